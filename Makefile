@@ -1,0 +1,31 @@
+# The two entry points: `make run` and `make test`. Both install what is missing first.
+.PHONY: run test build-release build-sanitize deps bench clean
+
+JOBS ?= $(shell nproc)
+BUILD ?= build
+
+deps:
+	@scripts/install-deps
+
+build-release: deps
+	@cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNA_SANITIZE=OFF
+	@cmake --build $(BUILD)/release -j $(JOBS)
+
+build-sanitize: deps
+	@cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNA_SANITIZE=ON
+	@cmake --build $(BUILD)/sanitize -j $(JOBS)
+
+run: build-release
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "Vorna needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set." >&2; exit 1; \
+	fi
+	@$(BUILD)/release/src/app/vorna
+
+test: build-sanitize
+	@scripts/with-test-services scripts/run-tests $(BUILD)/sanitize
+
+bench: build-release
+	@scripts/with-test-services scripts/run-benchmarks $(BUILD)/release
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,38 @@
+# Shared compile settings and helpers for Vorna's targets.
+
+add_library(vorna_options INTERFACE)
+target_compile_options(vorna_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+target_include_directories(vorna_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+if(VORNA_SANITIZE)
+  target_compile_options(vorna_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  target_link_options(vorna_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vorna_add_library(NAME) builds every .cpp below the current folder into one library.
+function(vorna_add_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${sources} ${resources})
+  target_link_libraries(${name} PUBLIC vorna_options ${ARG_LIBS})
+endfunction()
+
+# vorna_add_test(NAME [QT] [XCB] LIBS ...) builds every .cpp of the current folder into one
+# test executable. QT links the shared Qt test main (offscreen platform; XCB asks for the
+# real X server instead); otherwise GoogleTest's own main is used.
+function(vorna_add_test name)
+  cmake_parse_arguments(ARG "QT;XCB" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE vorna_options vorna_test_support ${ARG_LIBS})
+  if(ARG_XCB)
+    target_link_libraries(${name} PRIVATE vorna_qt_test_main_xcb)
+  elseif(ARG_QT)
+    target_link_libraries(${name} PRIVATE vorna_qt_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,95 @@
+#include "document/Json.hpp"
+
+namespace vorna::json {
+
+const char* typeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "a dictionary";
+    default: return "an unsupported value";
+  }
+}
+
+void throwTypeMismatch(std::string_view expected, const Json& found) {
+  throw DecodingError(DecodingError::Kind::typeMismatch,
+                      "Expected to decode " + std::string(expected) + " but found " + typeName(found) + " instead.");
+}
+
+void throwDataCorrupted(const std::string& message) {
+  throw DecodingError(DecodingError::Kind::dataCorrupted, message);
+}
+
+ObjectReader::ObjectReader(const Json& object, std::string_view typeName) : object_(object), typeName_(typeName) {
+  if (!object_.is_object()) throwTypeMismatch("Dictionary", object_);
+}
+
+const Json* ObjectReader::find(std::string_view key) const {
+  const auto it = object_.find(key);
+  return it == object_.end() ? nullptr : &*it;
+}
+
+void ObjectReader::missing(std::string_view key) const {
+  throw DecodingError(DecodingError::Kind::keyNotFound,
+                      "No value associated with key \"" + std::string(key) + "\" in " + std::string(typeName_) + ".");
+}
+
+void ObjectReader::nullValue(std::string_view key) const {
+  throw DecodingError(DecodingError::Kind::valueNotFound,
+                      "Expected a value for key \"" + std::string(key) + "\" in " + std::string(typeName_) +
+                          " but found null instead.");
+}
+
+void ObjectReader::rethrowWithKey(std::string_view key, const DecodingError& e) const {
+  // The one-key rule's text is checked by callers exactly; pass it through unchanged.
+  const std::string message = e.what();
+  if (message == "Invalid number of keys found, expected one.") throw e;
+  throw DecodingError(e.kind(), std::string(typeName_) + "." + std::string(key) + ": " + message);
+}
+
+SingleCase singleCase(const Json& j) {
+  if (!j.is_object()) throwTypeMismatch("Dictionary", j);
+  if (j.size() != 1) throwDataCorrupted("Invalid number of keys found, expected one.");
+  const auto it = j.begin();
+  return SingleCase{it.key(), it.value()};
+}
+
+Json makeSingleCase(std::string_view name, Json payload) {
+  Json object = Json::object();
+  object[std::string(name)] = std::move(payload);
+  return object;
+}
+
+namespace {
+
+// nlohmann writes a non-finite double as null; a document must never hold one.
+void ensureFinite(const Json& j) {
+  if (j.is_number_float()) {
+    if (!std::isfinite(j.get<double>())) throw EncodingError("Unable to encode a non-finite number.");
+  } else if (j.is_structured()) {
+    for (const auto& element : j) ensureFinite(element);
+  }
+}
+
+}  // namespace
+
+std::string dump(const Json& j) {
+  ensureFinite(j);
+  // nlohmann's object is an ordered std::map, so keys come out ascending.
+  return j.dump(2, ' ', false, Json::error_handler_t::strict);
+}
+
+Json parse(std::string_view text) {
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    throwDataCorrupted(std::string("The given data was not valid JSON. ") + e.what());
+  }
+}
+
+}  // namespace vorna::json

@@ -1,0 +1,259 @@
+#pragma once
+
+// The strict JSON layer every project document is coded with.
+//
+// Rules shared by all documents:
+// - Required members must be present, non-null and of the right JSON type (a boolean is
+//   never 0/1; integers are range-checked); optional members are omitted when empty and
+//   read as empty when missing or null; unknown members are ignored.
+// - Enumerations are coded by raw value, case-sensitively (see JsonEnum.hpp).
+// - Output is pretty-printed with keys in ascending order; a non-finite number cannot be
+//   written and fails the encoding.
+// - Number formatting and parsing never depend on the process locale.
+//
+// Each document type specialises `Coder<T>` with `encode` and `decode`.
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vorna::json {
+
+using Json = nlohmann::json;
+
+// A document could not be read. `kind` tells why; the message says where and what.
+class DecodingError : public std::runtime_error {
+ public:
+  enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
+  DecodingError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// A value could not be written (for example a non-finite number).
+class EncodingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <class T, class Enable = void>
+struct Coder;
+
+const char* typeName(const Json& value);
+[[noreturn]] void throwTypeMismatch(std::string_view expected, const Json& found);
+[[noreturn]] void throwDataCorrupted(const std::string& message);
+
+// Booleans: JSON true/false only.
+template <>
+struct Coder<bool> {
+  static Json encode(bool value) { return value; }
+  static bool decode(const Json& j) {
+    if (!j.is_boolean()) throwTypeMismatch("Bool", j);
+    return j.get<bool>();
+  }
+};
+
+// Integers: JSON integers, or numbers with an integral value, within the type's range.
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+struct Coder<T> {
+  static Json encode(T value) { return value; }
+  static T decode(const Json& j) {
+    if (j.is_number_unsigned()) {
+      const auto v = j.get<std::uint64_t>();
+      if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) outOfRange(j);
+      return static_cast<T>(v);
+    }
+    if (j.is_number_integer()) {
+      const auto v = j.get<std::int64_t>();
+      if constexpr (std::is_unsigned_v<T>) {
+        if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) outOfRange(j);
+      } else {
+        if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) outOfRange(j);
+      }
+      return static_cast<T>(v);
+    }
+    if (j.is_number_float()) {
+      const double v = j.get<double>();
+      if (!(std::trunc(v) == v) || v < static_cast<double>(std::numeric_limits<T>::min()) ||
+          v > static_cast<double>(std::numeric_limits<T>::max()))
+        outOfRange(j);
+      return static_cast<T>(v);
+    }
+    throwTypeMismatch("Int", j);
+  }
+
+ private:
+  [[noreturn]] static void outOfRange(const Json& j) {
+    throwDataCorrupted("Parsed JSON number <" + j.dump() + "> does not fit in the expected integer type.");
+  }
+};
+
+// Doubles: any JSON number; non-finite values cannot be written.
+template <>
+struct Coder<double> {
+  static Json encode(double value) {
+    if (!std::isfinite(value)) throw EncodingError("Unable to encode a non-finite number (" + describe(value) + ").");
+    return value;
+  }
+  static double decode(const Json& j) {
+    if (!j.is_number()) throwTypeMismatch("Double", j);
+    return j.get<double>();
+  }
+
+ private:
+  static std::string describe(double value) {
+    if (std::isnan(value)) return "nan";
+    return value > 0 ? "inf" : "-inf";
+  }
+};
+
+template <>
+struct Coder<std::string> {
+  static Json encode(const std::string& value) { return value; }
+  static std::string decode(const Json& j) {
+    if (!j.is_string()) throwTypeMismatch("String", j);
+    return j.get<std::string>();
+  }
+};
+
+template <class T>
+struct Coder<std::vector<T>> {
+  static Json encode(const std::vector<T>& values) {
+    Json array = Json::array();
+    for (const auto& v : values) array.push_back(Coder<T>::encode(v));
+    return array;
+  }
+  static std::vector<T> decode(const Json& j) {
+    if (!j.is_array()) throwTypeMismatch("Array", j);
+    std::vector<T> out;
+    out.reserve(j.size());
+    for (const auto& element : j) out.push_back(Coder<T>::decode(element));
+    return out;
+  }
+};
+
+template <class T>
+Json encodeValue(const T& value) {
+  return Coder<T>::encode(value);
+}
+
+template <class T>
+T decodeValue(const Json& j) {
+  return Coder<T>::decode(j);
+}
+
+// Reads the members of one JSON object. Errors name the key they concern.
+class ObjectReader {
+ public:
+  ObjectReader(const Json& object, std::string_view typeName);
+
+  // A member that must be present and non-null.
+  template <class T>
+  T required(std::string_view key) const {
+    const Json* member = find(key);
+    if (member == nullptr) missing(key);
+    if (member->is_null()) nullValue(key);
+    return decodeMember<T>(key, *member);
+  }
+
+  // A member that may be missing or null (both read as none).
+  template <class T>
+  std::optional<T> optional(std::string_view key) const {
+    const Json* member = find(key);
+    if (member == nullptr || member->is_null()) return std::nullopt;
+    return decodeMember<T>(key, *member);
+  }
+
+  // A member that reads as `fallback` when missing or null.
+  template <class T>
+  T value(std::string_view key, T fallback) const {
+    auto read = optional<T>(key);
+    return read ? std::move(*read) : std::move(fallback);
+  }
+
+  // The raw member, or null when it is missing or null.
+  const Json* find(std::string_view key) const;
+  const Json& object() const { return object_; }
+
+ private:
+  template <class T>
+  T decodeMember(std::string_view key, const Json& member) const {
+    try {
+      return Coder<T>::decode(member);
+    } catch (const DecodingError& e) {
+      rethrowWithKey(key, e);
+    }
+  }
+  [[noreturn]] void missing(std::string_view key) const;
+  [[noreturn]] void nullValue(std::string_view key) const;
+  [[noreturn]] void rethrowWithKey(std::string_view key, const DecodingError& e) const;
+
+  const Json& object_;
+  std::string_view typeName_;
+};
+
+// Builds one JSON object. Keys come out sorted when the document is written.
+class ObjectWriter {
+ public:
+  template <class T>
+  ObjectWriter& required(std::string_view key, const T& value) {
+    object_[std::string(key)] = Coder<T>::encode(value);
+    return *this;
+  }
+
+  // Omitted when empty.
+  template <class T>
+  ObjectWriter& optional(std::string_view key, const std::optional<T>& value) {
+    if (value) object_[std::string(key)] = Coder<T>::encode(*value);
+    return *this;
+  }
+
+  ObjectWriter& raw(std::string_view key, Json value) {
+    object_[std::string(key)] = std::move(value);
+    return *this;
+  }
+
+  Json take() { return std::move(object_); }
+
+ private:
+  Json object_ = Json::object();
+};
+
+// The one-key form of enumerations with payloads: {"caseName": {...}}.
+struct SingleCase {
+  std::string name;
+  const Json& payload;
+};
+// Throws "Invalid number of keys found, expected one." unless `j` is an object with one key.
+SingleCase singleCase(const Json& j);
+SingleCase singleCase(Json&&) = delete;  // the payload would refer to a destroyed value
+Json makeSingleCase(std::string_view name, Json payload);
+
+// Document text: pretty-printed, keys sorted ascending, UTF-8.
+std::string dump(const Json& j);
+// Parses document text; a syntax error is a data-corrupted decoding error.
+Json parse(std::string_view text);
+
+template <class T>
+std::string encodeDocument(const T& value) {
+  return dump(Coder<T>::encode(value));
+}
+
+template <class T>
+T decodeDocument(std::string_view text) {
+  return Coder<T>::decode(parse(text));
+}
+
+}  // namespace vorna::json
