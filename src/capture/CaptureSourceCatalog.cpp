@@ -155,16 +155,16 @@ bool CaptureSourceCatalog::isCapturableWindow(const ShareableWindow& window) {
     return false;
   }
   const std::string searchText = title + " " + applicationName + " " + bundleIdentifier;
-  return std::none_of(excludedWindowKeywords().begin(), excludedWindowKeywords().end(), [&](std::string_view keyword) {
-    return catalog_text::containsIgnoringCase(searchText, keyword);
-  });
+  return !catalog_text::containsAnyIgnoringCase(searchText, excludedWindowKeywords());
 }
 
 std::string CaptureSourceCatalog::windowIdentityKey(const ShareableWindow& window) {
   const Rect& f = window.frame;
-  return bundleIdentifierOf(window) + "|" + applicationNameOf(window) + "|" +
-         catalog_text::trimmed(window.title.value_or("")) + "|" + roundedDecimal(f.x()) + "x" + roundedDecimal(f.y()) +
-         "x" + roundedDecimal(f.width()) + "x" + roundedDecimal(f.height());
+  const std::string key = bundleIdentifierOf(window) + "|" + applicationNameOf(window) + "|" +
+                          catalog_text::trimmed(window.title.value_or("")) + "|" + roundedDecimal(f.x()) + "x" +
+                          roundedDecimal(f.y()) + "x" + roundedDecimal(f.width()) + "x" + roundedDecimal(f.height());
+  // Normalised, so that canonically equal texts give one key.
+  return catalog_text::normalizedC(key);
 }
 
 bool CaptureSourceCatalog::windowOrder(const ShareableWindow& a, const ShareableWindow& b) {

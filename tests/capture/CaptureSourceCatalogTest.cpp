@@ -68,6 +68,9 @@ TEST(CaptureSourceCatalog, IdentityKeyRoundsTheFrame) {
   const auto w = window(1, "  Draft  ", app("Writer", "org.example.writer"), Rect(10.5, -2.5, 799.4, 600.49));
   EXPECT_EQ(CaptureSourceCatalog::windowIdentityKey(w), "org.example.writer|Writer|Draft|11x-3x799x600");
   EXPECT_EQ(CaptureSourceCatalog::windowIdentityKey(window(1, "x", std::nullopt, Rect(0, 0, 1, 1))), "||x|0x0x1x1");
+  // Canonically equal titles are one entry.
+  EXPECT_EQ(CaptureSourceCatalog::windowIdentityKey(window(1, "e\xCC\x81", std::nullopt, Rect(0, 0, 1, 1))),
+            CaptureSourceCatalog::windowIdentityKey(window(2, "\xC3\xA9", std::nullopt, Rect(0, 0, 1, 1))));
 }
 
 TEST(CaptureSourceCatalog, WindowWithoutApplicationIsCalledApp) {
