@@ -32,14 +32,14 @@ LayoutRenderInstruction instruction(const CompositionState& composition, SourceI
 }
 
 void sortByZIndex(std::vector<LayoutRenderInstruction>& sources) {
-  std::stable_sort(sources.begin(), sources.end(),
-                   [](const LayoutRenderInstruction& a, const LayoutRenderInstruction& b) { return a.zIndex < b.zIndex; });
+  std::stable_sort(
+      sources.begin(), sources.end(),
+      [](const LayoutRenderInstruction& a, const LayoutRenderInstruction& b) { return a.zIndex < b.zIndex; });
 }
 
 }  // namespace
 
-LayoutInstructions::LayoutInstructions(const CompositionState& composition, Size canvasSize)
-    : canvasSize(canvasSize) {
+LayoutInstructions::LayoutInstructions(const CompositionState& composition, Size canvasSize) : canvasSize(canvasSize) {
   const Rect canvasRect(0, 0, canvasSize.width, canvasSize.height);
   sources = composition.popup ? popupInstructions(*composition.popup, composition, canvasRect)
                               : stackedInstructions(composition, canvasRect);
@@ -51,9 +51,8 @@ LayoutInstructions::LayoutInstructions(const CompositionState& composition, Size
 
 std::vector<LayoutRenderInstruction> LayoutInstructions::stackedInstructions(const CompositionState& composition,
                                                                              const Rect& canvasRect) {
-  const std::array<SourceID, 2> order = composition.isInverted
-                                            ? std::array{SourceID::source2, SourceID::source1}
-                                            : std::array{SourceID::source1, SourceID::source2};
+  const std::array<SourceID, 2> order = composition.isInverted ? std::array{SourceID::source2, SourceID::source1}
+                                                               : std::array{SourceID::source1, SourceID::source2};
   // The percent belongs to the slot position, not to the source it holds.
   const std::array<SplitValue, 2> percents{composition.source1Percent, composition.source2Percent};
 
@@ -88,11 +87,16 @@ Rect LayoutInstructions::popupFrame(PopupPosition position, PopupSize size, Popu
   const double h = shape == PopupShape::circle ? w : w * 9 / 16;
   const double m = canvasRect.width() * kEdgeMarginRatio;
   switch (position) {
-    case PopupPosition::topLeft: return {canvasRect.minX() + m, canvasRect.minY() + m, w, h};
-    case PopupPosition::topRight: return {canvasRect.maxX() - m - w, canvasRect.minY() + m, w, h};
-    case PopupPosition::center: return {canvasRect.midX() - w / 2, canvasRect.midY() - h / 2, w, h};
-    case PopupPosition::bottomLeft: return {canvasRect.minX() + m, canvasRect.maxY() - m - h, w, h};
-    case PopupPosition::bottomRight: return {canvasRect.maxX() - m - w, canvasRect.maxY() - m - h, w, h};
+    case PopupPosition::topLeft:
+      return {canvasRect.minX() + m, canvasRect.minY() + m, w, h};
+    case PopupPosition::topRight:
+      return {canvasRect.maxX() - m - w, canvasRect.minY() + m, w, h};
+    case PopupPosition::center:
+      return {canvasRect.midX() - w / 2, canvasRect.midY() - h / 2, w, h};
+    case PopupPosition::bottomLeft:
+      return {canvasRect.minX() + m, canvasRect.maxY() - m - h, w, h};
+    case PopupPosition::bottomRight:
+      return {canvasRect.maxX() - m - w, canvasRect.maxY() - m - h, w, h};
   }
   return {};
 }
@@ -115,12 +119,18 @@ Rect LayoutInstructions::watermarkFrame(WatermarkPlacement placement, double siz
   const double top = m;
   const double bottom = H - m - h;
   switch (placement) {
-    case WatermarkPlacement::topLeft: return {left, top, w, h};
-    case WatermarkPlacement::topCenter: return {centred, top, w, h};
-    case WatermarkPlacement::topRight: return {right, top, w, h};
-    case WatermarkPlacement::bottomLeft: return {left, bottom, w, h};
-    case WatermarkPlacement::bottomCenter: return {centred, bottom, w, h};
-    case WatermarkPlacement::bottomRight: return {right, bottom, w, h};
+    case WatermarkPlacement::topLeft:
+      return {left, top, w, h};
+    case WatermarkPlacement::topCenter:
+      return {centred, top, w, h};
+    case WatermarkPlacement::topRight:
+      return {right, top, w, h};
+    case WatermarkPlacement::bottomLeft:
+      return {left, bottom, w, h};
+    case WatermarkPlacement::bottomCenter:
+      return {centred, bottom, w, h};
+    case WatermarkPlacement::bottomRight:
+      return {right, bottom, w, h};
   }
   return {};
 }

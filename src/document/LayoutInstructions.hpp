@@ -58,8 +58,7 @@ struct LayoutInstructions {
                                                            double progress);
 
   // The same for whole layouts; the canvas size and safe zone are the target's.
-  static LayoutInstructions interpolated(const LayoutInstructions& from, const LayoutInstructions& to,
-                                         double progress);
+  static LayoutInstructions interpolated(const LayoutInstructions& from, const LayoutInstructions& to, double progress);
 
   friend bool operator==(const LayoutInstructions&, const LayoutInstructions&) = default;
 };

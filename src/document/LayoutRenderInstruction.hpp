@@ -16,7 +16,9 @@ class LayoutSourceShape {
   enum class Kind { roundedRectangle, rectangle, circle };
 
   // Corners of radius `cornerRadiusRatio` times the shorter side of the frame.
-  static LayoutSourceShape roundedRectangle(double cornerRadiusRatio) { return {Kind::roundedRectangle, cornerRadiusRatio}; }
+  static LayoutSourceShape roundedRectangle(double cornerRadiusRatio) {
+    return {Kind::roundedRectangle, cornerRadiusRatio};
+  }
   static LayoutSourceShape rectangle() { return {Kind::rectangle, 0}; }
   // The circle inscribed in the frame (only a popup has it, and its frame is then square).
   static LayoutSourceShape circle() { return {Kind::circle, 0}; }

@@ -23,11 +23,16 @@ Point anchoredOrigin(SourceAnchor anchor, Size container, Size content) {
   const double cw = content.width;
   const double ch = content.height;
   switch (anchor) {
-    case SourceAnchor::center: return {(W - cw) / 2, (H - ch) / 2};
-    case SourceAnchor::topCenter: return {(W - cw) / 2, 0};
-    case SourceAnchor::bottomCenter: return {(W - cw) / 2, H - ch};
-    case SourceAnchor::leftCenter: return {0, (H - ch) / 2};
-    case SourceAnchor::rightCenter: return {W - cw, (H - ch) / 2};
+    case SourceAnchor::center:
+      return {(W - cw) / 2, (H - ch) / 2};
+    case SourceAnchor::topCenter:
+      return {(W - cw) / 2, 0};
+    case SourceAnchor::bottomCenter:
+      return {(W - cw) / 2, H - ch};
+    case SourceAnchor::leftCenter:
+      return {0, (H - ch) / 2};
+    case SourceAnchor::rightCenter:
+      return {W - cw, (H - ch) / 2};
   }
   return {};
 }
@@ -53,9 +58,9 @@ SourceFramingGeometry SourceFramingGeometry::compute(const Rect& slot, double so
   const Point anchored = anchoredOrigin(framing.anchor, {W, H}, g.contentSize);
   g.overflowX = std::max(0.0, (g.contentSize.width - W) / 2);
   g.overflowY = std::max(0.0, (g.contentSize.height - H) / 2);
-  g.contentRect = Rect(slot.origin.x + anchored.x + framing.position.x * g.overflowX,
-                       slot.origin.y + anchored.y + framing.position.y * g.overflowY, g.contentSize.width,
-                       g.contentSize.height);
+  g.contentRect =
+      Rect(slot.origin.x + anchored.x + framing.position.x * g.overflowX,
+           slot.origin.y + anchored.y + framing.position.y * g.overflowY, g.contentSize.width, g.contentSize.height);
   return g;
 }
 
