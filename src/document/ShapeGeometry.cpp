@@ -20,8 +20,13 @@ std::array<Point, 7> ShapeGeometry::arrowPath(Point start, Point end, double ref
   const auto offset = [&n](Point p, double distance) { return Point{p.x + n.x * distance, p.y + n.y * distance}; };
 
   return {
-      offset(start, shaftWidth / 2), offset(base, shaftWidth / 2),  offset(base, headWidth / 2), end,
-      offset(base, -headWidth / 2),  offset(base, -shaftWidth / 2), offset(start, -shaftWidth / 2),
+      offset(start, shaftWidth / 2),   // shaft, one side
+      offset(base, shaftWidth / 2),    //
+      offset(base, headWidth / 2),     // head wing
+      end,                             // tip
+      offset(base, -headWidth / 2),    // other head wing
+      offset(base, -shaftWidth / 2),   //
+      offset(start, -shaftWidth / 2),  // shaft, other side
   };
 }
 

@@ -38,8 +38,8 @@ Json Coder<TimelineActionType>::encode(const TimelineActionType& value) {
         if constexpr (std::is_same_v<T, TimelineActionType::Layout>) {
           return makeSingleCase("layout", ObjectWriter().required("_0", change.composition).take());
         } else if constexpr (std::is_same_v<T, TimelineActionType::Zoom>) {
-          return makeSingleCase("zoom",
-                                ObjectWriter().required("source", change.source).required("level", change.level).take());
+          return makeSingleCase(
+              "zoom", ObjectWriter().required("source", change.source).required("level", change.level).take());
         } else if constexpr (std::is_same_v<T, TimelineActionType::Framing>) {
           return makeSingleCase(
               "framing", ObjectWriter().required("source", change.source).required("framing", change.framing).take());

@@ -20,7 +20,7 @@ namespace vorna {
 struct TimelineProject {
   Uuid id;
   Date createdAt;
-  Date updatedAt;  // set to the current date by the edits that change the timeline
+  Date updatedAt;       // set to the current date by the edits that change the timeline
   double duration = 0;  // seconds; grows while a take is recorded
   // Stored order, not necessarily time order: readers sort stably by timestamp, so among
   // actions with equal timestamps the later stored one applies last.
