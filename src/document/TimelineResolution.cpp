@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
+#include <vector>
 
 #include "document/TimelineProject.hpp"
 
@@ -40,26 +42,33 @@ Iterator firstAtOrAfter(const SortedTimelineActions& sorted, double t) {
                           [](const SortedTimelineAction& entry, double time) { return entry.action.timestamp < time; });
 }
 
+// Sorts positions, then copies each action once: the merge passes move small integers, not
+// actions.
+std::vector<std::size_t> stableTimeOrder(const std::vector<TimelineAction>& actions) {
+  std::vector<std::size_t> order(actions.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Exact comparison: a tolerance is no strict weak ordering, and equal timestamps must keep
+  // their stored order, which only a stable sort on the exact value guarantees.
+  std::stable_sort(order.begin(), order.end(),
+                   [&actions](std::size_t a, std::size_t b) { return actions[a].timestamp < actions[b].timestamp; });
+  return order;
+}
+
 }  // namespace
 
 SortedTimelineActions TimelineProject::stablySortedActions(const std::vector<TimelineAction>& actions) {
   SortedTimelineActions sorted;
   sorted.reserve(actions.size());
-  for (std::size_t index = 0; index < actions.size(); ++index) sorted.push_back({index, actions[index]});
-  // Exact comparison: a tolerance is no strict weak ordering, and equal timestamps must keep
-  // their stored order, which only a stable sort on the exact value guarantees.
-  std::stable_sort(sorted.begin(), sorted.end(), [](const SortedTimelineAction& a, const SortedTimelineAction& b) {
-    return a.action.timestamp < b.action.timestamp;
-  });
+  for (const std::size_t index : stableTimeOrder(actions)) sorted.push_back({index, actions[index]});
   return sorted;
 }
 
 CompositionState TimelineProject::compositionState(double t, const CompositionState& base) const {
-  // Deliberately the plain form: sort, then apply every action at or before t from the
-  // base. The sorted-list forms must always agree with it.
+  // Deliberately the plain form, which the sorted-list forms must always agree with: sort,
+  // then apply every action at or before t from the base.
   CompositionState result = base;
-  for (const auto& entry : stablySortedActions(actions))
-    if (entry.action.timestamp <= t) result = result.applying(entry.action.type);
+  for (const std::size_t index : stableTimeOrder(actions))
+    if (actions[index].timestamp <= t) result = result.applying(actions[index].type);
   return result;
 }
 
