@@ -19,8 +19,8 @@ struct RawRecordingAsset {
   SourceID sourceID = SourceID::source1;  // the slot whose source was recorded
   std::optional<Uuid> segmentID;          // the recording segment the file belongs to
   SourceKind kind = SourceKind::displayCapture;
-  std::string relativePath;  // relative to the package folder, "Assets/<file name>"
-  Date createdAt;            // when the file was started
+  std::string relativePath;                 // relative to the package folder, "Assets/<file name>"
+  Date createdAt;                           // when the file was started
   std::optional<double> duration;           // media length in seconds, when known
   std::optional<double> sourceAspectRatio;  // width over height of the captured frames, once known
 

@@ -25,8 +25,8 @@ struct WorkspaceAutosaveSnapshot {
   ProjectMetadata metadata;
   TimelineProject timeline;
   RecordingState recordingState = RecordingState::idle;  // the workspace state when taken
-  double elapsedTime = 0;                                 // the recording clock, seconds
-  double playbackTime = 0;                                // the playback cursor, seconds
+  double elapsedTime = 0;                                // the recording clock, seconds
+  double playbackTime = 0;                               // the playback cursor, seconds
   bool isSafeZonesVisible = true;
   bool isTransitionPreviewVisible = true;
   bool isRecordCountdownEnabled = true;

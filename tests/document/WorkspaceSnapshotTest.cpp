@@ -181,8 +181,8 @@ TEST_F(MinimalSnapshot, FillsDefaultsExactlyAsListed) {
 }
 
 TEST_F(MinimalSnapshot, NullMembersReadAsTheirDefaults) {
-  for (const char* key : {"isTransitionPreviewVisible", "isRecordCountdownEnabled", "selectedActionID",
-                          "editRangeEnd", "compositionState", "rawAssets", "audioAssets", "isAudioMuted"})
+  for (const char* key : {"isTransitionPreviewVisible", "isRecordCountdownEnabled", "selectedActionID", "editRangeEnd",
+                          "compositionState", "rawAssets", "audioAssets", "isAudioMuted"})
     minimal[key] = nullptr;
   const auto s = read();
   EXPECT_TRUE(s.isTransitionPreviewVisible);
@@ -196,11 +196,10 @@ TEST_F(MinimalSnapshot, NullMembersReadAsTheirDefaults) {
 
 TEST_F(MinimalSnapshot, WritesBackEveryDefaultedMember) {
   const Json written = json::Coder<WorkspaceAutosaveSnapshot>::encode(read());
-  EXPECT_EQ(keysOf(written),
-            (std::vector<std::string>{"audioAssets", "compositionState", "elapsedTime", "isAudioMuted",
-                                      "isRecordCountdownEnabled", "isSafeZonesVisible", "isTransitionPreviewVisible",
-                                      "metadata", "playbackTime", "rawAssets", "recordingState", "recovery",
-                                      "timeline"}));
+  EXPECT_EQ(keysOf(written), (std::vector<std::string>{"audioAssets", "compositionState", "elapsedTime", "isAudioMuted",
+                                                       "isRecordCountdownEnabled", "isSafeZonesVisible",
+                                                       "isTransitionPreviewVisible", "metadata", "playbackTime",
+                                                       "rawAssets", "recordingState", "recovery", "timeline"}));
   EXPECT_EQ(written.at("compositionState"), written.at("metadata").at("compositionState"));
   EXPECT_EQ(written.at("compositionState").at("source2Zoom"), 125);
   EXPECT_EQ(written.at("rawAssets"), Json::array());
@@ -240,7 +239,8 @@ TEST_F(MinimalSnapshot, RefusesTheWholeSnapshotWhenAnyPartFails) {
       {"/editRangeStart", "[]", Kind::typeMismatch},
       {"/rawAssets", "{}", Kind::typeMismatch},
       {"/compositionState", R"({"source1Percent": 50, "source2Percent": 50, "isInverted": false, "source1Zoom": 110,
-          "source2Zoom": 100, "source1Visible": true, "source2Visible": true})", Kind::dataCorrupted},
+          "source2Zoom": 100, "source1Visible": true, "source2Visible": true})",
+       Kind::dataCorrupted},
       // A failure inside a nested document fails the snapshot.
       {"/metadata/exportSettings/preset", R"("SocialReady")", Kind::dataCorrupted},
       {"/timeline/segments", nullptr, Kind::keyNotFound},
@@ -268,8 +268,8 @@ TEST(ProjectRecoveryMetadata, EveryMemberIsRequired) {
     "lastKnownRecordingState": "countdown", "needsRecovery": true})");
   const auto read = json::Coder<ProjectRecoveryMetadata>::decode(record);
   EXPECT_EQ(read, (ProjectRecoveryMetadata{id("6F9619FF-8B86-4011-B42D-00C04FC964FF"), "P",
-                                           *Date::parseIso8601("2026-03-02T10:00:05Z"), 3.5,
-                                           RecordingState::countdown, true}));
+                                           *Date::parseIso8601("2026-03-02T10:00:05Z"), 3.5, RecordingState::countdown,
+                                           true}));
   EXPECT_EQ(json::Coder<ProjectRecoveryMetadata>::encode(read), record);
   for (const auto& [key, value] : record.items()) {
     Json missing = record;
