@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vorna {
+
+// The locations of the documents and folders of one project package. Building it touches
+// nothing on disk.
+struct ProjectPackagePaths {
+  explicit ProjectPackagePaths(std::filesystem::path packageFolder);
+
+  std::filesystem::path packageURL;                // the package folder itself
+  std::filesystem::path projectJSON;               // "project.json"
+  std::filesystem::path timelineJSON;              // "timeline.json"
+  std::filesystem::path assetsJSON;                // "assets.json"
+  std::filesystem::path assetsDirectory;           // "Assets"
+  std::filesystem::path watermarkAssetsDirectory;  // "Assets/Watermarks"
+  std::filesystem::path workspaceJSON;             // "workspace.json"
+  std::filesystem::path workspaceBackupJSON;       // "workspace.backup.json"
+  std::filesystem::path recoveryJSON;              // "recovery.json"
+
+  // The location of a file named by a package-relative path read from a document (an
+  // asset's `relativePath`, the watermark's `customImageRelativePath`). Every such path is
+  // outside input and goes through here, never through a plain join.
+  //
+  // Returns none (the file counts as missing) for an empty path, a path holding a NUL
+  // character, an absolute path, a path with an empty component ("Assets//a.mov", a
+  // trailing "/") or a ".." component, and for a path whose location, once the symbolic
+  // links that exist on disk are followed, is not strictly inside the package folder (so a
+  // link inside the package cannot lead out of it, and the folder itself is no file), or
+  // that passes a symbolic link pointing at nothing.
+  // Otherwise returns the package folder joined with the path. Whether the file exists is
+  // the caller's question; only links on the way are read.
+  std::optional<std::filesystem::path> resolve(std::string_view relativePath) const;
+
+  friend bool operator==(const ProjectPackagePaths&, const ProjectPackagePaths&) = default;
+};
+
+}  // namespace vorna

@@ -1,0 +1,30 @@
+#include "document/ProjectRecoveryMetadata.hpp"
+
+#include "document/JsonValueCoders.hpp"
+
+namespace vorna::json {
+
+Json Coder<ProjectRecoveryMetadata>::encode(const ProjectRecoveryMetadata& v) {
+  return ObjectWriter()
+      .required("projectID", v.projectID)
+      .required("projectName", v.projectName)
+      .required("updatedAt", v.updatedAt)
+      .required("timelineDuration", v.timelineDuration)
+      .required("lastKnownRecordingState", v.lastKnownRecordingState)
+      .required("needsRecovery", v.needsRecovery)
+      .take();
+}
+
+ProjectRecoveryMetadata Coder<ProjectRecoveryMetadata>::decode(const Json& j) {
+  const ObjectReader r(j, "ProjectRecoveryMetadata");
+  ProjectRecoveryMetadata v;
+  v.projectID = r.required<Uuid>("projectID");
+  v.projectName = r.required<std::string>("projectName");
+  v.updatedAt = r.required<Date>("updatedAt");
+  v.timelineDuration = r.required<double>("timelineDuration");
+  v.lastKnownRecordingState = r.required<RecordingState>("lastKnownRecordingState");
+  v.needsRecovery = r.required<bool>("needsRecovery");
+  return v;
+}
+
+}  // namespace vorna::json
