@@ -16,10 +16,11 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
     if (isFinishing_ || !samples.isValid()) return;
     try {
       if (!file_) {
-        file_ = std::make_unique<AudioFileWriter>(
-            MuxerSettings{.path = outputPath_, .container = containerName(AssetFileType::appleM4A),
-                          .replaceExisting = false, .fastStart = false},
-            recordingAudioSettings());
+        file_ = std::make_unique<AudioFileWriter>(MuxerSettings{.path = outputPath_,
+                                                                .container = containerName(AssetFileType::appleM4A),
+                                                                .replaceExisting = false,
+                                                                .fastStart = false},
+                                                  recordingAudioSettings());
         firstTimestamp_ = samples.timestamp();
       }
       file_->write(samples);

@@ -7,14 +7,21 @@ namespace {
 const char* fixedDescription(CaptureRecordingError::Case errorCase) {
   using Case = CaptureRecordingError::Case;
   switch (errorCase) {
-    case Case::missingProjectStore: return "Project storage is unavailable.";
-    case Case::streamRecordingOutputRejected: return "Screen recording output could not be attached.";
-    case Case::cameraInputRejected: return "Camera input could not be attached.";
-    case Case::cameraOutputRejected: return "Camera recording output could not be attached.";
-    case Case::audioInputRejected: return "Audio input could not be attached.";
-    case Case::audioOutputRejected: return "Audio recording output could not be attached.";
+    case Case::missingProjectStore:
+      return "Project storage is unavailable.";
+    case Case::streamRecordingOutputRejected:
+      return "Screen recording output could not be attached.";
+    case Case::cameraInputRejected:
+      return "Camera input could not be attached.";
+    case Case::cameraOutputRejected:
+      return "Camera recording output could not be attached.";
+    case Case::audioInputRejected:
+      return "Audio input could not be attached.";
+    case Case::audioOutputRejected:
+      return "Audio recording output could not be attached.";
     case Case::missingSourceKind:
-    case Case::sourceUnavailable: break;
+    case Case::sourceUnavailable:
+      break;
   }
   return "";
 }
@@ -38,15 +45,23 @@ CaptureRecordingError CaptureRecordingError::sourceUnavailable(const SourceDefin
   return error;
 }
 
-CaptureRecordingError CaptureRecordingError::missingProjectStore() { return CaptureRecordingError(Case::missingProjectStore); }
+CaptureRecordingError CaptureRecordingError::missingProjectStore() {
+  return CaptureRecordingError(Case::missingProjectStore);
+}
 CaptureRecordingError CaptureRecordingError::streamRecordingOutputRejected() {
   return CaptureRecordingError(Case::streamRecordingOutputRejected);
 }
-CaptureRecordingError CaptureRecordingError::cameraInputRejected() { return CaptureRecordingError(Case::cameraInputRejected); }
+CaptureRecordingError CaptureRecordingError::cameraInputRejected() {
+  return CaptureRecordingError(Case::cameraInputRejected);
+}
 CaptureRecordingError CaptureRecordingError::cameraOutputRejected() {
   return CaptureRecordingError(Case::cameraOutputRejected);
 }
-CaptureRecordingError CaptureRecordingError::audioInputRejected() { return CaptureRecordingError(Case::audioInputRejected); }
-CaptureRecordingError CaptureRecordingError::audioOutputRejected() { return CaptureRecordingError(Case::audioOutputRejected); }
+CaptureRecordingError CaptureRecordingError::audioInputRejected() {
+  return CaptureRecordingError(Case::audioInputRejected);
+}
+CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
+  return CaptureRecordingError(Case::audioOutputRejected);
+}
 
 }  // namespace vorna

@@ -15,8 +15,8 @@ namespace vorna {
 class CaptureRecordingError : public std::exception {
  public:
   enum class Case {
-    missingSourceKind,              // payload: the slot
-    sourceUnavailable,              // payload: the slot's binding
+    missingSourceKind,  // payload: the slot
+    sourceUnavailable,  // payload: the slot's binding
     missingProjectStore,
     streamRecordingOutputRejected,  // a screen or window file could not be written
     cameraInputRejected,

@@ -6,9 +6,12 @@ namespace vorna {
 
 std::string containerName(AssetFileType fileType) {
   switch (fileType) {
-    case AssetFileType::mpeg4: return "mp4";
-    case AssetFileType::quickTimeMovie: return "mov";
-    case AssetFileType::appleM4A: return "ipod";
+    case AssetFileType::mpeg4:
+      return "mp4";
+    case AssetFileType::quickTimeMovie:
+      return "mov";
+    case AssetFileType::appleM4A:
+      return "ipod";
   }
   return "mp4";
 }

@@ -96,8 +96,8 @@ void SampleBufferAssetWriter::run() {
   try {
     const VideoEncoderSettings settings = recordingVideoSettings(canvas);
     file = std::make_unique<VideoFileWriter>(
-        MuxerSettings{.path = outputPath_, .container = containerName(fileType_), .replaceExisting = false,
-                      .fastStart = false},
+        MuxerSettings{
+            .path = outputPath_, .container = containerName(fileType_), .replaceExisting = false, .fastStart = false},
         settings);
     scaler = std::make_unique<Scaler>(ScalerSettings{
         .format = settings.pixelFormat,
@@ -124,7 +124,8 @@ void SampleBufferAssetWriter::run() {
       }
       const auto began = std::chrono::steady_clock::now();
       file->write(scaler->convert(frame), frame.timestamp() - start);
-      const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+      const auto spent =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
       std::lock_guard guard(lock_);
       ++statistics_.encodedFrames;
       statistics_.encodeMicroseconds += spent.count();

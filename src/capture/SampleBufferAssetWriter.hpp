@@ -46,9 +46,9 @@ struct VideoWriterStatistics {
 class SampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up (exists already, cannot be created, encoder
-  // refused) or later cannot be written or closed: `streamRecordingOutputRejected`. Called on the writer's own thread, without the
-  // writer's lock held; the handler must not destroy the writer. Owners map it to their own
-  // slot's message and hand it to their main thread.
+  // refused) or later cannot be written or closed: `streamRecordingOutputRejected`. Called on the writer's own thread,
+  // without the writer's lock held; the handler must not destroy the writer. Owners map it to their own slot's message
+  // and hand it to their main thread.
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
 
   static constexpr std::size_t kDefaultQueueDepth = 8;

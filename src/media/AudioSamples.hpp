@@ -7,9 +7,9 @@ namespace vorna {
 
 // How each sample is stored.
 enum class SampleFormat {
-  s16,         // signed 16-bit, channels interleaved
-  f32,         // 32-bit float in [-1, 1], channels interleaved
-  f32Planar,   // 32-bit float, one plane per channel (what the AAC encoder takes)
+  s16,        // signed 16-bit, channels interleaved
+  f32,        // 32-bit float in [-1, 1], channels interleaved
+  f32Planar,  // 32-bit float, one plane per channel (what the AAC encoder takes)
 };
 
 // The layout of a run of audio samples. Channels use the default layout for their count

@@ -8,7 +8,7 @@ namespace vorna {
 
 struct Muxer::State {
   ff::OutputContext context;
-  bool started = false;    // the file exists and carries our header
+  bool started = false;  // the file exists and carries our header
   bool wroteMedia = false;
   bool finished = false;
 };

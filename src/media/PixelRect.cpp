@@ -7,8 +7,8 @@ namespace vorna {
 
 PixelRect aspectFitRect(int sourceWidth, int sourceHeight, const PixelRect& bounds, int alignment) {
   if (sourceWidth <= 0 || sourceHeight <= 0 || bounds.empty()) return PixelRect{bounds.x, bounds.y, 0, 0};
-  const double scale = std::min(static_cast<double>(bounds.width) / sourceWidth,
-                                static_cast<double>(bounds.height) / sourceHeight);
+  const double scale =
+      std::min(static_cast<double>(bounds.width) / sourceWidth, static_cast<double>(bounds.height) / sourceHeight);
   const int width = std::clamp(static_cast<int>(std::lround(sourceWidth * scale)), 1, bounds.width);
   const int height = std::clamp(static_cast<int>(std::lround(sourceHeight * scale)), 1, bounds.height);
   const int step = std::max(1, alignment);

@@ -30,7 +30,8 @@ AudioSamples run(SwrContext* swr, const AudioFormat& output, const AudioSamples*
   // Copy the part that was filled into a run of its own length.
   AudioSamples exact(output, n);
   const std::size_t sampleBytes = static_cast<std::size_t>(bytesPerSample(output.sampleFormat));
-  const std::size_t planeFrames = output.sampleFormat == SampleFormat::f32Planar ? 1 : static_cast<std::size_t>(output.channels);
+  const std::size_t planeFrames =
+      output.sampleFormat == SampleFormat::f32Planar ? 1 : static_cast<std::size_t>(output.channels);
   for (int c = 0; c < exact.planeCount(); ++c)
     std::copy_n(converted.plane(c), static_cast<std::size_t>(n) * planeFrames * sampleBytes, exact.plane(c));
   return exact;

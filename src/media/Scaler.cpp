@@ -19,9 +19,7 @@ struct Scaler::State {
 
 namespace {
 
-bool isRgb(PixelFormat f) {
-  return f == PixelFormat::bgra || f == PixelFormat::rgba || f == PixelFormat::rgb24;
-}
+bool isRgb(PixelFormat f) { return f == PixelFormat::bgra || f == PixelFormat::rgba || f == PixelFormat::rgb24; }
 
 // Chroma subsampling step of a format (2 when chroma is halved horizontally or vertically).
 int alignmentOf(PixelFormat f) {
@@ -29,8 +27,10 @@ int alignmentOf(PixelFormat f) {
     case PixelFormat::yuv420p:
     case PixelFormat::yuv422p:
     case PixelFormat::nv12:
-    case PixelFormat::yuyv422: return 2;
-    default: return 1;
+    case PixelFormat::yuyv422:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -65,9 +65,9 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
   VideoFrame& out = s.output;
   out.setTimestamp(source.timestamp());
 
-  const PixelRect target = settings_.fit == ScaleFit::stretch
-                               ? content_
-                               : aspectFitRect(source.width(), source.height(), content_, alignmentOf(settings_.format));
+  const PixelRect target = settings_.fit == ScaleFit::stretch ? content_
+                                                              : aspectFitRect(source.width(), source.height(), content_,
+                                                                              alignmentOf(settings_.format));
   const bool coversWholeFrame = target == PixelRect{0, 0, settings_.width, settings_.height};
   if (!coversWholeFrame || source.empty()) out.fillBlack();
   if (source.empty() || target.empty()) return out;
@@ -77,7 +77,8 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
     s.sws.reset(sws_getContext(source.width(), source.height(), ff::toAV(source.format()), target.width, target.height,
                                ff::toAV(settings_.format), SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!s.sws) throw MediaError("scaler: conversion cannot be set up");
-    const int* coefficients = sws_getCoefficients(settings_.matrix == ColorMatrix::bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    const int* coefficients =
+        sws_getCoefficients(settings_.matrix == ColorMatrix::bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     // RGB is full range, YUV video range.
     sws_setColorspaceDetails(s.sws.get(), coefficients, isRgb(source.format()) ? 1 : 0, coefficients,
                              isRgb(settings_.format) ? 1 : 0, 0, 1 << 16, 1 << 16);

@@ -17,7 +17,7 @@ enum class ScaleFit {
 
 struct ScalerSettings {
   PixelFormat format = PixelFormat::yuv420p;
-  int width = 0;   // of the output frame
+  int width = 0;  // of the output frame
   int height = 0;
   // The part of the output frame the picture goes into; everything outside it is black.
   // Empty: the whole frame.

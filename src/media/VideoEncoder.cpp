@@ -57,13 +57,14 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings)
   c->sample_aspect_ratio = AVRational{1, 1};
   if (settings_.nominalFrameRate > 0) {
     c->framerate = av_d2q(settings_.nominalFrameRate, 100000);
-    state_->defaultDuration =
-        std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(c->framerate), c->time_base));
+    state_->defaultDuration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(c->framerate), c->time_base));
   }
   if (settings_.maxKeyFrameSpacing > 0) {
     if (settings_.nominalFrameRate > 0)
-      c->gop_size = std::max(1, static_cast<int>(std::floor(settings_.maxKeyFrameSpacing * settings_.nominalFrameRate)));
-    const auto spacing = static_cast<std::int64_t>(std::llround(settings_.maxKeyFrameSpacing / settings_.timeBase.toDouble()));
+      c->gop_size =
+          std::max(1, static_cast<int>(std::floor(settings_.maxKeyFrameSpacing * settings_.nominalFrameRate)));
+    const auto spacing =
+        static_cast<std::int64_t>(std::llround(settings_.maxKeyFrameSpacing / settings_.timeBase.toDouble()));
     state_->keyFrames = KeyFramePolicy(spacing);
   }
   if (settings_.averageBitRate) c->bit_rate = *settings_.averageBitRate;

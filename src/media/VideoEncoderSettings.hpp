@@ -13,7 +13,7 @@ namespace vorna {
 // recordings and export's deliverables use different presets, rate control and tags.
 struct VideoEncoderSettings {
   std::string codec = "libx264";  // an FFmpeg encoder name
-  int width = 0;   // must be even for 4:2:0
+  int width = 0;                  // must be even for 4:2:0
   int height = 0;
   PixelFormat pixelFormat = PixelFormat::yuv420p;
   // The time base of the presentation times handed to `encode`, and of the packets out.
@@ -22,9 +22,9 @@ struct VideoEncoderSettings {
   // duration given to a packet the encoder leaves without one (so the last frame has a length).
   double nominalFrameRate = 30;
 
-  std::string preset;                        // x264 preset ("veryfast"); empty keeps the default
-  std::string profile;                       // "high", "main", ...; empty keeps the default
-  std::optional<int> crf;                    // constant quality
+  std::string preset;                          // x264 preset ("veryfast"); empty keeps the default
+  std::string profile;                         // "high", "main", ...; empty keeps the default
+  std::optional<int> crf;                      // constant quality
   std::optional<std::int64_t> averageBitRate;  // bits per second
   // Longest time between two key frames, in seconds; 0 leaves it to the encoder.
   double maxKeyFrameSpacing = 0;

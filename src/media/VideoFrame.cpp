@@ -42,8 +42,7 @@ void VideoFrame::fillBlack() {
     data[i] = plane(i);
     linesizes[i] = strides_[i];
   }
-  ff::check(av_image_fill_black(data, linesizes, ff::toAV(format_), AVCOL_RANGE_MPEG, width_, height_),
-            "fill black");
+  ff::check(av_image_fill_black(data, linesizes, ff::toAV(format_), AVCOL_RANGE_MPEG, width_, height_), "fill black");
 }
 
 }  // namespace vorna

@@ -32,7 +32,7 @@ TEST_F(AudioSampleBufferAssetWriterTest, WritesAacStereoAt44100FromAnyInput) {
     double monoMixRms;  // of the tone read back mixed to mono
   };
   const Case cases[] = {
-      {{44100, 2, SampleFormat::f32}, 0.4},          // both channels mixed at -3 dB each
+      {{44100, 2, SampleFormat::f32}, 0.4},                   // both channels mixed at -3 dB each
       {{48000, 1, SampleFormat::f32}, 0.4 / std::sqrt(2.0)},  // resampled; upmixed at -3 dB per channel
   };
   for (const auto& [input, monoMixRms] : cases) {

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // Deep enough that no test frame is dropped however slowly the sanitized encoder runs.
 constexpr std::size_t kDeepQueue = 256;
-constexpr std::int64_t kStart = 5'000'000;     // media-clock time of the first frame
+constexpr std::int64_t kStart = 5'000'000;       // media-clock time of the first frame
 constexpr std::int64_t kFrameInterval = 33'333;  // 30 frames per second
 
 class SampleBufferAssetWriterTest : public test::TempDirTest {
@@ -24,7 +24,9 @@ class SampleBufferAssetWriterTest : public test::TempDirTest {
     return std::make_unique<SampleBufferAssetWriter>(path, type, failures.handler(), kDeepQueue);
   }
   static std::int64_t at(int frame) { return kStart + frame * kFrameInterval; }
-  static bool isReady(const std::shared_future<WriterFinishStatus>& f) { return f.wait_for(0s) == std::future_status::ready; }
+  static bool isReady(const std::shared_future<WriterFinishStatus>& f) {
+    return f.wait_for(0s) == std::future_status::ready;
+  }
 
   test::FailureLog failures;
 };

@@ -70,7 +70,7 @@ TEST(Scaler, ConvertsASameSizeFrameWithoutBars) {
   EXPECT_EQ(out.timestamp(), 1234);
   EXPECT_EQ(out.width(), 64);
   EXPECT_EQ(out.height(), 48);
-  EXPECT_EQ(luma(out, 0, 0), 235);   // white, video range
+  EXPECT_EQ(luma(out, 0, 0), 235);  // white, video range
   EXPECT_EQ(luma(out, 63, 47), 235);
 }
 
@@ -121,9 +121,7 @@ TEST(Scaler, DoesNotOverwriteAnOutputSomeoneStillHolds) {
   EXPECT_EQ(luma(black, 8, 8), 16);
 }
 
-TEST(Scaler, RefusesAnOutputWithoutArea) {
-  EXPECT_THROW(Scaler(yuvOutput(0, 16)), MediaError);
-}
+TEST(Scaler, RefusesAnOutputWithoutArea) { EXPECT_THROW(Scaler(yuvOutput(0, 16)), MediaError); }
 
 }  // namespace
 }  // namespace vorna
