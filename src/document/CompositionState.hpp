@@ -10,6 +10,8 @@
 
 namespace vorna {
 
+struct TimelineActionType;
+
 // The live layout of the canvas at one instant. The two percents are independent fields:
 // nothing keeps their sum at 100 (setPercent always writes complements, but a decoded
 // composition may hold any pair).
@@ -41,6 +43,12 @@ struct CompositionState {
   ZoomLevel& zoom(SourceID slot) { return slot == SourceID::source1 ? source1Zoom : source2Zoom; }
   SourceFraming& framing(SourceID slot) { return slot == SourceID::source1 ? source1Framing : source2Framing; }
   bool& visible(SourceID slot) { return slot == SourceID::source1 ? source1Visible : source2Visible; }
+
+  // This composition with one timeline action applied: a layout action replaces everything,
+  // the others change only their own aspect (a popup action without a state hides the
+  // popup and keeps the split and inversion). Declared here, defined with the action types
+  // (include "document/TimelineAction.hpp" to call it).
+  CompositionState applying(const TimelineActionType& type) const;
 
   friend bool operator==(const CompositionState&, const CompositionState&) = default;
 };

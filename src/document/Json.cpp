@@ -52,11 +52,34 @@ void ObjectReader::rethrowWithKey(std::string_view key, const DecodingError& e) 
   throw DecodingError(e.kind(), std::string(typeName_) + "." + std::string(key) + ": " + message);
 }
 
+namespace {
+
+[[noreturn]] void throwCaseCount() {
+  throw DecodingError(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+}
+
+}  // namespace
+
 SingleCase singleCase(const Json& j) {
   if (!j.is_object()) throwTypeMismatch("Dictionary", j);
-  if (j.size() != 1) throwDataCorrupted("Invalid number of keys found, expected one.");
+  if (j.size() != 1) throwCaseCount();
   const auto it = j.begin();
   return SingleCase{it.key(), it.value()};
+}
+
+SingleCase singleCase(const Json& j, std::initializer_list<std::string_view> caseNames) {
+  if (!j.is_object()) throwTypeMismatch("Dictionary", j);
+  const Json* payload = nullptr;
+  std::string_view name;
+  for (const auto caseName : caseNames) {
+    const auto it = j.find(caseName);
+    if (it == j.end()) continue;
+    if (payload != nullptr) throwCaseCount();
+    payload = &*it;
+    name = caseName;
+  }
+  if (payload == nullptr) throwCaseCount();
+  return SingleCase{std::string(name), *payload};
 }
 
 Json makeSingleCase(std::string_view name, Json payload) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -239,6 +240,10 @@ struct SingleCase {
 // Throws "Invalid number of keys found, expected one." unless `j` is an object with one key.
 SingleCase singleCase(const Json& j);
 SingleCase singleCase(Json&&) = delete;  // the payload would refer to a destroyed value
+// As above, but only members whose key is one of `caseNames` count; other members are
+// ignored. Fails with the same text (a type mismatch) unless exactly one case key is present.
+SingleCase singleCase(const Json& j, std::initializer_list<std::string_view> caseNames);
+SingleCase singleCase(Json&&, std::initializer_list<std::string_view>) = delete;
 Json makeSingleCase(std::string_view name, Json payload);
 
 // Document text: pretty-printed, keys sorted ascending, UTF-8.

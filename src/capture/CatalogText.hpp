@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// Text rules of the source catalogue, on UTF-8 strings. Invalid UTF-8 is read with
+// replacement characters.
+namespace vorna::catalog_text {
+
+// `text` without leading and trailing Unicode white space and line breaks.
+std::string trimmed(std::string_view text);
+
+// `text` in Unicode normalisation form C.
+std::string normalizedC(std::string_view text);
+
+// Plain string order: code point by code point after canonical (NFC) normalisation, capital
+// letters before small ones, with no regard to the user's language. Its strings compare
+// equal when they are canonically equivalent.
+int plainCompare(std::string_view a, std::string_view b);
+
+// Whether `text` contains `part`, ignoring case. An empty `part` is contained nowhere.
+bool containsIgnoringCase(std::string_view text, std::string_view part);
+
+// Whether `text` contains any of `parts`, ignoring case.
+bool containsAnyIgnoringCase(std::string_view text, std::span<const std::string_view> parts);
+
+}  // namespace vorna::catalog_text

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/ShareableContent.hpp"
+
+namespace vorna::x11 {
+
+class XcbConnection;
+
+// The shareable content of an X server.
+//
+// Displays are the RandR monitors, in the server's order (one display covering the root
+// window when RandR lists none), identified by their first output. Windows are the window
+// manager's client list (_NET_CLIENT_LIST), or the root window's children when no window
+// manager keeps one, as on a bare Xvfb. Desktops, docks, menus, tooltips, notifications and
+// other transient roles are left out, and so are input-only windows and, without a window
+// manager, override-redirect popups. A window's application is its _NET_WM_PID with that
+// process's name; its WM_CLASS class stands for the bundle identifier and for the name when
+// the process is unknown. Dialogs and ordinary windows are layer 0; utility windows, toolbars
+// and splash screens float above (layer 3).
+//
+// Keeps one connection open between calls and opens a new one when it broke. Main thread only.
+class X11ShareableContentProvider final : public ShareableContentProvider {
+ public:
+  // `displayName`: the X display to read (nothing: the DISPLAY of the environment).
+  explicit X11ShareableContentProvider(std::optional<std::string> displayName = std::nullopt);
+  ~X11ShareableContentProvider() override;
+
+  std::optional<ShareableContent> currentContent() override;
+
+ private:
+  std::optional<std::string> displayName_;
+  std::unique_ptr<XcbConnection> connection_;
+};
+
+}  // namespace vorna::x11

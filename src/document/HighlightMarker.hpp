@@ -1,0 +1,24 @@
+#pragma once
+
+#include "document/Json.hpp"
+#include "document/Uuid.hpp"
+
+namespace vorna {
+
+// A marked instant of the timeline (seconds).
+struct HighlightMarker {
+  Uuid id;
+  double timestamp = 0;
+
+  friend bool operator==(const HighlightMarker&, const HighlightMarker&) = default;
+};
+
+namespace json {
+template <>
+struct Coder<HighlightMarker> {
+  static Json encode(const HighlightMarker& value);
+  static HighlightMarker decode(const Json& j);
+};
+}  // namespace json
+
+}  // namespace vorna

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "capture/CapturePermissionError.hpp"
+#include "capture/CapturePermissions.hpp"
+#include "capture/LinuxCapturePermissionService.hpp"
+#include "support/TempDir.hpp"
+
+namespace vorna {
+namespace {
+
+struct ScriptedPermissions : CapturePermissionService {
+  CaptureAuthorization camera = CaptureAuthorization::granted;
+  CaptureAuthorization microphone = CaptureAuthorization::granted;
+  bool screenPreflight = true;
+  bool screenRequest = true;
+  int screenRequests = 0;
+
+  CaptureAuthorization cameraAuthorization() override { return camera; }
+  CaptureAuthorization microphoneAuthorization() override { return microphone; }
+  bool screenCaptureAccessGranted() override { return screenPreflight; }
+  bool requestScreenCaptureAccess() override {
+    ++screenRequests;
+    return screenRequest;
+  }
+};
+
+// The error a call throws, if any.
+template <class Call>
+std::optional<CapturePermissionError> errorOf(Call call) {
+  try {
+    call();
+  } catch (const CapturePermissionError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+class CapturePermissionsTest : public ::testing::Test {
+ protected:
+  ScriptedPermissions service;
+  PrivacySettingsPanes panes;
+  CapturePermissions permissions{service, panes};
+};
+
+TEST_F(CapturePermissionsTest, CameraAndMicrophoneFollowTheServiceAndOpenNoPane) {
+  EXPECT_EQ(errorOf([&] { permissions.requestCameraAccess(); }), std::nullopt);
+  EXPECT_EQ(errorOf([&] { permissions.requestMicrophoneAccess(); }), std::nullopt);
+
+  service.camera = CaptureAuthorization::denied;
+  service.microphone = CaptureAuthorization::denied;
+  const auto camera = errorOf([&] { permissions.requestCameraAccess(); });
+  const auto microphone = errorOf([&] { permissions.requestMicrophoneAccess(); });
+  ASSERT_TRUE(camera && microphone);
+  EXPECT_EQ(camera->code(), CapturePermissionError::cameraDenied);
+  EXPECT_STREQ(camera->what(), "Camera access was not granted.");
+  EXPECT_EQ(microphone->code(), CapturePermissionError::microphoneDenied);
+  EXPECT_EQ(microphone->errorDescription(), "Microphone access was not granted.");
+  EXPECT_FALSE(panes.lastRequested().has_value());
+}
+
+TEST_F(CapturePermissionsTest, ScreenRecordingPreflightThenRequestThenPane) {
+  permissions.requireScreenRecordingAccess();
+  EXPECT_EQ(service.screenRequests, 0);  // granted already: nothing asked
+
+  service.screenPreflight = false;
+  permissions.requireScreenRecordingAccess();
+  EXPECT_EQ(service.screenRequests, 1);  // granted on asking
+  EXPECT_FALSE(panes.lastRequested().has_value());
+
+  service.screenRequest = false;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const auto error = errorOf([&] { permissions.requireScreenRecordingAccess(); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "Screen Recording access was not granted.");
+    // Every refused attempt sends the user to the pane again.
+    EXPECT_EQ(panes.requestCount(PrivacyPane::screenRecording), static_cast<std::size_t>(attempt));
+  }
+  EXPECT_EQ(panes.lastRequested(), PrivacyPane::screenRecording);
+}
+
+TEST_F(CapturePermissionsTest, PaneOpenersRecordTheirPane) {
+  permissions.openCameraPrivacySettings();
+  EXPECT_EQ(panes.lastRequested(), PrivacyPane::camera);
+  permissions.openMicrophonePrivacySettings();
+  EXPECT_EQ(panes.lastRequested(), PrivacyPane::microphone);
+  permissions.openScreenRecordingPrivacySettings();
+  EXPECT_EQ(panes.lastRequested(), PrivacyPane::screenRecording);
+  EXPECT_EQ(panes.requestCount(PrivacyPane::camera), 1U);
+  EXPECT_EQ(panes.requestCount(PrivacyPane::accessibility), 0U);
+}
+
+// The real checks, in the test environment (an X server, a PulseAudio server, no cameras)
+// and against places where nothing answers.
+class LinuxPermissionChecks : public test::TempDirTest {};
+
+TEST_F(LinuxPermissionChecks, GrantedWhereTheServicesAnswer) {
+  LinuxCapturePermissionService service;
+  EXPECT_TRUE(service.screenCaptureAccessGranted());
+  EXPECT_TRUE(service.requestScreenCaptureAccess());
+  EXPECT_EQ(service.microphoneAuthorization(), CaptureAuthorization::granted);
+  EXPECT_EQ(service.cameraAuthorization(), CaptureAuthorization::granted);  // root opens every node
+
+  PrivacySettingsPanes panes;
+  CapturePermissions permissions(service, panes);
+  permissions.requireScreenRecordingAccess();
+  permissions.requestMicrophoneAccess();
+  EXPECT_FALSE(panes.lastRequested().has_value());
+}
+
+TEST_F(LinuxPermissionChecks, DeniedWhereNothingAnswers) {
+  // A folder in place of a device node cannot be opened for reading and writing, even by root.
+  std::filesystem::create_directory(dir / "video0");
+  LinuxCapturePermissionService service({.x11Display = ":4242",
+                                         .pulseServer = "unix:" + (dir / "no-such-socket").string(),
+                                         .deviceDirectory = dir.path()});
+  EXPECT_FALSE(service.screenCaptureAccessGranted());
+  EXPECT_EQ(service.microphoneAuthorization(), CaptureAuthorization::denied);
+  EXPECT_EQ(service.cameraAuthorization(), CaptureAuthorization::denied);
+
+  PrivacySettingsPanes panes;
+  CapturePermissions permissions(service, panes);
+  EXPECT_THROW(permissions.requireScreenRecordingAccess(), CapturePermissionError);
+  EXPECT_EQ(panes.lastRequested(), PrivacyPane::screenRecording);
+  EXPECT_THROW(permissions.requestCameraAccess(), CapturePermissionError);
+}
+
+TEST_F(LinuxPermissionChecks, CameraIsGrantedWithoutVideoNodes) {
+  LinuxCapturePermissionService service({.x11Display = {}, .pulseServer = {}, .deviceDirectory = dir.path()});
+  EXPECT_EQ(service.cameraAuthorization(), CaptureAuthorization::granted);
+}
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,83 @@
+#include "XTestWindows.hpp"
+
+#include <cstdlib>
+#include <vector>
+
+namespace vorna::test {
+
+XTestWindows::XTestWindows() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return;
+  }
+  connection_ = c;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  root_ = screen->root;
+  visual_ = screen->root_visual;
+}
+
+XTestWindows::~XTestWindows() {
+  if (connection_ != nullptr) xcb_disconnect(connection_);
+}
+
+xcb_atom_t XTestWindows::atom(const std::string& name) {
+  const auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
+  const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return result;
+}
+
+void XTestWindows::setCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::uint32_t* values,
+                                std::uint32_t count) {
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, 32, count, values);
+}
+
+void XTestWindows::setText(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::string& text) {
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                      static_cast<std::uint32_t>(text.size()), text.data());
+}
+
+void XTestWindows::setWindows(xcb_window_t window, const std::string& property,
+                              std::initializer_list<xcb_window_t> values) {
+  const std::vector<std::uint32_t> list(values.begin(), values.end());
+  setCardinals(window, atom(property), XCB_ATOM_WINDOW, list.data(), static_cast<std::uint32_t>(list.size()));
+}
+
+xcb_window_t XTestWindows::create(const TestWindowSpec& spec, std::optional<xcb_window_t> parent) {
+  const xcb_window_t window = xcb_generate_id(connection_);
+  const std::uint32_t mask = XCB_CW_OVERRIDE_REDIRECT;
+  const std::uint32_t values[] = {spec.overrideRedirect ? 1U : 0U};
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent.value_or(root_), spec.x, spec.y, spec.width,
+                    spec.height, 0, spec.inputOnly ? XCB_WINDOW_CLASS_INPUT_ONLY : XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    spec.inputOnly ? XCB_COPY_FROM_PARENT : visual_, mask, values);
+  if (spec.netWmName) setText(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), *spec.netWmName);
+  if (spec.wmName) setText(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, *spec.wmName);
+  if (spec.pid) setCardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, &*spec.pid, 1);
+  if (spec.wmClass) {
+    const std::string text = spec.wmClass->first + std::string(1, '\0') + spec.wmClass->second + std::string(1, '\0');
+    setText(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, text);
+  }
+  if (spec.windowType) {
+    const std::uint32_t type = atom(*spec.windowType);
+    setCardinals(window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, &type, 1);
+  }
+  if (spec.frameExtents) {
+    setCardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, spec.frameExtents->data(), 4);
+  }
+  if (spec.hidden) {
+    const std::uint32_t state = atom("_NET_WM_STATE_HIDDEN");
+    setCardinals(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, &state, 1);
+  }
+  if (spec.mapped) xcb_map_window(connection_, window);
+  return window;
+}
+
+void XTestWindows::sync() {
+  xcb_get_input_focus_reply_t* reply =
+      xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+  std::free(reply);
+}
+
+}  // namespace vorna::test
