@@ -4,23 +4,23 @@ namespace vorna {
 
 namespace {
 
-const char* fixedDescription(CaptureRecordingError::Case errorCase) {
-  using Case = CaptureRecordingError::Case;
-  switch (errorCase) {
-    case Case::missingProjectStore:
+const char* fixedDescription(CaptureRecordingError::Code code) {
+  using Code = CaptureRecordingError::Code;
+  switch (code) {
+    case Code::missingProjectStore:
       return "Project storage is unavailable.";
-    case Case::streamRecordingOutputRejected:
+    case Code::streamRecordingOutputRejected:
       return "Screen recording output could not be attached.";
-    case Case::cameraInputRejected:
+    case Code::cameraInputRejected:
       return "Camera input could not be attached.";
-    case Case::cameraOutputRejected:
+    case Code::cameraOutputRejected:
       return "Camera recording output could not be attached.";
-    case Case::audioInputRejected:
+    case Code::audioInputRejected:
       return "Audio input could not be attached.";
-    case Case::audioOutputRejected:
+    case Code::audioOutputRejected:
       return "Audio recording output could not be attached.";
-    case Case::missingSourceKind:
-    case Case::sourceUnavailable:
+    case Code::missingSourceKind:
+    case Code::sourceUnavailable:
       break;
   }
   return "";
@@ -28,40 +28,39 @@ const char* fixedDescription(CaptureRecordingError::Case errorCase) {
 
 }  // namespace
 
-CaptureRecordingError::CaptureRecordingError(Case errorCase)
-    : case_(errorCase), description_(fixedDescription(errorCase)) {}
+CaptureRecordingError::CaptureRecordingError(Code code) : code_(code), description_(fixedDescription(code)) {}
 
 CaptureRecordingError CaptureRecordingError::missingSourceKind(SourceID slot) {
-  CaptureRecordingError error(Case::missingSourceKind);
+  CaptureRecordingError error(Code::missingSourceKind);
   error.slot_ = slot;
   error.description_ = std::string(slot == SourceID::source1 ? "Source 1" : "Source 2") + " has no selected input.";
   return error;
 }
 
 CaptureRecordingError CaptureRecordingError::sourceUnavailable(const SourceDefinition& source) {
-  CaptureRecordingError error(Case::sourceUnavailable);
+  CaptureRecordingError error(Code::sourceUnavailable);
   error.source_ = source;
   error.description_ = source.displayName + " is unavailable.";
   return error;
 }
 
 CaptureRecordingError CaptureRecordingError::missingProjectStore() {
-  return CaptureRecordingError(Case::missingProjectStore);
+  return CaptureRecordingError(Code::missingProjectStore);
 }
 CaptureRecordingError CaptureRecordingError::streamRecordingOutputRejected() {
-  return CaptureRecordingError(Case::streamRecordingOutputRejected);
+  return CaptureRecordingError(Code::streamRecordingOutputRejected);
 }
 CaptureRecordingError CaptureRecordingError::cameraInputRejected() {
-  return CaptureRecordingError(Case::cameraInputRejected);
+  return CaptureRecordingError(Code::cameraInputRejected);
 }
 CaptureRecordingError CaptureRecordingError::cameraOutputRejected() {
-  return CaptureRecordingError(Case::cameraOutputRejected);
+  return CaptureRecordingError(Code::cameraOutputRejected);
 }
 CaptureRecordingError CaptureRecordingError::audioInputRejected() {
-  return CaptureRecordingError(Case::audioInputRejected);
+  return CaptureRecordingError(Code::audioInputRejected);
 }
 CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
-  return CaptureRecordingError(Case::audioOutputRejected);
+  return CaptureRecordingError(Code::audioOutputRejected);
 }
 
 }  // namespace vorna

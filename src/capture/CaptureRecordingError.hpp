@@ -10,11 +10,11 @@
 namespace vorna {
 
 // Every failure that can stop a take from starting or keep a recording from being written.
-// Each case has a fixed user-facing description (`what()`); the workspace shows it as its
-// capture status.
+// Each case has a fixed user-facing text, returned by `errorDescription()` and by `what()`;
+// the workspace shows it as its capture status.
 class CaptureRecordingError : public std::exception {
  public:
-  enum class Case {
+  enum class Code {
     missingSourceKind,  // payload: the slot
     sourceUnavailable,  // payload: the slot's binding
     missingProjectStore,
@@ -36,23 +36,23 @@ class CaptureRecordingError : public std::exception {
   static CaptureRecordingError audioInputRejected();
   static CaptureRecordingError audioOutputRejected();
 
-  Case errorCase() const { return case_; }
+  Code code() const { return code_; }
   // The slot of `missingSourceKind`.
   std::optional<SourceID> slot() const { return slot_; }
   // The binding of `sourceUnavailable`.
   const std::optional<SourceDefinition>& source() const { return source_; }
 
-  const std::string& description() const { return description_; }
+  const std::string& errorDescription() const { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
 
   friend bool operator==(const CaptureRecordingError& a, const CaptureRecordingError& b) {
-    return a.case_ == b.case_ && a.slot_ == b.slot_ && a.source_ == b.source_;
+    return a.code_ == b.code_ && a.slot_ == b.slot_ && a.source_ == b.source_;
   }
 
  private:
-  explicit CaptureRecordingError(Case errorCase);
+  explicit CaptureRecordingError(Code code);
 
-  Case case_;
+  Code code_;
   std::optional<SourceID> slot_;
   std::optional<SourceDefinition> source_;
   std::string description_;

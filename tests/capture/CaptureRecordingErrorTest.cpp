@@ -25,14 +25,14 @@ TEST(CaptureRecordingError, EveryCaseHasItsFixedDescription) {
       {CaptureRecordingError::audioOutputRejected(), "Audio recording output could not be attached."},
   };
   for (const auto& [error, text] : cases) {
-    EXPECT_EQ(error.description(), text);
+    EXPECT_EQ(error.errorDescription(), text);
     EXPECT_STREQ(error.what(), text.c_str());
   }
 }
 
 TEST(CaptureRecordingError, CarriesItsPayload) {
   const auto missing = CaptureRecordingError::missingSourceKind(SourceID::source2);
-  EXPECT_EQ(missing.errorCase(), CaptureRecordingError::Case::missingSourceKind);
+  EXPECT_EQ(missing.code(), CaptureRecordingError::Code::missingSourceKind);
   EXPECT_EQ(missing.slot(), SourceID::source2);
 
   const SourceDefinition source = namedSource("Studio Display");
@@ -41,7 +41,7 @@ TEST(CaptureRecordingError, CarriesItsPayload) {
   EXPECT_NE(unavailable, CaptureRecordingError::sourceUnavailable(namedSource("Other")));
 
   // An empty name still ends in the fixed words.
-  EXPECT_EQ(CaptureRecordingError::sourceUnavailable(namedSource("")).description(), " is unavailable.");
+  EXPECT_EQ(CaptureRecordingError::sourceUnavailable(namedSource("")).errorDescription(), " is unavailable.");
 }
 
 TEST(CaptureRecordingError, IsThrownAndCaughtAsAStandardException) {
