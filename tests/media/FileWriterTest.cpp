@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "media/AudioEncoder.hpp"
 #include "media/AudioFileWriter.hpp"
 #include "media/MediaError.hpp"
 #include "media/Resampler.hpp"
@@ -172,6 +173,35 @@ TEST_F(TempDirTest, AudioFileWriterResamplesAndReblocksAnyInput) {
   EXPECT_NEAR(info.audio->startTime, -1024.0 / 44100, 1e-6);
   const test::DecodedAudio decoded = test::decodeAudio(path);
   EXPECT_NEAR(decoded.rms(0.2, 1.8), 0.5 / std::sqrt(2.0), 0.05);
+}
+
+TEST_F(TempDirTest, MuxerInterleavesAVideoAndAnAudioStreamInOneFile) {
+  const auto path = dir / "both.mp4";
+  VideoEncoder video(smallVideo());
+  AudioEncoder audio(AudioEncoderSettings{});
+  {
+    Muxer muxer(output(path, "mp4"));
+    const int videoStream = muxer.addStream(video.streamParameters());
+    const int audioStream = muxer.addStream(audio.streamParameters());
+    muxer.start();
+    const AudioFormat stereo{44100, 2, SampleFormat::f32};
+    for (int i = 0; i < 30; ++i) {
+      for (EncodedPacket& p : video.encode(indexFrame(64, 48, i), std::int64_t{i} * 33'333)) {
+        EXPECT_EQ(p.timeBase(), kMicrosecondTimeBase);
+        muxer.write(videoStream, std::move(p));
+      }
+      for (EncodedPacket& p : audio.encode(tone(stereo, 1470, 440, std::int64_t{i} * 1470)))
+        muxer.write(audioStream, std::move(p));
+    }
+    for (EncodedPacket& p : video.flush()) muxer.write(videoStream, std::move(p));
+    for (EncodedPacket& p : audio.flush()) muxer.write(audioStream, std::move(p));
+    muxer.finish();
+  }
+  const test::MediaInfo info = test::probeMedia(path);
+  ASSERT_TRUE(info.video);
+  ASSERT_TRUE(info.audio);
+  EXPECT_EQ(info.video->frameCount, 30);
+  EXPECT_NEAR(info.audio->duration, 1.0, 0.03);
 }
 
 TEST(Resampler, ConvertsRateChannelsAndFormat) {
