@@ -28,6 +28,8 @@ struct AudioDecoder::State {
 
 namespace {
 
+constexpr double kPreRoll = 0.1;
+
 std::size_t frameBytes(const AudioFormat& format) {
   const auto sample = static_cast<std::size_t>(bytesPerSample(format.sampleFormat));
   return format.sampleFormat == SampleFormat::f32Planar ? sample : sample * static_cast<std::size_t>(format.channels);
@@ -74,7 +76,9 @@ const AudioFormat& AudioDecoder::outputFormat() const { return state_->output; }
 void AudioDecoder::start(double seconds) {
   State& s = *state_;
   s.startSecond = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-  s.demuxer->seek(s.stream, s.startSecond);
+  // Decoding starts a little earlier: a compressed audio frame needs its predecessor to be
+  // complete (overlapping transforms), and the samples before the start are dropped anyway.
+  s.demuxer->seek(s.stream, std::max(0.0, s.startSecond - kPreRoll));
   avcodec_flush_buffers(s.codec.get());
   s.swr.reset();
   s.positioned = false;
