@@ -6,6 +6,7 @@
 
 #include "export/ExportAudioMix.hpp"
 #include "export/ExportFileMove.hpp"
+#include "export/ExportTemporaryFile.hpp"
 #include "export/ExportRendererError.hpp"
 #include "media/AudioEncoder.hpp"
 #include "media/MediaDemuxer.hpp"
@@ -36,7 +37,7 @@ class WorkFiles {
 };
 
 void throwIfStopped(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw ExportCancelled();
+  if (stop.stop_requested()) throw ExportCancelledError();
 }
 
 double secondsOf(const EncodedPacket& packet) {
@@ -49,7 +50,7 @@ void writeMuxedFile(const ExportAudioMuxRequest& request, ExportAudioMix& mix, c
                     const std::stop_token& stop) {
   MediaDemuxer rendered(request.renderedFile);
   const auto videoStream = rendered.firstStream(MediaStreamKind::video);
-  if (!videoStream) throw ExportRendererError(ExportRendererError::Case::couldNotCreateCompositionTrack);
+  if (!videoStream) throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
 
   AudioEncoderSettings audioSettings;
   audioSettings.codec = "aac";

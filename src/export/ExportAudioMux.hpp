@@ -29,7 +29,7 @@ struct ExportAudioMuxRequest {
 //
 // Returns where the file ended up: the output, or the next free name when the output was
 // taken. Runs on the caller's thread. `stop` is checked between packets; a stop throws
-// ExportCancelled. On every failure and on a stop the rendered file and the muxing file are
+// ExportCancelledError. On every failure and on a stop the rendered file and the muxing file are
 // removed and the output is left as it was. Throws ExportRendererError
 // (couldNotCreateCompositionTrack when the rendered file has no video stream), MediaError
 // from reading, encoding or writing, and std::filesystem::filesystem_error from the move.

@@ -5,7 +5,7 @@
 // from one existence test per candidate file; called by the export before it renders.
 
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -21,7 +21,7 @@
 namespace vorna {
 
 // The file of each asset, by asset id.
-using ExportAssetURLs = std::map<Uuid, std::filesystem::path>;
+using ExportAssetURLs = std::unordered_map<Uuid, std::filesystem::path>;
 
 // The files of the assets inside the package: each `relativePath` goes through
 // `ProjectPackagePaths::resolve`; an asset whose path is refused (it would leave the package,

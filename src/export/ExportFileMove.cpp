@@ -7,23 +7,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "document/Uuid.hpp"
 #include "export/ExportFileNaming.hpp"
 
 namespace vorna {
 
 namespace {
-
-// The longest file name the common Linux file systems take, in bytes.
-constexpr std::size_t kMaxNameBytes = 255;
-
-// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string cutAtCharacter(const std::string& text, std::size_t bytes) {
-  if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 enum class MoveResult { moved, exists, unsupported };
 
@@ -44,12 +32,6 @@ MoveResult linkWithoutReplacing(const std::filesystem::path& from, const std::fi
 }
 
 }  // namespace
-
-std::filesystem::path exportTemporaryURL(const std::filesystem::path& destination, const std::string& suffix) {
-  const std::string unique = "-" + Uuid::random().toString() + suffix + ".mp4";
-  const std::size_t room = kMaxNameBytes > unique.size() + 1 ? kMaxNameBytes - unique.size() - 1 : 0;
-  return destination.parent_path() / ("." + cutAtCharacter(destination.stem().string(), room) + unique);
-}
 
 std::filesystem::path moveExportIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
   const std::string baseName = to.stem().string();

@@ -4,12 +4,6 @@
 
 namespace vorna {
 
-// The hidden work file of an export beside `destination`: "." + the destination's name
-// without extension + "-" + a new upper-case UUID + `suffix` + ".mp4", in the destination's
-// folder. A name longer than a file name may be is shortened by cutting the destination's
-// part (at a character boundary), never failing. Every call gives a new name.
-std::filesystem::path exportTemporaryURL(const std::filesystem::path& destination, const std::string& suffix);
-
 // Moves the finished export `from` to `to` without ever replacing a file: when a file (or
 // folder) appeared at `to` meanwhile, the next free name for the same base name is taken (see
 // `uniqueExportURL`) and tried again. Returns where the file now is, the exported name to

@@ -2,26 +2,26 @@
 
 namespace vorna {
 
-ExportRendererError::ExportRendererError(Case value) : std::runtime_error(description(value)), value_(value) {}
-
-std::string ExportRendererError::description(Case value) {
-  switch (value) {
-    case Case::emptyTimeline:
+const char* ExportRendererError::what() const noexcept {
+  switch (code_) {
+    case emptyTimeline:
       return "The timeline is empty.";
-    case Case::couldNotCreateWriter:
+    case couldNotCreateWriter:
       return "The export writer could not be created.";
-    case Case::couldNotCreatePixelBuffer:
+    case couldNotCreatePixelBuffer:
       return "The export pixel buffer could not be created.";
-    case Case::couldNotCreateContext:
+    case couldNotCreateContext:
       return "The export drawing context could not be created.";
-    case Case::couldNotCreateCompositionTrack:
+    case couldNotCreateCompositionTrack:
       return "The export composition track could not be created.";
-    case Case::audioMuxFailed:
+    case audioMuxFailed:
       return "The export audio could not be written.";
-    case Case::writerFailed:
+    case writerFailed:
       return "The export writer failed.";
   }
-  return "The export writer failed.";
+  return "";
 }
+
+std::string_view ExportRendererError::errorDescription() const { return what(); }
 
 }  // namespace vorna

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include <exception>
+#include <string_view>
 
 namespace vorna {
 
-// The export's own failures, each with the text the workspace reports when an export fails.
-// Failures of the media layer and the file system reach the caller as their own errors.
-class ExportRendererError : public std::runtime_error {
+// A failure of one export render. Each case has a fixed user-facing text, returned by
+// `errorDescription()` and by `what()`; the workspace reports it when an export fails.
+class ExportRendererError : public std::exception {
  public:
-  enum class Case {
+  enum Code {
     emptyTimeline,
     couldNotCreateWriter,
     couldNotCreatePixelBuffer,
@@ -19,21 +19,23 @@ class ExportRendererError : public std::runtime_error {
     writerFailed,
   };
 
-  explicit ExportRendererError(Case value);
+  explicit ExportRendererError(Code code) : code_(code) {}
 
-  Case value() const { return value_; }
-  static std::string description(Case value);
+  Code code() const { return code_; }
+  std::string_view errorDescription() const;
+  const char* what() const noexcept override;
 
-  friend bool operator==(const ExportRendererError& a, const ExportRendererError& b) { return a.value_ == b.value_; }
+  friend bool operator==(const ExportRendererError& a, const ExportRendererError& b) { return a.code_ == b.code_; }
 
  private:
-  Case value_;
+  Code code_;
 };
 
-// An export stopped by its caller; nothing it made is left behind.
-class ExportCancelled : public std::runtime_error {
+// The render stopped because its stop token was triggered ("Export cancelled"). Distinct
+// from ExportRendererError so callers can tell a cancellation from a failure.
+class ExportCancelledError : public std::exception {
  public:
-  ExportCancelled() : std::runtime_error("The export was cancelled.") {}
+  const char* what() const noexcept override { return "Export cancelled"; }
 };
 
 }  // namespace vorna

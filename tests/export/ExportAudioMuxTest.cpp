@@ -7,6 +7,7 @@
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportFileMove.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ExportTemporaryFile.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaError.hpp"
 #include "support/MediaFixtures.hpp"
@@ -153,7 +154,7 @@ TEST_F(ExportAudioMuxTest, AFileThatAppearedAtTheOutputIsNeverReplaced) {
 TEST_F(ExportAudioMuxTest, FailuresAndCancellationRemoveTheWorkFiles) {
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_THROW(muxExportAudio(request(), stop.get_token()), ExportCancelled);
+  EXPECT_THROW(muxExportAudio(request(), stop.get_token()), ExportCancelledError);
   EXPECT_TRUE(hiddenFiles(out).empty());
 
   // A rendered file without a video stream.
@@ -163,7 +164,7 @@ TEST_F(ExportAudioMuxTest, FailuresAndCancellationRemoveTheWorkFiles) {
     muxExportAudio(noVideo);
     ADD_FAILURE() << "expected a failure";
   } catch (const ExportRendererError& error) {
-    EXPECT_EQ(error.value(), ExportRendererError::Case::couldNotCreateCompositionTrack);
+    EXPECT_EQ(error.code(), ExportRendererError::couldNotCreateCompositionTrack);
     EXPECT_STREQ(error.what(), "The export composition track could not be created.");
   }
   EXPECT_TRUE(hiddenFiles(out).empty());
@@ -187,21 +188,6 @@ TEST_F(ExportAudioMuxTest, FailuresAndCancellationRemoveTheWorkFiles) {
   EXPECT_THROW(muxExportAudio(withoutAudio), std::filesystem::filesystem_error);
   EXPECT_TRUE(hiddenFiles(out).empty());
   EXPECT_FALSE(std::filesystem::exists(out / "export.mp4"));
-}
-
-TEST_F(ExportAudioMuxTest, TemporaryNamesAreHiddenUniqueAndShortEnough) {
-  const auto a = exportTemporaryURL(out / "clip.mp4", "-muxing");
-  const auto b = exportTemporaryURL(out / "clip.mp4", "-muxing");
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a.parent_path(), out);
-  EXPECT_TRUE(a.filename().string().starts_with(".clip-"));
-  EXPECT_TRUE(a.filename().string().ends_with("-muxing.mp4"));
-  std::string longName;
-  for (int i = 0; i < 120; ++i) longName += "é";  // 240 bytes
-  const auto shortened = exportTemporaryURL(out / (longName + ".mp4"), "-rendering");
-  EXPECT_LE(shortened.filename().string().size(), 255u);
-  test::writeFile(shortened, "x");  // the file system takes the name
-  EXPECT_TRUE(std::filesystem::exists(shortened));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "export/ExportSourceReader.hpp"
+#include "export/ExportFileSourceReader.hpp"
 #include "media/DecodedVideoFrame.hpp"
 #include "media/MediaError.hpp"
 #include "support/MediaFixtures.hpp"
@@ -11,7 +11,7 @@ namespace {
 
 // A 2 s recording at 30 fps (frame i at i / 30 s, key frames every 30 frames) whose frames
 // show their index.
-class ExportSourceReaderTest : public test::TempDirTest {
+class ExportFileSourceReaderTest : public test::TempDirTest {
  protected:
   std::filesystem::path video(const std::string& name, test::VideoSpec spec = {}) {
     const auto path = dir / name;
@@ -27,7 +27,7 @@ class ExportSourceReaderTest : public test::TempDirTest {
   }
 
   // The index shown by the reader's picture at `t`; -1 without a picture.
-  static int indexAt(ExportSourceReader& reader, double t) {
+  static int indexAt(ExportFileSourceReader& reader, double t) {
     const auto frame = reader.frame(t);
     if (!frame) return -1;
     DecodedFrameScaler scaler;
@@ -37,8 +37,8 @@ class ExportSourceReaderTest : public test::TempDirTest {
   }
 };
 
-TEST_F(ExportSourceReaderTest, ServesTheLatestFrameAtOrBeforeEachTime) {
-  ExportSourceReader reader({clip(video("a.mp4"), 0, 2)});
+TEST_F(ExportFileSourceReaderTest, ServesTheLatestFrameAtOrBeforeEachTime) {
+  ExportFileSourceReader reader({clip(video("a.mp4"), 0, 2)});
   struct Case {
     double t;
     int index;
@@ -52,16 +52,16 @@ TEST_F(ExportSourceReaderTest, ServesTheLatestFrameAtOrBeforeEachTime) {
   EXPECT_EQ(reader.stats().decoderStarts, 1) << "forward requests never restart decoding";
 }
 
-TEST_F(ExportSourceReaderTest, EveryOutputFrameOfARunDecodesEachSourceFrameOnce) {
-  ExportSourceReader reader({clip(video("a.mp4"), 0, 2)});
+TEST_F(ExportFileSourceReaderTest, EveryOutputFrameOfARunDecodesEachSourceFrameOnce) {
+  ExportFileSourceReader reader({clip(video("a.mp4"), 0, 2)});
   for (int i = 0; i < 60; ++i) ASSERT_EQ(indexAt(reader, i / 30.0), i);
   EXPECT_EQ(reader.stats().framesDecoded, 60);
   EXPECT_EQ(indexAt(reader, 59 / 30.0), 59);
   EXPECT_EQ(reader.stats().framesDecoded, 60) << "a repeated time decodes nothing";
 }
 
-TEST_F(ExportSourceReaderTest, BackJumpsOverOneMillisecondRestartDecoding) {
-  ExportSourceReader reader({clip(video("a.mp4"), 0, 2)});
+TEST_F(ExportFileSourceReaderTest, BackJumpsOverOneMillisecondRestartDecoding) {
+  ExportFileSourceReader reader({clip(video("a.mp4"), 0, 2)});
   EXPECT_EQ(indexAt(reader, 1.0), 30);
   EXPECT_EQ(indexAt(reader, 1.0 - 0.0005), 30);
   EXPECT_EQ(reader.stats().decoderStarts, 1) << "0.5 ms back keeps the decoder's place";
@@ -74,46 +74,46 @@ TEST_F(ExportSourceReaderTest, BackJumpsOverOneMillisecondRestartDecoding) {
   EXPECT_EQ(reader.stats().decoderStarts, 5);
 }
 
-TEST_F(ExportSourceReaderTest, DecodingStartsOneThirtiethOfASecondBeforeTheFirstRequest) {
+TEST_F(ExportFileSourceReaderTest, DecodingStartsOneThirtiethOfASecondBeforeTheFirstRequest) {
   // At frame 31 the pre-roll reaches back to the key frame 30: frames 30, 31 and the one read
   // ahead are decoded.
-  ExportSourceReader fromKey({clip(video("a.mp4"), 0, 2)});
+  ExportFileSourceReader fromKey({clip(video("a.mp4"), 0, 2)});
   EXPECT_EQ(indexAt(fromKey, 31.0 / 30), 31);
   EXPECT_EQ(fromKey.stats().framesDecoded, 3);
   // Just after the key frame the pre-roll reaches into the previous group of pictures, which
   // is decoded from its own key frame; the answer is still the exact frame.
-  ExportSourceReader beforeKey({clip(video("a.mp4"), 0, 2)});
+  ExportFileSourceReader beforeKey({clip(video("a.mp4"), 0, 2)});
   EXPECT_EQ(indexAt(beforeKey, 1.0 + 0.01), 30);
   EXPECT_EQ(beforeKey.stats().framesDecoded, 32);
 }
 
-TEST_F(ExportSourceReaderTest, AGapInTheRecordingHoldsTheFrameBeforeIt) {
+TEST_F(ExportFileSourceReaderTest, AGapInTheRecordingHoldsTheFrameBeforeIt) {
   test::VideoSpec spec;
   for (int i = 40; i < 45; ++i) spec.skipIndices.push_back(i);  // nothing from 1.333 s to 1.5 s
   const auto path = video("gap.mp4", spec);
-  ExportSourceReader sequential({clip(path, 0, 2)});
+  ExportFileSourceReader sequential({clip(path, 0, 2)});
   for (int i = 35; i < 50; ++i) {
     const int expected = i >= 40 && i < 45 ? 39 : i;
     EXPECT_EQ(indexAt(sequential, i / 30.0), expected) << "frame time " << i;
   }
   // A first request inside the gap (further back than the pre-roll) finds the same frame.
-  ExportSourceReader random({clip(path, 0, 2)});
+  ExportFileSourceReader random({clip(path, 0, 2)});
   EXPECT_EQ(indexAt(random, 1.45), 39);
   EXPECT_EQ(indexAt(random, 1.5), 45);
 }
 
-TEST_F(ExportSourceReaderTest, TimesPastTheFileRepeatItsLastFrame) {
-  ExportSourceReader reader({clip(video("a.mp4"), 0, 3)});
+TEST_F(ExportFileSourceReaderTest, TimesPastTheFileRepeatItsLastFrame) {
+  ExportFileSourceReader reader({clip(video("a.mp4"), 0, 3)});
   EXPECT_EQ(indexAt(reader, 2.5), 59);
   EXPECT_EQ(indexAt(reader, 3.0), 59) << "the end of the last clip belongs to it";
   EXPECT_EQ(indexAt(reader, 3.01), -1);
   EXPECT_EQ(indexAt(reader, 2.0), 59) << "after the end, earlier requests still find the last frame";
 }
 
-TEST_F(ExportSourceReaderTest, ClipsMapTimelineTimeToMediaTime) {
+TEST_F(ExportFileSourceReaderTest, ClipsMapTimelineTimeToMediaTime) {
   const auto path = video("a.mp4");
   // [1, 2) plays media 0 to 1; [2, 2.5] plays media 0.5 to 1; nothing before 1 or in [2.5, 3).
-  ExportSourceReader reader({clip(path, 1, 1), clip(path, 2, 0.5, 0.5), clip(path, 3, 0.5, 1.0)});
+  ExportFileSourceReader reader({clip(path, 1, 1), clip(path, 2, 0.5, 0.5), clip(path, 3, 0.5, 1.0)});
   EXPECT_EQ(reader.clipCount(), 3u);
   struct Case {
     double t;
@@ -123,21 +123,21 @@ TEST_F(ExportSourceReaderTest, ClipsMapTimelineTimeToMediaTime) {
   for (const Case& c : cases) EXPECT_EQ(indexAt(reader, c.t), c.index) << "t = " << c.t;
 }
 
-TEST_F(ExportSourceReaderTest, ClipsThatCannotShowAnythingAreLeftOut) {
+TEST_F(ExportFileSourceReaderTest, ClipsThatCannotShowAnythingAreLeftOut) {
   const auto path = video("a.mp4");
   const auto tone = dir / "tone.m4a";
   test::writeTestTone(tone, {});
-  ExportSourceReader reader({clip(path, 0, 0.0005), clip(tone, 0, 1), clip(path, 1, 0.002)});
+  ExportFileSourceReader reader({clip(path, 0, 0.0005), clip(tone, 0, 1), clip(path, 1, 0.002)});
   EXPECT_EQ(reader.clipCount(), 1u) << "a clip that rounds to no time and a file without video are skipped";
   EXPECT_EQ(indexAt(reader, 1.001), 0);
   EXPECT_EQ(indexAt(reader, 0.0), -1);
-  EXPECT_THROW(ExportSourceReader({clip(dir / "missing.mp4", 0, 1)}), MediaError);
+  EXPECT_THROW(ExportFileSourceReader({clip(dir / "missing.mp4", 0, 1)}), MediaError);
   test::writeFile(dir / "garbage.mp4", "not a movie");
-  EXPECT_THROW(ExportSourceReader({clip(dir / "garbage.mp4", 0, 1)}), MediaError);
+  EXPECT_THROW(ExportFileSourceReader({clip(dir / "garbage.mp4", 0, 1)}), MediaError);
 }
 
-TEST_F(ExportSourceReaderTest, PicturesAreScaledToTheSizeTheyAreDrawnAt) {
-  ExportSourceReader reader({ExportSourceClip{video("a.mp4"), 0, 2, 0, 1.5}});
+TEST_F(ExportFileSourceReaderTest, PicturesAreScaledToTheSizeTheyAreDrawnAt) {
+  ExportFileSourceReader reader({ExportSourceClip{video("a.mp4"), 0, 2, 0, 1.5}});
   const auto frame = reader.frame(1.0);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->sourceAspectRatio, 1.5);

@@ -1,18 +1,18 @@
-#include "export/ExportSourceReader.hpp"
+#include "export/ExportFileSourceReader.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace vorna {
 
-ExportSourceReader::ExportSourceReader(const std::vector<ExportSourceClip>& clips) {
+ExportFileSourceReader::ExportFileSourceReader(const std::vector<ExportSourceClip>& clips) {
   for (const ExportSourceClip& clip : clips)
     if (auto reader = ExportSourceReaderClip::open(clip)) clips_.push_back(std::move(reader));
 }
 
-ExportSourceReader::~ExportSourceReader() = default;
+ExportFileSourceReader::~ExportFileSourceReader() = default;
 
-std::optional<ExportSourceFrame> ExportSourceReader::frame(double t) {
+std::optional<ExportDecodedFrame> ExportFileSourceReader::frame(double t) {
   for (std::size_t i = 0; i < clips_.size(); ++i) {
     ExportSourceReaderClip& clip = *clips_[i];
     const double end = clip.startTime() + clip.duration();
@@ -23,12 +23,12 @@ std::optional<ExportSourceFrame> ExportSourceReader::frame(double t) {
     if (std::isfinite(clip.assetDuration())) media = std::min(media, std::max(0.0, clip.assetDuration() - 0.001));
     auto picture = clip.nextFrame(media, stats_);
     if (!picture) return std::nullopt;
-    return ExportSourceFrame{std::move(*picture), clip.sourceAspectRatio()};
+    return ExportDecodedFrame{std::move(*picture), clip.sourceAspectRatio()};
   }
   return std::nullopt;
 }
 
-VideoFrame ExportSourceReader::scaled(const ExportSourceFrame& frame, int width, int height) {
+VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int width, int height) {
   return scaler_.scale(frame.picture, PixelFormat::bgra, width, height);
 }
 

@@ -13,7 +13,7 @@ namespace vorna {
 
 // The decoded picture of a source slot at one timeline time, with the recorded source's
 // aspect ratio (width over height) when the clip knows it.
-struct ExportSourceFrame {
+struct ExportDecodedFrame {
   DecodedVideoFrame picture;
   std::optional<double> sourceAspectRatio;
 };
@@ -23,26 +23,26 @@ struct ExportSourceFrame {
 // forward and keeps the last frame, so consecutive output frames decode each source frame
 // once (see `ExportSourceReaderClip` for which frame a time gets). Not thread-safe: one
 // thread at a time asks a reader.
-class ExportSourceReader {
+class ExportFileSourceReader {
  public:
   // Opens every clip's file in order and leaves out those that cannot show anything (no video
   // stream, no length). Throws MediaError when a file cannot be opened or its index cannot be
   // read; the export then fails with it.
-  explicit ExportSourceReader(const std::vector<ExportSourceClip>& clips);
-  ~ExportSourceReader();
-  ExportSourceReader(const ExportSourceReader&) = delete;
-  ExportSourceReader& operator=(const ExportSourceReader&) = delete;
+  explicit ExportFileSourceReader(const std::vector<ExportSourceClip>& clips);
+  ~ExportFileSourceReader();
+  ExportFileSourceReader(const ExportFileSourceReader&) = delete;
+  ExportFileSourceReader& operator=(const ExportFileSourceReader&) = delete;
 
   // The picture at timeline time `t`: from the first clip that covers t (a clip covers
   // [start, start + duration); the last clip also its end, so at a boundary shared by two
   // clips the later one answers). The media time is the clip's `mediaStartTime` plus the time
   // into the clip, held at most 1 ms before the file's end. None when no clip covers t or
   // nothing could be decoded.
-  std::optional<ExportSourceFrame> frame(double t);
+  std::optional<ExportDecodedFrame> frame(double t);
 
   // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at.
   // Throws MediaError for a size that is not positive.
-  VideoFrame scaled(const ExportSourceFrame& frame, int width, int height);
+  VideoFrame scaled(const ExportDecodedFrame& frame, int width, int height);
 
   std::size_t clipCount() const { return clips_.size(); }
   const ExportSourceReaderStats& stats() const { return stats_; }
