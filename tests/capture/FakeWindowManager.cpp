@@ -11,8 +11,8 @@ FakeWindowManager::FakeWindowManager(xcb_window_t desktop) : desktop_(desktop) {
   moveResize_ = intern("_NET_MOVERESIZE_WINDOW");
   stop_ = intern("VORNA_TEST_STOP_WINDOW_MANAGER");
   const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-  xcb_generic_error_t* error =
-      xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, desktop_, XCB_CW_EVENT_MASK, &mask));
+  xcb_generic_error_t* error = xcb_request_check(
+      connection_, xcb_change_window_attributes_checked(connection_, desktop_, XCB_CW_EVENT_MASK, &mask));
   running_ = error == nullptr;
   std::free(error);
   if (running_) thread_ = std::jthread([this] { run(); });
@@ -80,8 +80,9 @@ void FakeWindowManager::run() {
         } else if (message->type == moveResize_) {
           ++moveResizeMessages_;
           const std::uint32_t* d = message->data.data32;
-          lastMoveResize_ = std::array<std::int32_t, 4>{static_cast<std::int32_t>(d[1]), static_cast<std::int32_t>(d[2]),
-                                                        static_cast<std::int32_t>(d[3]), static_cast<std::int32_t>(d[4])};
+          lastMoveResize_ =
+              std::array<std::int32_t, 4>{static_cast<std::int32_t>(d[1]), static_cast<std::int32_t>(d[2]),
+                                          static_cast<std::int32_t>(d[3]), static_cast<std::int32_t>(d[4])};
           window = message->window;
           mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
           for (int i = 0; i < 4; ++i) values[i] = d[i + 1];

@@ -54,8 +54,8 @@ bool ScriptedWindows::setFrame(ControlledWindow window, Rect frame) {
   if (it == windowsByID.end()) return false;
   ScriptedWindow& w = it->second;
   if (w.refusesFrames) return false;
-  const int attempt = static_cast<int>(std::count_if(requests.begin(), requests.end(),
-                                                     [&](const auto& request) { return request.first == window; }));
+  const int attempt = static_cast<int>(
+      std::count_if(requests.begin(), requests.end(), [&](const auto& request) { return request.first == window; }));
   if (w.refusesFromAttempt > 0 && attempt >= w.refusesFromAttempt) return false;
   if (w.frame && w.minimumSize) {
     frame.size.width = std::max(frame.width(), w.minimumSize->width);

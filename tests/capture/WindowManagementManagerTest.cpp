@@ -128,7 +128,8 @@ TEST_F(WindowManagementManagerTest, AutoResizeFillsTheScreenAtTheSlotRatio) {
     SCOPED_TRACE(c.name);
     windows.windowsByID[kEditor].frame = c.window;
     windows.requests.clear();
-    EXPECT_EQ(manager.autoResizeWindow(windowSource("Editor", c.window), c.ratio), WindowStageOutcome::resized(c.expected));
+    EXPECT_EQ(manager.autoResizeWindow(windowSource("Editor", c.window), c.ratio),
+              WindowStageOutcome::resized(c.expected));
     EXPECT_EQ(windows.requests.size(), 1U);
     EXPECT_EQ(windows.windowsByID[kEditor].frame, c.expected);
   }

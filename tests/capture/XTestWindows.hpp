@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
-#include <initializer_list>
 
 namespace vorna::test {
 
@@ -25,7 +25,7 @@ struct TestWindowSpec {
   std::optional<std::array<std::uint32_t, 4>> frameExtents;    // left, right, top, bottom
   std::optional<std::pair<std::uint32_t, std::uint32_t>> minimumSize;  // WM_NORMAL_HINTS
   std::optional<std::pair<std::uint32_t, std::uint32_t>> maximumSize;  // WM_NORMAL_HINTS
-  bool hidden = false;                                         // _NET_WM_STATE_HIDDEN
+  bool hidden = false;                                                 // _NET_WM_STATE_HIDDEN
   bool overrideRedirect = false;
   bool inputOnly = false;
   bool mapped = true;

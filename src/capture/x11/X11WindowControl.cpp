@@ -42,6 +42,10 @@ std::optional<ConfigureValues> configureValues(double x, double y, double width,
                          static_cast<std::uint32_t>(std::lround(height))};
 }
 
+void discardPendingEvents(xcb_connection_t* connection) {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
+}
+
 }  // namespace
 
 X11WindowControl::X11WindowControl(std::optional<std::string> displayName, std::optional<xcb_window_t> root)
@@ -55,13 +59,11 @@ XcbConnection* X11WindowControl::connection() {
   return connection_.get();
 }
 
-xcb_window_t X11WindowControl::root() const { return rootOverride_.value_or(connection_->root()); }
+xcb_window_t X11WindowControl::root(const XcbConnection& x) const { return rootOverride_.value_or(x.root()); }
 
-std::optional<WindowDescription> X11WindowControl::describe(xcb_window_t window) {
-  XcbConnection* x = connection();
-  if (x == nullptr) return std::nullopt;
+std::optional<WindowDescription> X11WindowControl::describe(const XcbConnection& x, xcb_window_t window) const {
   const xcb_window_t one[] = {window};
-  auto described = describeWindows(*x, root(), one);
+  auto described = describeWindows(x, root(x), one);
   if (described.empty()) return std::nullopt;
   return std::move(described.front());
 }
@@ -71,17 +73,19 @@ bool X11WindowControl::isTrusted() { return connection() != nullptr; }
 std::optional<ControlledWindow> X11WindowControl::focusedWindow(std::int32_t processID) {
   XcbConnection* x = connection();
   if (x == nullptr) return std::nullopt;
-  const auto reply = takeReply(xcb_get_property_reply, x->get(),
-                               requestProperty(x->get(), root(), x->ewmh()._NET_ACTIVE_WINDOW));
+  const auto reply =
+      takeReply(xcb_get_property_reply, x->get(), requestProperty(x->get(), root(*x), x->ewmh()._NET_ACTIVE_WINDOW));
   const auto active = property32(reply.get(), XCB_ATOM_WINDOW);
   if (active.empty() || active.front() == XCB_WINDOW_NONE) return std::nullopt;
-  const auto description = describe(active.front());
+  const auto description = describe(*x, active.front());
   if (!description || description->processID != processID) return std::nullopt;
   return description->window;
 }
 
 std::optional<ControlledWindow> X11WindowControl::mainWindow(std::int32_t processID) {
-  const auto list = windows(processID);
+  XcbConnection* x = connection();
+  if (x == nullptr) return std::nullopt;
+  const auto list = windowsOf(*x, processID);
   if (!list || list->empty()) return std::nullopt;
   return list->front();
 }
@@ -89,9 +93,14 @@ std::optional<ControlledWindow> X11WindowControl::mainWindow(std::int32_t proces
 std::optional<std::vector<ControlledWindow>> X11WindowControl::windows(std::int32_t processID) {
   XcbConnection* x = connection();
   if (x == nullptr) return std::nullopt;
-  xcb_connection_t* c = x->get();
-  const auto stackingCookie = requestProperty(c, root(), x->ewmh()._NET_CLIENT_LIST_STACKING);
-  const auto treeCookie = xcb_query_tree(c, root());
+  return windowsOf(*x, processID);
+}
+
+std::optional<std::vector<ControlledWindow>> X11WindowControl::windowsOf(const XcbConnection& x,
+                                                                         std::int32_t processID) const {
+  xcb_connection_t* c = x.get();
+  const auto stackingCookie = requestProperty(c, root(x), x.ewmh()._NET_CLIENT_LIST_STACKING);
+  const auto treeCookie = xcb_query_tree(c, root(x));
   const auto stacking = takeReply(xcb_get_property_reply, c, stackingCookie);
   const auto tree = takeReply(xcb_query_tree_reply, c, treeCookie);
 
@@ -110,39 +119,42 @@ std::optional<std::vector<ControlledWindow>> X11WindowControl::windows(std::int3
   std::reverse(candidates.begin(), candidates.end());
 
   std::vector<ControlledWindow> result;
-  for (const WindowDescription& d : describeWindows(*x, root(), candidates)) {
+  for (const WindowDescription& d : describeWindows(x, root(x), candidates)) {
     if (d.processID != processID || d.isInputOnly || isTransientRole(d.type)) continue;
     if (!managed && d.isOverrideRedirect) continue;
     if (!d.isViewable && !d.isHidden) continue;  // withdrawn: not a window the user has
     result.push_back(d.window);
   }
-  if (!x->isUsable()) return std::nullopt;
+  if (!x.isUsable()) return std::nullopt;
   return result;
 }
 
 std::optional<std::string> X11WindowControl::title(ControlledWindow window) {
-  const auto description = describe(window);
+  XcbConnection* x = connection();
+  if (x == nullptr) return std::nullopt;
+  const auto description = describe(*x, window);
   return description ? description->title : std::nullopt;
 }
 
 std::optional<Rect> X11WindowControl::frame(ControlledWindow window) {
-  const auto description = describe(window);
+  XcbConnection* x = connection();
+  if (x == nullptr) return std::nullopt;
+  const auto description = describe(*x, window);
   if (!description) return std::nullopt;
   return description->frame;
 }
 
-bool X11WindowControl::windowManagerSupportsMoveResize() {
-  XcbConnection* x = connection();
-  const xcb_atom_t moveResize = x->ewmh()._NET_MOVERESIZE_WINDOW;
+bool X11WindowControl::windowManagerSupportsMoveResize(const XcbConnection& x) const {
+  const xcb_atom_t moveResize = x.ewmh()._NET_MOVERESIZE_WINDOW;
   if (moveResize == XCB_ATOM_NONE) return false;
   const auto reply =
-      takeReply(xcb_get_property_reply, x->get(), requestProperty(x->get(), root(), x->ewmh()._NET_SUPPORTED));
+      takeReply(xcb_get_property_reply, x.get(), requestProperty(x.get(), root(x), x.ewmh()._NET_SUPPORTED));
   const auto supported = property32(reply.get(), XCB_ATOM_ATOM);
   return std::find(supported.begin(), supported.end(), moveResize) != supported.end();
 }
 
-bool X11WindowControl::configureIsRedirected(xcb_window_t window) {
-  xcb_connection_t* c = connection()->get();
+bool X11WindowControl::configureIsRedirected(const XcbConnection& x, xcb_window_t window) const {
+  xcb_connection_t* c = x.get();
   const auto attributesCookie = xcb_get_window_attributes(c, window);
   const auto treeCookie = xcb_query_tree(c, window);
   const auto attributes = takeReply(xcb_get_window_attributes_reply, c, attributesCookie);
@@ -152,16 +164,11 @@ bool X11WindowControl::configureIsRedirected(xcb_window_t window) {
   return parent && (parent->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
 }
 
-void X11WindowControl::discardPendingEvents() {
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection()->get())) std::free(event);
-}
-
-void X11WindowControl::awaitConfigureNotify(xcb_window_t window) {
-  XcbConnection* x = connection();
-  xcb_connection_t* c = x->get();
+void X11WindowControl::awaitConfigureNotify(const XcbConnection& x, xcb_window_t window) const {
+  xcb_connection_t* c = x.get();
   xcb_flush(c);
   const auto deadline = std::chrono::steady_clock::now() + settleTimeout;
-  while (x->isUsable()) {
+  while (x.isUsable()) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
       // Synthetic events (sent by a window manager that only moved the frame) count as well.
       const bool answered = (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
@@ -181,7 +188,7 @@ bool X11WindowControl::setFrame(ControlledWindow window, Rect target) {
   XcbConnection* x = connection();
   if (x == nullptr) return false;
   xcb_connection_t* c = x->get();
-  const auto before = describe(window);
+  const auto before = describe(*x, window);
   if (!before) return false;
 
   // The decorations keep their size; the client area takes the rest.
@@ -191,17 +198,20 @@ bool X11WindowControl::setFrame(ControlledWindow window, Rect target) {
   const double top = client.y() - before->frame.y();
   const double right = before->frame.maxX() - client.maxX();
   const double bottom = before->frame.maxY() - client.maxY();
-  const auto requested = configureValues(t.x() + left, t.y() + top, t.width() - left - right, t.height() - top - bottom);
+  const auto requested =
+      configureValues(t.x() + left, t.y() + top, t.width() - left - right, t.height() - top - bottom);
   const auto outer = configureValues(t.x(), t.y(), t.width(), t.height());
   if (!requested || !outer) return false;
 
   const SizeLimits limits = takeSizeLimits(c, requestSizeLimits(c, window));
-  const std::uint32_t width = limits.limitWidth(requested->width);
-  const std::uint32_t height = limits.limitHeight(requested->height);
+  // A window's hints can ask for more than X can carry.
+  constexpr std::uint32_t kLargestSize = std::numeric_limits<std::uint16_t>::max();
+  const std::uint32_t width = std::min(limits.limitWidth(requested->width), kLargestSize);
+  const std::uint32_t height = std::min(limits.limitHeight(requested->height), kLargestSize);
 
-  const bool viaMoveResize = windowManagerSupportsMoveResize();
-  const bool redirected = viaMoveResize || configureIsRedirected(window);
-  discardPendingEvents();
+  const bool viaMoveResize = windowManagerSupportsMoveResize(*x);
+  const bool redirected = viaMoveResize || configureIsRedirected(*x, window);
+  discardPendingEvents(c);
   if (redirected) {
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
@@ -219,7 +229,7 @@ bool X11WindowControl::setFrame(ControlledWindow window, Rect target) {
     message.data.data32[2] = static_cast<std::uint32_t>(outer->y);
     message.data.data32[3] = width;
     message.data.data32[4] = height;
-    xcb_send_event(c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, root(*x), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
   } else {
     // A window manager reads a redirected request in root coordinates; done directly, the
@@ -228,9 +238,9 @@ bool X11WindowControl::setFrame(ControlledWindow window, Rect target) {
     if (!redirected) {
       const auto tree = takeReply(xcb_query_tree_reply, c, xcb_query_tree(c, window));
       if (!tree) return false;
-      if (tree->parent != root()) {
+      if (tree->parent != root(*x)) {
         const auto origin =
-            takeReply(xcb_translate_coordinates_reply, c, xcb_translate_coordinates(c, tree->parent, root(), 0, 0));
+            takeReply(xcb_translate_coordinates_reply, c, xcb_translate_coordinates(c, tree->parent, root(*x), 0, 0));
         if (!origin) return false;
         parentX = origin->dst_x;
         parentY = origin->dst_y;
@@ -246,15 +256,15 @@ bool X11WindowControl::setFrame(ControlledWindow window, Rect target) {
   }
 
   if (redirected) {
-    if (sent) awaitConfigureNotify(window);
+    if (sent) awaitConfigureNotify(*x, window);
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
-    discardPendingEvents();
+    discardPendingEvents(c);
   }
   if (!sent) return false;
 
   // X requests report no acceptance: what the window became tells.
-  const auto after = describe(window);
+  const auto after = describe(*x, window);
   if (!after) return false;
   return after->frame == t || after->frame != before->frame;
 }

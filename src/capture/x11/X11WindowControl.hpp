@@ -53,14 +53,16 @@ class X11WindowControl final : public WindowControlService {
   bool setFrame(ControlledWindow window, Rect frame) override;
 
  private:
+  // The connection, opened again when it broke; null without a server. Each public call takes
+  // it once and hands it to the helpers below, so it is never replaced during a call.
   XcbConnection* connection();
-  xcb_window_t root() const;
-  std::optional<WindowDescription> describe(xcb_window_t window);
-  bool windowManagerSupportsMoveResize();
+  xcb_window_t root(const XcbConnection& x) const;
+  std::optional<WindowDescription> describe(const XcbConnection& x, xcb_window_t window) const;
+  std::optional<std::vector<ControlledWindow>> windowsOf(const XcbConnection& x, std::int32_t processID) const;
+  bool windowManagerSupportsMoveResize(const XcbConnection& x) const;
   // Whether a ConfigureWindow of `window` is handed to a window manager instead of done.
-  bool configureIsRedirected(xcb_window_t window);
-  void discardPendingEvents();
-  void awaitConfigureNotify(xcb_window_t window);
+  bool configureIsRedirected(const XcbConnection& x, xcb_window_t window) const;
+  void awaitConfigureNotify(const XcbConnection& x, xcb_window_t window) const;
 
   std::optional<std::string> displayName_;
   std::optional<xcb_window_t> rootOverride_;
