@@ -12,7 +12,7 @@ ExportFileSourceReader::ExportFileSourceReader(const std::vector<ExportSourceCli
 
 ExportFileSourceReader::~ExportFileSourceReader() = default;
 
-std::optional<ExportDecodedFrame> ExportFileSourceReader::frame(double t) {
+std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t) {
   for (std::size_t i = 0; i < clips_.size(); ++i) {
     ExportSourceReaderClip& clip = *clips_[i];
     const double end = clip.startTime() + clip.duration();

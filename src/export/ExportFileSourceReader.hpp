@@ -38,7 +38,7 @@ class ExportFileSourceReader {
   // clips the later one answers). The media time is the clip's `mediaStartTime` plus the time
   // into the clip, held at most 1 ms before the file's end. None when no clip covers t or
   // nothing could be decoded.
-  std::optional<ExportDecodedFrame> frame(double t);
+  std::optional<ExportDecodedFrame> decodedFrame(double t);
 
   // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at.
   // Throws MediaError for a size that is not positive.

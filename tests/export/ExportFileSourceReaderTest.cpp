@@ -28,7 +28,7 @@ class ExportFileSourceReaderTest : public test::TempDirTest {
 
   // The index shown by the reader's picture at `t`; -1 without a picture.
   static int indexAt(ExportFileSourceReader& reader, double t) {
-    const auto frame = reader.frame(t);
+    const auto frame = reader.decodedFrame(t);
     if (!frame) return -1;
     DecodedFrameScaler scaler;
     const VideoFrame grey =
@@ -138,7 +138,7 @@ TEST_F(ExportFileSourceReaderTest, ClipsThatCannotShowAnythingAreLeftOut) {
 
 TEST_F(ExportFileSourceReaderTest, PicturesAreScaledToTheSizeTheyAreDrawnAt) {
   ExportFileSourceReader reader({ExportSourceClip{video("a.mp4"), 0, 2, 0, 1.5}});
-  const auto frame = reader.frame(1.0);
+  const auto frame = reader.decodedFrame(1.0);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->sourceAspectRatio, 1.5);
   EXPECT_EQ(frame->picture.width(), 96);
