@@ -8,8 +8,10 @@ namespace vorna {
 
 void writeFileAtomically(FileSystem& fileSystem, const std::filesystem::path& target, std::string_view contents) {
   const std::filesystem::path folder = target.parent_path();
-  const std::filesystem::path temporary =
-      folder / ("." + target.filename().string() + "." + Uuid::random().toString() + ".tmp");
+  // Built by appending: GCC 12 reports a false -Wrestrict for "." + string at -O3.
+  std::string name = ".";
+  name.append(target.filename().string()).append(".").append(Uuid::random().toString()).append(".tmp");
+  const std::filesystem::path temporary = folder / name;
   try {
     fileSystem.writeNewFile(temporary, contents);
     fileSystem.replaceFile(temporary, target);

@@ -37,6 +37,21 @@ std::string lowercasedAscii(std::string text) {
   return text;
 }
 
+// The workspace document with the parts already encoded for their own documents put in
+// place, so the largest of them, the timeline, is encoded once per save. The result is the
+// snapshot's own encoding.
+json::Json encodeWorkspace(const WorkspaceAutosaveSnapshot& snapshot, json::Json metadata, json::Json timeline,
+                           json::Json rawAssets) {
+  WorkspaceAutosaveSnapshot rest = snapshot;
+  rest.timeline = TimelineProject();
+  rest.rawAssets.clear();
+  json::Json workspace = json::encodeValue(rest);
+  workspace["metadata"] = std::move(metadata);
+  workspace["timeline"] = std::move(timeline);
+  workspace["rawAssets"] = std::move(rawAssets);
+  return workspace;
+}
+
 }  // namespace
 
 ProjectStorageManager::ProjectStorageManager(fs::path packageURL, std::shared_ptr<FileSystem> fileManager)
@@ -49,10 +64,14 @@ void ProjectStorageManager::write(const fs::path& target, const std::string& con
 void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
   fileManager_->createDirectories(paths_.packageURL);
   rotateWorkspaceBackup();
-  write(paths_.projectJSON, json::encodeDocument(snapshot.metadata));
-  write(paths_.timelineJSON, json::encodeDocument(snapshot.timeline));
-  write(paths_.assetsJSON, json::encodeDocument(snapshot.rawAssets));
-  write(paths_.workspaceJSON, json::encodeDocument(snapshot));
+  json::Json metadata = json::encodeValue(snapshot.metadata);
+  write(paths_.projectJSON, json::dump(metadata));
+  json::Json timeline = json::encodeValue(snapshot.timeline);
+  write(paths_.timelineJSON, json::dump(timeline));
+  json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
+  write(paths_.assetsJSON, json::dump(rawAssets));
+  write(paths_.workspaceJSON, json::dump(encodeWorkspace(snapshot, std::move(metadata), std::move(timeline),
+                                                         std::move(rawAssets))));
   write(paths_.recoveryJSON, json::encodeDocument(snapshot.recovery));
 }
 
