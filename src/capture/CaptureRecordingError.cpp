@@ -1,0 +1,66 @@
+#include "capture/CaptureRecordingError.hpp"
+
+namespace vorna {
+
+namespace {
+
+const char* fixedDescription(CaptureRecordingError::Code code) {
+  using Code = CaptureRecordingError::Code;
+  switch (code) {
+    case Code::missingProjectStore:
+      return "Project storage is unavailable.";
+    case Code::streamRecordingOutputRejected:
+      return "Screen recording output could not be attached.";
+    case Code::cameraInputRejected:
+      return "Camera input could not be attached.";
+    case Code::cameraOutputRejected:
+      return "Camera recording output could not be attached.";
+    case Code::audioInputRejected:
+      return "Audio input could not be attached.";
+    case Code::audioOutputRejected:
+      return "Audio recording output could not be attached.";
+    case Code::missingSourceKind:
+    case Code::sourceUnavailable:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+CaptureRecordingError::CaptureRecordingError(Code code) : code_(code), description_(fixedDescription(code)) {}
+
+CaptureRecordingError CaptureRecordingError::missingSourceKind(SourceID slot) {
+  CaptureRecordingError error(Code::missingSourceKind);
+  error.slot_ = slot;
+  error.description_ = std::string(slot == SourceID::source1 ? "Source 1" : "Source 2") + " has no selected input.";
+  return error;
+}
+
+CaptureRecordingError CaptureRecordingError::sourceUnavailable(const SourceDefinition& source) {
+  CaptureRecordingError error(Code::sourceUnavailable);
+  error.source_ = source;
+  error.description_ = source.displayName + " is unavailable.";
+  return error;
+}
+
+CaptureRecordingError CaptureRecordingError::missingProjectStore() {
+  return CaptureRecordingError(Code::missingProjectStore);
+}
+CaptureRecordingError CaptureRecordingError::streamRecordingOutputRejected() {
+  return CaptureRecordingError(Code::streamRecordingOutputRejected);
+}
+CaptureRecordingError CaptureRecordingError::cameraInputRejected() {
+  return CaptureRecordingError(Code::cameraInputRejected);
+}
+CaptureRecordingError CaptureRecordingError::cameraOutputRejected() {
+  return CaptureRecordingError(Code::cameraOutputRejected);
+}
+CaptureRecordingError CaptureRecordingError::audioInputRejected() {
+  return CaptureRecordingError(Code::audioInputRejected);
+}
+CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
+  return CaptureRecordingError(Code::audioOutputRejected);
+}
+
+}  // namespace vorna

@@ -1,0 +1,54 @@
+#include "capture/RecordingMediaSettings.hpp"
+
+#include <algorithm>
+
+namespace vorna {
+
+std::string containerName(AssetFileType fileType) {
+  switch (fileType) {
+    case AssetFileType::mpeg4:
+      return "mp4";
+    case AssetFileType::quickTimeMovie:
+      return "mov";
+    case AssetFileType::appleM4A:
+      return "ipod";
+  }
+  return "mp4";
+}
+
+RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight) {
+  RecordingCanvas canvas;
+  canvas.contentWidth = std::max(2, firstFrameWidth);
+  canvas.contentHeight = std::max(2, firstFrameHeight);
+  canvas.width = canvas.contentWidth + canvas.contentWidth % 2;
+  canvas.height = canvas.contentHeight + canvas.contentHeight % 2;
+  return canvas;
+}
+
+VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas) {
+  VideoEncoderSettings settings;
+  settings.codec = "libx264";
+  settings.width = canvas.width;
+  settings.height = canvas.height;
+  settings.pixelFormat = PixelFormat::yuv420p;
+  settings.timeBase = kMicrosecondTimeBase;
+  settings.nominalFrameRate = 30;
+  settings.preset = "veryfast";
+  settings.crf = 20;
+  settings.maxKeyFrameSpacing = 2.0;
+  settings.colorTags = ColorMatrix::bt709;
+  settings.globalHeader = true;
+  return settings;
+}
+
+AudioEncoderSettings recordingAudioSettings() {
+  AudioEncoderSettings settings;
+  settings.codec = "aac";
+  settings.sampleRate = 44100;
+  settings.channels = 2;
+  settings.bitRate = 128000;
+  settings.globalHeader = true;
+  return settings;
+}
+
+}  // namespace vorna

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "media/AudioEncoderSettings.hpp"
+#include "media/VideoEncoderSettings.hpp"
+
+namespace vorna {
+
+// The container of a recorded file.
+enum class AssetFileType {
+  mpeg4,           // ".mp4": screen and window slots
+  quickTimeMovie,  // ".mov": camera slots
+  appleM4A,        // ".m4a": the microphone
+};
+
+// libavformat's muxer for a file type.
+std::string containerName(AssetFileType fileType);
+
+// The picture of a recorded video file, fixed by its first frame: the content takes the first
+// frame's size (at least 2 x 2); the encoded picture adds one black column or row where the
+// content is odd, because 4:2:0 needs even sizes.
+struct RecordingCanvas {
+  int contentWidth = 2;
+  int contentHeight = 2;
+  int width = 2;   // encoded, even
+  int height = 2;  // encoded, even
+
+  friend bool operator==(const RecordingCanvas&, const RecordingCanvas&) = default;
+};
+
+RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight);
+
+// Raw recordings: H.264 (x264 preset "veryfast", CRF 20), 4:2:0, timestamps in microseconds,
+// a key frame at least every 2 s so scrubbing and export seeks stay cheap, BT.709 colour.
+VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas);
+
+// The microphone: AAC, 2 channels, 44,100 Hz, 128,000 bit/s.
+AudioEncoderSettings recordingAudioSettings();
+
+}  // namespace vorna

@@ -1,0 +1,142 @@
+#include "capture/SampleBufferAssetWriter.hpp"
+
+#include <chrono>
+#include <memory>
+
+#include "media/Scaler.hpp"
+#include "media/VideoFileWriter.hpp"
+
+namespace vorna {
+
+SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType,
+                                                 FailureHandler onFailure, std::size_t queueDepth)
+    : outputPath_(std::move(outputPath)),
+      fileType_(fileType),
+      onFailure_(std::move(onFailure)),
+      queue_(queueDepth),
+      result_(done_.get_future().share()) {}
+
+SampleBufferAssetWriter::~SampleBufferAssetWriter() {
+  finish().wait();
+  // encoder_ joins as it is destroyed.
+}
+
+void SampleBufferAssetWriter::append(VideoFrame frame) {
+  {
+    std::lock_guard guard(lock_);
+    if (isFinishing_) return;
+    const std::int64_t timestamp = frame.timestamp();
+    if (!firstTimestamp_) {
+      canvas_ = recordingCanvas(frame.width(), frame.height());
+      firstTimestamp_ = timestamp;
+    } else if (timestamp <= *lastTimestamp_) {
+      ++statistics_.droppedFrames;
+      return;
+    }
+    if (!queue_.tryPush(std::move(frame))) {
+      ++statistics_.droppedFrames;
+      return;
+    }
+    lastTimestamp_ = timestamp;
+    ++statistics_.acceptedFrames;
+    if (!threadStarted_) {
+      threadStarted_ = true;
+      encoder_ = std::jthread([this] { run(); });
+    }
+  }
+  wake_.notify_one();
+}
+
+std::shared_future<WriterFinishStatus> SampleBufferAssetWriter::finish() {
+  {
+    std::lock_guard guard(lock_);
+    if (isFinishing_) return result_;
+    isFinishing_ = true;
+    if (!threadStarted_) {
+      // Nothing ever arrived: there is no file to close.
+      done_.set_value(WriterFinishStatus::noFile);
+      return result_;
+    }
+  }
+  wake_.notify_one();
+  return result_;
+}
+
+std::optional<std::int64_t> SampleBufferAssetWriter::startTimestamp() const {
+  std::lock_guard guard(lock_);
+  return firstTimestamp_;
+}
+
+VideoWriterStatistics SampleBufferAssetWriter::statistics() const {
+  std::lock_guard guard(lock_);
+  return statistics_;
+}
+
+void SampleBufferAssetWriter::fail() {
+  {
+    std::lock_guard guard(lock_);
+    isFinishing_ = true;
+    queue_.clear();
+  }
+  if (onFailure_) onFailure_(CaptureRecordingError::streamRecordingOutputRejected());
+  done_.set_value(WriterFinishStatus::failed);
+}
+
+void SampleBufferAssetWriter::run() {
+  RecordingCanvas canvas;
+  std::int64_t start = 0;
+  {
+    std::lock_guard guard(lock_);
+    canvas = canvas_;
+    start = *firstTimestamp_;
+  }
+
+  std::unique_ptr<VideoFileWriter> file;
+  std::unique_ptr<Scaler> scaler;
+  try {
+    const VideoEncoderSettings settings = recordingVideoSettings(canvas);
+    file = std::make_unique<VideoFileWriter>(
+        MuxerSettings{
+            .path = outputPath_, .container = containerName(fileType_), .replaceExisting = false, .fastStart = false},
+        settings);
+    scaler = std::make_unique<Scaler>(ScalerSettings{
+        .format = settings.pixelFormat,
+        .width = canvas.width,
+        .height = canvas.height,
+        .contentArea = PixelRect{0, 0, canvas.contentWidth, canvas.contentHeight},
+        .fit = ScaleFit::aspectFit,
+        .matrix = ColorMatrix::bt709,
+    });
+  } catch (const std::exception&) {
+    fail();
+    return;
+  }
+
+  try {
+    while (true) {
+      VideoFrame frame;
+      {
+        std::unique_lock guard(lock_);
+        wake_.wait(guard, [this] { return !queue_.empty() || isFinishing_; });
+        std::optional<VideoFrame> next = queue_.pop();
+        if (!next) break;  // finishing, and every accepted frame is written
+        frame = std::move(*next);
+      }
+      const auto began = std::chrono::steady_clock::now();
+      file->write(scaler->convert(frame), frame.timestamp() - start);
+      const auto spent =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+      std::lock_guard guard(lock_);
+      ++statistics_.encodedFrames;
+      statistics_.encodeMicroseconds += spent.count();
+    }
+    file->finish();
+  } catch (const std::exception&) {
+    // The partial file stays where it is: it may hold frames worth salvaging.
+    fail();
+    return;
+  }
+  done_.set_value(WriterFinishStatus::complete);
+}
+
+}  // namespace vorna

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "media/MediaRational.hpp"
+
+namespace vorna {
+
+// One compressed packet out of an encoder (or a demuxer), with its timing in its own time
+// base. Move-only; the payload is never copied on the way to a muxer.
+class EncodedPacket {
+ public:
+  struct Native;  // the FFmpeg packet inside; reachable only from within the media library
+
+  explicit EncodedPacket(std::unique_ptr<Native> native);
+  ~EncodedPacket();
+  EncodedPacket(EncodedPacket&&) noexcept;
+  EncodedPacket& operator=(EncodedPacket&&) noexcept;
+
+  std::int64_t pts() const;
+  std::int64_t dts() const;
+  std::int64_t duration() const;
+  MediaRational timeBase() const;
+  bool isKeyFrame() const;
+  int size() const;
+
+  Native& native() { return *native_; }
+
+ private:
+  std::unique_ptr<Native> native_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "media/EncodedPacket.hpp"
+#include "media/StreamParameters.hpp"
+
+namespace vorna {
+
+struct MuxerSettings {
+  std::filesystem::path path;
+  // libavformat's muxer name: "mp4", "mov" (QuickTime), "ipod" (M4A).
+  std::string container = "mp4";
+  // When false, a file already at `path` makes `start` fail and is left untouched.
+  bool replaceExisting = false;
+  // Writes the index before the media data (a second pass over the file at `finish`).
+  bool fastStart = false;
+};
+
+// Writes packets of one or more streams into a container file (libavformat). Not thread-safe.
+//
+// Order: `addStream` for each stream, `start` (creates the file, writes the header), `write`
+// any number of times, then `finish` (trailer and close). Until `finish` has returned the file
+// is incomplete. A muxer that is destroyed (or `discard`ed) before `finish` closes the file and,
+// when it never wrote more than the header, removes it again.
+class Muxer {
+ public:
+  // Throws MediaError when the container is unknown.
+  explicit Muxer(MuxerSettings settings);
+  ~Muxer();
+  Muxer(const Muxer&) = delete;
+  Muxer& operator=(const Muxer&) = delete;
+
+  const MuxerSettings& settings() const { return settings_; }
+
+  // The new stream's index. Only before `start`.
+  int addStream(const StreamParameters& parameters);
+  // Throws MediaError when the file exists (and may not be replaced), cannot be created, or the
+  // header cannot be written; then no file is left behind.
+  void start();
+  // Rescales the packet's times to the stream's time base and writes it. Throws MediaError.
+  void write(int stream, EncodedPacket packet);
+  // Writes the trailer and closes the file. Throws MediaError when either fails.
+  void finish();
+  // Closes an unfinished file and removes it when it holds no media yet.
+  void discard();
+
+ private:
+  struct State;
+  MuxerSettings settings_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vorna

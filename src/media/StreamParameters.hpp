@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "media/MediaRational.hpp"
+
+namespace vorna {
+
+// What a muxer needs to know of a stream: its codec, codec settings and header data, and the
+// time base of its packets. Made by an encoder (or a demuxer); copyable.
+class StreamParameters {
+ public:
+  struct Native;  // the FFmpeg codec parameters inside; reachable only from within the media library
+
+  explicit StreamParameters(std::shared_ptr<const Native> native);
+  ~StreamParameters();
+  StreamParameters(const StreamParameters&);
+  StreamParameters& operator=(const StreamParameters&);
+
+  MediaRational timeBase() const;
+  const Native& native() const { return *native_; }
+
+ private:
+  std::shared_ptr<const Native> native_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "media/MediaRational.hpp"
+#include "media/PixelFormat.hpp"
+
+namespace vorna {
+
+// Everything a `VideoEncoder` is opened with. Callers fill in their own profile: capture's raw
+// recordings and export's deliverables use different presets, rate control and tags.
+struct VideoEncoderSettings {
+  std::string codec = "libx264";  // an FFmpeg encoder name
+  int width = 0;                  // must be even for 4:2:0
+  int height = 0;
+  PixelFormat pixelFormat = PixelFormat::yuv420p;
+  // The time base of the presentation times handed to `encode`, and of the packets out.
+  MediaRational timeBase = kMicrosecondTimeBase;
+  // Expected frames per second: a rate-control hint, the key-frame interval in frames and the
+  // duration given to a packet the encoder leaves without one (so the last frame has a length).
+  double nominalFrameRate = 30;
+
+  std::string preset;                          // x264 preset ("veryfast"); empty keeps the default
+  std::string profile;                         // "high", "main", ...; empty keeps the default
+  std::optional<int> crf;                      // constant quality
+  std::optional<std::int64_t> averageBitRate;  // bits per second
+  // Longest time between two key frames, in seconds; 0 leaves it to the encoder.
+  double maxKeyFrameSpacing = 0;
+  // Colour matrix the frames were converted with; written into the stream when set.
+  std::optional<ColorMatrix> colorTags;
+  // MP4, MOV and M4A keep codec headers out of band; other containers may not.
+  bool globalHeader = true;
+  int threadCount = 0;  // 0: the encoder decides
+};
+
+}  // namespace vorna

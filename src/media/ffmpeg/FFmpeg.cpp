@@ -1,0 +1,76 @@
+#include "media/ffmpeg/FFmpeg.hpp"
+
+#include <mutex>
+
+namespace vorna::ff {
+
+std::string errorText(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return buffer;
+}
+
+int check(int code, const std::string& what) {
+  if (code < 0) throw MediaError(what + ": " + errorText(code));
+  return code;
+}
+
+void limitLogging() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+Frame allocFrame() { return Frame(checkAlloc(av_frame_alloc(), "frame")); }
+Packet allocPacket() { return Packet(checkAlloc(av_packet_alloc(), "packet")); }
+
+AVPixelFormat toAV(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::bgra:
+      return AV_PIX_FMT_BGRA;
+    case PixelFormat::rgba:
+      return AV_PIX_FMT_RGBA;
+    case PixelFormat::rgb24:
+      return AV_PIX_FMT_RGB24;
+    case PixelFormat::gray8:
+      return AV_PIX_FMT_GRAY8;
+    case PixelFormat::yuv420p:
+      return AV_PIX_FMT_YUV420P;
+    case PixelFormat::yuv422p:
+      return AV_PIX_FMT_YUV422P;
+    case PixelFormat::nv12:
+      return AV_PIX_FMT_NV12;
+    case PixelFormat::yuyv422:
+      return AV_PIX_FMT_YUYV422;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+AVSampleFormat toAV(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::s16:
+      return AV_SAMPLE_FMT_S16;
+    case SampleFormat::f32:
+      return AV_SAMPLE_FMT_FLT;
+    case SampleFormat::f32Planar:
+      return AV_SAMPLE_FMT_FLTP;
+  }
+  return AV_SAMPLE_FMT_NONE;
+}
+
+Swr makeResampler(const AudioFormat& in, const AudioFormat& out) {
+  AVChannelLayout inLayout;
+  AVChannelLayout outLayout;
+  av_channel_layout_default(&inLayout, in.channels);
+  av_channel_layout_default(&outLayout, out.channels);
+  SwrContext* raw = nullptr;
+  check(swr_alloc_set_opts2(&raw, &outLayout, toAV(out.sampleFormat), out.sampleRate, &inLayout, toAV(in.sampleFormat),
+                            in.sampleRate, 0, nullptr),
+        "resampler settings");
+  Swr swr(raw);
+  av_channel_layout_uninit(&inLayout);
+  av_channel_layout_uninit(&outLayout);
+  check(swr_init(swr.get()), "resampler start");
+  return swr;
+}
+
+}  // namespace vorna::ff

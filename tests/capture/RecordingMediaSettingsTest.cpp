@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "capture/BoundedQueue.hpp"
+#include "capture/RecordingMediaSettings.hpp"
+
+namespace vorna {
+namespace {
+
+TEST(RecordingCanvas, RaisesToTwoAndPadsOddSizesByOne) {
+  struct Case {
+    int width, height;
+    RecordingCanvas expected;
+  };
+  const Case cases[] = {
+      {1920, 1080, {1920, 1080, 1920, 1080}},
+      {1919, 1079, {1919, 1079, 1920, 1080}},
+      {1, 0, {2, 2, 2, 2}},
+      {0, 7, {2, 7, 2, 8}},
+      {3, 2, {3, 2, 4, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recordingCanvas(c.width, c.height), c.expected) << c.width << "x" << c.height;
+}
+
+TEST(RecordingMediaSettings, RawFilesUseTheRecordingProfile) {
+  const VideoEncoderSettings video = recordingVideoSettings(recordingCanvas(1279, 720));
+  EXPECT_EQ(video.codec, "libx264");
+  EXPECT_EQ(video.width, 1280);
+  EXPECT_EQ(video.height, 720);
+  EXPECT_EQ(video.pixelFormat, PixelFormat::yuv420p);
+  EXPECT_EQ(video.preset, "veryfast");
+  EXPECT_EQ(video.crf, 20);
+  EXPECT_EQ(video.maxKeyFrameSpacing, 2.0);
+  EXPECT_EQ(video.timeBase, kMicrosecondTimeBase);
+
+  const AudioEncoderSettings audio = recordingAudioSettings();
+  EXPECT_EQ(audio.codec, "aac");
+  EXPECT_EQ(audio.channels, 2);
+  EXPECT_EQ(audio.sampleRate, 44100);
+  EXPECT_EQ(audio.bitRate, 128000);
+
+  EXPECT_EQ(containerName(AssetFileType::mpeg4), "mp4");
+  EXPECT_EQ(containerName(AssetFileType::quickTimeMovie), "mov");
+  EXPECT_EQ(containerName(AssetFileType::appleM4A), "ipod");
+}
+
+TEST(BoundedQueue, RefusesAndCountsWhatArrivesWhileFull) {
+  BoundedQueue<int> queue(2);
+  EXPECT_TRUE(queue.tryPush(1));
+  EXPECT_TRUE(queue.tryPush(2));
+  EXPECT_FALSE(queue.tryPush(3));
+  EXPECT_FALSE(queue.tryPush(4));
+  EXPECT_EQ(queue.droppedCount(), 2);
+  EXPECT_EQ(queue.pop(), 1);
+  EXPECT_TRUE(queue.tryPush(5));
+  EXPECT_EQ(queue.pop(), 2);
+  EXPECT_EQ(queue.pop(), 5);  // the oldest frames are kept, the newest dropped
+  EXPECT_EQ(queue.pop(), std::nullopt);
+  queue.tryPush(6);
+  queue.clear();
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(queue.droppedCount(), 2);
+}
+
+}  // namespace
+}  // namespace vorna
