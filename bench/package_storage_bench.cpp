@@ -58,8 +58,8 @@ WorkspaceAutosaveSnapshot project(int segments, int actions) {
                            prefix + "-source1-displayCapture.mov", Date(1767225600), 2.0, 0.5625});
     s.rawAssets.push_back({Uuid::random(), SourceID::source2, id, SourceKind::cameraCapture,
                            prefix + "-source2-cameraCapture.mov", Date(1767225600), 2.0, 16.0 / 9});
-    s.audioAssets.push_back({Uuid::random(), id, "mic", "Microphone", "Assets/audio-" + id.toString().substr(0, 8) + ".m4a",
-                             Date(1767225600), 2.0});
+    s.audioAssets.push_back({Uuid::random(), id, "mic", "Microphone",
+                             "Assets/audio-" + id.toString().substr(0, 8) + ".m4a", Date(1767225600), 2.0});
   }
   const double spacing = s.timeline.duration / actions;
   for (int i = 0; i < actions; ++i) {

@@ -128,16 +128,18 @@ std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects() {
     } catch (const json::DecodingError&) {
     }
   }
-  std::stable_sort(summaries.begin(), summaries.end(),
-                   [](const SavedProjectSummary& a, const SavedProjectSummary& b) { return a.updatedAt > b.updatedAt; });
+  std::stable_sort(summaries.begin(), summaries.end(), [](const SavedProjectSummary& a, const SavedProjectSummary& b) {
+    return a.updatedAt > b.updatedAt;
+  });
   return summaries;
 }
 
 std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& packageURL) {
   const ProjectPackagePaths paths(packageURL);
   const auto snapshot = readSnapshot(*fileManager_, paths);
-  const bool hasContent = snapshot ? snapshot->timeline.hasRecordedContent()
-                                   : readDocument<TimelineProject>(*fileManager_, paths.timelineJSON).hasRecordedContent();
+  const bool hasContent = snapshot
+                              ? snapshot->timeline.hasRecordedContent()
+                              : readDocument<TimelineProject>(*fileManager_, paths.timelineJSON).hasRecordedContent();
   const auto recovery = readRecovery(*fileManager_, paths, snapshot);
   if (!hasContent && !(recovery && recovery->needsRecovery)) {
     try {

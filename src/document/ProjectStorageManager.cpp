@@ -70,8 +70,8 @@ void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
   write(paths_.timelineJSON, json::dump(timeline));
   json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
   write(paths_.assetsJSON, json::dump(rawAssets));
-  write(paths_.workspaceJSON, json::dump(encodeWorkspace(snapshot, std::move(metadata), std::move(timeline),
-                                                         std::move(rawAssets))));
+  write(paths_.workspaceJSON,
+        json::dump(encodeWorkspace(snapshot, std::move(metadata), std::move(timeline), std::move(rawAssets))));
   write(paths_.recoveryJSON, json::encodeDocument(snapshot.recovery));
 }
 
@@ -123,9 +123,8 @@ WorkspaceAutosaveSnapshot ProjectStorageManager::rebuildFromSeparateDocuments() 
   WorkspaceAutosaveSnapshot snapshot;
   snapshot.metadata = readDocument<ProjectMetadata>(fileSystem, paths_.projectJSON);
   snapshot.timeline = readDocument<TimelineProject>(fileSystem, paths_.timelineJSON);
-  snapshot.rawAssets =
-      readDocumentIfUsable<std::vector<RawRecordingAsset>>(fileSystem, paths_.assetsJSON).value_or(
-          std::vector<RawRecordingAsset>{});
+  snapshot.rawAssets = readDocumentIfUsable<std::vector<RawRecordingAsset>>(fileSystem, paths_.assetsJSON)
+                           .value_or(std::vector<RawRecordingAsset>{});
   auto recovery = readDocumentIfUsable<ProjectRecoveryMetadata>(fileSystem, paths_.recoveryJSON);
   if (!recovery) {
     recovery = ProjectRecoveryMetadata{
@@ -138,7 +137,7 @@ WorkspaceAutosaveSnapshot ProjectStorageManager::rebuildFromSeparateDocuments() 
     };
   }
   snapshot.recordingState = recovery->lastKnownRecordingState == RecordingState::recording ? RecordingState::recording
-                                                                                            : RecordingState::playback;
+                                                                                           : RecordingState::playback;
   snapshot.elapsedTime = snapshot.timeline.duration;
   snapshot.playbackTime = 0;
   snapshot.isSafeZonesVisible = true;

@@ -102,7 +102,8 @@ class FaultInjectingFileSystem final : public FileSystem {
 
   // How many recorded calls of `operation` there were.
   int count(FileOperation operation) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.first == operation; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.first == operation; }));
   }
 
  private:

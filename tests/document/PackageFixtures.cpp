@@ -19,7 +19,8 @@ WorkspaceAutosaveSnapshot recordedSnapshot(const std::string& name, Date updated
   s.editRangeStart = 1;
   s.editRangeEnd = 2;
   s.rawAssets = {{Uuid::random(), SourceID::source1, segment, SourceKind::displayCapture,
-                  "Assets/" + segment.toString().substr(0, 8) + "-source1-displayCapture.mov", updatedAt, 12.5, 0.5625}};
+                  "Assets/" + segment.toString().substr(0, 8) + "-source1-displayCapture.mov", updatedAt, 12.5,
+                  0.5625}};
   s.audioAssets = {{Uuid::random(), segment, "mic", "Microphone",
                     "Assets/audio-" + segment.toString().substr(0, 8) + ".m4a", updatedAt, 12.5}};
   s.isAudioMuted = true;
@@ -51,7 +52,8 @@ std::vector<std::string> hiddenEntries(const std::filesystem::path& folder) {
 
 std::vector<std::string> entryNames(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

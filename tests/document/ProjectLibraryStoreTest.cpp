@@ -122,8 +122,9 @@ TEST_F(ProjectLibrary, CreatingWritesANewPackageWithEveryDefault) {
   const ProjectMetadata& metadata = snapshot->metadata;
 
   EXPECT_EQ(created.packageURL(), store.projectsDirectoryURL() / (metadata.id.toString() + ".vorna"));
-  EXPECT_EQ(test::entryNames(created.packageURL()),
-            (std::vector<std::string>{"assets.json", "project.json", "recovery.json", "timeline.json", "workspace.json"}));
+  EXPECT_EQ(
+      test::entryNames(created.packageURL()),
+      (std::vector<std::string>{"assets.json", "project.json", "recovery.json", "timeline.json", "workspace.json"}));
   EXPECT_EQ(metadata.projectName, "  Demo  ");
   EXPECT_EQ(metadata.createdAt, kNow);
   EXPECT_EQ(metadata.updatedAt, kNow);
@@ -203,8 +204,9 @@ TEST_F(ProjectLibrary, WithoutAWorkspaceTheSeparateDocumentsAreSummarised) {
   writeFile(package / "workspace.json", "damaged");
   fs::remove(package / "recovery.json");
   fs::remove(package / "assets.json");
-  EXPECT_EQ(store.listProjects(),
-            (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, false, 0}}));
+  EXPECT_EQ(
+      store.listProjects(),
+      (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, false, 0}}));
 }
 
 TEST_F(ProjectLibrary, DamagedPackagesAreSkippedAndKept) {
@@ -313,7 +315,8 @@ TEST_F(ProjectLibrary, DeletingRemovesTheGivenPackagesAndPassesOverMissingOnes) 
 TEST_F(ProjectLibrary, IDsThatAreNotOnePlainNameAreRefusedBeforeAnythingIsTouched) {
   const auto kept = savePackage("kept", test::recordedSnapshot("Kept", Date(1767225600)));
   writeFile(root / "Autosave.vorna" / "x", "outside the projects folder");
-  for (const std::string& id : std::vector<std::string>{"", ".", "..", "../Autosave", "a/b", "/tmp", std::string("a\0b", 3)}) {
+  for (const std::string& id :
+       std::vector<std::string>{"", ".", "..", "../Autosave", "a/b", "/tmp", std::string("a\0b", 3)}) {
     SCOPED_TRACE(id);
     const auto refused = [](const auto& operation) {
       try {

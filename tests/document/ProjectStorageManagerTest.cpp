@@ -41,8 +41,8 @@ class ProjectStorage : public test::TempDirTest {
 TEST_F(ProjectStorage, FirstSaveCreatesTheFolderAndFiveDocumentsButNoBackup) {
   storage.save(first);
 
-  EXPECT_EQ(test::entryNames(package),
-            (std::vector<std::string>{"assets.json", "project.json", "recovery.json", "timeline.json", "workspace.json"}));
+  EXPECT_EQ(test::entryNames(package), (std::vector<std::string>{"assets.json", "project.json", "recovery.json",
+                                                                 "timeline.json", "workspace.json"}));
   EXPECT_EQ(decode<ProjectMetadata>(paths.projectJSON), first.metadata);
   EXPECT_EQ(decode<TimelineProject>(paths.timelineJSON), first.timeline);
   EXPECT_EQ(decode<std::vector<RawRecordingAsset>>(paths.assetsJSON), first.rawAssets);
@@ -142,7 +142,7 @@ TEST_F(ProjectStorage, AMissingWorkspaceSkipsTheBackupAndRebuilds) {
   expected.recordingState = RecordingState::playback;
   expected.elapsedTime = second.timeline.duration;
   expected.compositionState = second.metadata.compositionState;
-  expected.recovery = {second.metadata.id,      second.metadata.projectName, second.metadata.updatedAt,
+  expected.recovery = {second.metadata.id,       second.metadata.projectName, second.metadata.updatedAt,
                        second.timeline.duration, RecordingState::playback,    true};
   // No audio assets, no selection, no edit range, cursor at 0, view toggles on, an
   // undecodable asset list read as empty.
@@ -154,9 +154,9 @@ TEST_F(ProjectStorage, TheRebuiltStateFollowsTheRecoveryRecord) {
     RecordingState recorded;
     RecordingState expected;
   };
-  for (const Case c : {Case{RecordingState::recording, RecordingState::recording},
-                       Case{RecordingState::paused, RecordingState::playback},
-                       Case{RecordingState::idle, RecordingState::playback}}) {
+  for (const Case c :
+       {Case{RecordingState::recording, RecordingState::recording},
+        Case{RecordingState::paused, RecordingState::playback}, Case{RecordingState::idle, RecordingState::playback}}) {
     second.recovery.lastKnownRecordingState = c.recorded;
     storage.save(second);
     fs::remove(paths.workspaceJSON);
@@ -276,11 +276,11 @@ TEST_F(SaveFailures, AnEncodingFailureStopsAtItsDocument) {
 }
 
 TEST_F(SaveFailures, BackupRotationFailuresNeverFailTheSave) {
-  for (const auto& [operation, name] : std::vector<std::pair<FileOperation, std::string>>{
-           {FileOperation::readFile, "workspace.json"},
-           {FileOperation::removeItem, "workspace.backup.json"},
-           {FileOperation::writeNewFile, ".workspace.backup.json."},
-           {FileOperation::replaceFile, ".workspace.backup.json."}}) {
+  for (const auto& [operation, name] :
+       std::vector<std::pair<FileOperation, std::string>>{{FileOperation::readFile, "workspace.json"},
+                                                          {FileOperation::removeItem, "workspace.backup.json"},
+                                                          {FileOperation::writeNewFile, ".workspace.backup.json."},
+                                                          {FileOperation::replaceFile, ".workspace.backup.json."}}) {
     storage.save(first);
     files->failOn(operation, name);
     EXPECT_NO_THROW(storage.save(second));
@@ -384,7 +384,7 @@ class Watermarks : public ProjectStorage {
  protected:
   std::vector<std::string> stored() {
     return fs::exists(paths.watermarkAssetsDirectory) ? test::entryNames(paths.watermarkAssetsDirectory)
-                                                       : std::vector<std::string>{};
+                                                      : std::vector<std::string>{};
   }
 };
 
