@@ -10,6 +10,18 @@
 #include "document/TimelineProject.hpp"
 #include "timeline/TimelineActionBlock.hpp"
 
+namespace vorna {
+
+// Readable failures: an action as "<id> @<time> <lane>", a block by its id and span.
+inline void PrintTo(const TimelineAction& a, std::ostream* os) {
+  *os << a.id.toString().substr(0, 8) << " @" << a.timestamp << " " << TimelineActionLane::of(a.type).id();
+}
+inline void PrintTo(const TimelineActionBlock& b, std::ostream* os) {
+  *os << b.id << " [" << b.startTime << ", " << b.endTime << ")";
+}
+
+}  // namespace vorna
+
 namespace vorna::testing {
 
 inline Uuid uuid(const char* text) { return *Uuid::parse(text); }
