@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "ActionFixtures.hpp"
 #include "timeline/ActionNormalizer.hpp"
+#include "timeline/TimeText.hpp"
 
 namespace vorna {
 namespace {
@@ -126,6 +129,41 @@ TEST(ActionNormaliser, EditOrderIsDeterministicAlongAChainOfNearTimes) {
   EXPECT_EQ(ids(sortedByEditOrder({zoom, popup, framing})), expected);
   EXPECT_EQ(ids(sortedByEditOrder({framing, zoom, popup})), expected);
   EXPECT_EQ(ids(sortedByEditOrder({popup, framing, zoom})), expected);
+}
+
+}  // namespace
+}  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// The normaliser groups actions by a compact key; it must tell times apart exactly as their
+// three-decimal texts do, around halves of a millisecond and at the extremes too.
+TEST(MillisecondKey, EqualExactlyWhenTheTextsAreEqual) {
+  std::vector<double> times{0.0,      -0.0,     0.0004999, 0.0005,   0.0005001, -0.0004,   -0.0005,
+                            -0.0006,  1.0005,   2.0005,    5.0005,   5.00049,   5.00051,   12.3456,
+                            0.1 + 0.2, 999999.9995, 1e6 + 0.0005, 1e13, -1e13, 1e300};
+  std::mt19937 random(3);
+  for (int i = 0; i < 2000; ++i) {
+    const double grid = std::uniform_int_distribution<int>(-400, 400)(random) * 0.25;
+    times.push_back(grid + std::uniform_int_distribution<int>(-3, 3)(random) * 0.0005 +
+                    std::uniform_int_distribution<int>(-2, 2)(random) * 1e-9);
+  }
+  std::sort(times.begin(), times.end());  // so that close times are neighbours
+  int equalPairs = 0;
+  for (std::size_t a = 0; a < times.size(); ++a) {
+    ASSERT_EQ(millisecondKey(times[a]), millisecondKey(times[a]));
+    // Neighbours in the list and a sample of others: every pair would be slow.
+    for (std::size_t b = a + 1; b < times.size() && b < a + 40; ++b) {
+      const bool sameText = millisecondText(times[a]) == millisecondText(times[b]);
+      equalPairs += sameText;
+      EXPECT_EQ(millisecondKey(times[a]) == millisecondKey(times[b]), sameText)
+          << millisecondText(times[a]) << " " << millisecondText(times[b]);
+    }
+  }
+  EXPECT_GT(equalPairs, 500);  // the comparison saw many equal texts
+  EXPECT_NE(millisecondKey(-0.0001), millisecondKey(0.0001));  // "-0.000" and "0.000"
+  EXPECT_EQ(millisecondKey(0.0004), millisecondKey(0.0001));
 }
 
 }  // namespace
