@@ -11,7 +11,6 @@
 #include <numeric>
 #include <string_view>
 
-#include "document/TimelineProject.hpp"
 #include "timeline/TimeText.hpp"
 #include "timeline/TimeTolerance.hpp"
 #include "timeline/TimelineActionBlockValue.hpp"
@@ -209,14 +208,21 @@ bool actionChangesLane(const TimelineAction& action, const std::vector<TimelineA
   if (lane.kind() == TimelineActionLane::Kind::layout) return true;
   const double t = action.timestamp;
 
-  TimelineProject without;
-  for (const TimelineAction& other : actions)
-    if (other.id != action.id) without.actions.push_back(other);
-  TimelineProject all;
-  all.actions = actions;
-
-  const TimelineActionBlockValue before = lane.value(without.compositionState(timeJustBefore(t), base));
-  const TimelineActionBlockValue at = lane.value(all.compositionState(t, base));
+  // The composition at a time over `actions`, evaluated from scratch: a stable sort by
+  // timestamp, then every action at or before the time applied in order, those with
+  // `leftOut` as id skipped.
+  const auto compositionAt = [&](double time, const Uuid* leftOut) {
+    std::vector<std::size_t> order = allPositions(actions.size());
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return actions[a].timestamp < actions[b].timestamp; });
+    CompositionState result = base;
+    for (const std::size_t i : order)
+      if (actions[i].timestamp <= time && (leftOut == nullptr || actions[i].id != *leftOut))
+        result = result.applying(actions[i].type);
+    return result;
+  };
+  const TimelineActionBlockValue before = lane.value(compositionAt(timeJustBefore(t), &action.id));
+  const TimelineActionBlockValue at = lane.value(compositionAt(t, nullptr));
   return before != at || t <= kTimeTolerance;
 }
 
