@@ -21,6 +21,10 @@ std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t)
     const double local = std::min(std::max(0.0, t - clip.startTime()), clip.duration());
     double media = local + clip.mediaStartTime();
     if (std::isfinite(clip.assetDuration())) media = std::min(media, std::max(0.0, clip.assetDuration() - 0.001));
+    if (activeClip_ != &clip) {
+      if (activeClip_ != nullptr) activeClip_->release();
+      activeClip_ = &clip;
+    }
     auto picture = clip.nextFrame(media, stats_);
     if (!picture) return std::nullopt;
     return ExportDecodedFrame{std::move(*picture), clip.sourceAspectRatio()};

@@ -21,8 +21,9 @@ struct ExportDecodedFrame {
 // Supplies the pictures of one source slot during an export: one per slot that has clips,
 // built before the frame loop and dropped when the file is done. Decodes each clip strictly
 // forward and keeps the last frame, so consecutive output frames decode each source frame
-// once (see `ExportSourceReaderClip` for which frame a time gets). Not thread-safe: one
-// thread at a time asks a reader.
+// once (see `ExportSourceReaderClip` for which frame a time gets). Only the clip that answered
+// last keeps its decoder open, so a timeline of many segments holds one decoder per slot. Not
+// thread-safe: one thread at a time asks a reader.
 class ExportFileSourceReader {
  public:
   // Opens every clip's file in order and leaves out those that cannot show anything (no video
@@ -49,6 +50,8 @@ class ExportFileSourceReader {
 
  private:
   std::vector<std::unique_ptr<ExportSourceReaderClip>> clips_;
+  // The clip that answered last; only it keeps a decoder open.
+  ExportSourceReaderClip* activeClip_ = nullptr;
   DecodedFrameScaler scaler_;
   ExportSourceReaderStats stats_;
 };

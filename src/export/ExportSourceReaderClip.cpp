@@ -33,6 +33,12 @@ void ExportSourceReaderClip::resetReader() {
   ahead_.reset();
 }
 
+void ExportSourceReaderClip::release() {
+  resetReader();
+  decoder_.reset();
+  lastRequestedSecond_.reset();
+}
+
 bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats) {
   if (reading_) return true;
   try {

@@ -46,6 +46,9 @@ class ExportSourceReaderClip {
   std::optional<DecodedVideoFrame> nextFrame(double m, ExportSourceReaderStats& stats);
   // Drops the decoding position and the frames held (the decoder itself is kept).
   void resetReader();
+  // Drops the decoder too, with its threads and buffers: for a clip the export has moved past.
+  // A later request opens it again.
+  void release();
 
  private:
   ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration);

@@ -119,7 +119,8 @@ TEST_F(ExportFileSourceReaderTest, ClipsMapTimelineTimeToMediaTime) {
     double t;
     int index;
   };
-  const Case cases[] = {{0.5, -1}, {1.0, 0}, {1.5, 15}, {2.0, 15}, {2.25, 22}, {2.75, -1}, {3.0, 30}, {3.5, 45}};
+  const Case cases[] = {{0.5, -1}, {1.0, 0}, {1.5, 15}, {2.0, 15}, {2.25, 22}, {2.75, -1}, {3.0, 30}, {3.5, 45},
+                        {1.25, 7}};  // back in the first clip, whose decoder was released
   for (const Case& c : cases) EXPECT_EQ(indexAt(reader, c.t), c.index) << "t = " << c.t;
 }
 
