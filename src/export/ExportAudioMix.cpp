@@ -95,7 +95,8 @@ AudioSamples ExportAudioMix::next(int maxFrames) {
     const double level = envelope_.level(time);
     const double change = envelope_.nextChange(time);
     std::int64_t until = end;
-    if (std::isfinite(change)) until = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(change * rate)), at + 1, end);
+    if (std::isfinite(change))
+      until = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(change * rate)), at + 1, end);
     float* samples = out + (at - position_) * kFormat.channels;
     const auto n = static_cast<std::size_t>(until - at) * kFormat.channels;
     const auto gain = static_cast<float>(level);

@@ -6,8 +6,8 @@
 
 #include "export/ExportAudioMix.hpp"
 #include "export/ExportFileMove.hpp"
-#include "export/ExportTemporaryFile.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ExportTemporaryFile.hpp"
 #include "media/AudioEncoder.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/Muxer.hpp"

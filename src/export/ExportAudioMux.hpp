@@ -12,10 +12,10 @@ namespace vorna {
 // The last step of an export: the rendered, silent H.264 file gets the microphone audio and
 // takes its place at the output.
 struct ExportAudioMuxRequest {
-  std::filesystem::path renderedFile;         // the hidden file the renderer wrote
-  std::vector<ExportAudioClip> audioClips;    // empty when the audio is muted
-  std::vector<AudioVolumeBlock> volumeBlocks; // the timeline's volume blocks
-  double duration = 0;                        // the timeline's duration: the audio's length
+  std::filesystem::path renderedFile;          // the hidden file the renderer wrote
+  std::vector<ExportAudioClip> audioClips;     // empty when the audio is muted
+  std::vector<AudioVolumeBlock> volumeBlocks;  // the timeline's volume blocks
+  double duration = 0;                         // the timeline's duration: the audio's length
   std::filesystem::path outputURL;
 };
 

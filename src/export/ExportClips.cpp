@@ -19,8 +19,8 @@ ExportAssetURLs resolveAll(const ProjectPackagePaths& package, const std::vector
 // segment covers; none when either is missing.
 template <class Asset>
 std::optional<std::pair<const Asset*, std::filesystem::path>> mediaOf(const RecordingSegment& segment,
-                                                                     const std::vector<Asset>& assets,
-                                                                     const ExportAssetURLs& urls) {
+                                                                      const std::vector<Asset>& assets,
+                                                                      const ExportAssetURLs& urls) {
   const Uuid& key = segment.mediaSegmentID();
   const auto asset =
       std::find_if(assets.begin(), assets.end(), [&](const Asset& a) { return a.segmentID && *a.segmentID == key; });

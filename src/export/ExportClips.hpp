@@ -5,8 +5,8 @@
 // from one existence test per candidate file; called by the export before it renders.
 
 #include <filesystem>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "document/AudioRecordingAsset.hpp"

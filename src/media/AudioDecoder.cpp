@@ -93,7 +93,8 @@ AudioSamples AudioDecoder::read() {
     const int received = avcodec_receive_frame(s.codec.get(), frame.get());
     if (received == 0) {
       if (frame->nb_samples <= 0) continue;
-      const int channels = frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : s.codec->ch_layout.nb_channels;
+      const int channels =
+          frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : s.codec->ch_layout.nb_channels;
       if (!s.swr || s.swrFormat != frame->format || s.swrRate != frame->sample_rate || s.swrChannels != channels) {
         AVChannelLayout in;
         AVChannelLayout out;
@@ -118,14 +119,15 @@ AudioSamples AudioDecoder::read() {
       AudioSamples converted(s.output, std::max(capacity, 1));
       std::uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
       for (int p = 0; p < converted.planeCount(); ++p) planes[p] = converted.plane(p);
-      const int n = ff::check(
-          swr_convert(s.swr.get(), planes, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples),
-          "convert audio");
+      const int n = ff::check(swr_convert(s.swr.get(), planes, capacity,
+                                          const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples),
+                              "convert audio");
       if (n <= 0) continue;
       if (!s.positioned) {
         std::int64_t pts = frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = frame->pts;
-        const double frameSecond = pts == AV_NOPTS_VALUE ? s.startSecond : static_cast<double>(pts) * av_q2d(s.timeBase);
+        const double frameSecond =
+            pts == AV_NOPTS_VALUE ? s.startSecond : static_cast<double>(pts) * av_q2d(s.timeBase);
         const auto offset = std::llround((s.startSecond - frameSecond) * s.output.sampleRate);
         if (offset >= n) continue;  // wholly before the start
         s.positioned = true;

@@ -55,12 +55,16 @@ VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelForm
   s.sws = sws_getCachedContext(s.sws, source->width, source->height, static_cast<AVPixelFormat>(source->format), width,
                                height, ff::toAV(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (s.sws == nullptr) throw MediaError("scale decoded picture: conversion cannot be set up");
-  const bool sourceRgb = (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format))->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+  const bool sourceRgb =
+      (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format))->flags & AV_PIX_FMT_FLAG_RGB) != 0;
   if (s.sws != previous || s.colorspace != source->colorspace || s.range != static_cast<int>(isFullRange(source))) {
     const int* in = coefficientsFor(source->colorspace);
     const int* out = isRgb(format) ? in : sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.sws, in, sourceRgb ? 1 : isFullRange(source) ? 1 : 0, out, isRgb(format) ? 1 : 0, 0,
-                             1 << 16, 1 << 16);
+    sws_setColorspaceDetails(s.sws, in,
+                             sourceRgb             ? 1
+                             : isFullRange(source) ? 1
+                                                   : 0,
+                             out, isRgb(format) ? 1 : 0, 0, 1 << 16, 1 << 16);
     s.colorspace = source->colorspace;
     s.range = isFullRange(source) ? 1 : 0;
   }

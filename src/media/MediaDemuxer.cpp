@@ -86,8 +86,9 @@ void MediaDemuxer::seek(int stream, double seconds) {
   // The key frame at or before the target; failing that (a target before the first key
   // frame), the nearest one after it.
   int r = avformat_seek_file(input, stream, std::numeric_limits<std::int64_t>::min(), target, target, 0);
-  if (r < 0) r = avformat_seek_file(input, stream, std::numeric_limits<std::int64_t>::min(), target,
-                                    std::numeric_limits<std::int64_t>::max(), 0);
+  if (r < 0)
+    r = avformat_seek_file(input, stream, std::numeric_limits<std::int64_t>::min(), target,
+                           std::numeric_limits<std::int64_t>::max(), 0);
   ff::check(r, "seek in " + path_.string());
 }
 

@@ -74,7 +74,8 @@ std::optional<DecodedVideoFrame> VideoDecoder::next() {
     }
     // A damaged packet is dropped; the decoder recovers at the next key frame.
     const int sent = avcodec_send_packet(s.codec.get(), packet->native().packet.get());
-    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) ff::check(sent, "decode " + s.demuxer->path().string());
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+      ff::check(sent, "decode " + s.demuxer->path().string());
   }
 }
 

@@ -63,16 +63,16 @@ AudioGainEnvelope AudioGainEnvelope::fromVolumeBlocks(const std::vector<AudioVol
 }
 
 double AudioGainEnvelope::level(double time) const {
-  const auto after = std::upper_bound(spans_.begin(), spans_.end(), time,
-                                      [](double t, const Span& span) { return t < span.start; });
+  const auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), time, [](double t, const Span& span) { return t < span.start; });
   if (after == spans_.begin()) return 1.0;
   const Span& span = *(after - 1);
   return time < span.end ? span.level : 1.0;
 }
 
 double AudioGainEnvelope::nextChange(double time) const {
-  const auto after = std::upper_bound(spans_.begin(), spans_.end(), time,
-                                      [](double t, const Span& span) { return t < span.start; });
+  const auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), time, [](double t, const Span& span) { return t < span.start; });
   if (after != spans_.begin() && time < (after - 1)->end) return (after - 1)->end;
   return after == spans_.end() ? std::numeric_limits<double>::infinity() : after->start;
 }

@@ -18,8 +18,8 @@ class ExportClipsTest : public test::TempDirTest {
 
     timeline.duration = 9;
     timeline.segments = {
-        {a, std::nullopt, 0, 2, 0},   // recorded
-        {b, a, 2, 3, 1.5},            // cut off segment a: plays a's media from 1.5 s
+        {a, std::nullopt, 0, 2, 0},  // recorded
+        {b, a, 2, 3, 1.5},           // cut off segment a: plays a's media from 1.5 s
         {missing, std::nullopt, 3, 4, 0},
         {escaping, std::nullopt, 4, 5, 0},
         {shadowed, std::nullopt, 5, 6, 0},

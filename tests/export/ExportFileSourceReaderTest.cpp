@@ -45,8 +45,8 @@ TEST_F(ExportFileSourceReaderTest, ServesTheLatestFrameAtOrBeforeEachTime) {
   };
   // Forward, including times between frames: a frame counts from 1/120 s before its time.
   const Case cases[] = {
-      {0.0, 0},           {1.0 / 30, 1},       {10.0 / 30 + 0.02, 10}, {11.0 / 30 - 0.005, 11},
-      {29.0 / 30, 29},    {1.0, 30},           {1.5, 45},              {59.0 / 30, 59},
+      {0.0, 0},  {1.0 / 30, 1}, {10.0 / 30 + 0.02, 10}, {11.0 / 30 - 0.005, 11}, {29.0 / 30, 29},
+      {1.0, 30}, {1.5, 45},     {59.0 / 30, 59},
   };
   for (const Case& c : cases) EXPECT_EQ(indexAt(reader, c.t), c.index) << "t = " << c.t;
   EXPECT_EQ(reader.stats().decoderStarts, 1) << "forward requests never restart decoding";
@@ -119,8 +119,9 @@ TEST_F(ExportFileSourceReaderTest, ClipsMapTimelineTimeToMediaTime) {
     double t;
     int index;
   };
-  const Case cases[] = {{0.5, -1}, {1.0, 0}, {1.5, 15}, {2.0, 15}, {2.25, 22}, {2.75, -1}, {3.0, 30}, {3.5, 45},
-                        {1.25, 7}};  // back in the first clip, whose decoder was released
+  const Case cases[] = {
+      {0.5, -1},  {1.0, 0},  {1.5, 15}, {2.0, 15}, {2.25, 22},
+      {2.75, -1}, {3.0, 30}, {3.5, 45}, {1.25, 7}};  // back in the first clip, whose decoder was released
   for (const Case& c : cases) EXPECT_EQ(indexAt(reader, c.t), c.index) << "t = " << c.t;
 }
 

@@ -17,8 +17,8 @@ TEST(AudioGainEnvelope, PercentagesBecomeLevelsUpToTwo) {
     double percent;
     double level;
   };
-  const Case cases[] = {{100, 1.0}, {150, 1.5}, {200, 2.0}, {250, 2.0}, {50, 0.5},
-                        {0, 0.0},   {-10, 0.0}, {std::nan(""), 0.0}};
+  const Case cases[] = {{100, 1.0}, {150, 1.5}, {200, 2.0}, {250, 2.0},
+                        {50, 0.5},  {0, 0.0},   {-10, 0.0}, {std::nan(""), 0.0}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(AudioGainEnvelope::levelForPercent(c.percent), c.level) << c.percent;
 }
 
@@ -57,8 +57,7 @@ TEST(AudioGainEnvelope, QueriesByTime) {
     double next;
   };
   const double never = std::numeric_limits<double>::infinity();
-  const Case cases[] = {{0, 1, 1},   {1, 0.5, 2},   {1.999, 0.5, 2}, {2, 1, 3},
-                        {3.5, 2, 4}, {4, 1, never}, {10, 1, never}};
+  const Case cases[] = {{0, 1, 1}, {1, 0.5, 2}, {1.999, 0.5, 2}, {2, 1, 3}, {3.5, 2, 4}, {4, 1, never}, {10, 1, never}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(envelope.level(c.t), c.level) << c.t;
     EXPECT_DOUBLE_EQ(envelope.nextChange(c.t), c.next) << c.t;
