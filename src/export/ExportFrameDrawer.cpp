@@ -215,12 +215,22 @@ void ExportFrameDrawer::drawShapes(QPainter& painter, const QImage& canvas, doub
   const bool anyPixelated = std::any_of(visible.begin(), visible.end(),
                                         [](const ShapeClip* s) { return s->style == ShapeStyle::pixelated; });
   if (anyPixelated) {
+    // Only the area around the pixelated shapes is blurred: three standard deviations
+    // beyond their bounds, what lies further out adds nothing inside them.
     const double sigma = std::max(12.0, 0.05 * canvasSize_.width);
-    const QImage blurred = blurredForOutput(canvas, canvas.size(), sigma);
+    QRectF bounds;
+    for (const ShapeClip* shape : visible)
+      if (shape->style == ShapeStyle::pixelated) bounds |= exportShapePath(*shape, canvasSize_).boundingRect();
+    const double margin = 3 * sigma;
+    const QRect region =
+        bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(canvas.rect());
+    const QImage blurred = region.isEmpty() ? QImage() : blurredForOutput(canvas.copy(region), region.size(), sigma);
     if (!blurred.isNull()) {
       QBrush texture(blurred);
-      texture.setTransform(QTransform::fromScale(static_cast<double>(canvas.width()) / blurred.width(),
-                                                 static_cast<double>(canvas.height()) / blurred.height()));
+      QTransform placement = QTransform::fromTranslate(region.x(), region.y());
+      placement.scale(static_cast<double>(region.width()) / blurred.width(),
+                      static_cast<double>(region.height()) / blurred.height());
+      texture.setTransform(placement);
       for (const ShapeClip* shape : visible)
         if (shape->style == ShapeStyle::pixelated) painter.fillPath(exportShapePath(*shape, canvasSize_), texture);
     }

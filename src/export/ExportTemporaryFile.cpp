@@ -29,11 +29,13 @@ std::string truncatedUtf8(const std::string& text, std::size_t bytes) {
 
 std::filesystem::path exportTemporaryURL(const std::filesystem::path& destination, std::string_view suffix) {
   const std::filesystem::path folder = destination.parent_path();
-  const std::string tail = "-" + Uuid::random().toString() + std::string(suffix) + ".mp4";
+  std::string tail = "-";
+  tail.append(Uuid::random().toString()).append(suffix).append(".mp4");
   const std::size_t limit = nameMax(folder);
   const std::size_t room = limit > tail.size() + 1 ? limit - tail.size() - 1 : 0;
-  const std::string stem = truncatedUtf8(destination.stem().string(), room);
-  return folder / ("." + stem + tail);
+  std::string name = ".";
+  name.append(truncatedUtf8(destination.stem().string(), room)).append(tail);
+  return folder / name;
 }
 
 }  // namespace vorna
