@@ -191,6 +191,28 @@ TEST_F(ExportFrameDrawing, ShapesLieAboveBothStackedSlotsAndPixelatedOnesBlurWha
   EXPECT_EQ(frame.pixel(172, 58), qRgb(0, 0, 255));
 }
 
+TEST_F(ExportFrameDrawing, LayoutChangesAnimateFromTheSettledLayoutAndVisibilityAtOnce) {
+  // 75 / 25 until 1.0 s, then 25 / 75; source2 hidden at 1.05 s.
+  CompositionState after;
+  after.setPercent(SplitValue::twentyFive, SourceID::source1);
+  request.timeline.actions.push_back(test::layoutAction(1.0, after));
+  request.timeline.actions.push_back(
+      TimelineAction{Uuid::random(), 1.05, TimelineActionType::visibility(SourceID::source2, false)});
+  show(SourceID::source1, solidImage(300, 400, Qt::red));
+  show(SourceID::source2, solidImage(450, 100, Qt::blue));
+  ExportFramePlanner planner(request, Size{W, H}, readers);
+
+  const auto topHeight = [&](double t) { return planner.plan(t).lowerLayer.at(0).frame.height(); };
+  EXPECT_DOUBLE_EQ(topHeight(0.5), 288);
+  EXPECT_DOUBLE_EQ(topHeight(1.0), 288);            // the start of the transition
+  EXPECT_NEAR(topHeight(1.14), 192, 1e-9);          // eased halfway
+  EXPECT_DOUBLE_EQ(topHeight(1.28), 96);            // settled
+  const ExportFrameContent hidden = planner.plan(1.06);
+  EXPECT_FALSE(hidden.lowerLayer.at(1).isVisible);  // at once, while the split still moves
+  EXPECT_EQ(hidden.pictures.count(SourceID::source2), 0u);
+  EXPECT_TRUE(hidden.upperLayer.empty());           // no popup: nothing lies above the shapes
+}
+
 struct WatermarkCase {
   WatermarkPlacement placement;
   const char* name;
