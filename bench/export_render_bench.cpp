@@ -8,15 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QPainter>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <QImage>
-#include <QPainter>
 
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePlanner.hpp"
@@ -34,8 +33,7 @@ QImage pattern(int width, int height, int seed) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x)
-      row[x] = qRgb((x * 3 + seed) & 255, (y * 5 + x) & 255, ((x ^ y) + seed * 7) & 255);
+    for (int x = 0; x < width; ++x) row[x] = qRgb((x * 3 + seed) & 255, (y * 5 + x) & 255, ((x ^ y) + seed * 7) & 255);
   }
   return image;
 }
@@ -85,8 +83,8 @@ void BM_ExportRenderer_StackedTwoSources(benchmark::State& state) {
   const ExportRenderer renderer(std::make_shared<Readers>());
   const ExportRenderRequest request = makeRequest(out);
   for (auto _ : state) renderer.render(request, nullptr, {});
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames) * state.iterations(),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
   std::filesystem::remove(out);
 }
 BENCHMARK(BM_ExportRenderer_StackedTwoSources)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -117,14 +115,16 @@ void BM_FFmpegTool_StackedTwoSources(benchmark::State& state) {
       "[top][bottom]vstack,format=yuv420p[v]";
   const std::string command =
       "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -f lavfi -i testsrc2=size=1280x720:rate=30"
-      " -filter_complex '" + graph + "' -map '[v]' -frames:v " + std::to_string(kFrames) +
+      " -filter_complex '" +
+      graph + "' -map '[v]' -frames:v " + std::to_string(kFrames) +
       " -c:v libx264 -preset medium -profile:v high -b:v 8M -g 15"
-      " -color_primaries bt709 -color_trc bt709 -colorspace bt709 '" + out.string() + "'";
+      " -color_primaries bt709 -color_trc bt709 -colorspace bt709 '" +
+      out.string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(kFrames) * state.iterations(),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
   std::filesystem::remove(out);
 }
 BENCHMARK(BM_FFmpegTool_StackedTwoSources)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

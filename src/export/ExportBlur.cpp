@@ -20,8 +20,7 @@ std::array<int, 3> boxWidths(double sigma) {
   if (lower % 2 == 0) --lower;
   lower = std::max(lower, 1);
   const int upper = lower + 2;
-  const double m =
-      (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4.0);
+  const double m = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4.0);
   const int lowerCount = std::clamp(static_cast<int>(std::lround(m)), 0, n);
   std::array<int, 3> widths{};
   for (int i = 0; i < n; ++i) widths[i] = i < lowerCount ? lower : upper;

@@ -1,13 +1,12 @@
 #include "export/ExportFrameDrawer.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QBrush>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 
 #include "document/LayoutInstructions.hpp"
 #include "document/SourceFramingGeometry.hpp"
@@ -79,8 +78,8 @@ QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize) {
   const double H = canvasSize.height;
   QPainterPath path;
   if (const ShapeGeometry::Arrow* arrow = shape.geometry.arrowEnds()) {
-    const auto corners = ShapeGeometry::arrowPath({W * arrow->start.x, H * arrow->start.y},
-                                                  {W * arrow->end.x, H * arrow->end.y}, W);
+    const auto corners =
+        ShapeGeometry::arrowPath({W * arrow->start.x, H * arrow->start.y}, {W * arrow->end.x, H * arrow->end.y}, W);
     QPolygonF polygon;
     for (const Point& p : corners) polygon << QPointF(p.x, p.y);
     path.addPolygon(polygon);
@@ -104,8 +103,8 @@ ExportFrameDrawer::ExportFrameDrawer(Size canvasSize, std::vector<ShapeClip> sha
 
   if (!watermarkSettings.isVisible || watermark.isNull()) return;
   const double aspect = static_cast<double>(watermark.width()) / std::max(1, watermark.height());
-  const Rect frame =
-      LayoutInstructions::watermarkFrame(watermarkSettings.placement, watermarkSettings.sizePercent, canvasSize, aspect);
+  const Rect frame = LayoutInstructions::watermarkFrame(watermarkSettings.placement, watermarkSettings.sizePercent,
+                                                        canvasSize, aspect);
   watermarkRect_ = toQ(frame);
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(frame.width()))),
                      std::max(1, static_cast<int>(std::ceil(frame.height()))));
@@ -160,8 +159,8 @@ void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruct
                                    const ExportSourceFrame& picture) const {
   const Rect slot = instruction.frame.standardized();
   if (slot.width() <= 0 || slot.height() <= 0) return;
-  const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, picture.sourceAspectRatio,
-                                                                        instruction.framing, instruction.zoomScale);
+  const SourceFramingGeometry geometry =
+      SourceFramingGeometry::compute(slot, picture.sourceAspectRatio, instruction.framing, instruction.zoomScale);
 
   if (instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
     painter.save();
@@ -212,8 +211,8 @@ void ExportFrameDrawer::drawShapes(QPainter& painter, const QImage& canvas, doub
 
   // Pixelated shapes first, all from one blur of what lies beneath them (background and
   // lower layer). Each is filled on its own so overlapping outlines never cancel out.
-  const bool anyPixelated = std::any_of(visible.begin(), visible.end(),
-                                        [](const ShapeClip* s) { return s->style == ShapeStyle::pixelated; });
+  const bool anyPixelated =
+      std::any_of(visible.begin(), visible.end(), [](const ShapeClip* s) { return s->style == ShapeStyle::pixelated; });
   if (anyPixelated) {
     // Only the area around the pixelated shapes is blurred: three standard deviations
     // beyond their bounds, what lies further out adds nothing inside them.
@@ -222,8 +221,7 @@ void ExportFrameDrawer::drawShapes(QPainter& painter, const QImage& canvas, doub
     for (const ShapeClip* shape : visible)
       if (shape->style == ShapeStyle::pixelated) bounds |= exportShapePath(*shape, canvasSize_).boundingRect();
     const double margin = 3 * sigma;
-    const QRect region =
-        bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(canvas.rect());
+    const QRect region = bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(canvas.rect());
     const QImage blurred = region.isEmpty() ? QImage() : blurredForOutput(canvas.copy(region), region.size(), sigma);
     if (!blurred.isNull()) {
       QBrush texture(blurred);

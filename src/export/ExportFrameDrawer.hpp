@@ -1,9 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include <QImage>
 #include <QPainterPath>
+#include <vector>
 
 #include "document/Geometry.hpp"
 #include "document/LayoutRenderInstruction.hpp"

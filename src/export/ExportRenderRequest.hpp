@@ -24,8 +24,8 @@ struct ExportRenderRequest {
   std::unordered_map<Uuid, std::filesystem::path> rawAssetURLs;    // by asset id
   std::unordered_map<Uuid, std::filesystem::path> audioAssetURLs;  // by asset id
   bool isAudioMuted = false;                                       // true: no audio track
-  std::optional<std::filesystem::path> customWatermarkURL;  // only when the workspace found the file
-  std::filesystem::path outputURL;                          // the MP4 file to produce
+  std::optional<std::filesystem::path> customWatermarkURL;         // only when the workspace found the file
+  std::filesystem::path outputURL;                                 // the MP4 file to produce
 
   friend bool operator==(const ExportRenderRequest&, const ExportRenderRequest&) = default;
 };

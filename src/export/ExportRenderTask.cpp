@@ -1,11 +1,10 @@
 #include "export/ExportRenderTask.hpp"
 
+#include <QMetaObject>
+#include <QObject>
 #include <coroutine>
 #include <exception>
 #include <thread>
-
-#include <QMetaObject>
-#include <QObject>
 
 namespace vorna {
 
@@ -37,7 +36,8 @@ struct WorkerRender {
       } catch (...) {
         failure = std::current_exception();
       }
-      QMetaObject::invokeMethod(context, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          context, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
     });
   }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <stop_token>
-
 #include <qcoro/qcorotask.h>
+
+#include <stop_token>
 
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportRenderer.hpp"

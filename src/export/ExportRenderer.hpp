@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stop_token>
-
-#include <QImage>
 
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"

@@ -8,13 +8,12 @@
 // from the picture it already has). The readers are destroyed before the render's file is
 // finished.
 
+#include <QImage>
+#include <QSize>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-
-#include <QImage>
-#include <QSize>
 
 #include "document/SourceID.hpp"
 #include "export/ExportRenderRequest.hpp"

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <filesystem>
 #include <optional>
-
-#include <QImage>
 
 namespace vorna {
 

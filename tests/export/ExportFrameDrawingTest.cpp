@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QPainter>
+#include <cmath>
 
 #include "document/LayoutInstructions.hpp"
 #include "export/ExportFrameDrawer.hpp"
@@ -25,8 +24,8 @@ class ExportFrameDrawing : public ::testing::Test {
   ExportFrameDrawing() : request(test::makeRequest("/tmp/unused.mp4", 10, W, H)) {}
 
   void show(SourceID slot, const QImage& image, std::vector<QSize>* requested = nullptr) {
-    readers[slot] = std::make_unique<FixedImageReader>(image, static_cast<double>(image.width()) / image.height(),
-                                                       requested);
+    readers[slot] =
+        std::make_unique<FixedImageReader>(image, static_cast<double>(image.width()) / image.height(), requested);
   }
 
   QImage draw(double t = 0, const QImage& watermark = QImage()) {
@@ -39,7 +38,8 @@ class ExportFrameDrawing : public ::testing::Test {
     return canvas;
   }
 
-  ShapeClip& addShape(ShapeStyle style, ShapeColor color, ShapeGeometry geometry, ShapeKind kind = ShapeKind::rectangle) {
+  ShapeClip& addShape(ShapeStyle style, ShapeColor color, ShapeGeometry geometry,
+                      ShapeKind kind = ShapeKind::rectangle) {
     ShapeClip shape;
     shape.id = Uuid::random();
     shape.kind = kind;
@@ -95,8 +95,8 @@ TEST_F(ExportFrameDrawing, HiddenSlotOrSlotWithoutPictureShowsTheBackground) {
 }
 
 TEST_F(ExportFrameDrawing, CircularPopupIsClippedWithSmoothEdgesAndLiesAboveShapes) {
-  request.metadata.compositionState.popup =
-      PopupState{SourceID::source1, SourceID::source2, PopupPosition::bottomRight, PopupSize::large, PopupShape::circle};
+  request.metadata.compositionState.popup = PopupState{SourceID::source1, SourceID::source2, PopupPosition::bottomRight,
+                                                       PopupSize::large, PopupShape::circle};
   show(SourceID::source1, solidImage(216, 384, Qt::red));
   show(SourceID::source2, solidImage(200, 200, Qt::blue));
   const Rect popup = LayoutInstructions::popupFrame(PopupPosition::bottomRight, PopupSize::large, PopupShape::circle,
@@ -204,13 +204,13 @@ TEST_F(ExportFrameDrawing, LayoutChangesAnimateFromTheSettledLayoutAndVisibility
 
   const auto topHeight = [&](double t) { return planner.plan(t).lowerLayer.at(0).frame.height(); };
   EXPECT_DOUBLE_EQ(topHeight(0.5), 288);
-  EXPECT_DOUBLE_EQ(topHeight(1.0), 288);            // the start of the transition
-  EXPECT_NEAR(topHeight(1.14), 192, 1e-9);          // eased halfway
-  EXPECT_DOUBLE_EQ(topHeight(1.28), 96);            // settled
+  EXPECT_DOUBLE_EQ(topHeight(1.0), 288);    // the start of the transition
+  EXPECT_NEAR(topHeight(1.14), 192, 1e-9);  // eased halfway
+  EXPECT_DOUBLE_EQ(topHeight(1.28), 96);    // settled
   const ExportFrameContent hidden = planner.plan(1.06);
   EXPECT_FALSE(hidden.lowerLayer.at(1).isVisible);  // at once, while the split still moves
   EXPECT_EQ(hidden.pictures.count(SourceID::source2), 0u);
-  EXPECT_TRUE(hidden.upperLayer.empty());           // no popup: nothing lies above the shapes
+  EXPECT_TRUE(hidden.upperLayer.empty());  // no popup: nothing lies above the shapes
 }
 
 struct WatermarkCase {

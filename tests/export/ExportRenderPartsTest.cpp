@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <QColor>
+#include <regex>
 
 #include "export/ExportBlur.hpp"
 #include "export/ExportTemporaryFile.hpp"
-#include "export/ExportVideoSettings.hpp"
 #include "export/ExportTestSupport.hpp"
+#include "export/ExportVideoSettings.hpp"
 
 namespace vorna {
 namespace {
@@ -20,10 +19,10 @@ TEST(ExportVideoSettings, BitRateAndKeyFrameIntervalFollowPresetAndFrameRate) {
     int keyFrameInterval;
   };
   const Case cases[] = {
-      {ExportPreset::socialReady, 30, 8'000'000, 15},  {ExportPreset::socialReady, 31, 12'000'000, 15},
-      {ExportPreset::proQuality, 24, 16'000'000, 12},  {ExportPreset::proQuality, 60, 24'000'000, 30},
-      {ExportPreset::maxQuality, 30, 45'000'000, 15},  {ExportPreset::maxQuality, 60, 68'000'000, 30},
-      {ExportPreset::socialReady, 4, 8'000'000, 2},    {ExportPreset::socialReady, 3, 8'000'000, 1},
+      {ExportPreset::socialReady, 30, 8'000'000, 15}, {ExportPreset::socialReady, 31, 12'000'000, 15},
+      {ExportPreset::proQuality, 24, 16'000'000, 12}, {ExportPreset::proQuality, 60, 24'000'000, 30},
+      {ExportPreset::maxQuality, 30, 45'000'000, 15}, {ExportPreset::maxQuality, 60, 68'000'000, 30},
+      {ExportPreset::socialReady, 4, 8'000'000, 2},   {ExportPreset::socialReady, 3, 8'000'000, 1},
       {ExportPreset::socialReady, 0, 8'000'000, 1},
   };
   for (const Case& c : cases) {
@@ -51,8 +50,9 @@ TEST(ExportTemporaryFile, HiddenNameBesideTheDestination) {
   const auto a = exportTemporaryURL("/videos/My take.mp4", "-rendering");
   const auto b = exportTemporaryURL("/videos/My take.mp4", "-rendering");
   EXPECT_EQ(a.parent_path(), "/videos");
-  EXPECT_TRUE(std::regex_match(a.filename().string(),
-                               std::regex(R"(\.My take-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-rendering\.mp4)")))
+  EXPECT_TRUE(std::regex_match(
+      a.filename().string(),
+      std::regex(R"(\.My take-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-rendering\.mp4)")))
       << a;
   EXPECT_NE(a, b);
 }

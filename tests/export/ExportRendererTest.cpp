@@ -32,8 +32,7 @@ std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
 
 class ExportRendering : public TempDirTest {
  protected:
-  Progress render(const ExportRenderer& renderer, const ExportRenderRequest& request,
-                  std::stop_token stop = {}) {
+  Progress render(const ExportRenderer& renderer, const ExportRenderRequest& request, std::stop_token stop = {}) {
     Progress progress;
     renderer.render(
         request, [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); }, stop);
@@ -79,9 +78,9 @@ TEST_F(ExportRendering, FrameCountFollowsDurationAndFrameRate) {
   const Case cases[] = {
       {0.01, 30, 1, {0.0}},
       {0.25, 10, 3, {0.0}},
-      {2.5, 0, 3, {0.0, 1.0, 2.0}},          // no frame rate: 1 fps, a key frame every frame
+      {2.5, 0, 3, {0.0, 1.0, 2.0}},                             // no frame rate: 1 fps, a key frame every frame
       {2.0, 3, 6, {0, 1.0 / 3, 2.0 / 3, 1, 4.0 / 3, 5.0 / 3}},  // below 4 fps: every frame
-      {1.0, 25, 25, {0.0, 0.48, 0.96}},      // every 12 frames
+      {1.0, 25, 25, {0.0, 0.48, 0.96}},                         // every 12 frames
   };
   const ExportRenderer renderer;
   for (const Case& c : cases) {
@@ -107,8 +106,8 @@ TEST_F(ExportRendering, DrawnPicturesAreConvertedWithBt709) {
   const auto frames = test::decodeVideoFrames(out);
   ASSERT_EQ(frames.size(), 3u);
   for (const auto& frame : frames) {
-    EXPECT_NEAR(frame.luma[50 * 108 + 54], 63, 3);    // top slot, source1
-    EXPECT_NEAR(frame.luma[170 * 108 + 54], 23, 3);   // bottom slot, no reader
+    EXPECT_NEAR(frame.luma[50 * 108 + 54], 63, 3);   // top slot, source1
+    EXPECT_NEAR(frame.luma[170 * 108 + 54], 23, 3);  // bottom slot, no reader
   }
 }
 

@@ -30,8 +30,8 @@ TEST_F(TempDirTest, FullExportRequestLocatesFilesOnlyInsideThePackage) {
   EXPECT_EQ(request.timeline, snapshot.timeline);
   EXPECT_EQ(request.rawAssets, snapshot.rawAssets);
   EXPECT_TRUE(request.isAudioMuted);
-  EXPECT_EQ(request.rawAssetURLs, (std::unordered_map<Uuid, std::filesystem::path>{
-                                      {inside.id, dir / "Assets/screen.mov"}}));
+  EXPECT_EQ(request.rawAssetURLs,
+            (std::unordered_map<Uuid, std::filesystem::path>{{inside.id, dir / "Assets/screen.mov"}}));
   EXPECT_EQ(request.audioAssetURLs.at(audio.id), dir / "Assets/audio-unsegmented.m4a");
   EXPECT_FALSE(request.customWatermarkURL);  // no file yet
   EXPECT_EQ(request.outputURL, dir / "out.mp4");

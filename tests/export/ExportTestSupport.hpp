@@ -3,6 +3,8 @@
 // Shared helpers of the export tests: requests for small canvases and source readers that
 // hand out fixed pictures.
 
+#include <QColor>
+#include <QImage>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,9 +12,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <QColor>
-#include <QImage>
 
 #include "document/TimelineAction.hpp"
 #include "export/ExportRenderRequest.hpp"
