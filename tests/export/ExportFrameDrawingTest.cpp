@@ -216,6 +216,7 @@ TEST_F(ExportFrameDrawing, LayoutChangesAnimateFromTheSettledLayoutAndVisibility
 struct WatermarkCase {
   WatermarkPlacement placement;
   const char* name;
+  friend void PrintTo(const WatermarkCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ExportWatermarkDrawing : public ExportFrameDrawing, public ::testing::WithParamInterface<WatermarkCase> {};
