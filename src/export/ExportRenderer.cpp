@@ -242,9 +242,8 @@ void ExportRenderer::render(const ExportRenderRequest& request, const ExportProg
 }
 
 void ExportRenderer::muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request) const {
-  // The video without an audio track: the rendered file itself becomes the output.
-  std::error_code ignored;
-  std::filesystem::remove(request.outputURL, ignored);
+  // The video without an audio track: the rendered file itself becomes the output. The
+  // rename replaces an earlier file at the output in one step, so a failed move leaves it.
   std::filesystem::rename(renderedURL, request.outputURL);
 }
 

@@ -191,7 +191,13 @@ TEST_F(ExportRendering, FailuresLeaveNoHiddenFileAndTheOldOutputUntouched) {
   const ExportRenderer throwing(std::make_shared<ThrowingFactory>());
   EXPECT_THROW(render(throwing, makeRequest(dir / "y.mp4", 2.0)), std::runtime_error);
 
-  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "odd.mp4"}));
+  // A folder in the way of the output: the move fails with the file system's error and the
+  // folder keeps its contents.
+  test::writeFile(dir / "taken.mp4" / "inside.txt", "kept");
+  EXPECT_THROW(render(renderer, makeRequest(dir / "taken.mp4", 0.2)), std::filesystem::filesystem_error);
+  EXPECT_EQ(test::readFile(dir / "taken.mp4" / "inside.txt"), "kept");
+
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "odd.mp4", "taken.mp4"}));
 }
 
 TEST_F(ExportRendering, ExistingOutputIsReplacedAndLongNamesStillRender) {
