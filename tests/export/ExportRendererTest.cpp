@@ -10,6 +10,7 @@
 #include "export/ExportRenderer.hpp"
 #include "export/ExportRendererError.hpp"
 #include "export/ExportTestSupport.hpp"
+#include "support/MediaFixtures.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
@@ -108,6 +109,39 @@ TEST_F(ExportRendering, DrawnPicturesAreConvertedWithBt709) {
   for (const auto& frame : frames) {
     EXPECT_NEAR(frame.luma[50 * 108 + 54], 63, 3);   // top slot, source1
     EXPECT_NEAR(frame.luma[170 * 108 + 54], 23, 3);  // bottom slot, no reader
+  }
+}
+
+// Shows, over the whole canvas, the index of the output frame at time t (10 fps).
+class FrameIndexReader : public ExportSourceReader {
+ public:
+  std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize&) override {
+    QImage image(108, 192, QImage::Format_Grayscale8);
+    image.fill(128);
+    test::drawFrameIndex(image.bits(), 108, 192, static_cast<int>(image.bytesPerLine()),
+                         static_cast<int>(std::lround(t * 10)));
+    return ExportSourceFrame{image, 108.0 / 192.0};
+  }
+};
+
+struct FrameIndexReaders : ExportSourceReaderFactory {
+  ExportSourceReaders makeSourceReaders(const ExportRenderRequest&) override {
+    ExportSourceReaders readers;
+    readers.emplace(SourceID::source1, std::make_unique<FrameIndexReader>());
+    return readers;
+  }
+};
+
+TEST_F(ExportRendering, FramesReachTheFileInOrderAtTheirTimes) {
+  const ExportRenderer renderer(std::make_shared<FrameIndexReaders>());
+  ExportRenderRequest request = makeRequest(dir / "indexed.mp4", 3.0);
+  request.metadata.compositionState.setPercent(SplitValue::hundred, SourceID::source1);
+  render(renderer, request);
+  const auto frames = test::decodeVideoFrames(dir / "indexed.mp4");
+  ASSERT_EQ(frames.size(), 30u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_NEAR(frames[i].time, i * 0.1, 0.002);
+    EXPECT_EQ(test::readFrameIndex(frames[i].luma.data(), 108, 192, 108), static_cast<int>(i));
   }
 }
 
