@@ -65,8 +65,8 @@ void ExportRenderer::render(const ExportRenderRequest& request, const ExportProg
 
   ExportSourceReaders readers;
   if (readerFactory_) readers = readerFactory_->makeSourceReaders(request);
-  const QImage watermark = resolvedWatermarkImage(request.customWatermarkURL, bundledWatermark_);
-  const std::filesystem::path renderingURL = exportTemporaryURL(request.outputURL, "-rendering");
+  const QImage watermark = watermarkImage(request.customWatermarkURL);
+  const std::filesystem::path renderingURL = temporaryURL(request.outputURL, "-rendering");
 
   if (progress) progress(0, frameCount);
 
@@ -112,6 +112,14 @@ void ExportRenderer::render(const ExportRenderRequest& request, const ExportProg
   }
   writer.reset();
   muxAudio(renderingURL, request);
+}
+
+QImage ExportRenderer::watermarkImage(const std::optional<std::filesystem::path>& customURL) const {
+  return resolvedWatermarkImage(customURL, bundledWatermark_);
+}
+
+std::filesystem::path ExportRenderer::temporaryURL(const std::filesystem::path& destination, std::string_view suffix) {
+  return exportTemporaryURL(destination, suffix);
 }
 
 void ExportRenderer::muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request) const {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
+#include <string_view>
 
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"
@@ -42,6 +44,13 @@ class ExportRenderer {
 
   // The product's mark, loaded once when the renderer is made (null when missing).
   const QImage& bundledWatermarkImage() const { return bundledWatermark_; }
+
+  // The watermark of a render: the custom image when its file decodes, else the bundled one.
+  QImage watermarkImage(const std::optional<std::filesystem::path>& customURL) const;
+
+  // The hidden temporary file beside `destination` with `suffix` ("-rendering", "-muxing");
+  // see exportTemporaryURL.
+  static std::filesystem::path temporaryURL(const std::filesystem::path& destination, std::string_view suffix);
 
  private:
   // Puts the finished video at the request's `outputURL`; the rendering file is gone after it.
