@@ -26,6 +26,7 @@ struct TestWindowSpec {
   bool overrideRedirect = false;
   bool inputOnly = false;
   bool mapped = true;
+  std::optional<std::uint32_t> backgroundPixel;  // painted by the server (0x00RRGGBB on TrueColor)
 };
 
 // A connection of the test's own to the X server of the test run (DISPLAY), on which windows
@@ -42,6 +43,10 @@ class XTestWindows {
 
   xcb_window_t create(const TestWindowSpec& spec, std::optional<xcb_window_t> parent = std::nullopt);
   xcb_atom_t atom(const std::string& name);
+  void resize(xcb_window_t window, std::uint16_t width, std::uint16_t height);
+  void raise(xcb_window_t window);
+  void unmap(xcb_window_t window);
+  void destroy(xcb_window_t window);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);
   // Waits until the server has handled every request so far.
   void sync();
