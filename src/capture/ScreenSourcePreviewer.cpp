@@ -106,6 +106,7 @@ void ScreenSourcePreviewer::handleStreamStopped(const std::string& message) {
 
 void ScreenSourcePreviewer::refreshWindowSize() {
   if (isStopped_ || !stream_) return;
+  ++windowMonitorCycles_;
   std::optional<ScreenStreamSetup> setup;
   try {
     setup = setupFor(source_, services_.content);

@@ -55,6 +55,8 @@ class ScreenSourcePreviewer final : public SourcePreviewer {
   Size currentContentSize() const { return currentContentSize_; }
   // Frames the stream could not capture because every buffer was still held.
   std::int64_t droppedFrameCount() const;
+  // Cycles the window monitor has run so far (each one a size check).
+  int windowMonitorCycleCount() const { return windowMonitorCycles_; }
 
  private:
   // One cycle of the window monitor.
@@ -73,6 +75,7 @@ class ScreenSourcePreviewer final : public SourcePreviewer {
   ScreenStreamSetup setup_;
   Size currentContentSize_;
   bool isStopped_ = false;
+  int windowMonitorCycles_ = 0;
   std::unique_ptr<QTimer> windowFrameMonitor_;
 
   MainThreadQueue queue_;
