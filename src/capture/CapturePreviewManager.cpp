@@ -113,8 +113,8 @@ void CapturePreviewManager::runNext() {
     case Operation::Kind::stopOne: {
       auto slotList = std::make_shared<std::vector<SourceID>>();
       for (const auto& [slot, entry] : activePreviewers_) {
-        const bool stops = operation.kind == Operation::Kind::stopOne ? slot == operation.slot
-                                                                      : operation.keep.count(slot) == 0;
+        const bool stops =
+            operation.kind == Operation::Kind::stopOne ? slot == operation.slot : operation.keep.count(slot) == 0;
         if (stops) slotList->push_back(slot);
       }
       stopSlotsSequentially(slotList, 0, [this, completion = std::move(operation.completion)] {
@@ -208,8 +208,8 @@ void CapturePreviewManager::processSource(std::shared_ptr<UpdateRun> run, std::s
 
   const auto startNew = [this, run, source, slot, next, recordFailure] {
     const std::uint64_t serial = nextSerial_++;
-    PreviewFailureHandler onFailure = [this, alive = alive_, slot, serial,
-                                       handler = run->operation.onFailure](SourceID, const std::string& message) {
+    PreviewFailureHandler onFailure = [this, alive = alive_, slot, serial, handler = run->operation.onFailure](
+                                          SourceID, const std::string& message) {
       if (*alive) handleRuntimeFailure(slot, serial, message, handler);
     };
     std::shared_ptr<SourcePreviewer> previewer;

@@ -131,8 +131,8 @@ class CapturePreviewManagerTest : public ::testing::Test {
   // Runs one update to its end.
   CapturePreviewManager::PreviewFailures update(std::vector<SourceDefinition> sources) {
     std::optional<CapturePreviewManager::PreviewFailures> result;
-    manager->updatePreviews(std::move(sources), onFrame(), [&](auto failures) { result = std::move(failures); },
-                            onFailure());
+    manager->updatePreviews(
+        std::move(sources), onFrame(), [&](auto failures) { result = std::move(failures); }, onFailure());
     EXPECT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
     return result.value_or(CapturePreviewManager::PreviewFailures{});
   }
@@ -235,7 +235,8 @@ TEST_F(CapturePreviewManagerTest, DestroyedWindowReportsItsTextAndLeavesTheSlotE
 
   // The next update tries the slot again, and finds the window gone.
   const auto again = update({windowSource(SourceID::source1, window), displaySource(SourceID::source2)});
-  EXPECT_EQ(again, (CapturePreviewManager::PreviewFailures{{SourceID::source1, "Test window preview is unavailable."}}));
+  EXPECT_EQ(again,
+            (CapturePreviewManager::PreviewFailures{{SourceID::source1, "Test window preview is unavailable."}}));
 }
 
 TEST_F(CapturePreviewManagerTest, AnUnchangedSignatureKeepsTheRunningPreviewer) {
@@ -278,11 +279,14 @@ TEST_F(CapturePreviewManagerTest, RapidRebindingLeavesOnlyTheLatestBindingRunnin
   int completions = 0;
   for (int round = 0; round < 4; ++round) {
     for (const auto& sources : bindings) {
-      manager->updatePreviews(sources, onFrame(), [&](auto) { ++completions; }, onFailure());
+      manager->updatePreviews(
+          sources, onFrame(), [&](auto) { ++completions; }, onFailure());
     }
     bool stopped = false;
     if (round == 1) manager->stopPreview(SourceID::source1, [&] { stopped = true; });
-    if (round == 1) manager->updatePreviews(bindings[0], onFrame(), [&](auto) { ++completions; }, onFailure());
+    if (round == 1)
+      manager->updatePreviews(
+          bindings[0], onFrame(), [&](auto) { ++completions; }, onFailure());
     ASSERT_TRUE(test::runEventsUntil([&] { return !manager->isBusy(); }));
     EXPECT_TRUE(round != 1 || stopped);
   }
@@ -361,8 +365,9 @@ TEST(CapturePreviewManagerPermissions, RefusedScreenAccessOpensThePaneOnEveryAtt
     std::optional<CapturePreviewManager::PreviewFailures> result;
     manager.updatePreviews({display}, {}, [&](auto f) { result = f; });
     ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(*result, (CapturePreviewManager::PreviewFailures{
-                           {SourceID::source1, "Screen Recording access was not granted."}}));
+    EXPECT_EQ(
+        *result,
+        (CapturePreviewManager::PreviewFailures{{SourceID::source1, "Screen Recording access was not granted."}}));
     EXPECT_EQ(panes.requestCount(PrivacyPane::screenRecording), static_cast<std::size_t>(attempt));
   }
 }
@@ -384,8 +389,7 @@ TEST(CapturePreviewManagerTexts, AnEmptyDescriptionReadsPreviewUnavailable) {
   SourceDefinition display = SourceDefinition::placeholder(SourceID::source2);
   display.kind = SourceKind::displayCapture;
   std::optional<CapturePreviewManager::PreviewFailures> result;
-  manager.updatePreviews({SourceDefinition::placeholder(SourceID::source1), display}, {},
-                         [&](auto f) { result = f; });
+  manager.updatePreviews({SourceDefinition::placeholder(SourceID::source1), display}, {}, [&](auto f) { result = f; });
   ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
   EXPECT_EQ(*result, (CapturePreviewManager::PreviewFailures{{SourceID::source2, "Preview unavailable."}}));
 }

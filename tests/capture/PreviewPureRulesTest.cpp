@@ -27,11 +27,13 @@ TEST(ContentCropRect, FollowsTheFrameInformation) {
   const std::vector<Case> cases = {
       // Top-down: y is scale x minY.
       {"scaled rectangle", {complete, Rect(10, 20, 100, 50), 2.0}, 800, 400, PixelRect{20, 40, 200, 100}},
-      {"scale absent counts as 1", {complete, Rect(10, 20, 100, 50), std::nullopt}, 800, 400,
+      {"scale absent counts as 1",
+       {complete, Rect(10, 20, 100, 50), std::nullopt},
+       800,
+       400,
        PixelRect{10, 20, 100, 50}},
       {"status absent still crops", {std::nullopt, Rect(0, 0, 30, 40), 1.0}, 100, 100, PixelRect{0, 0, 30, 40}},
-      {"fractions widen to whole pixels", {complete, Rect(0.5, 0.5, 10, 10), 1.0}, 100, 100,
-       PixelRect{0, 0, 11, 11}},
+      {"fractions widen to whole pixels", {complete, Rect(0.5, 0.5, 10, 10), 1.0}, 100, 100, PixelRect{0, 0, 11, 11}},
       {"intersected with the frame", {complete, Rect(50, 60, 100, 100), 1.0}, 100, 100, PixelRect{50, 60, 50, 40}},
       {"status other than complete", {ScreenFrameStatus::idle, Rect(0, 0, 30, 40), 1.0}, 100, 100, std::nullopt},
       {"no content rectangle", {complete, std::nullopt, 1.0}, 100, 100, std::nullopt},
@@ -45,7 +47,7 @@ TEST(ContentCropRect, FollowsTheFrameInformation) {
 }
 
 TEST(ScreenStreamSetup, PixelLengthsAreAtLeastTwoAndRoundHalvesUp) {
-  const std::vector<std::pair<double, int>> cases = {{0.5, 2}, {0, 2}, {-3, 2}, {2, 2},
+  const std::vector<std::pair<double, int>> cases = {{0.5, 2}, {0, 2},       {-3, 2},      {2, 2},
                                                      {2.5, 3}, {100.5, 101}, {100.4, 100}, {1920, 1920}};
   for (const auto& [points, pixels] : cases) EXPECT_EQ(streamPixelLength(points, 1.0), pixels) << points;
   EXPECT_EQ(streamPixelLength(50.25, 2.0), 101);

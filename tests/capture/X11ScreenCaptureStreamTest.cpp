@@ -141,6 +141,27 @@ TEST_F(X11ScreenCaptureStreamTest, WindowIsCapturedEvenWhenCovered) {
   EXPECT_FALSE(log.stopMessage) << "a requested stop is not reported";
 }
 
+TEST_F(X11ScreenCaptureStreamTest, CursorIsDrawnWhereItLiesOverTheWindow) {
+  const xcb_window_t window = paintedWindow(1300, 940, 120, 100);
+  auto stream = factory.start(ScreenContentFilter::window(window), configuration(120, 100), log.handlers());
+  ASSERT_TRUE(log.waitForFrame([](const ScreenFrame& f) { return rgbAt(f.image, 100, 80) == kRed; }));
+
+  // The pointer is shared with other test processes: it is put back at once.
+  const auto previous = x.warpPointer(1300 + 100, 940 + 80);
+  const auto withCursor = log.waitForFrame([](const ScreenFrame& f) {
+    int changed = 0;
+    for (int y = 70; y < 100; ++y) {
+      for (int x = 90; x < 120; ++x) changed += rgbAt(f.image, x, y) != kRed ? 1 : 0;
+    }
+    return changed > 0;
+  });
+  x.warpPointer(previous.first, previous.second);
+  EXPECT_TRUE(withCursor) << "the cursor shows near the pointer";
+  if (withCursor) {
+    EXPECT_EQ(rgbAt(withCursor->image, 10, 10), kRed) << "and nowhere else";
+  }
+}
+
 TEST_F(X11ScreenCaptureStreamTest, WindowFollowsItsSizeWithinTheConfiguredFrame) {
   const xcb_window_t window = paintedWindow(1500, 300, 200, 150);
   auto stream = factory.start(ScreenContentFilter::window(window), configuration(200, 150), log.handlers());
@@ -148,7 +169,9 @@ TEST_F(X11ScreenCaptureStreamTest, WindowFollowsItsSizeWithinTheConfiguredFrame)
 
   // Larger than the frame: scaled down to fit, aspect kept.
   x.resize(window, 400, 300);
-  const auto larger = log.waitForFrame([](const ScreenFrame& f) { return f.info.contentRect == Rect(0, 0, 200, 150) && rgbAt(f.image, 20, 20) == kGreen; });
+  const auto larger = log.waitForFrame([](const ScreenFrame& f) {
+    return f.info.contentRect == Rect(0, 0, 200, 150) && rgbAt(f.image, 20, 20) == kGreen;
+  });
   ASSERT_TRUE(larger) << "the green square at (20,30)-(70,70) of 400 x 300 lands at (10,15)-(35,35)";
   EXPECT_EQ(rgbAt(larger->image, 5, 5), kRed);
   EXPECT_EQ(rgbAt(larger->image, 40, 40), kRed);
@@ -180,10 +203,9 @@ TEST_F(X11ScreenCaptureStreamTest, DisplayRectangleOfTheRootWindow) {
   ASSERT_GE(display.frame.maxX(), 1880);
   ASSERT_GE(display.frame.maxY(), 960);
 
-  auto stream = factory.start(ScreenContentFilter::display(display.displayID, display.frame),
-                              configuration(static_cast<int>(display.frame.width()),
-                                            static_cast<int>(display.frame.height())),
-                              log.handlers());
+  auto stream = factory.start(
+      ScreenContentFilter::display(display.displayID, display.frame),
+      configuration(static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height())), log.handlers());
   // Other processes may map windows of their own meanwhile; keep ours on top until it shows.
   const auto frame = log.waitForFrame([&](const ScreenFrame& f) {
     x.raise(window);
@@ -201,8 +223,8 @@ TEST_F(X11ScreenCaptureStreamTest, StopsWithATextWhenTheWindowGoes) {
     bool destroy;
     const char* message;
   };
-  for (const Case& c : {Case{"destroyed", true, "The window was closed."},
-                        Case{"unmapped", false, "The window was hidden."}}) {
+  for (const Case& c :
+       {Case{"destroyed", true, "The window was closed."}, Case{"unmapped", false, "The window was hidden."}}) {
     StreamLog caseLog;
     const xcb_window_t window = paintedWindow(1500, 520, 120, 90);
     auto stream = factory.start(ScreenContentFilter::window(window), configuration(120, 90), caseLog.handlers());

@@ -102,6 +102,18 @@ void XTestWindows::destroy(xcb_window_t window) {
   sync();
 }
 
+std::pair<std::int16_t, std::int16_t> XTestWindows::warpPointer(std::int16_t x, std::int16_t y) {
+  std::pair<std::int16_t, std::int16_t> previous{0, 0};
+  if (xcb_query_pointer_reply_t* reply =
+          xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr)) {
+    previous = {reply->root_x, reply->root_y};
+    std::free(reply);
+  }
+  xcb_warp_pointer(connection_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, x, y);
+  sync();
+  return previous;
+}
+
 void XTestWindows::sync() {
   xcb_get_input_focus_reply_t* reply =
       xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);

@@ -47,6 +47,8 @@ class XTestWindows {
   void raise(xcb_window_t window);
   void unmap(xcb_window_t window);
   void destroy(xcb_window_t window);
+  // Moves the pointer to (x, y) of the root window; returns where it was.
+  std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);
   // Waits until the server has handled every request so far.
   void sync();

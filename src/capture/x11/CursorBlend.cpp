@@ -4,8 +4,8 @@
 
 namespace vorna::x11 {
 
-void blendCursor(std::uint8_t* picture, int width, int height, int stride, const std::uint32_t* cursor,
-                 int cursorWidth, int cursorHeight, int left, int top) {
+void blendCursor(std::uint8_t* picture, int width, int height, int stride, const std::uint32_t* cursor, int cursorWidth,
+                 int cursorHeight, int left, int top) {
   const int y0 = std::max(0, top);
   const int y1 = std::min(height, top + cursorHeight);
   const int x0 = std::max(0, left);

@@ -48,7 +48,8 @@ std::pair<int, int> placeContent(const std::uint8_t* source, int width, int heig
       std::fill(row, row + frameWidth, 0xff000000U);
       continue;
     }
-    const int sourceY = placedHeight == height ? y : static_cast<int>(static_cast<std::int64_t>(y) * height / placedHeight);
+    const int sourceY =
+        placedHeight == height ? y : static_cast<int>(static_cast<std::int64_t>(y) * height / placedHeight);
     const auto* in = reinterpret_cast<const std::uint32_t*>(source + sourceY * sourceStride);
     if (placedWidth == width) {
       for (int x = 0; x < placedWidth; ++x) row[x] = in[x] | 0xff000000U;

@@ -32,8 +32,10 @@ class ScreenGrabber {
   // `ScreenCaptureStreamError` when the display or window cannot be captured.
   void setTarget(const ScreenContentFilter& filter);
 
-  struct Skipped {};                  // nothing to deliver this time (for example mid-resize)
-  struct Stopped { std::string message; };  // the source or the connection is gone
+  struct Skipped {};  // nothing to deliver this time (for example mid-resize)
+  struct Stopped {
+    std::string message;
+  };  // the source or the connection is gone
   using Result = std::variant<ScreenFrame, Skipped, Stopped>;
 
   // Reads the target once into a buffer of `pool` at the configured size. A pool with every

@@ -81,16 +81,16 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
     }
 
     // Ticks missed while a grab ran late are not made up for: the next one runs at once, once.
-    const auto interval = std::chrono::microseconds(std::max<std::int64_t>(1, current.configuration.minimumFrameIntervalMicroseconds));
+    const auto interval =
+        std::chrono::microseconds(std::max<std::int64_t>(1, current.configuration.minimumFrameIntervalMicroseconds));
     deadline = std::max(deadline + interval, Clock::now());
     std::unique_lock lock(lock_);
     wake_.wait_until(lock, stopToken, deadline, [&] { return pending_.has_value(); });
   }
 }
 
-std::unique_ptr<ScreenCaptureStream> X11ScreenCaptureStreamFactory::start(const ScreenContentFilter& filter,
-                                                                          const ScreenStreamConfiguration& configuration,
-                                                                          ScreenStreamHandlers handlers) {
+std::unique_ptr<ScreenCaptureStream> X11ScreenCaptureStreamFactory::start(
+    const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers) {
   return std::make_unique<X11ScreenCaptureStream>(displayName_, filter, configuration, std::move(handlers));
 }
 
