@@ -45,6 +45,29 @@ void XTestWindows::setWindows(xcb_window_t window, const std::string& property,
   setCardinals(window, atom(property), XCB_ATOM_WINDOW, list.data(), static_cast<std::uint32_t>(list.size()));
 }
 
+void XTestWindows::setAtoms(xcb_window_t window, const std::string& property,
+                            std::initializer_list<std::string> names) {
+  std::vector<std::uint32_t> atoms;
+  for (const std::string& name : names) atoms.push_back(atom(name));
+  setCardinals(window, atom(property), XCB_ATOM_ATOM, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
+}
+
+void XTestWindows::destroy(xcb_window_t window) { xcb_destroy_window(connection_, window); }
+
+std::optional<std::array<std::int32_t, 4>> XTestWindows::geometry(xcb_window_t window,
+                                                                  std::optional<xcb_window_t> reference) {
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+      connection_, xcb_translate_coordinates(connection_, window, reference.value_or(root_), 0, 0), nullptr);
+  std::optional<std::array<std::int32_t, 4>> result;
+  if (size != nullptr && origin != nullptr) {
+    result = std::array<std::int32_t, 4>{origin->dst_x, origin->dst_y, size->width, size->height};
+  }
+  std::free(size);
+  std::free(origin);
+  return result;
+}
+
 xcb_window_t XTestWindows::create(const TestWindowSpec& spec, std::optional<xcb_window_t> parent) {
   const xcb_window_t window = xcb_generate_id(connection_);
   // Values in the order of their mask bits.
@@ -71,6 +94,21 @@ xcb_window_t XTestWindows::create(const TestWindowSpec& spec, std::optional<xcb_
   }
   if (spec.frameExtents) {
     setCardinals(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, spec.frameExtents->data(), 4);
+  }
+  if (spec.minimumSize || spec.maximumSize) {
+    // WM_SIZE_HINTS: flags, four unused fields, minimum, maximum, then fields left at zero.
+    std::uint32_t hints[18] = {};
+    if (spec.minimumSize) {
+      hints[0] |= 16;  // PMinSize
+      hints[5] = spec.minimumSize->first;
+      hints[6] = spec.minimumSize->second;
+    }
+    if (spec.maximumSize) {
+      hints[0] |= 32;  // PMaxSize
+      hints[7] = spec.maximumSize->first;
+      hints[8] = spec.maximumSize->second;
+    }
+    setCardinals(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints, 18);
   }
   if (spec.hidden) {
     const std::uint32_t state = atom("_NET_WM_STATE_HIDDEN");

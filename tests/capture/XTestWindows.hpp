@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,7 +23,9 @@ struct TestWindowSpec {
   std::optional<std::pair<std::string, std::string>> wmClass;  // instance, class
   std::optional<std::string> windowType;                       // an atom name such as "_NET_WM_WINDOW_TYPE_DOCK"
   std::optional<std::array<std::uint32_t, 4>> frameExtents;    // left, right, top, bottom
-  bool hidden = false;                                         // _NET_WM_STATE_HIDDEN
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> minimumSize;  // WM_NORMAL_HINTS
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> maximumSize;  // WM_NORMAL_HINTS
+  bool hidden = false;                                                 // _NET_WM_STATE_HIDDEN
   bool overrideRedirect = false;
   bool inputOnly = false;
   bool mapped = true;
@@ -50,6 +53,12 @@ class XTestWindows {
   // Moves the pointer to (x, y) of the root window; returns where it was.
   std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);
+  void setAtoms(xcb_window_t window, const std::string& property, std::initializer_list<std::string> names);
+  void destroy(xcb_window_t window);
+  // The window's place and size as the server has it, relative to `reference` (the root when
+  // nothing); nothing when the window is gone.
+  std::optional<std::array<std::int32_t, 4>> geometry(xcb_window_t window,
+                                                      std::optional<xcb_window_t> reference = std::nullopt);
   // Waits until the server has handled every request so far.
   void sync();
 

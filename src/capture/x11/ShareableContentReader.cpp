@@ -17,28 +17,6 @@ namespace {
 constexpr int kNormalWindowLayer = 0;
 constexpr int kFloatingWindowLayer = 3;
 
-bool isTransientRole(WindowType type) {
-  switch (type) {
-    case WindowType::normal:
-    case WindowType::dialog:
-    case WindowType::utility:
-    case WindowType::toolbar:
-    case WindowType::splash:
-      return false;
-    case WindowType::menu:
-    case WindowType::dropdownMenu:
-    case WindowType::popupMenu:
-    case WindowType::tooltip:
-    case WindowType::notification:
-    case WindowType::combo:
-    case WindowType::dnd:
-    case WindowType::dock:
-    case WindowType::desktop:
-      return true;
-  }
-  return true;
-}
-
 int layerOf(WindowType type) {
   return type == WindowType::normal || type == WindowType::dialog ? kNormalWindowLayer : kFloatingWindowLayer;
 }

@@ -60,6 +60,28 @@ WindowType windowTypeOf(const xcb_ewmh_connection_t& e, std::span<const std::uin
   return WindowType::normal;
 }
 
+bool isTransientRole(WindowType type) {
+  switch (type) {
+    case WindowType::normal:
+    case WindowType::dialog:
+    case WindowType::utility:
+    case WindowType::toolbar:
+    case WindowType::splash:
+      return false;
+    case WindowType::menu:
+    case WindowType::dropdownMenu:
+    case WindowType::popupMenu:
+    case WindowType::tooltip:
+    case WindowType::notification:
+    case WindowType::combo:
+    case WindowType::dnd:
+    case WindowType::dock:
+    case WindowType::desktop:
+      return true;
+  }
+  return true;
+}
+
 std::vector<WindowDescription> describeWindows(const XcbConnection& connection, xcb_window_t root,
                                                std::span<const xcb_window_t> windows) {
   xcb_connection_t* c = connection.get();

@@ -33,6 +33,10 @@ enum class WindowType {
   desktop,
 };
 
+// Whether windows of `type` are transient helpers (menus, tooltips, notifications, docks,
+// desktops, drag icons) rather than windows a user works in.
+bool isTransientRole(WindowType type);
+
 // What one top-level window says about itself.
 struct WindowDescription {
   xcb_window_t window = XCB_WINDOW_NONE;

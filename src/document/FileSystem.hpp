@@ -1,0 +1,76 @@
+#pragma once
+
+// The file operations of the package storage and the project library. Everything they read,
+// write, list, move or delete goes through one of these, so tests can make any single step
+// fail; `PosixFileSystem` is the real implementation.
+//
+// Contract for every implementation:
+// - Called on the main thread only, synchronously; no operation is retried.
+// - Failures throw `std::system_error` (the real one throws `std::filesystem::filesystem_error`,
+//   which carries the paths). The callers pass them on unchanged or swallow them where the
+//   storage rules say so; they never inspect the error code.
+// - Paths are used as given; nothing here resolves package-relative paths (that is
+//   `ProjectPackagePaths::resolve`).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorna {
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+  std::filesystem::path path;  // the folder joined with the entry's name
+  // Whether the entry itself is a folder (a symbolic link is not, wherever it points); none
+  // when that could not be found out.
+  std::optional<bool> isDirectory;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The user's data folder under which the library lives ($XDG_DATA_HOME, else
+  // ~/.local/share); none when the environment names none.
+  virtual std::optional<std::filesystem::path> userDataDirectory() const = 0;
+
+  // Whether anything (a file, a folder, a symbolic link even to nothing) is at `path`. An
+  // error while looking counts as nothing there.
+  virtual bool exists(const std::filesystem::path& path) const = 0;
+
+  // Creates `path` and every missing parent; an existing folder is no error, anything else
+  // in the way is.
+  virtual void createDirectories(const std::filesystem::path& path) = 0;
+
+  // Every entry of the folder, hidden ones included, not recursive, in the order the folder
+  // yields them.
+  virtual std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& path) const = 0;
+
+  // The whole content of a file.
+  virtual std::string readFile(const std::filesystem::path& path) const = 0;
+
+  // Creates a file that must not exist yet, writes `contents` and flushes it to the storage
+  // device before returning. On failure the file may exist with part of the content; the
+  // caller removes it.
+  virtual void writeNewFile(const std::filesystem::path& path, std::string_view contents) = 0;
+
+  // Renames a file onto `to` in one step, replacing a file already there.
+  virtual void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Flushes a folder's entries (a rename within it) to the storage device.
+  virtual void syncDirectory(const std::filesystem::path& path) = 0;
+
+  // Moves a file or folder to `to`, which must not exist; fails when it does.
+  virtual void moveItem(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+
+  // Removes one file, symbolic link or empty folder.
+  virtual void removeItem(const std::filesystem::path& path) = 0;
+
+  // Removes a folder with everything in it (links are removed, never followed), or a single
+  // file; nothing there is no error.
+  virtual void removeAll(const std::filesystem::path& path) = 0;
+};
+
+}  // namespace vorna

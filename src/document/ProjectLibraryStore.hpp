@@ -1,0 +1,93 @@
+#pragma once
+
+// The library of saved projects: the folder "Projects" under the library root, holding one
+// package "<id>.vorna" per project (for the layout inside a package see ProjectStorageManager.hpp).
+// Lists, creates, renames and deletes projects, and moves the package of the old
+// single-autosave layout ("Autosave/Current.vorna" under the root) into the library.
+//
+// Main thread only, synchronous; nothing is cached, every listing reads the packages again.
+// All file access goes through the given `FileSystem`, also for the storage managers the
+// store makes. Failures: `ProjectLibraryError`, the file system's `std::system_error`s and
+// the JSON layer's errors, passed on unwrapped.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/Date.hpp"
+#include "document/FileSystem.hpp"
+#include "document/ProjectLibraryError.hpp"
+#include "document/ProjectStorageManager.hpp"
+#include "document/SavedProjectSummary.hpp"
+
+namespace vorna {
+
+class ProjectLibraryStore {
+ public:
+  using Clock = std::function<Date()>;
+
+  // The root is `rootURL`, else "Vorna" in the file system's user data folder; without
+  // either, throws `applicationSupportUnavailable`. Touches nothing on disk. `clock` gives
+  // the current date for creation and renaming.
+  ProjectLibraryStore(std::shared_ptr<FileSystem> fileManager, std::optional<std::filesystem::path> rootURL,
+                      Clock clock = &Date::now);
+
+  const std::filesystem::path& libraryRootURL() const { return libraryRootURL_; }
+  const std::filesystem::path& projectsDirectoryURL() const { return projectsDirectoryURL_; }
+  const std::filesystem::path& legacyAutosavePackageURL() const { return legacyAutosavePackageURL_; }
+
+  // The package of a listed project: "<id>.vorna" in the projects folder. Throws
+  // `invalidProjectID` unless `id` is one plain path component.
+  std::filesystem::path packageURL(std::string_view id) const;
+  // A storage manager for that package, on the store's file system.
+  ProjectStorageManager storageManager(std::string_view id) const;
+
+  // Creates the projects folder with its parents; an existing folder is no error.
+  void ensureProjectsDirectory();
+
+  // Every package of the projects folder (non-hidden folders named exactly "*.vorna", links
+  // excluded), newest `updatedAt` first; equal dates keep the folder's order. A package with
+  // no recorded content that needs no recovery is deleted (a failed deletion is ignored);
+  // a package that cannot be summarised is skipped and left on disk.
+  std::vector<SavedProjectSummary> listProjects();
+
+  // Writes a new project with every default into "<new UUID>.vorna" and returns its storage
+  // manager. The name is stored as given.
+  ProjectStorageManager createProject(const std::string& name);
+
+  // Stores the name, trimmed of white space and line breaks (empty: the default name of the
+  // current date), in the project's documents. Creates nothing when the package is missing.
+  void renameProject(std::string_view id, std::string_view newName);
+
+  // Removes the package of each id. Every id is checked before anything is removed; the
+  // first removal failure is thrown and the packages after it are left. Ids without a
+  // package are passed over.
+  void deleteProjects(const std::vector<std::string>& ids);
+
+  // Moves "Autosave/Current.vorna" into the projects folder, named by its project id (a new
+  // UUID when it cannot be summarised or when that name is taken). Never deletes it.
+  void migrateLegacyAutosave();
+
+  // Whether the package stays in the list: its summary, or none after deleting an empty
+  // package. Throws when its documents cannot be read.
+  std::optional<SavedProjectSummary> summary(const std::filesystem::path& packageURL);
+  // The summary of a package, from "workspace.json" when it is readable, else from the
+  // separate documents (whose failures are thrown).
+  SavedProjectSummary makeSummary(const std::filesystem::path& packageURL) const;
+
+  // "vorna_" + the date in local time as "yyyy_MM_dd_HH_mm".
+  static std::string defaultProjectName(Date date);
+
+ private:
+  std::shared_ptr<FileSystem> fileManager_;
+  Clock clock_;
+  std::filesystem::path libraryRootURL_;
+  std::filesystem::path projectsDirectoryURL_;
+  std::filesystem::path legacyAutosavePackageURL_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,216 @@
+#include "document/ProjectStorageManager.hpp"
+
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "document/AtomicFileWrite.hpp"
+#include "document/RawRecordingAsset.hpp"
+
+namespace vorna {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kAssetsFolder = "Assets/";
+constexpr std::string_view kWatermarksFolder = "Assets/Watermarks/";
+
+template <class T>
+T readDocument(const FileSystem& fileSystem, const fs::path& path) {
+  return json::decodeDocument<T>(fileSystem.readFile(path));
+}
+
+// A document that may be absent or damaged without failing the caller.
+template <class T>
+std::optional<T> readDocumentIfUsable(const FileSystem& fileSystem, const fs::path& path) {
+  try {
+    return readDocument<T>(fileSystem, path);
+  } catch (const std::system_error&) {
+  } catch (const json::DecodingError&) {
+  }
+  return std::nullopt;
+}
+
+std::string lowercasedAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The workspace document with the parts already encoded for their own documents put in
+// place, so the largest of them, the timeline, is encoded once per save. The result is the
+// snapshot's own encoding.
+json::Json encodeWorkspace(const WorkspaceAutosaveSnapshot& snapshot, json::Json metadata, json::Json timeline,
+                           json::Json rawAssets) {
+  WorkspaceAutosaveSnapshot rest = snapshot;
+  rest.timeline = TimelineProject();
+  rest.rawAssets.clear();
+  json::Json workspace = json::encodeValue(rest);
+  workspace["metadata"] = std::move(metadata);
+  workspace["timeline"] = std::move(timeline);
+  workspace["rawAssets"] = std::move(rawAssets);
+  return workspace;
+}
+
+}  // namespace
+
+ProjectStorageManager::ProjectStorageManager(fs::path packageURL, std::shared_ptr<FileSystem> fileManager)
+    : fileManager_(std::move(fileManager)), paths_(std::move(packageURL)) {}
+
+void ProjectStorageManager::write(const fs::path& target, const std::string& contents) {
+  writeFileAtomically(*fileManager_, target, contents);
+}
+
+void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
+  fileManager_->createDirectories(paths_.packageURL);
+  rotateWorkspaceBackup();
+  json::Json metadata = json::encodeValue(snapshot.metadata);
+  write(paths_.projectJSON, json::dump(metadata));
+  json::Json timeline = json::encodeValue(snapshot.timeline);
+  write(paths_.timelineJSON, json::dump(timeline));
+  json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
+  write(paths_.assetsJSON, json::dump(rawAssets));
+  write(paths_.workspaceJSON,
+        json::dump(encodeWorkspace(snapshot, std::move(metadata), std::move(timeline), std::move(rawAssets))));
+  write(paths_.recoveryJSON, json::encodeDocument(snapshot.recovery));
+}
+
+void ProjectStorageManager::rotateWorkspaceBackup() {
+  FileSystem& fileSystem = *fileManager_;
+  if (!fileSystem.exists(paths_.workspaceJSON)) return;
+  std::string contents;
+  try {
+    contents = fileSystem.readFile(paths_.workspaceJSON);
+    (void)json::decodeDocument<WorkspaceAutosaveSnapshot>(contents);
+  } catch (const std::system_error&) {
+    return;
+  } catch (const json::DecodingError&) {
+    return;
+  }
+  try {
+    if (fileSystem.exists(paths_.workspaceBackupJSON)) fileSystem.removeItem(paths_.workspaceBackupJSON);
+  } catch (const std::system_error&) {
+    // The copy below replaces it anyway.
+  }
+  try {
+    // A copy of the bytes just checked, written like every other document.
+    write(paths_.workspaceBackupJSON, contents);
+  } catch (const std::system_error&) {
+    // The backup is a convenience; the save itself goes on.
+  }
+}
+
+std::optional<WorkspaceAutosaveSnapshot> ProjectStorageManager::load() const {
+  const FileSystem& fileSystem = *fileManager_;
+  if (fileSystem.exists(paths_.workspaceJSON)) {
+    if (auto snapshot = readDocumentIfUsable<WorkspaceAutosaveSnapshot>(fileSystem, paths_.workspaceJSON))
+      return snapshot;
+    if (fileSystem.exists(paths_.workspaceBackupJSON)) {
+      if (auto backup = readDocumentIfUsable<WorkspaceAutosaveSnapshot>(fileSystem, paths_.workspaceBackupJSON)) {
+        backup->recovery.needsRecovery = true;
+        backup->recovery.lastKnownRecordingState = backup->recordingState;
+        return backup;
+      }
+    }
+  }
+  if (fileSystem.exists(paths_.projectJSON) && fileSystem.exists(paths_.timelineJSON))
+    return rebuildFromSeparateDocuments();
+  return std::nullopt;
+}
+
+WorkspaceAutosaveSnapshot ProjectStorageManager::rebuildFromSeparateDocuments() const {
+  const FileSystem& fileSystem = *fileManager_;
+  WorkspaceAutosaveSnapshot snapshot;
+  snapshot.metadata = readDocument<ProjectMetadata>(fileSystem, paths_.projectJSON);
+  snapshot.timeline = readDocument<TimelineProject>(fileSystem, paths_.timelineJSON);
+  snapshot.rawAssets = readDocumentIfUsable<std::vector<RawRecordingAsset>>(fileSystem, paths_.assetsJSON)
+                           .value_or(std::vector<RawRecordingAsset>{});
+  auto recovery = readDocumentIfUsable<ProjectRecoveryMetadata>(fileSystem, paths_.recoveryJSON);
+  if (!recovery) {
+    recovery = ProjectRecoveryMetadata{
+        .projectID = snapshot.metadata.id,
+        .projectName = snapshot.metadata.projectName,
+        .updatedAt = snapshot.metadata.updatedAt,
+        .timelineDuration = snapshot.timeline.duration,
+        .lastKnownRecordingState = RecordingState::playback,
+        .needsRecovery = true,
+    };
+  }
+  snapshot.recordingState = recovery->lastKnownRecordingState == RecordingState::recording ? RecordingState::recording
+                                                                                           : RecordingState::playback;
+  snapshot.elapsedTime = snapshot.timeline.duration;
+  snapshot.playbackTime = 0;
+  snapshot.isSafeZonesVisible = true;
+  snapshot.isTransitionPreviewVisible = true;
+  snapshot.isRecordCountdownEnabled = true;
+  snapshot.compositionState = snapshot.metadata.compositionState;
+  snapshot.isAudioMuted = false;
+  snapshot.recovery = std::move(*recovery);
+  return snapshot;
+}
+
+void ProjectStorageManager::updateProjectName(const std::string& name, Date updatedAt) {
+  auto snapshot = load();
+  if (!snapshot) return;
+  snapshot->metadata.projectName = name;
+  snapshot->recovery.projectName = name;
+  snapshot->metadata.updatedAt = updatedAt;
+  snapshot->recovery.updatedAt = updatedAt;
+  save(*snapshot);
+}
+
+void ProjectStorageManager::deletePackage() {
+  if (fileManager_->exists(paths_.packageURL)) fileManager_->removeAll(paths_.packageURL);
+}
+
+AudioRecordingLocation ProjectStorageManager::audioRecordingURL(std::optional<Uuid> segmentID) {
+  fileManager_->createDirectories(paths_.assetsDirectory);
+  const std::string namePart = segmentID ? segmentID->toString().substr(0, 8) : "unsegmented";
+  const std::string fileName = "audio-" + namePart + ".m4a";
+  const fs::path url = paths_.assetsDirectory / fileName;
+  if (fileManager_->exists(url)) fileManager_->removeItem(url);
+  return {url, std::string(kAssetsFolder) + fileName};
+}
+
+std::string ProjectStorageManager::importCustomWatermark(const fs::path& source) {
+  FileSystem& fileSystem = *fileManager_;
+  fileSystem.createDirectories(paths_.watermarkAssetsDirectory);
+  std::string extension = lowercasedAscii(source.extension().string());
+  if (extension.size() <= 1) extension = ".png";  // no extension, or a name ending in "."
+  const std::string fileName = "custom-watermark-" + Uuid::random().toString() + extension;
+  const fs::path copy = paths_.watermarkAssetsDirectory / fileName;
+  write(copy, fileSystem.readFile(source));
+
+  std::vector<DirectoryEntry> entries;
+  try {
+    entries = fileSystem.listDirectory(paths_.watermarkAssetsDirectory);
+  } catch (const std::system_error&) {
+    // Undo the copy so that the package is left as it was.
+    try {
+      fileSystem.removeItem(copy);
+    } catch (const std::system_error&) {
+    }
+    throw;
+  }
+  for (const auto& entry : entries) {
+    if (entry.path.filename() == fileName) continue;
+    try {
+      fileSystem.removeAll(entry.path);
+    } catch (const std::system_error&) {
+    }
+  }
+  return std::string(kWatermarksFolder) + fileName;
+}
+
+void ProjectStorageManager::removeCustomWatermarks() {
+  FileSystem& fileSystem = *fileManager_;
+  if (!fileSystem.exists(paths_.watermarkAssetsDirectory)) return;
+  for (const auto& entry : fileSystem.listDirectory(paths_.watermarkAssetsDirectory)) {
+    try {
+      fileSystem.removeAll(entry.path);
+    } catch (const std::system_error&) {
+    }
+  }
+}
+
+}  // namespace vorna

@@ -1,0 +1,101 @@
+#pragma once
+
+// Reads and writes one project package: a folder of JSON documents beside an "Assets" folder
+// of recorded media and the custom watermark image.
+//
+//   project.json           the snapshot's metadata
+//   timeline.json          the snapshot's timeline
+//   assets.json            the snapshot's raw assets (an array)
+//   workspace.json         the whole snapshot (the only home of audio assets and workspace state)
+//   workspace.backup.json  the last readable workspace.json found at the start of a save
+//   recovery.json          the snapshot's recovery record
+//   Assets/                recorder output and microphone files "audio-<name>.m4a"
+//   Assets/Watermarks/     at most one "custom-watermark-<UUID>.<ext>"
+//
+// Main thread only; every operation is synchronous and does its file access through the
+// given `FileSystem`. The manager holds nothing but its package location and file system and
+// caches no document. Failures are the file system's `std::system_error`s and the JSON
+// layer's `json::DecodingError` / `json::EncodingError`, passed on unchanged.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/Date.hpp"
+#include "document/FileSystem.hpp"
+#include "document/ProjectPackagePaths.hpp"
+#include "document/Uuid.hpp"
+#include "document/WorkspaceAutosaveSnapshot.hpp"
+
+namespace vorna {
+
+// Where a new microphone file goes.
+struct AudioRecordingLocation {
+  std::filesystem::path url;  // absolute location of the file
+  std::string relativePath;   // "Assets/audio-<name>.m4a", what the asset records
+
+  friend bool operator==(const AudioRecordingLocation&, const AudioRecordingLocation&) = default;
+};
+
+class ProjectStorageManager {
+ public:
+  // Touches nothing on disk.
+  ProjectStorageManager(std::filesystem::path packageURL, std::shared_ptr<FileSystem> fileManager);
+
+  const std::filesystem::path& packageURL() const { return paths_.packageURL; }
+  const ProjectPackagePaths& paths() const { return paths_; }
+  const std::shared_ptr<FileSystem>& fileManager() const { return fileManager_; }
+
+  // Writes the package in this order, each document atomically: creates the package folder
+  // (with its parents), rotates the backup (never fails), then project.json, timeline.json,
+  // assets.json, workspace.json and recovery.json, each encoded just before it is written.
+  // The first failure is thrown at once: documents written before it hold the new content,
+  // the rest their old content. The "Assets" folders are not created.
+  void save(const WorkspaceAutosaveSnapshot& snapshot);
+
+  // Reads the package with fallbacks and never writes:
+  // 1. a readable workspace.json, exactly as stored;
+  // 2. when workspace.json exists but fails: a readable backup, marked as needing recovery
+  //    with `lastKnownRecordingState` = its own `recordingState`;
+  // 3. when project.json and timeline.json both exist: a snapshot rebuilt from the separate
+  //    documents (their decoding failures are thrown; assets.json and recovery.json have
+  //    defaults);
+  // 4. otherwise none, which is no error.
+  std::optional<WorkspaceAutosaveSnapshot> load() const;
+
+  // Loads; when there is a snapshot, sets both names and both `updatedAt`s (metadata and
+  // recovery record) and saves it. A snapshot from a fallback is saved in that form.
+  void updateProjectName(const std::string& name, Date updatedAt);
+
+  // Removes the package folder with everything in it; a missing folder is no error.
+  void deletePackage();
+
+  // Creates "Assets" and frees the location of the microphone file of a segment:
+  // "audio-" + the first 8 characters of the segment's upper-case UUID (or "unsegmented") +
+  // ".m4a". A file already there is deleted now; the recorder creates the new one.
+  AudioRecordingLocation audioRecordingURL(std::optional<Uuid> segmentID);
+
+  // Copies the image at `source` into "Assets/Watermarks" as
+  // "custom-watermark-<new UUID>.<source extension, lower-cased, or png>" and returns
+  // "Assets/Watermarks/<that name>". The copy is made first, and only then every other entry
+  // of the folder is deleted (deletion failures ignored), so a failed import leaves the
+  // current image in place. The source is left where it is.
+  std::string importCustomWatermark(const std::filesystem::path& source);
+
+  // Deletes every entry of "Assets/Watermarks" (hidden ones too, ignoring deletion
+  // failures); a failure to list it is thrown, a missing folder is no error.
+  void removeCustomWatermarks();
+
+ private:
+  // Save step 2: copies a readable workspace.json over the backup. Swallows every failure;
+  // an unreadable workspace.json leaves the backup untouched.
+  void rotateWorkspaceBackup();
+  WorkspaceAutosaveSnapshot rebuildFromSeparateDocuments() const;
+  void write(const std::filesystem::path& target, const std::string& contents);
+
+  std::shared_ptr<FileSystem> fileManager_;
+  ProjectPackagePaths paths_;
+};
+
+}  // namespace vorna

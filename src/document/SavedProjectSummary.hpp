@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "document/Date.hpp"
+#include "document/Uuid.hpp"
+
+namespace vorna {
+
+// One row of the project list. Never persisted.
+struct SavedProjectSummary {
+  std::string id;              // the package folder's name without ".vorna"
+  Uuid projectID;              // the metadata's `id`
+  std::string name;            // the metadata's `projectName`
+  Date updatedAt;              // the metadata's `updatedAt`
+  double duration = 0;         // the timeline's duration, seconds
+  bool needsRecovery = false;  // from the recovery record; false without one
+  // Raw recording assets whose file is not in the package (or whose path is refused by
+  // `ProjectPackagePaths::resolve`); microphone files are not counted.
+  int missingAssetCount = 0;
+
+  friend bool operator==(const SavedProjectSummary&, const SavedProjectSummary&) = default;
+};
+
+}  // namespace vorna

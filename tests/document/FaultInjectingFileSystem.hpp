@@ -1,0 +1,137 @@
+#pragma once
+
+// The real file system with failures on demand: each rule makes the calls of one operation
+// on matching paths throw EIO (or, for `exists`, report nothing there), so a test can break
+// any single step of a save, a listing or a migration. Every call is recorded.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "document/PosixFileSystem.hpp"
+
+namespace vorna::test {
+
+enum class FileOperation {
+  exists,
+  createDirectories,
+  listDirectory,
+  readFile,
+  writeNewFile,
+  replaceFile,
+  syncDirectory,
+  moveItem,
+  removeItem,
+  removeAll,
+};
+
+class FaultInjectingFileSystem final : public FileSystem {
+ public:
+  using PathMatch = std::function<bool(const std::filesystem::path&)>;
+
+  // Calls of `operation` whose (first) path matches fail from now on.
+  // Calls of `operation` whose (first) path matches fail from now on, once `skip` of them
+  // have gone through.
+  void failOn(FileOperation operation, PathMatch match, int skip = 0) {
+    rules_.push_back({operation, std::move(match), skip});
+  }
+  void failOn(FileOperation operation, std::string nameFragment, int skip = 0) {
+    failOn(operation, nameContains(std::move(nameFragment)), skip);
+  }
+  void clearFailures() { rules_.clear(); }
+
+  static PathMatch nameContains(std::string fragment) {
+    return [fragment = std::move(fragment)](const std::filesystem::path& p) {
+      return p.filename().string().find(fragment) != std::string::npos;
+    };
+  }
+  static PathMatch anyPath() {
+    return [](const std::filesystem::path&) { return true; };
+  }
+
+  std::optional<std::filesystem::path> dataDirectory;  // what userDataDirectory() answers
+  bool reverseListings = false;                        // folder listings come out reversed
+  mutable std::vector<std::pair<FileOperation, std::filesystem::path>> calls;
+
+  std::optional<std::filesystem::path> userDataDirectory() const override { return dataDirectory; }
+  bool exists(const std::filesystem::path& p) const override {
+    if (fails(FileOperation::exists, p)) return false;
+    return real_.exists(p);
+  }
+  void createDirectories(const std::filesystem::path& p) override {
+    check(FileOperation::createDirectories, p);
+    real_.createDirectories(p);
+  }
+  std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& p) const override {
+    check(FileOperation::listDirectory, p);
+    auto entries = real_.listDirectory(p);
+    if (reverseListings) std::reverse(entries.begin(), entries.end());
+    return entries;
+  }
+  std::string readFile(const std::filesystem::path& p) const override {
+    check(FileOperation::readFile, p);
+    return real_.readFile(p);
+  }
+  void writeNewFile(const std::filesystem::path& p, std::string_view contents) override {
+    check(FileOperation::writeNewFile, p);
+    real_.writeNewFile(p, contents);
+  }
+  void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    check(FileOperation::replaceFile, from);
+    real_.replaceFile(from, to);
+  }
+  void syncDirectory(const std::filesystem::path& p) override {
+    check(FileOperation::syncDirectory, p);
+    real_.syncDirectory(p);
+  }
+  void moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    check(FileOperation::moveItem, from);
+    real_.moveItem(from, to);
+  }
+  void removeItem(const std::filesystem::path& p) override {
+    check(FileOperation::removeItem, p);
+    real_.removeItem(p);
+  }
+  void removeAll(const std::filesystem::path& p) override {
+    check(FileOperation::removeAll, p);
+    real_.removeAll(p);
+  }
+
+  // How many recorded calls of `operation` there were.
+  int count(FileOperation operation) const {
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.first == operation; }));
+  }
+
+ private:
+  struct Rule {
+    FileOperation operation;
+    PathMatch match;
+    mutable int skip;
+  };
+
+  bool fails(FileOperation operation, const std::filesystem::path& p) const {
+    calls.emplace_back(operation, p);
+    bool fail = false;
+    for (const Rule& rule : rules_) {
+      if (rule.operation != operation || !rule.match(p)) continue;
+      if (rule.skip > 0)
+        --rule.skip;
+      else
+        fail = true;
+    }
+    return fail;
+  }
+  void check(FileOperation operation, const std::filesystem::path& p) const {
+    if (fails(operation, p))
+      throw std::filesystem::filesystem_error("injected failure", p, std::make_error_code(std::errc::io_error));
+  }
+
+  PosixFileSystem real_;
+  std::vector<Rule> rules_;
+};
+
+}  // namespace vorna::test

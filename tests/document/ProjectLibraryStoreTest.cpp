@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FaultInjectingFileSystem.hpp"
+#include "PackageFixtures.hpp"
+#include "document/ProjectLibraryStore.hpp"
+#include "document/WhitespaceTrimming.hpp"
+#include "support/TempDir.hpp"
+
+namespace vorna {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultInjectingFileSystem;
+using test::FileOperation;
+using test::readFile;
+using test::writeFile;
+
+// Sets the process time zone for one test and restores the old one.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+constexpr Date kNow(1797066300);  // 2026-12-12T09:05:00Z
+
+class ProjectLibrary : public test::TempDirTest {
+ protected:
+  std::shared_ptr<FaultInjectingFileSystem> files = std::make_shared<FaultInjectingFileSystem>();
+  fs::path root = dir / "Vorna";
+  ProjectLibraryStore store{files, root, [] { return kNow; }};
+
+  // Saves a snapshot as "<id>.vorna" in the projects folder.
+  fs::path savePackage(const std::string& id, const WorkspaceAutosaveSnapshot& snapshot) {
+    const fs::path package = store.projectsDirectoryURL() / (id + ".vorna");
+    ProjectStorageManager(package, files).save(snapshot);
+    return package;
+  }
+
+  std::vector<std::string> listedIDs() {
+    std::vector<std::string> ids;
+    for (const auto& summary : store.listProjects()) ids.push_back(summary.id);
+    return ids;
+  }
+};
+
+TEST(ProjectLibraryRoot, DefaultsToVornaInTheUserDataFolder) {
+  auto files = std::make_shared<FaultInjectingFileSystem>();
+  files->dataDirectory = "/home/someone/.local/share";
+  const ProjectLibraryStore store(files, std::nullopt);
+  EXPECT_EQ(store.libraryRootURL(), fs::path("/home/someone/.local/share/Vorna"));
+  EXPECT_EQ(store.projectsDirectoryURL(), fs::path("/home/someone/.local/share/Vorna/Projects"));
+  EXPECT_EQ(store.legacyAutosavePackageURL(), fs::path("/home/someone/.local/share/Vorna/Autosave/Current.vorna"));
+  EXPECT_TRUE(files->calls.empty());
+
+  files->dataDirectory.reset();
+  try {
+    ProjectLibraryStore failing(files, std::nullopt);
+    ADD_FAILURE() << "a store without a root came into being";
+  } catch (const ProjectLibraryError& error) {
+    EXPECT_EQ(error.code(), ProjectLibraryError::Code::applicationSupportUnavailable);
+  }
+}
+
+TEST(ProjectLibraryRoot, TheRealUserDataFolderFollowsTheEnvironment) {
+  struct Case {
+    const char* dataHome;  // nullptr: unset
+    const char* home;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"/data/home", "/home/a", fs::path("/data/home")},
+      {"", "/home/a", fs::path("/home/a/.local/share")},
+      {"relative/data", "/home/a", fs::path("/home/a/.local/share")},
+      {nullptr, "/home/a", fs::path("/home/a/.local/share")},
+      {nullptr, nullptr, std::nullopt},
+  };
+  const auto keep = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  };
+  const auto oldDataHome = keep("XDG_DATA_HOME");
+  const auto oldHome = keep("HOME");
+  for (const Case& c : cases) {
+    restore("XDG_DATA_HOME", c.dataHome ? std::optional<std::string>(c.dataHome) : std::nullopt);
+    restore("HOME", c.home ? std::optional<std::string>(c.home) : std::nullopt);
+    EXPECT_EQ(PosixFileSystem().userDataDirectory(), c.expected) << (c.dataHome ? c.dataHome : "(unset)");
+  }
+  restore("XDG_DATA_HOME", oldDataHome);
+  restore("HOME", oldHome);
+}
+
+// ---- Creating ----
+
+TEST_F(ProjectLibrary, CreatingWritesANewPackageWithEveryDefault) {
+  const ProjectStorageManager created = store.createProject("  Demo  ");
+  const auto snapshot = created.load();
+  ASSERT_TRUE(snapshot);
+  const ProjectMetadata& metadata = snapshot->metadata;
+
+  EXPECT_EQ(created.packageURL(), store.projectsDirectoryURL() / (metadata.id.toString() + ".vorna"));
+  EXPECT_EQ(
+      test::entryNames(created.packageURL()),
+      (std::vector<std::string>{"assets.json", "project.json", "recovery.json", "timeline.json", "workspace.json"}));
+  EXPECT_EQ(metadata.projectName, "  Demo  ");
+  EXPECT_EQ(metadata.createdAt, kNow);
+  EXPECT_EQ(metadata.updatedAt, kNow);
+  EXPECT_EQ(metadata.exportSettings, ExportSettings::defaultState());
+  EXPECT_EQ(metadata.watermarkSettings, WatermarkSettings{});
+  EXPECT_EQ(metadata.source1, SourceDefinition::placeholder(SourceID::source1));
+  EXPECT_EQ(metadata.source2, SourceDefinition::placeholder(SourceID::source2));
+  EXPECT_EQ(metadata.audioInput, std::nullopt);
+  EXPECT_EQ(metadata.compositionState, CompositionState::defaultState());
+
+  WorkspaceAutosaveSnapshot expected;
+  expected.metadata = metadata;
+  expected.timeline = TimelineProject::empty();
+  expected.timeline.createdAt = expected.timeline.createdAt.wholeSeconds();
+  expected.timeline.updatedAt = expected.timeline.updatedAt.wholeSeconds();
+  expected.recovery = {metadata.id, "  Demo  ", kNow, 0, RecordingState::idle, false};
+  EXPECT_EQ(*snapshot, expected);
+}
+
+TEST_F(ProjectLibrary, ProjectsCreatedInOneRunShareTheEmptyTimeline) {
+  const auto a = store.createProject("A").load();
+  const auto b = store.createProject("B").load();
+  EXPECT_NE(a->metadata.id, b->metadata.id);
+  EXPECT_EQ(a->timeline.id, b->timeline.id);
+}
+
+TEST_F(ProjectLibrary, CreationFailuresAreThrown) {
+  files->failOn(FileOperation::createDirectories, FaultInjectingFileSystem::anyPath());
+  EXPECT_THROW(store.createProject("A"), std::system_error);
+  files->clearFailures();
+  files->failOn(FileOperation::writeNewFile, ".workspace.json.");
+  EXPECT_THROW(store.createProject("A"), std::system_error);
+}
+
+// ---- Listing ----
+
+TEST_F(ProjectLibrary, ListsNewestFirstAndRemovesPackagesWithNothingToKeep) {
+  const auto older = savePackage("older", test::recordedSnapshot("Older", Date(1767225600)));
+  const auto newer = savePackage("newer", test::recordedSnapshot("Newer", Date(1767229200)));
+  const auto pending = savePackage("pending", test::emptySnapshot("Pending", Date(1767222000), true));
+  const auto empty = savePackage("empty", test::emptySnapshot("Empty", Date(1767240000)));
+  const fs::path fresh = store.createProject("Never recorded").packageURL();
+
+  const auto summaries = store.listProjects();
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(summaries[0].id, "newer");
+  EXPECT_EQ(summaries[1].id, "older");
+  EXPECT_EQ(summaries[2].id, "pending");
+  EXPECT_TRUE(summaries[2].needsRecovery);
+  EXPECT_FALSE(summaries[0].needsRecovery);
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(pending));
+}
+
+TEST_F(ProjectLibrary, ASummaryDescribesThePackage) {
+  auto snapshot = test::recordedSnapshot("Demo", Date(1767225600));
+  snapshot.recovery.needsRecovery = true;
+  // Present, missing, and a path that leads out of the package to a file that exists.
+  snapshot.rawAssets.push_back(snapshot.rawAssets.front());
+  snapshot.rawAssets.push_back(snapshot.rawAssets.front());
+  snapshot.rawAssets[1].relativePath = "Assets/missing.mov";
+  snapshot.rawAssets[2].relativePath = "../outside.mov";
+  const fs::path package = savePackage("demo", snapshot);
+  writeFile(package / snapshot.rawAssets[0].relativePath, "media");
+  writeFile(store.projectsDirectoryURL() / "outside.mov", "media");
+  // Microphone files are not counted, present or not.
+
+  const auto summaries = store.listProjects();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0], (SavedProjectSummary{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, true, 2}));
+}
+
+TEST_F(ProjectLibrary, WithoutAWorkspaceTheSeparateDocumentsAreSummarised) {
+  auto snapshot = test::recordedSnapshot("Demo", Date(1767225600));
+  const fs::path package = savePackage("demo", snapshot);
+  writeFile(package / "workspace.json", "damaged");
+  fs::remove(package / "recovery.json");
+  fs::remove(package / "assets.json");
+  EXPECT_EQ(
+      store.listProjects(),
+      (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, false, 0}}));
+}
+
+TEST_F(ProjectLibrary, DamagedPackagesAreSkippedAndKept) {
+  savePackage("good", test::recordedSnapshot("Good", Date(1767225600)));
+  const auto badTimeline = savePackage("bad-timeline", test::recordedSnapshot("A", Date(1767225600)));
+  fs::remove(badTimeline / "workspace.json");
+  writeFile(badTimeline / "timeline.json", "{}");
+  const auto badRecovery = savePackage("bad-recovery", test::emptySnapshot("B", Date(1767225600), true));
+  fs::remove(badRecovery / "workspace.json");
+  writeFile(badRecovery / "recovery.json", "[]");
+  const auto badProject = savePackage("bad-project", test::recordedSnapshot("C", Date(1767225600)));
+  fs::remove(badProject / "workspace.json");
+  writeFile(badProject / "project.json", "");
+
+  EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good"}));
+  EXPECT_TRUE(fs::exists(badTimeline / "project.json"));
+  EXPECT_TRUE(fs::exists(badRecovery / "project.json"));
+  EXPECT_TRUE(fs::exists(badProject / "timeline.json"));
+}
+
+TEST_F(ProjectLibrary, OnlyVisibleFoldersWithTheExactExtensionAreListed) {
+  const auto snapshot = test::recordedSnapshot("Demo", Date(1767225600));
+  savePackage("listed", snapshot);
+  const auto capitals = store.projectsDirectoryURL() / "capitals.VORNA";
+  ProjectStorageManager(capitals, files).save(snapshot);
+  savePackage(".hidden", snapshot);
+  const auto plainFile = store.projectsDirectoryURL() / "file.vorna";
+  writeFile(plainFile, "not a folder");
+  const auto link = store.projectsDirectoryURL() / "link.vorna";
+  fs::create_directory_symlink(store.projectsDirectoryURL() / "listed.vorna", link);
+
+  EXPECT_EQ(listedIDs(), (std::vector<std::string>{"listed"}));
+  EXPECT_TRUE(fs::exists(capitals / "workspace.json"));
+  EXPECT_TRUE(fs::exists(store.projectsDirectoryURL() / ".hidden.vorna" / "workspace.json"));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(ProjectLibrary, EqualDatesKeepTheFolderOrder) {
+  for (const char* id : {"a", "b", "c", "d"}) savePackage(id, test::recordedSnapshot(id, Date(1767225600)));
+  for (const bool reversed : {false, true}) {
+    files->reverseListings = reversed;
+    std::vector<std::string> folderOrder;
+    for (const auto& entry : files->listDirectory(store.projectsDirectoryURL()))
+      folderOrder.push_back(entry.path.stem().string());
+    EXPECT_EQ(listedIDs(), folderOrder);
+  }
+}
+
+TEST_F(ProjectLibrary, ListingFailuresAndIgnoredFailures) {
+  EXPECT_TRUE(store.listProjects().empty());  // creates the folder
+  EXPECT_TRUE(fs::is_directory(store.projectsDirectoryURL()));
+
+  const auto empty = savePackage("empty", test::emptySnapshot("Empty", Date(1767225600)));
+  files->failOn(FileOperation::removeAll, FaultInjectingFileSystem::anyPath());
+  EXPECT_TRUE(store.listProjects().empty());  // a failed removal is ignored
+  EXPECT_TRUE(fs::exists(empty));
+  files->clearFailures();
+
+  files->failOn(FileOperation::listDirectory, FaultInjectingFileSystem::anyPath());
+  EXPECT_THROW(store.listProjects(), std::system_error);
+  files->clearFailures();
+
+  fs::remove_all(root);
+  writeFile(root, "a file where the library belongs");
+  EXPECT_THROW(store.listProjects(), std::system_error);
+}
+
+// ---- Renaming and deleting ----
+
+TEST_F(ProjectLibrary, RenamingStoresTheTrimmedNameOrTheDefaultName) {
+  const ScopedTimeZone utc("UTC0");
+  const auto snapshot = test::recordedSnapshot("Old", Date(1767225600));
+  const auto package = savePackage("demo", snapshot);
+  struct Case {
+    std::string given;
+    std::string stored;
+  };
+  for (const Case& c : {Case{"  New name \n", "New name"}, Case{" \t\n ", "vorna_2026_12_12_09_05"},
+                        Case{"", "vorna_2026_12_12_09_05"}, Case{"\u3000Wide\u00A0", "Wide"}}) {
+    store.renameProject("demo", c.given);
+    const auto loaded = ProjectStorageManager(package, files).load();
+    EXPECT_EQ(loaded->metadata.projectName, c.stored);
+    EXPECT_EQ(loaded->recovery.projectName, c.stored);
+    EXPECT_EQ(loaded->metadata.updatedAt, kNow);
+  }
+}
+
+TEST_F(ProjectLibrary, RenamingAMissingProjectCreatesNothing) {
+  EXPECT_NO_THROW(store.renameProject("nothing", "Name"));
+  EXPECT_FALSE(fs::exists(root));
+}
+
+TEST_F(ProjectLibrary, DeletingRemovesTheGivenPackagesAndPassesOverMissingOnes) {
+  const auto a = savePackage("a", test::recordedSnapshot("A", Date(1767225600)));
+  const auto b = savePackage("b", test::recordedSnapshot("B", Date(1767225600)));
+  const auto c = savePackage("c", test::recordedSnapshot("C", Date(1767225600)));
+  store.deleteProjects({"a", "missing", "c"});
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(b));
+  EXPECT_FALSE(fs::exists(c));
+
+  files->failOn(FileOperation::removeAll, FaultInjectingFileSystem::anyPath());
+  EXPECT_THROW(store.deleteProjects({"b"}), std::system_error);
+}
+
+TEST_F(ProjectLibrary, IDsThatAreNotOnePlainNameAreRefusedBeforeAnythingIsTouched) {
+  const auto kept = savePackage("kept", test::recordedSnapshot("Kept", Date(1767225600)));
+  writeFile(root / "Autosave.vorna" / "x", "outside the projects folder");
+  for (const std::string& id :
+       std::vector<std::string>{"", ".", "..", "../Autosave", "a/b", "/tmp", std::string("a\0b", 3)}) {
+    SCOPED_TRACE(id);
+    const auto refused = [](const auto& operation) {
+      try {
+        operation();
+      } catch (const ProjectLibraryError& error) {
+        return error.code() == ProjectLibraryError::Code::invalidProjectID;
+      }
+      return false;
+    };
+    files->calls.clear();
+    EXPECT_TRUE(refused([&] { store.deleteProjects({"kept", id}); }));
+    EXPECT_TRUE(refused([&] { store.renameProject(id, "Name"); }));
+    EXPECT_TRUE(refused([&] { (void)store.packageURL(id); }));
+    EXPECT_TRUE(files->calls.empty());
+  }
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_TRUE(fs::exists(root / "Autosave.vorna" / "x"));
+  EXPECT_EQ(store.packageURL(".hidden"), store.projectsDirectoryURL() / ".hidden.vorna");
+}
+
+// ---- Migration of the old single-autosave package ----
+
+TEST_F(ProjectLibrary, MigrationMovesTheLegacyPackageUnderItsProjectID) {
+  EXPECT_NO_THROW(store.migrateLegacyAutosave());
+  EXPECT_FALSE(fs::exists(root));  // nothing to move: not even the projects folder is made
+
+  const auto snapshot = test::recordedSnapshot("Legacy", Date(1767225600));
+  ProjectStorageManager(store.legacyAutosavePackageURL(), files).save(snapshot);
+  store.migrateLegacyAutosave();
+
+  EXPECT_FALSE(fs::exists(store.legacyAutosavePackageURL()));
+  EXPECT_TRUE(fs::is_directory(root / "Autosave"));
+  const auto summaries = store.listProjects();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].id, snapshot.metadata.id.toString());
+  EXPECT_EQ(summaries[0].name, "Legacy");
+}
+
+TEST_F(ProjectLibrary, MigrationUnderATakenNameUsesAFreshID) {
+  const auto snapshot = test::recordedSnapshot("Legacy", Date(1767225600));
+  const auto existing = savePackage(snapshot.metadata.id.toString(), snapshot);
+  ProjectStorageManager(store.legacyAutosavePackageURL(), files).save(snapshot);
+  store.migrateLegacyAutosave();
+
+  const auto summaries = store.listProjects();
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_TRUE(fs::exists(existing));
+  int fresh = 0;
+  for (const auto& summary : summaries) {
+    EXPECT_EQ(summary.projectID, snapshot.metadata.id);
+    if (summary.id != summary.projectID.toString()) {
+      ++fresh;
+      EXPECT_TRUE(Uuid::parse(summary.id));
+    }
+  }
+  EXPECT_EQ(fresh, 1);
+}
+
+TEST_F(ProjectLibrary, AnUnreadableLegacyPackageMovesUnderAFreshIDAndAFailedMoveIsThrown) {
+  writeFile(store.legacyAutosavePackageURL() / "timeline.json", "damaged");
+  store.migrateLegacyAutosave();
+  const auto moved = test::entryNames(store.projectsDirectoryURL());
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_TRUE(Uuid::parse(fs::path(moved[0]).stem().string()));
+  EXPECT_EQ(readFile(store.projectsDirectoryURL() / moved[0] / "timeline.json"), "damaged");
+
+  writeFile(store.legacyAutosavePackageURL() / "timeline.json", "damaged");
+  files->failOn(FileOperation::moveItem, FaultInjectingFileSystem::anyPath());
+  EXPECT_THROW(store.migrateLegacyAutosave(), std::system_error);
+  EXPECT_TRUE(fs::exists(store.legacyAutosavePackageURL() / "timeline.json"));
+}
+
+// ---- Names ----
+
+TEST(DefaultProjectName, FormatsTheLocalMinute) {
+  {
+    const ScopedTimeZone utc("UTC0");
+    EXPECT_EQ(ProjectLibraryStore::defaultProjectName(kNow), "vorna_2026_12_12_09_05");
+  }
+  {
+    const ScopedTimeZone ahead("XYZ-02");  // two hours ahead of UTC
+    EXPECT_EQ(ProjectLibraryStore::defaultProjectName(Date(1797059159.9)), "vorna_2026_12_12_09_05");
+  }
+}
+
+TEST(WhitespaceTrimming, TrimsWhiteSpaceAndLineBreaksAtBothEndsOnly) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"  a b  ", "a b"},
+      {"\u00A0\u2003name\u2028\u3000", "name"},
+      {"\u200Bname", "\u200Bname"},  // a zero-width space is no white space
+      {"caf\u00E9 ", "caf\u00E9"},
+      {"\xE3\x80 x\xE3", "\xE3\x80 x\xE3"},  // malformed bytes stay
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimmingWhitespaceAndNewlines(c.text), c.expected) << c.text;
+}
+
+TEST(PosixFileSystem, MovesNeverReplaceAndFoldersCannotBeCreatedOverFiles) {
+  test::TempDir dir;
+  PosixFileSystem files;
+  writeFile(dir / "from" / "a", "a");
+  writeFile(dir / "to" / "b", "b");
+  EXPECT_THROW(files.moveItem(dir / "from", dir / "to"), std::system_error);
+  fs::create_directory(dir / "empty");
+  EXPECT_THROW(files.moveItem(dir / "from", dir / "empty"), std::system_error);
+  EXPECT_EQ(readFile(dir / "from" / "a"), "a");
+
+  writeFile(dir / "file", "x");
+  EXPECT_THROW(files.createDirectories(dir / "file"), std::system_error);
+  EXPECT_THROW(files.createDirectories(dir / "file" / "below"), std::system_error);
+  EXPECT_THROW(files.writeNewFile(dir / "file", "y"), std::system_error);
+  EXPECT_EQ(readFile(dir / "file"), "x");
+}
+
+}  // namespace
+}  // namespace vorna
