@@ -49,11 +49,11 @@ class XTestWindows {
   void resize(xcb_window_t window, std::uint16_t width, std::uint16_t height);
   void raise(xcb_window_t window);
   void unmap(xcb_window_t window);
-  void destroy(xcb_window_t window);
   // Moves the pointer to (x, y) of the root window; returns where it was.
   std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);
   void setAtoms(xcb_window_t window, const std::string& property, std::initializer_list<std::string> names);
+  // Destroys the window and waits until the server has done so.
   void destroy(xcb_window_t window);
   // The window's place and size as the server has it, relative to `reference` (the root when
   // nothing); nothing when the window is gone.
