@@ -228,6 +228,7 @@ TEST_F(CapturePreviewManagerTest, DestroyedWindowReportsItsTextAndLeavesTheSlotE
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage&) { return true; }));
 
   x.destroy(window);
+  x.sync();
   ASSERT_TRUE(test::runEventsUntil([&] { return failures.count(SourceID::source1) > 0; }));
   EXPECT_EQ(failures[SourceID::source1], "The window was closed.");
   EXPECT_EQ(manager->activeSlots(), std::set<SourceID>{SourceID::source2}) << "the display preview runs on";
@@ -308,6 +309,7 @@ TEST_F(CapturePreviewManagerTest, FailuresAreReportedPerSlot) {
   const xcb_window_t hidden = paintedWindow(1600, 820, 120, 90, /*mapped=*/false);
   const xcb_window_t gone = paintedWindow(1600, 940, 120, 90);
   x.destroy(gone);
+  x.sync();
 
   SourceDefinition noDisplay = SourceDefinition::placeholder(SourceID::source2);
   noDisplay.kind = SourceKind::displayCapture;

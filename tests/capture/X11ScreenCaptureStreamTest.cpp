@@ -231,6 +231,7 @@ TEST_F(X11ScreenCaptureStreamTest, StopsWithATextWhenTheWindowGoes) {
     ASSERT_TRUE(caseLog.waitForFrame([](const ScreenFrame&) { return true; })) << c.name;
     if (c.destroy) {
       x.destroy(window);
+      x.sync();
     } else {
       x.unmap(window);
     }
@@ -247,6 +248,7 @@ TEST_F(X11ScreenCaptureStreamTest, StartFailsForAWindowThatCannotBeCaptured) {
   const xcb_window_t unmapped = x.create(hidden);
   const xcb_window_t gone = x.create(hidden);
   x.destroy(gone);
+  x.sync();
 
   const auto failure = [&](xcb_window_t window) -> std::string {
     try {

@@ -52,6 +52,7 @@ void XTestWindows::setAtoms(xcb_window_t window, const std::string& property,
   setCardinals(window, atom(property), XCB_ATOM_ATOM, atoms.data(), static_cast<std::uint32_t>(atoms.size()));
 }
 
+void XTestWindows::destroy(xcb_window_t window) { xcb_destroy_window(connection_, window); }
 
 std::optional<std::array<std::int32_t, 4>> XTestWindows::geometry(xcb_window_t window,
                                                                   std::optional<xcb_window_t> reference) {
@@ -131,11 +132,6 @@ void XTestWindows::raise(xcb_window_t window) {
 
 void XTestWindows::unmap(xcb_window_t window) {
   xcb_unmap_window(connection_, window);
-  sync();
-}
-
-void XTestWindows::destroy(xcb_window_t window) {
-  xcb_destroy_window(connection_, window);
   sync();
 }
 

@@ -53,7 +53,6 @@ class XTestWindows {
   std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);
   void setAtoms(xcb_window_t window, const std::string& property, std::initializer_list<std::string> names);
-  // Destroys the window and waits until the server has done so.
   void destroy(xcb_window_t window);
   // The window's place and size as the server has it, relative to `reference` (the root when
   // nothing); nothing when the window is gone.
