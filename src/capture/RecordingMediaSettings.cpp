@@ -25,7 +25,7 @@ RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight) {
   return canvas;
 }
 
-VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas) {
+VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, ColorMatrix matrix) {
   VideoEncoderSettings settings;
   settings.codec = "libx264";
   settings.width = canvas.width;
@@ -36,7 +36,7 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas) {
   settings.preset = "veryfast";
   settings.crf = 20;
   settings.maxKeyFrameSpacing = 2.0;
-  settings.colorTags = ColorMatrix::bt709;
+  settings.colorTags = matrix;
   settings.globalHeader = true;
   return settings;
 }

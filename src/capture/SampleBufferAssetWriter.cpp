@@ -28,6 +28,7 @@ void SampleBufferAssetWriter::append(VideoFrame frame) {
     const std::int64_t timestamp = frame.timestamp();
     if (!firstTimestamp_) {
       canvas_ = recordingCanvas(frame.width(), frame.height());
+      matrix_ = frame.colorMatrix().value_or(ColorMatrix::bt709);
       firstTimestamp_ = timestamp;
     } else if (timestamp <= *lastTimestamp_) {
       ++statistics_.droppedFrames;
@@ -84,17 +85,19 @@ void SampleBufferAssetWriter::fail() {
 
 void SampleBufferAssetWriter::run() {
   RecordingCanvas canvas;
+  ColorMatrix matrix = ColorMatrix::bt709;
   std::int64_t start = 0;
   {
     std::lock_guard guard(lock_);
     canvas = canvas_;
+    matrix = matrix_;
     start = *firstTimestamp_;
   }
 
   std::unique_ptr<VideoFileWriter> file;
   std::unique_ptr<Scaler> scaler;
   try {
-    const VideoEncoderSettings settings = recordingVideoSettings(canvas);
+    const VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
     file = std::make_unique<VideoFileWriter>(
         MuxerSettings{
             .path = outputPath_, .container = containerName(fileType_), .replaceExisting = false, .fastStart = false},
@@ -105,7 +108,7 @@ void SampleBufferAssetWriter::run() {
         .height = canvas.height,
         .contentArea = PixelRect{0, 0, canvas.contentWidth, canvas.contentHeight},
         .fit = ScaleFit::aspectFit,
-        .matrix = ColorMatrix::bt709,
+        .matrix = matrix,
     });
   } catch (const std::exception&) {
     fail();

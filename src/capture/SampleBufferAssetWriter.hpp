@@ -42,7 +42,9 @@ struct VideoWriterStatistics {
 //
 // Pictures: the first frame fixes the file's size (at least 2 x 2, padded to even sizes). A
 // later frame of another size is scaled to that size, keeping its aspect ratio, with black
-// bars. The file's timeline starts at the first frame's timestamp.
+// bars. The file's timeline starts at the first frame's timestamp. A file whose first frame is
+// YUV with a colour matrix (a camera's BT.601) keeps that matrix and is tagged with it; any
+// other file is converted to and tagged BT.709.
 class SampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up (exists already, cannot be created, encoder
@@ -94,6 +96,7 @@ class SampleBufferAssetWriter {
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<std::int64_t> lastTimestamp_;
   RecordingCanvas canvas_;
+  ColorMatrix matrix_ = ColorMatrix::bt709;
   VideoWriterStatistics statistics_;
   bool threadStarted_ = false;
 

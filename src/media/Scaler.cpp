@@ -10,6 +10,7 @@ struct Scaler::State {
   PixelFormat sourceFormat = PixelFormat::bgra;
   int sourceWidth = 0;
   int sourceHeight = 0;
+  ColorMatrix sourceMatrix = ColorMatrix::bt709;
   PixelRect target;
   VideoFrame output;
   // The picture at its target size, when it fills only part of the output (libswscale may
@@ -64,6 +65,11 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
   }
   VideoFrame& out = s.output;
   out.setTimestamp(source.timestamp());
+  if (isRgb(settings_.format)) {
+    out.setColorMatrix(std::nullopt);
+  } else {
+    out.setColorMatrix(isRgb(source.format()) ? settings_.matrix : source.colorMatrix().value_or(settings_.matrix));
+  }
 
   const PixelRect target = settings_.fit == ScaleFit::stretch ? content_
                                                               : aspectFitRect(source.width(), source.height(), content_,
@@ -72,16 +78,19 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
   if (!coversWholeFrame || source.empty()) out.fillBlack();
   if (source.empty() || target.empty()) return out;
 
+  const ColorMatrix sourceMatrix = source.colorMatrix().value_or(settings_.matrix);
   if (!s.sws || s.sourceFormat != source.format() || s.sourceWidth != source.width() ||
-      s.sourceHeight != source.height() || !(s.target == target)) {
+      s.sourceHeight != source.height() || s.sourceMatrix != sourceMatrix || !(s.target == target)) {
     s.sws.reset(sws_getContext(source.width(), source.height(), ff::toAV(source.format()), target.width, target.height,
                                ff::toAV(settings_.format), SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!s.sws) throw MediaError("scaler: conversion cannot be set up");
-    const int* coefficients =
-        sws_getCoefficients(settings_.matrix == ColorMatrix::bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    const auto coefficientsOf = [](ColorMatrix m) {
+      return sws_getCoefficients(m == ColorMatrix::bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    };
     // RGB is full range, YUV video range.
-    sws_setColorspaceDetails(s.sws.get(), coefficients, isRgb(source.format()) ? 1 : 0, coefficients,
-                             isRgb(settings_.format) ? 1 : 0, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(s.sws.get(), coefficientsOf(sourceMatrix), isRgb(source.format()) ? 1 : 0,
+                             coefficientsOf(settings_.matrix), isRgb(settings_.format) ? 1 : 0, 0, 1 << 16, 1 << 16);
+    s.sourceMatrix = sourceMatrix;
     s.sourceFormat = source.format();
     s.sourceWidth = source.width();
     s.sourceHeight = source.height();

@@ -23,7 +23,9 @@ struct ScalerSettings {
   // Empty: the whole frame.
   std::optional<PixelRect> contentArea;
   ScaleFit fit = ScaleFit::aspectFit;
-  // The matrix between RGB and YUV when the conversion crosses the two.
+  // The matrix between RGB and YUV when the conversion crosses the two: of the output when it
+  // is YUV, and of a YUV source that carries no matrix of its own (`VideoFrame::colorMatrix`).
+  // YUV to YUV keeps the source's matrix: no matrix conversion is done between two YUV layouts.
   ColorMatrix matrix = ColorMatrix::bt709;
 };
 

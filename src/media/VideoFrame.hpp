@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "media/PixelFormat.hpp"
 
@@ -29,6 +30,11 @@ class VideoFrame {
   std::int64_t timestamp() const { return timestamp_; }
   void setTimestamp(std::int64_t timestamp) { timestamp_ = timestamp; }
 
+  // The matrix a YUV frame's pixels were made with, when its producer knows it (cameras
+  // deliver BT.601). Empty: converters use their own default. Meaningless for RGB frames.
+  std::optional<ColorMatrix> colorMatrix() const { return colorMatrix_; }
+  void setColorMatrix(std::optional<ColorMatrix> matrix) { colorMatrix_ = matrix; }
+
   int planeCount() const { return planeCount_; }
   std::uint8_t* plane(int index) { return pixels_ ? pixels_.get() + offsets_[index] : nullptr; }
   const std::uint8_t* plane(int index) const { return pixels_ ? pixels_.get() + offsets_[index] : nullptr; }
@@ -45,6 +51,7 @@ class VideoFrame {
   int width_ = 0;
   int height_ = 0;
   std::int64_t timestamp_ = 0;
+  std::optional<ColorMatrix> colorMatrix_;
   int planeCount_ = 0;
   std::array<std::size_t, 4> offsets_{};
   std::array<int, 4> strides_{};

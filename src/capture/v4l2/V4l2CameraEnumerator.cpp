@@ -49,6 +49,19 @@ V4l2CameraEnumerator::V4l2CameraEnumerator(std::filesystem::path deviceDirectory
 
 std::vector<CameraDevice> V4l2CameraEnumerator::cameras() {
   std::vector<CameraDevice> cameras;
+  for (auto& found : scan()) cameras.push_back(std::move(found.camera));
+  return cameras;
+}
+
+std::optional<std::filesystem::path> V4l2CameraEnumerator::findNode(const std::string& uniqueID) {
+  for (auto& found : scan()) {
+    if (found.camera.uniqueID == uniqueID) return std::move(found.node);
+  }
+  return std::nullopt;
+}
+
+std::vector<V4l2CameraEnumerator::Found> V4l2CameraEnumerator::scan() {
+  std::vector<Found> cameras;
   for (const auto& node : videoNodes(deviceDirectory_)) {
     const auto capability = captureCapability(node);
     if (!capability) continue;
@@ -61,7 +74,7 @@ std::vector<CameraDevice> V4l2CameraEnumerator::cameras() {
       camera.uniqueID = node.string();
     }
     camera.localizedName = fieldText(capability->card);
-    cameras.push_back(std::move(camera));
+    cameras.push_back(Found{node, std::move(camera)});
   }
   return cameras;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "capture/CameraDevice.hpp"
@@ -17,7 +19,16 @@ class V4l2CameraEnumerator final : public CameraDeviceEnumerator {
 
   std::vector<CameraDevice> cameras() override;
 
+  // The video node of the camera with this unique id, when it is connected now.
+  std::optional<std::filesystem::path> findNode(const std::string& uniqueID);
+
  private:
+  struct Found {
+    std::filesystem::path node;
+    CameraDevice camera;
+  };
+  std::vector<Found> scan();
+
   std::filesystem::path deviceDirectory_;
   std::filesystem::path byIdDirectory_;
 };

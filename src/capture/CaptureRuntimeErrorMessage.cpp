@@ -1,0 +1,10 @@
+#include "capture/CaptureRuntimeErrorMessage.hpp"
+
+namespace vorna {
+
+std::string captureRuntimeErrorMessage(const std::optional<std::string>& errorText) {
+  if (errorText && !errorText->empty()) return *errorText;
+  return kCameraStoppedMessage;
+}
+
+}  // namespace vorna

@@ -1,0 +1,380 @@
+#include "capture/SharedCameraCaptureSession.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPromise>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+#include "capture/CaptureRecordingError.hpp"
+#include "capture/CaptureRuntimeErrorMessage.hpp"
+#include "capture/SharedCameraSessionRegistry.hpp"
+#include "media/MediaClock.hpp"
+
+namespace vorna {
+
+namespace {
+
+// Preview images waiting for the main thread at most; later frames make none until one is taken.
+constexpr int kMaxPendingPreviewImages = 2;
+constexpr int kStallCheckIntervalMs = 250;
+
+}  // namespace
+
+SharedCameraCaptureSession::SharedCameraCaptureSession(std::string deviceID, std::unique_ptr<CameraStream> stream)
+    : deviceID_(std::move(deviceID)),
+      context_(std::make_unique<QObject>()),
+      stream_(std::move(stream)),
+      queue_(std::make_unique<SerialTaskQueue>()) {
+  stallTimer_ = new QTimer(context_.get());
+  stallTimer_->setInterval(kStallCheckIntervalMs);
+  QObject::connect(stallTimer_, &QTimer::timeout, context_.get(), [this] { checkForStall(); });
+  stallTimer_->start();
+}
+
+SharedCameraCaptureSession::~SharedCameraCaptureSession() {
+  queue_->run([this] { closeStream(); });
+  queue_.reset();  // runs what is left (closing, files being waited for), then joins
+  std::map<SourceID, std::shared_ptr<SampleBufferAssetWriter>> writers;
+  {
+    std::lock_guard guard(writerLock_);
+    writers.swap(activeWriters_);
+  }
+  for (auto& [slot, writer] : writers) writer->finish().wait();
+  writers.clear();
+  // The session may be going from within a call delivered to `context_`: let the event loop
+  // delete it (with the calls still waiting for it, which find no session).
+  stallTimer_->stop();
+  QObject* context = context_.release();
+  if (QCoreApplication::instance() != nullptr) {
+    context->deleteLater();
+  } else {
+    delete context;
+  }
+}
+
+SharedCameraCaptureSessionLease SharedCameraCaptureSession::acquireLease(SharedCameraSessionRegistry& registry,
+                                                                         const SourceDefinition& source,
+                                                                         FrameCallback onFrame, bool forPreview,
+                                                                         InterruptionCallback onInterruption) {
+  if (!source.deviceID) throw CaptureRecordingError::sourceUnavailable(source);
+  const std::string& deviceID = *source.deviceID;
+  std::shared_ptr<SharedCameraCaptureSession> session = registry.session(deviceID);
+  if (!session) {
+    std::unique_ptr<CameraStream> stream = registry.backend().makeStream(deviceID);
+    if (!stream) throw CaptureRecordingError::sourceUnavailable(source);
+    session.reset(new SharedCameraCaptureSession(deviceID, std::move(stream)));
+    registry.store(deviceID, session);
+  }
+
+  std::optional<Uuid> clientID;
+  if (forPreview || !session->hasClient(source.id)) {
+    clientID = Uuid::random();
+    session->clients_[*clientID] = PreviewClient{source.id, std::move(onFrame)};
+    session->clientsForFrames_.store(static_cast<int>(session->clients_.size()));
+    session->onEmpty_ = registry.unregisterAction(deviceID, session.get());
+  }
+  if (onInterruption) session->interruptionHandlers_[source.id] = std::move(onInterruption);
+  return SharedCameraCaptureSessionLease(session, clientID, source.id);
+}
+
+// Main-thread plumbing -----------------------------------------------------------------------
+
+void SharedCameraCaptureSession::runQueued(std::function<void()> work, Done done) {
+  QObject* context = context_.get();
+  std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
+  queue_->run([work = std::move(work), done = std::move(done), context, weak] {
+    std::exception_ptr failure;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The session drains this queue before `context` goes, so it is alive here.
+    QMetaObject::invokeMethod(
+        context,
+        [done, failure, weak] {
+          if (const auto self = weak.lock()) done(failure);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+QFuture<void> SharedCameraCaptureSession::promised(const std::function<void(Done)>& operation) {
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
+  promise->start();
+  operation([promise](std::exception_ptr failure) {
+    if (failure) promise->setException(failure);
+    promise->finish();
+  });
+  return future;
+}
+
+QFuture<void> SharedCameraCaptureSession::start() {
+  return promised([this](Done done) { start(std::move(done)); });
+}
+
+QFuture<void> SharedCameraCaptureSession::stopIfUnused() {
+  return promised([this](Done done) { stopIfUnused(std::move(done)); });
+}
+
+QFuture<void> SharedCameraCaptureSession::finishRecording(SourceID slot) {
+  return promised([this, slot](Done done) { finishRecording(slot, std::move(done)); });
+}
+
+// Operations ---------------------------------------------------------------------------------
+
+void SharedCameraCaptureSession::start(Done done) {
+  runQueued([this] { openStream(); }, std::move(done));
+}
+
+bool SharedCameraCaptureSession::inUse() const {
+  return !clients_.empty() || writerCount() > 0 || pendingRecordingStarts_ > 0;
+}
+
+void SharedCameraCaptureSession::stopIfUnused(Done done) {
+  if (inUse()) {
+    // Answer from the event loop all the same, like every other outcome.
+    runQueued([] {}, std::move(done));
+    return;
+  }
+  runQueued([this] { closeStream(); },
+            [this, done = std::move(done)](std::exception_ptr failure) {
+              // Someone may have taken a lease while the camera stopped: then stay registered.
+              if (!inUse() && onEmpty_) onEmpty_();
+              done(failure);
+            });
+}
+
+void SharedCameraCaptureSession::finishRecording(SourceID slot, Done done) {
+  std::shared_ptr<SampleBufferAssetWriter> writer;
+  {
+    std::lock_guard guard(writerLock_);
+    if (const auto it = activeWriters_.find(slot); it != activeWriters_.end()) {
+      writer = std::move(it->second);
+      activeWriters_.erase(it);
+    }
+  }
+  runQueued(
+      [writer] {
+        if (writer) writer->finish().wait();
+      },
+      [this, slot, done = std::move(done)](std::exception_ptr) {
+        interruptionHandlers_.erase(slot);
+        stopIfUnused(done);
+      });
+}
+
+void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesystem::path& outputPath, Done done) {
+  ++pendingRecordingStarts_;
+  start([this, slot, outputPath, done = std::move(done)](std::exception_ptr failure) {
+    --pendingRecordingStarts_;
+    if (failure) {
+      done(failure);
+      return;
+    }
+    QObject* context = context_.get();
+    std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
+    auto writer = std::make_shared<SampleBufferAssetWriter>(
+        outputPath, AssetFileType::quickTimeMovie, [context, weak, slot](const CaptureRecordingError&) {
+          // On the writer's thread; every writer is finished before `context` goes.
+          QMetaObject::invokeMethod(
+              context,
+              [weak, slot] {
+                if (const auto self = weak.lock())
+                  self->notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription());
+              },
+              Qt::QueuedConnection);
+        });
+    std::shared_ptr<SampleBufferAssetWriter> replaced;
+    {
+      std::lock_guard guard(writerLock_);
+      auto& entry = activeWriters_[slot];
+      replaced = std::move(entry);
+      // The slot's earlier writer takes no frame from here on and closes its file.
+      if (replaced) replaced->finish();
+      entry = std::move(writer);
+    }
+    if (replaced) queue_->run([replaced] { replaced->finish().wait(); });
+    done(nullptr);
+  });
+}
+
+void SharedCameraCaptureSession::removeClient(const Uuid& clientID) {
+  clients_.erase(clientID);
+  clientsForFrames_.store(static_cast<int>(clients_.size()));
+}
+
+bool SharedCameraCaptureSession::hasClient(SourceID slot) const {
+  for (const auto& [id, client] : clients_) {
+    if (client.sourceID == slot) return true;
+  }
+  return false;
+}
+
+void SharedCameraCaptureSession::notifyInterruption(const std::string& message) {
+  // A handler may change the table (by stopping its recording): call a copy.
+  const auto handlers = interruptionHandlers_;
+  for (const auto& [slot, handler] : handlers) handler(slot, message);
+}
+
+void SharedCameraCaptureSession::notifySlot(SourceID slot, const std::string& message) {
+  const auto it = interruptionHandlers_.find(slot);
+  if (it == interruptionHandlers_.end()) return;
+  const InterruptionCallback handler = it->second;
+  handler(slot, message);
+}
+
+void SharedCameraCaptureSession::checkForStall() {
+  const auto keep = shared_from_this();  // a handler may let go of the last lease
+  if (!streamAlive_.load()) {
+    stallReported_ = false;
+    return;
+  }
+  const std::int64_t silent = MediaClock::nowMicroseconds() - lastFrameAt_.load();
+  const bool stalled = silent > std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count();
+  if (!stalled) {
+    stallReported_ = false;
+  } else if (!stallReported_) {
+    stallReported_ = true;
+    notifyInterruption(kCameraInterruptedMessage);
+  }
+}
+
+std::size_t SharedCameraCaptureSession::writerCount() const {
+  std::lock_guard guard(writerLock_);
+  return activeWriters_.size();
+}
+
+CameraSessionStatistics SharedCameraCaptureSession::statistics() const {
+  return CameraSessionStatistics{framesReceived_.load(), previewFramesDropped_.load()};
+}
+
+// Task queue ---------------------------------------------------------------------------------
+
+void SharedCameraCaptureSession::openStream() {
+  if (streamAlive_.load()) return;
+  // A stream that stopped by itself is closed before it is opened again.
+  stream_->stop();
+  lastFrameAt_.store(MediaClock::nowMicroseconds());
+  QObject* context = context_.get();
+  std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
+  CameraStreamHandlers handlers;
+  handlers.onFrame = [this](VideoFrame frame) { distributeFrame(std::move(frame)); };
+  handlers.onStopped = [this, context, weak](std::optional<std::string> errorText) {
+    streamAlive_.store(false);
+    const std::string message = captureRuntimeErrorMessage(errorText);
+    QMetaObject::invokeMethod(
+        context,
+        [weak, message] {
+          if (const auto self = weak.lock()) self->notifyInterruption(message);
+        },
+        Qt::QueuedConnection);
+  };
+  stream_->start(std::move(handlers));  // throws when the camera cannot be opened
+  streamAlive_.store(true);
+}
+
+void SharedCameraCaptureSession::closeStream() {
+  stream_->stop();
+  streamAlive_.store(false);
+}
+
+// Stream thread ------------------------------------------------------------------------------
+
+void SharedCameraCaptureSession::distributeFrame(VideoFrame frame) {
+  lastFrameAt_.store(MediaClock::nowMicroseconds());
+  framesReceived_.fetch_add(1);
+  std::vector<std::shared_ptr<SampleBufferAssetWriter>> writers;
+  {
+    std::lock_guard guard(writerLock_);
+    for (const auto& [slot, writer] : activeWriters_) writers.push_back(writer);
+  }
+  // Each writer locks itself; the copies share the frame's pixels.
+  for (const auto& writer : writers) writer->append(frame);
+
+  if (clientsForFrames_.load() == 0) return;
+  if (pendingPreviewImages_.load() >= kMaxPendingPreviewImages) {
+    previewFramesDropped_.fetch_add(1);
+    return;
+  }
+  std::optional<QImage> image = previewImage(frame);
+  if (!image) return;
+  pendingPreviewImages_.fetch_add(1);
+  std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [weak, picture = std::move(*image)] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->pendingPreviewImages_.fetch_sub(1);
+        // A client may stop its preview from its callback: call a copy.
+        const auto clients = self->clients_;
+        for (const auto& [id, client] : clients) {
+          if (client.onFrame) client.onFrame(client.sourceID, picture);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+std::optional<QImage> SharedCameraCaptureSession::previewImage(const VideoFrame& frame) {
+  if (frame.empty()) return std::nullopt;
+  try {
+    if (!previewScaler_ || previewScaler_->settings().width != frame.width() ||
+        previewScaler_->settings().height != frame.height()) {
+      previewScaler_ = std::make_unique<Scaler>(ScalerSettings{.format = PixelFormat::bgra,
+                                                               .width = frame.width(),
+                                                               .height = frame.height(),
+                                                               .contentArea = std::nullopt,
+                                                               .fit = ScaleFit::stretch,
+                                                               .matrix = ColorMatrix::bt709});
+    }
+    auto* pixels = new VideoFrame(previewScaler_->convert(frame));
+    // BGRA in memory is Qt's 0xffRRGGBB on a little-endian machine. The image keeps the frame.
+    return QImage(
+        static_cast<const uchar*>(pixels->plane(0)), pixels->width(), pixels->height(), pixels->stride(0),
+        QImage::Format_RGB32, [](void* info) { delete static_cast<VideoFrame*>(info); }, pixels);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Lease --------------------------------------------------------------------------------------
+
+SharedCameraCaptureSessionLease::SharedCameraCaptureSessionLease(std::shared_ptr<SharedCameraCaptureSession> session,
+                                                                 std::optional<Uuid> clientID, SourceID sourceID)
+    : session_(std::move(session)), clientID_(clientID), sourceID_(sourceID) {}
+
+QFuture<void> SharedCameraCaptureSessionLease::startPreview() { return session_->start(); }
+
+QFuture<void> SharedCameraCaptureSessionLease::stopPreview() {
+  if (!clientID_) return QtFuture::makeReadyFuture();
+  session_->removeClient(*clientID_);
+  return session_->stopIfUnused();
+}
+
+QFuture<void> SharedCameraCaptureSessionLease::startRecording(std::filesystem::path outputPath) {
+  return session_->promised([session = session_, slot = sourceID_,
+                             outputPath = std::move(outputPath)](SharedCameraCaptureSession::Done done) {
+    session->startRecording(slot, outputPath, std::move(done));
+  });
+}
+
+QFuture<void> SharedCameraCaptureSessionLease::stopRecording() {
+  return session_->promised(
+      [session = session_, slot = sourceID_, clientID = clientID_](SharedCameraCaptureSession::Done done) {
+        session->finishRecording(slot, [session, clientID, done = std::move(done)](std::exception_ptr) {
+          // finishRecording ended with its own stop check; with this client gone, check again.
+          if (!clientID) {
+            done(nullptr);
+            return;
+          }
+          session->removeClient(*clientID);
+          session->stopIfUnused(done);
+        });
+      });
+}
+
+}  // namespace vorna

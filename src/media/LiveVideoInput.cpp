@@ -1,0 +1,196 @@
+#include "media/LiveVideoInput.hpp"
+
+#include <mutex>
+
+#include "media/MediaClock.hpp"
+#include "media/ffmpeg/FFmpeg.hpp"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+namespace vorna {
+
+namespace {
+
+struct InputContextDeleter {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+
+struct DictionaryDeleter {
+  void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+
+void registerDevices() {
+  static std::once_flag once;
+  std::call_once(once, [] { avdevice_register_all(); });
+}
+
+// Our layout for a decoded layout that is kept as it is, or none.
+std::optional<PixelFormat> keptLayout(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUYV422:
+      return PixelFormat::yuyv422;
+    case AV_PIX_FMT_YUV420P:
+      return PixelFormat::yuv420p;
+    case AV_PIX_FMT_YUV422P:
+      return PixelFormat::yuv422p;
+    case AV_PIX_FMT_NV12:
+      return PixelFormat::nv12;
+    case AV_PIX_FMT_BGRA:
+      return PixelFormat::bgra;
+    case AV_PIX_FMT_RGBA:
+      return PixelFormat::rgba;
+    case AV_PIX_FMT_RGB24:
+      return PixelFormat::rgb24;
+    case AV_PIX_FMT_GRAY8:
+      return PixelFormat::gray8;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The layout a decoded layout is converted to when it is not kept.
+PixelFormat convertedLayout(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+      return PixelFormat::yuv420p;
+    case AV_PIX_FMT_YUVJ422P:
+      return PixelFormat::yuv422p;
+    default:
+      return PixelFormat::bgra;
+  }
+}
+
+bool isYuv(PixelFormat f) {
+  return f == PixelFormat::yuv420p || f == PixelFormat::yuv422p || f == PixelFormat::nv12 || f == PixelFormat::yuyv422;
+}
+
+bool isFullRange(const AVFrame& f) {
+  return f.color_range == AVCOL_RANGE_JPEG || f.format == AV_PIX_FMT_YUVJ420P || f.format == AV_PIX_FMT_YUVJ422P ||
+         f.format == AV_PIX_FMT_YUVJ444P;
+}
+
+}  // namespace
+
+struct LiveVideoInput::State {
+  InputContext input;
+  ff::CodecContext decoder;
+  ff::Packet packet = ff::allocPacket();
+  ff::Frame decoded = ff::allocFrame();
+  ff::Sws sws;
+  int stream = -1;
+  std::int64_t lastTimestamp = 0;
+
+  VideoFrame toVideoFrame(const AVFrame& f);
+};
+
+LiveVideoInput::LiveVideoInput(const LiveVideoInputSettings& settings) : state_(std::make_unique<State>()) {
+  registerDevices();
+  ff::limitLogging();
+  const AVInputFormat* format = av_find_input_format(settings.format.c_str());
+  if (format == nullptr) throw MediaError("open " + settings.format + ": no such input format");
+
+  AVDictionary* rawOptions = nullptr;
+  for (const auto& [key, value] : settings.options) av_dict_set(&rawOptions, key.c_str(), value.c_str(), 0);
+  std::unique_ptr<AVDictionary, DictionaryDeleter> options(rawOptions);
+
+  AVFormatContext* raw = ff::checkAlloc(avformat_alloc_context(), "input");
+  // A device without a picture ready answers EAGAIN instead of blocking the reader, so it can
+  // always be stopped.
+  raw->flags |= AVFMT_FLAG_NONBLOCK;
+  rawOptions = options.release();
+  const int opened = avformat_open_input(&raw, settings.url.c_str(), format, &rawOptions);
+  options.reset(rawOptions);
+  ff::check(opened, "open " + settings.url);  // avformat_open_input frees the context on failure
+  state_->input.reset(raw);
+
+  ff::check(avformat_find_stream_info(raw, nullptr), "read stream info");
+  state_->stream = ff::check(av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "find video stream");
+  const AVCodecParameters* parameters = raw->streams[state_->stream]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+  if (codec == nullptr) throw MediaError("open decoder: no decoder for the stream");
+  state_->decoder.reset(ff::checkAlloc(avcodec_alloc_context3(codec), "decoder"));
+  ff::check(avcodec_parameters_to_context(state_->decoder.get(), parameters), "decoder parameters");
+  ff::check(avcodec_open2(state_->decoder.get(), codec, nullptr), "open decoder");
+}
+
+LiveVideoInput::~LiveVideoInput() = default;
+
+LiveVideoRead LiveVideoInput::read() {
+  State& s = *state_;
+  LiveVideoRead result;
+  while (true) {
+    // A packet may hold no picture yet (or the decoder may hold one back); drain first.
+    const int received = avcodec_receive_frame(s.decoder.get(), s.decoded.get());
+    if (received >= 0) {
+      result.frame = s.toVideoFrame(*s.decoded);
+      av_frame_unref(s.decoded.get());
+      result.status = LiveVideoRead::Status::frame;
+      return result;
+    }
+    if (received != AVERROR(EAGAIN)) {
+      result.status = received == AVERROR_EOF ? LiveVideoRead::Status::ended : LiveVideoRead::Status::failed;
+      result.errorText = received == AVERROR_EOF ? "" : ff::errorText(received);
+      return result;
+    }
+
+    const int status = av_read_frame(s.input.get(), s.packet.get());
+    if (status == AVERROR(EAGAIN)) {
+      result.status = LiveVideoRead::Status::again;
+      return result;
+    }
+    if (status == AVERROR_EOF) {
+      result.status = LiveVideoRead::Status::ended;
+      return result;
+    }
+    if (status < 0) {
+      result.status = LiveVideoRead::Status::failed;
+      result.errorText = ff::errorText(status);
+      return result;
+    }
+    const bool ours = s.packet->stream_index == s.stream;
+    const int sent = ours ? avcodec_send_packet(s.decoder.get(), s.packet.get()) : 0;
+    av_packet_unref(s.packet.get());
+    // A packet the decoder rejects (a corrupt camera JPEG) is skipped, as a dropped frame.
+    if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
+  }
+}
+
+VideoFrame LiveVideoInput::State::toVideoFrame(const AVFrame& f) {
+  const auto source = static_cast<AVPixelFormat>(f.format);
+  const std::optional<PixelFormat> kept = isFullRange(f) ? std::nullopt : keptLayout(source);
+  const PixelFormat layout = kept.value_or(convertedLayout(source));
+
+  std::int64_t timestamp = MediaClock::nowMicroseconds();
+  if (timestamp <= lastTimestamp) timestamp = lastTimestamp + 1;
+  lastTimestamp = timestamp;
+
+  VideoFrame frame(layout, f.width, f.height, timestamp);
+  const bool bt709 = f.colorspace == AVCOL_SPC_BT709;
+  if (isYuv(layout)) frame.setColorMatrix(bt709 ? ColorMatrix::bt709 : ColorMatrix::bt601);
+  if (frame.empty()) return frame;
+
+  std::uint8_t* dst[4] = {};
+  int dstStride[4] = {};
+  for (int i = 0; i < frame.planeCount(); ++i) {
+    dst[i] = frame.plane(i);
+    dstStride[i] = frame.stride(i);
+  }
+  if (kept) {
+    av_image_copy(dst, dstStride, const_cast<const std::uint8_t**>(f.data), f.linesize, source, f.width, f.height);
+    return frame;
+  }
+  sws.reset(sws_getCachedContext(sws.release(), f.width, f.height, source, f.width, f.height, ff::toAV(layout),
+                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+  if (!sws) throw MediaError("convert camera frame: conversion cannot be set up");
+  const int* coefficients = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+  const bool toRgb = layout == PixelFormat::bgra;
+  sws_setColorspaceDetails(sws.get(), coefficients, isFullRange(f) ? 1 : 0, coefficients, toRgb ? 1 : 0, 0, 1 << 16,
+                           1 << 16);
+  sws_scale(sws.get(), f.data, f.linesize, 0, f.height, dst, dstStride);
+  return frame;
+}
+
+}  // namespace vorna
