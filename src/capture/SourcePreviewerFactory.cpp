@@ -1,5 +1,6 @@
 #include "capture/SourcePreviewerFactory.hpp"
 
+#include "capture/CameraSourcePreviewer.hpp"
 #include "capture/CapturePreviewError.hpp"
 
 namespace vorna {
@@ -12,6 +13,7 @@ std::shared_ptr<SourcePreviewer> CapturePreviewerFactory::makePreviewer(const So
   }
   if (source.kind == SourceKind::cameraCapture) {
     services_.permissions.requestCameraAccess();
+    return std::make_shared<CameraSourcePreviewer>(source, cameras_, std::move(onFrame));
   }
   throw CapturePreviewError::sourceUnavailable(source);
 }

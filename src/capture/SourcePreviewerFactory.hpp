@@ -4,6 +4,7 @@
 
 #include "capture/LiveSourcePreviewFrame.hpp"
 #include "capture/ScreenSourcePreviewer.hpp"
+#include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/SourcePreviewer.hpp"
 
 namespace vorna {
@@ -19,16 +20,21 @@ class SourcePreviewerFactory {
 };
 
 // Previewers by kind: a screen previewer for a display or window slot; for a camera slot,
-// camera access is required first; any other binding is `CapturePreviewError::sourceUnavailable`.
+// camera access is required first (`CapturePermissionError::cameraDenied` otherwise), then a
+// preview lease on the camera's shared session; any other binding is
+// `CapturePreviewError::sourceUnavailable`. The services and the registry must outlive the
+// factory and its previewers.
 class CapturePreviewerFactory final : public SourcePreviewerFactory {
  public:
-  explicit CapturePreviewerFactory(ScreenPreviewServices services) : services_(services) {}
+  CapturePreviewerFactory(ScreenPreviewServices services, SharedCameraSessionRegistry& cameras)
+      : services_(services), cameras_(cameras) {}
 
   std::shared_ptr<SourcePreviewer> makePreviewer(const SourceDefinition& source, PreviewFrameHandler onFrame,
                                                  PreviewFailureHandler onFailure) override;
 
  private:
   ScreenPreviewServices services_;
+  SharedCameraSessionRegistry& cameras_;
 };
 
 }  // namespace vorna

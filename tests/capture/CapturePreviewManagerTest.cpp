@@ -1,12 +1,15 @@
-// Live previews of display and window slots on the real X server of the test run, through
-// the real permission check, shareable content and X11 streams. Streams are counted by a
-// thin wrapper around the real factory, so a test can see that none is left running.
+// Live previews of display, window and camera slots: on the real X server of the test run,
+// through the real permission check, shareable content and X11 streams, and with cameras
+// that are libavdevice's lavfi test source read through the real camera stream. Streams are
+// counted by a thin wrapper around the real factory, so a test can see that none is left
+// running; camera sessions leave their registry once nothing uses them.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <atomic>
 #include <map>
 
+#include "CameraTestSupport.hpp"
 #include "EventLoopWait.hpp"
 #include "XTestWindows.hpp"
 #include "capture/CapturePermissionError.hpp"
@@ -15,6 +18,8 @@
 #include "capture/LinuxCapturePermissionService.hpp"
 #include "capture/PrivacySettingsPanes.hpp"
 #include "capture/ScreenSourcePreviewer.hpp"
+#include "capture/SharedCameraCaptureSession.hpp"
+#include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
 
@@ -86,6 +91,7 @@ class CapturePreviewManagerTest : public ::testing::Test {
       manager.reset();
     }
     EXPECT_EQ(streams.running.load(), 0);
+    EXPECT_TRUE(test::runEventsUntil([&] { return cameras.size() == 0; })) << "every camera session was left";
   }
 
   // A red window with a green square at (20, 30) of 50 x 40.
@@ -165,7 +171,9 @@ class CapturePreviewManagerTest : public ::testing::Test {
   CapturePermissions permissions{permissionService, panes};
   x11::X11ShareableContentProvider contentProvider;
   CountingStreamFactory streams;
-  CapturePreviewerFactory previewers{ScreenPreviewServices{permissions, contentProvider, streams}};
+  test::LavfiCameraBackend cameraBackend;
+  SharedCameraSessionRegistry cameras{cameraBackend};
+  CapturePreviewerFactory previewers{ScreenPreviewServices{permissions, contentProvider, streams}, cameras};
   std::unique_ptr<CapturePreviewManager> manager = std::make_unique<CapturePreviewManager>(previewers);
 
   std::map<SourceID, LiveSourcePreviewFrame> frames;
@@ -350,6 +358,72 @@ TEST_F(CapturePreviewManagerTest, StopOperations) {
   EXPECT_EQ(streams.running.load(), 0);
 }
 
+TEST_F(CapturePreviewManagerTest, CameraPreviewThroughTheSharedSession) {
+  cameraBackend.add("lavfi-camera", test::testPattern(320, 180));
+  const xcb_window_t window = paintedWindow(1450, 300, 100, 80);
+
+  EXPECT_TRUE(
+      update({test::cameraSource(SourceID::source1, "lavfi-camera"), windowSource(SourceID::source2, window)}).empty());
+  const auto picture = waitForPicture(SourceID::source1, [](const QImage&) { return true; });
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->size(), QSize(320, 180));
+  EXPECT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return i.pixel(50, 5) == kRed; }));
+  ASSERT_NE(cameras.session("lavfi-camera"), nullptr);
+  EXPECT_EQ(cameras.session("lavfi-camera")->clientCount(), 1U);
+
+  // The same camera in both slots shares one session; an unchanged binding keeps its lease.
+  const SourcePreviewer* first = manager->activePreviewer(SourceID::source1);
+  EXPECT_TRUE(update({test::cameraSource(SourceID::source1, "lavfi-camera", "Renamed"),
+                      test::cameraSource(SourceID::source2, "lavfi-camera")})
+                  .empty());
+  EXPECT_EQ(manager->activePreviewer(SourceID::source1), first);
+  EXPECT_EQ(cameras.size(), 1U);
+  EXPECT_EQ(cameras.session("lavfi-camera")->clientCount(), 2U);
+  ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return i.size() == QSize(320, 180); }));
+  EXPECT_EQ(streams.running.load(), 0) << "the window preview was stopped";
+
+  // Stopping both previews gives the camera up.
+  bool done = false;
+  manager->stopPreviewsExcept({}, [&] { done = true; });
+  ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
+  EXPECT_TRUE(test::runEventsUntil([&] { return cameras.size() == 0; }));
+}
+
+TEST_F(CapturePreviewManagerTest, CameraFailuresLeaveNoClientBehind) {
+  cameraBackend.add("broken-camera", "nosuchfilter=size=2x2");
+
+  const auto failed = update({test::cameraSource(SourceID::source1, "broken-camera", "Broken"),
+                              test::cameraSource(SourceID::source2, "absent-camera", "Absent")});
+  EXPECT_EQ(failed, (CapturePreviewManager::PreviewFailures{{SourceID::source1, "Camera input could not be attached."},
+                                                            {SourceID::source2, "Absent is unavailable."}}));
+  EXPECT_TRUE(manager->activeSlots().empty());
+  EXPECT_TRUE(test::runEventsUntil([&] { return cameras.size() == 0; })) << "the failed start released its client";
+}
+
+TEST_F(CapturePreviewManagerTest, RapidRebindingBetweenCameraAndWindowLeavesNoClient) {
+  cameraBackend.add("lavfi-camera", test::testPattern(160, 90));
+  const xcb_window_t window = paintedWindow(1450, 420, 100, 80);
+  const SourceDefinition camera = test::cameraSource(SourceID::source1, "lavfi-camera");
+  const SourceDefinition windowed = windowSource(SourceID::source1, window);
+
+  // Each round asks for four bindings at once, so later ones arrive while a camera or a
+  // stream is still starting or stopping; the last round ends on the window.
+  int completions = 0;
+  for (int round = 0; round < 4; ++round) {
+    const bool endsOnWindow = round % 2 == 1;
+    const SourceDefinition& a = endsOnWindow ? camera : windowed;
+    const SourceDefinition& b = endsOnWindow ? windowed : camera;
+    for (const SourceDefinition* source : {&a, &b, &a, &b}) {
+      manager->updatePreviews({*source}, onFrame(), [&](auto) { ++completions; });
+    }
+    ASSERT_TRUE(test::runEventsUntil([&] { return !manager->isBusy(); }));
+    EXPECT_EQ(manager->activePreviewer(SourceID::source1)->signature(), makeSourceSignature(b));
+  }
+  EXPECT_EQ(completions, 16);
+  EXPECT_TRUE(test::runEventsUntil([&] { return cameras.size() == 0; })) << "no camera client was left";
+  EXPECT_EQ(streams.running.load(), 1);
+}
+
 TEST(CapturePreviewManagerPermissions, RefusedScreenAccessOpensThePaneOnEveryAttempt) {
   ScriptedScreenAccess access;
   access.granted = false;
@@ -357,7 +431,9 @@ TEST(CapturePreviewManagerPermissions, RefusedScreenAccessOpensThePaneOnEveryAtt
   CapturePermissions permissions(access, panes);
   x11::X11ShareableContentProvider content;
   x11::X11ScreenCaptureStreamFactory streams;
-  CapturePreviewerFactory previewers(ScreenPreviewServices{permissions, content, streams});
+  test::LavfiCameraBackend cameraBackend;
+  SharedCameraSessionRegistry cameras(cameraBackend);
+  CapturePreviewerFactory previewers(ScreenPreviewServices{permissions, content, streams}, cameras);
   CapturePreviewManager manager(previewers);
 
   SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
