@@ -219,8 +219,9 @@ ScreenGrabber::Result ScreenGrabber::grab(FrameBufferPool& pool, const ScreenStr
         return Stopped{kWindowUnavailable};
       }
     }
-  } else if (!connection_->isUsable()) {
-    return Stopped{kConnectionLost};
+  } else {
+    // Nothing is listened to here, but errors of earlier requests queue up as events.
+    if (auto stopped = pendingWindowEvents()) return Stopped{*stopped};
   }
 
   // The region to read, in the drawable's coordinates.
