@@ -1,0 +1,24 @@
+#pragma once
+
+// The order in which the segment operations leave a timeline's actions when they insert
+// layout actions: by time, where "the same time" means within the time tolerance, and among
+// actions at the same time in the order they were handed in.
+
+#include <vector>
+
+#include "document/TimelineAction.hpp"
+
+namespace vorna {
+
+// `actions` sorted stably so that an action comes before another when their timestamps lie
+// more than the time tolerance apart and its timestamp is smaller; actions within the
+// tolerance of each other keep their input order.
+//
+// Within a chain of timestamps each closer than the tolerance to the next that relation is no
+// strict weak order, so the sort is made deterministic: actions are grouped by timestamp into
+// runs that span no more than the tolerance from their first (earliest) action; runs follow
+// each other in time and inside a run actions keep their input order. Wherever the relation
+// is a strict weak order on the input this is exactly the stable sort by it.
+std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineAction> actions);
+
+}  // namespace vorna
