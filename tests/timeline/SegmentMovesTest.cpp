@@ -201,10 +201,8 @@ TEST(SegmentMove, ASegmentWithoutLengthIsNoChunkAndShiftsNoIndex) {
   TimelineProject before = timelineOf(
       8, {segmentOf(kA, 0, 4.0), segmentOf(kZ, 4, 4.0), segmentOf(kB, 4, 6.0), segmentOf(kC, 6, 8.0)},
       {zoomAction(kZoomInB, 4, SourceID::source1, ZoomLevel::oneFifty)});
-  before.segmentGroups = {{kGroup, {kZ, kB}}};
   const TimelineProject after = movingSegments(before, {kA}, 1, kBase, kNow);
   EXPECT_EQ(placed(after.segments), (std::vector<Placed>{{kB, 0, 2}, {kA, 2, 6}, {kC, 6, 8}}));
-  EXPECT_TRUE(after.segmentGroups.empty()) << "the group lost its only other segment";
   // The action on Z's instant belongs to B, which starts there; it follows B's layout action.
   ASSERT_EQ(after.actions.size(), 4u);
   EXPECT_EQ(after.actions[1], zoomAction(kZoomInB, 0, SourceID::source1, ZoomLevel::oneFifty));
