@@ -21,7 +21,8 @@ std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineActio
     std::size_t last = first + 1;
     while (last < entries.size() && sameTime(entries[last].timestamp, entries[first].timestamp)) ++last;
     if (last - first > 1)
-      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.begin() + static_cast<std::ptrdiff_t>(last),
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                entries.begin() + static_cast<std::ptrdiff_t>(last),
                 [](const Entry& a, const Entry& b) { return a.position < b.position; });
     first = last;
   }

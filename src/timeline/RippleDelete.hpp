@@ -29,8 +29,8 @@ namespace vorna {
 // starts at or after the end, or ends before it starts) returns the timeline unchanged.
 // Otherwise the result has duration D', the collections below, the old groups pruned against
 // the new segments (remappedSegmentGroups) and `updatedAt` = `now`.
-TimelineProject rippleDelete(const TimelineProject& timeline, double start, double end,
-                             const CompositionState& base, Date now);
+TimelineProject rippleDelete(const TimelineProject& timeline, double start, double end, const CompositionState& base,
+                             Date now);
 
 // The steps of the cut, one per collection; each reads the old timeline and takes s and e
 // already clamped.

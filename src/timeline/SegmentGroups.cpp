@@ -11,8 +11,7 @@ namespace {
 enum class RepeatedIDs { dropTheGroup, countOnce };
 
 std::vector<RecordingSegmentGroup> prunedGroups(const std::vector<RecordingSegmentGroup>& groups,
-                                                const std::vector<RecordingSegment>& segments,
-                                                RepeatedIDs repeated) {
+                                                const std::vector<RecordingSegment>& segments, RepeatedIDs repeated) {
   if (groups.empty()) return {};
   const std::vector<std::size_t> order = timelineOrder(segments);
   std::unordered_map<Uuid, std::size_t> positions;
@@ -62,9 +61,8 @@ std::vector<RecordingSegmentGroup> prunedGroups(const std::vector<RecordingSegme
 std::vector<std::size_t> timelineOrder(const std::vector<RecordingSegment>& segments) {
   std::vector<std::size_t> order(segments.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&segments](std::size_t a, std::size_t b) {
-    return segments[a].startTime < segments[b].startTime;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&segments](std::size_t a, std::size_t b) { return segments[a].startTime < segments[b].startTime; });
   return order;
 }
 

@@ -26,7 +26,8 @@ std::vector<std::size_t> itemsInside(const std::vector<double>& timestamps, cons
   const auto last = std::lower_bound(first, timestamps.end(), remap.oldEnd);
   std::vector<std::size_t> inside;
   inside.reserve(static_cast<std::size_t>(last - first));
-  for (auto it = first; it != last; ++it) inside.push_back(listOrder[static_cast<std::size_t>(it - timestamps.begin())]);
+  for (auto it = first; it != last; ++it)
+    inside.push_back(listOrder[static_cast<std::size_t>(it - timestamps.begin())]);
   std::sort(inside.begin(), inside.end());
   return inside;
 }
@@ -82,11 +83,10 @@ TimelineProject movingSegments(const TimelineProject& timeline, const std::unord
 
   const std::vector<std::size_t> oldOrder = timelineOrder(timeline.segments);
   const bool sameOrder =
-      segments.size() == oldOrder.size() &&
-      std::equal(segments.begin(), segments.end(), oldOrder.begin(),
-                 [&timeline](const RecordingSegment& placed, std::size_t old) {
-                   return placed.id == timeline.segments[old].id;
-                 });
+      segments.size() == oldOrder.size() && std::equal(segments.begin(), segments.end(), oldOrder.begin(),
+                                                       [&timeline](const RecordingSegment& placed, std::size_t old) {
+                                                         return placed.id == timeline.segments[old].id;
+                                                       });
   if (sameOrder) return timeline;
 
   TimelineProject result = timeline;
@@ -150,9 +150,8 @@ std::vector<HighlightMarker> remappedHighlights(const TimelineProject& timeline,
       result.push_back(marker);
     }
   }
-  std::stable_sort(result.begin(), result.end(), [](const HighlightMarker& a, const HighlightMarker& b) {
-    return a.timestamp < b.timestamp;
-  });
+  std::stable_sort(result.begin(), result.end(),
+                   [](const HighlightMarker& a, const HighlightMarker& b) { return a.timestamp < b.timestamp; });
   return result;
 }
 

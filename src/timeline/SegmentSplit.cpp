@@ -13,8 +13,8 @@ double clampedPercent(double percent) {
   return std::min(std::max(percent, kMinimumVolumePercent), kMaximumVolumePercent);
 }
 
-std::vector<AudioVolumeBlock> splitAudioVolumeBlocks(const std::vector<AudioVolumeBlock>& blocks,
-                                                     const Uuid& segmentID, const Uuid& newID, double t) {
+std::vector<AudioVolumeBlock> splitAudioVolumeBlocks(const std::vector<AudioVolumeBlock>& blocks, const Uuid& segmentID,
+                                                     const Uuid& newID, double t) {
   std::vector<AudioVolumeBlock> result;
   result.reserve(blocks.size() + 1);
   for (const AudioVolumeBlock& block : blocks) {

@@ -27,8 +27,7 @@ std::vector<OverlapPair> everyPairTested(const std::vector<TimeSpan>& first, con
 TEST(IntervalOverlaps, FindsPairsOfPositiveOverlapOnly) {
   const std::vector<TimeSpan> first = {{0, 4}, {4, 6}, {5, 5}, {8, 7}, {NAN, 3}, {2, 10}};
   const std::vector<TimeSpan> second = {{3.5, 4}, {4, 4.5}, {6, 9}, {0, 0}};
-  EXPECT_EQ(overlappingPairs(first, second),
-            (std::vector<OverlapPair>{{0, 0}, {1, 1}, {5, 0}, {5, 1}, {5, 2}}))
+  EXPECT_EQ(overlappingPairs(first, second), (std::vector<OverlapPair>{{0, 0}, {1, 1}, {5, 0}, {5, 1}, {5, 2}}))
       << "touching spans, empty, reversed and NaN spans do not overlap";
 }
 

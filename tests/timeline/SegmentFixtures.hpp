@@ -19,7 +19,10 @@ inline std::string shortID(const Uuid& id) { return id.isNil() ? std::string("ne
 
 inline void PrintTo(const RecordingSegment& s, std::ostream* os) {
   *os << "{" << shortID(s.id) << " " << s.startTime << "-";
-  if (s.endTime) *os << *s.endTime; else *os << "open";
+  if (s.endTime)
+    *os << *s.endTime;
+  else
+    *os << "open";
   *os << " media " << s.mediaStartTime;
   if (s.sourceSegmentID) *os << " of " << shortID(*s.sourceSegmentID);
   *os << "}";
@@ -33,7 +36,9 @@ inline void PrintTo(const ShapeClip& s, std::ostream* os) {
       << (s.endBehavior == ShapeEndBehavior::linkedToTimelineEnd ? " linked" : " fixed") << " #" << s.creationOrder
       << "}";
 }
-inline void PrintTo(const HighlightMarker& h, std::ostream* os) { *os << "{" << shortID(h.id) << " @" << h.timestamp << "}"; }
+inline void PrintTo(const HighlightMarker& h, std::ostream* os) {
+  *os << "{" << shortID(h.id) << " @" << h.timestamp << "}";
+}
 inline void PrintTo(const RecordingSegmentGroup& g, std::ostream* os) {
   *os << "{" << shortID(g.id) << ":";
   for (const Uuid& id : g.segmentIDs) *os << " " << shortID(id);
@@ -49,8 +54,8 @@ inline RecordingSegment segmentOf(const Uuid& id, double start, std::optional<do
   return {id, source, start, end, media};
 }
 
-inline ShapeClip shapeOf(const Uuid& id, double start, double end,
-                         ShapeEndBehavior behavior = ShapeEndBehavior::fixed, std::int64_t order = 1) {
+inline ShapeClip shapeOf(const Uuid& id, double start, double end, ShapeEndBehavior behavior = ShapeEndBehavior::fixed,
+                         std::int64_t order = 1) {
   ShapeClip s;
   s.id = id;
   s.kind = ShapeKind::ellipse;

@@ -38,8 +38,7 @@ const Uuid kShapeGap = uuid("D3000000-0000-4000-8000-000000000003");
 // segment's start and in the gap.
 TimelineProject fourSegments() {
   TimelineProject t = timelineOf(
-      20,
-      {segmentOf(kA, 0, 4.0), segmentOf(kB, 4, 6.0, 1.5), segmentOf(kC, 6, 10.0), segmentOf(kD, 12, std::nullopt)},
+      20, {segmentOf(kA, 0, 4.0), segmentOf(kB, 4, 6.0, 1.5), segmentOf(kC, 6, 10.0), segmentOf(kD, 12, std::nullopt)},
       {zoomAction(kZoomInA, 1, SourceID::source1, ZoomLevel::oneTwentyFive),
        zoomAction(kZoomInB, 5, SourceID::source1, ZoomLevel::oneFifty),
        visibilityAction(kHideAtC, 6, SourceID::source2, false),
@@ -58,7 +57,9 @@ struct Placed {
   double end;
   friend bool operator==(const Placed&, const Placed&) = default;
 };
-void PrintTo(const Placed& p, std::ostream* os) { *os << "{" << shortID(p.id) << " " << p.start << "-" << p.end << "}"; }
+void PrintTo(const Placed& p, std::ostream* os) {
+  *os << "{" << shortID(p.id) << " " << p.start << "-" << p.end << "}";
+}
 
 std::vector<Placed> placed(const std::vector<RecordingSegment>& segments) {
   std::vector<Placed> result;
@@ -79,7 +80,10 @@ TEST(SegmentMove, PutsTheMovedChunksBeforeTheIndexAmongTheOthersAndLaysAllOutEnd
       {"a single chunk to the end", {kA}, 2, {{kB, 0, 2}, {kC, 2, 6}, {kD, 6, 14}, {kA, 14, 18}}},
       {"an index past the end puts it last", {kA}, 99, {{kB, 0, 2}, {kC, 2, 6}, {kD, 6, 14}, {kA, 14, 18}}},
       {"a negative index puts it first", {kD}, -4, {{kD, 0, 8}, {kA, 8, 12}, {kB, 12, 14}, {kC, 14, 18}}},
-      {"one segment of a group moves the group, to the front", {kC}, 0, {{kB, 0, 2}, {kC, 2, 6}, {kA, 6, 10}, {kD, 10, 18}}},
+      {"one segment of a group moves the group, to the front",
+       {kC},
+       0,
+       {{kB, 0, 2}, {kC, 2, 6}, {kA, 6, 10}, {kD, 10, 18}}},
       {"a group to the end", {kB}, 2, {{kA, 0, 4}, {kD, 4, 12}, {kB, 12, 14}, {kC, 14, 18}}},
       {"the whole group named", {kB, kC}, 0, {{kB, 0, 2}, {kC, 2, 6}, {kA, 6, 10}, {kD, 10, 18}}},
       {"two chunks keep their chunk order", {kD, kA, kMissing}, 1, {{kB, 0, 2}, {kC, 2, 6}, {kA, 6, 10}, {kD, 10, 18}}},
@@ -96,9 +100,9 @@ TEST(SegmentMove, PutsTheMovedChunksBeforeTheIndexAmongTheOthersAndLaysAllOutEnd
 
 TEST(SegmentMove, AGroupMovesToTheMiddleAsOne) {
   // The group of A and B, then C and D: the group between C and D.
-  TimelineProject before = timelineOf(
-      4, {segmentOf(kA, 0, 1.0), segmentOf(kB, 1, 2.0), segmentOf(kC, 2, 3.0), segmentOf(kD, 3, 4.0)},
-      {zoomAction(kZoomInB, 1.5, SourceID::source1, ZoomLevel::oneFifty)});
+  TimelineProject before =
+      timelineOf(4, {segmentOf(kA, 0, 1.0), segmentOf(kB, 1, 2.0), segmentOf(kC, 2, 3.0), segmentOf(kD, 3, 4.0)},
+                 {zoomAction(kZoomInB, 1.5, SourceID::source1, ZoomLevel::oneFifty)});
   before.segmentGroups = {{kGroup, {kA, kB}}};
   before.highlights = {{kMarkA, 0.5}};
   const TimelineProject after = movingSegments(before, {kA}, 1, kBase, kNow);
@@ -107,8 +111,7 @@ TEST(SegmentMove, AGroupMovesToTheMiddleAsOne) {
   EXPECT_EQ(after.highlights, (std::vector<HighlightMarker>{{kMarkA, 1.5}}));
   EXPECT_EQ(clearingNewIDs(after.actions, before.actions),
             (std::vector<TimelineAction>{layoutAction(Uuid(), 0, compositionWith(ZoomLevel::oneFifty)),
-                                         layoutAction(Uuid(), 1, kBase),
-                                         layoutAction(Uuid(), 2, kBase),
+                                         layoutAction(Uuid(), 1, kBase), layoutAction(Uuid(), 2, kBase),
                                          zoomAction(kZoomInB, 2.5, SourceID::source1, ZoomLevel::oneFifty),
                                          layoutAction(Uuid(), 3, compositionWith(ZoomLevel::oneFifty))}));
 }
@@ -148,14 +151,10 @@ TEST(SegmentMove, CarriesEveryTimedItemWithItsSegment) {
   const CompositionState atC = compositionWith(ZoomLevel::oneFifty, false);
   const CompositionState atD = compositionWith(ZoomLevel::oneFifty, false, ZoomLevel::oneSeventyFive);
   const std::vector<TimelineAction> expectedActions = {
-      layoutAction(Uuid(), 0, atD),
-      zoomAction(kZoomInD, 1, SourceID::source1, ZoomLevel::twoHundred),
-      layoutAction(Uuid(), 8, kBase),
-      zoomAction(kZoomInA, 9, SourceID::source1, ZoomLevel::oneTwentyFive),
-      layoutAction(Uuid(), 12, atB),
-      zoomAction(kZoomInB, 13, SourceID::source1, ZoomLevel::oneFifty),
-      layoutAction(Uuid(), 14, atC),
-      visibilityAction(kHideAtC, 14, SourceID::source2, false),
+      layoutAction(Uuid(), 0, atD),   zoomAction(kZoomInD, 1, SourceID::source1, ZoomLevel::twoHundred),
+      layoutAction(Uuid(), 8, kBase), zoomAction(kZoomInA, 9, SourceID::source1, ZoomLevel::oneTwentyFive),
+      layoutAction(Uuid(), 12, atB),  zoomAction(kZoomInB, 13, SourceID::source1, ZoomLevel::oneFifty),
+      layoutAction(Uuid(), 14, atC),  visibilityAction(kHideAtC, 14, SourceID::source2, false),
   };
   EXPECT_EQ(clearingNewIDs(after.actions, before.actions), expectedActions);
 
@@ -163,10 +162,9 @@ TEST(SegmentMove, CarriesEveryTimedItemWithItsSegment) {
 
   // Blocks are cut per segment, keep their ids (also for two pieces of one block), go to the
   // segment they lie over and are held within 0...200.
-  EXPECT_EQ(after.audioVolumeBlocks, (std::vector<AudioVolumeBlock>{{kVolD, kD, 2, 4, 200},
-                                                                    {kVolA, kA, 9, 11, 50},
-                                                                    {kVolBC, kB, 13, 14, 150},
-                                                                    {kVolBC, kC, 14, 16, 150}}));
+  EXPECT_EQ(after.audioVolumeBlocks,
+            (std::vector<AudioVolumeBlock>{
+                {kVolD, kD, 2, 4, 200}, {kVolA, kA, 9, 11, 50}, {kVolBC, kB, 13, 14, 150}, {kVolBC, kC, 14, 16, 150}}));
 
   // The shape over the end of A and the start of B comes apart: the piece in A (earlier in
   // the list) keeps the id. The linked shape no longer ends at the end of the segments, so
@@ -198,9 +196,9 @@ TEST(SegmentMove, ShapesWithEqualStartsGoByCreationOrder) {
 TEST(SegmentMove, ASegmentWithoutLengthIsNoChunkAndShiftsNoIndex) {
   // A take paused before its first tick left Z (4-4) between A and B. The chunks are A, B and
   // C, so index 1 is between B and C, as the chunk drag computed it.
-  TimelineProject before = timelineOf(
-      8, {segmentOf(kA, 0, 4.0), segmentOf(kZ, 4, 4.0), segmentOf(kB, 4, 6.0), segmentOf(kC, 6, 8.0)},
-      {zoomAction(kZoomInB, 4, SourceID::source1, ZoomLevel::oneFifty)});
+  TimelineProject before =
+      timelineOf(8, {segmentOf(kA, 0, 4.0), segmentOf(kZ, 4, 4.0), segmentOf(kB, 4, 6.0), segmentOf(kC, 6, 8.0)},
+                 {zoomAction(kZoomInB, 4, SourceID::source1, ZoomLevel::oneFifty)});
   const TimelineProject after = movingSegments(before, {kA}, 1, kBase, kNow);
   EXPECT_EQ(placed(after.segments), (std::vector<Placed>{{kB, 0, 2}, {kA, 2, 6}, {kC, 6, 8}}));
   // The action on Z's instant belongs to B, which starts there; it follows B's layout action.
@@ -214,9 +212,9 @@ TEST(SegmentMove, ASegmentWithoutLengthIsNoChunkAndShiftsNoIndex) {
 }
 
 TEST(SegmentMove, DropsSegmentsShorterThanTheMinimumSpanWithTheirItems) {
-  TimelineProject before = timelineOf(
-      6.04, {segmentOf(kA, 0, 3.0), segmentOf(kB, 3, 6.0), segmentOf(kC, 6, std::nullopt)},
-      {zoomAction(kZoomInD, 6.01, SourceID::source1, ZoomLevel::twoHundred)});
+  TimelineProject before =
+      timelineOf(6.04, {segmentOf(kA, 0, 3.0), segmentOf(kB, 3, 6.0), segmentOf(kC, 6, std::nullopt)},
+                 {zoomAction(kZoomInD, 6.01, SourceID::source1, ZoomLevel::twoHundred)});
   before.highlights = {{kMarkD, 6.02}};
   before.segmentGroups = {{kGroup, {kB, kC}}};
   const TimelineProject after = movingSegments(before, {kB}, 0, kBase, kNow);

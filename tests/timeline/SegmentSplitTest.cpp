@@ -31,13 +31,12 @@ const CompositionState kStored = compositionWith(ZoomLevel::oneHundred, true, Zo
 // Twenty seconds, all in one group: A (0-6); B (6-12), itself a piece of the recording
 // kRecorded, playing it from 3 s; C (12, still open).
 TimelineProject threeSegments() {
-  TimelineProject t = timelineOf(
-      20,
-      {segmentOf(kA, 0, 6.0), segmentOf(kB, 6, 12.0, 3, kRecorded), segmentOf(kC, 12, std::nullopt)},
-      {zoomAction(kZoomInA, 2, SourceID::source1, ZoomLevel::oneTwentyFive),
-       visibilityAction(kHideInB, 8, SourceID::source2, false),
-       zoomAction(kZoomAtT, 9, SourceID::source1, ZoomLevel::oneFifty),
-       zoomAction(kZoomJustAfterT, 9.00005, SourceID::source2, ZoomLevel::oneSeventyFive)});
+  TimelineProject t =
+      timelineOf(20, {segmentOf(kA, 0, 6.0), segmentOf(kB, 6, 12.0, 3, kRecorded), segmentOf(kC, 12, std::nullopt)},
+                 {zoomAction(kZoomInA, 2, SourceID::source1, ZoomLevel::oneTwentyFive),
+                  visibilityAction(kHideInB, 8, SourceID::source2, false),
+                  zoomAction(kZoomAtT, 9, SourceID::source1, ZoomLevel::oneFifty),
+                  zoomAction(kZoomJustAfterT, 9.00005, SourceID::source2, ZoomLevel::oneSeventyFive)});
   t.segmentGroups = {{kGroup, {kA, kB, kC}}};
   t.audioVolumeBlocks = {{kVolOnA, kA, 1, 5, 300},
                          {kVolStraddling, kB, 7, 11, 250},
@@ -55,9 +54,9 @@ TEST(SegmentSplit, SplitsAClosedSegmentAndEverythingOnItFollows) {
   const Uuid second = after.segments[2].id;
 
   // The second part continues the recorded media where the first stops.
-  EXPECT_EQ(after.segments, (std::vector<RecordingSegment>{segmentOf(kA, 0, 6.0), segmentOf(kB, 6, 9.0, 3, kRecorded),
-                                                           segmentOf(second, 9, 12.0, 6, kRecorded),
-                                                           segmentOf(kC, 12, std::nullopt)}));
+  EXPECT_EQ(after.segments,
+            (std::vector<RecordingSegment>{segmentOf(kA, 0, 6.0), segmentOf(kB, 6, 9.0, 3, kRecorded),
+                                           segmentOf(second, 9, 12.0, 6, kRecorded), segmentOf(kC, 12, std::nullopt)}));
   EXPECT_EQ(after.segmentGroups, (std::vector<RecordingSegmentGroup>{{kGroup, {kA, kB, second, kC}}}));
 
   // One layout action at t with the composition there, the action stamped at t included;
