@@ -102,26 +102,30 @@ TimelineProject movingSegments(const TimelineProject& timeline, const std::unord
 
 std::vector<TimelineAction> remappedActions(const TimelineProject& timeline, const SegmentTimeRemaps& remaps,
                                             const CompositionState& base) {
-  const SortedTimelineActions sorted = TimelineProject::stablySortedActions(timeline.actions);
+  const std::vector<TimelineAction>& actions = timeline.actions;
+  const std::vector<std::size_t> listOrder = evaluationOrder(actions);
   std::vector<double> timestamps;
-  std::vector<std::size_t> listOrder;
-  timestamps.reserve(sorted.size());
-  listOrder.reserve(sorted.size());
-  for (const SortedTimelineAction& entry : sorted) {
-    timestamps.push_back(entry.action.timestamp);
-    listOrder.push_back(entry.index);
-  }
+  timestamps.reserve(listOrder.size());
+  for (std::size_t index : listOrder) timestamps.push_back(actions[index].timestamp);
 
-  // Collected in sequence order, which is the tie-breaker of the final sort.
+  // Collected in sequence order, which is the tie-breaker of the final sort. The segments
+  // come in ascending start order, so the composition at each start is one running fold
+  // over the actions in evaluation order rather than an evaluation from the first action
+  // per segment.
   std::vector<TimelineAction> collected;
+  collected.reserve(actions.size() + remaps.size());
+  CompositionState composition = base;
+  std::size_t applied = 0;
   for (std::size_t index : timelineOrder(timeline.segments)) {
-    const auto found = remaps.find(timeline.segments[index].id);
+    const RecordingSegment& segment = timeline.segments[index];
+    for (; applied < listOrder.size() && timestamps[applied] <= segment.startTime; ++applied)
+      composition = composition.applying(actions[listOrder[applied]].type);
+    const auto found = remaps.find(segment.id);
     if (found == remaps.end()) continue;
     const SegmentTimeRemap& remap = found->second;
-    collected.push_back({Uuid::random(), remap.newStart,
-                         TimelineActionType::layout(TimelineProject::compositionUpTo(sorted, base, remap.oldStart))});
+    collected.push_back({Uuid::random(), remap.newStart, TimelineActionType::layout(composition)});
     for (std::size_t actionIndex : itemsInside(timestamps, listOrder, remap)) {
-      TimelineAction action = timeline.actions[actionIndex];
+      TimelineAction action = actions[actionIndex];
       action.timestamp = remap.mapped(action.timestamp);
       collected.push_back(std::move(action));
     }

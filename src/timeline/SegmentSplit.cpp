@@ -79,8 +79,10 @@ std::vector<RecordingSegmentGroup> splitSegmentGroups(const std::vector<Recordin
 
 std::vector<TimelineAction> splitSegmentActions(const TimelineProject& timeline, double t,
                                                 const CompositionState& base) {
-  std::vector<TimelineAction> actions = timeline.actions;
-  actions.push_back({Uuid::random(), t, TimelineActionType::layout(timeline.compositionState(t, base))});
+  std::vector<TimelineAction> actions;
+  actions.reserve(timeline.actions.size() + 1);
+  actions.insert(actions.end(), timeline.actions.begin(), timeline.actions.end());
+  actions.push_back({Uuid::random(), t, TimelineActionType::layout(compositionAt(timeline.actions, t, base))});
   return sortedByTimeThenInputOrder(std::move(actions));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -67,6 +68,48 @@ TEST(ActionTimeOrder, SortsByTimeAndKeepsInputOrderWithinTheTolerance) {
       {"exactly equal: input order", {at(b, 2), at(a, 2), at(d, 0)}, {at(d, 0), at(b, 2), at(a, 2)}},
   };
   for (const Case& c : cases) EXPECT_EQ(sortedByTimeThenInputOrder(c.input), c.expected) << c.what;
+}
+
+TEST(ActionTimeOrder, AgreesWithAStableSortWhereTimesAreApartOrEqual) {
+  // Whole tenths never lie within the tolerance unless equal, so the order is the stable sort
+  // by time; long shuffled lists exercise the in-place permutation.
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> tenth(0, 300);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<TimelineAction> actions;
+    for (int i = 0; i < 200; ++i)
+      actions.push_back(zoomAction(Uuid::random(), tenth(random) / 10.0, SourceID::source2, ZoomLevel::oneFifty));
+    std::vector<TimelineAction> expected = actions;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const TimelineAction& a, const TimelineAction& b) { return a.timestamp < b.timestamp; });
+    ASSERT_EQ(sortedByTimeThenInputOrder(actions), expected) << "round " << round;
+  }
+}
+
+TEST(ActionTimeOrder, CompositionAtIsTheTimelinesComposition) {
+  std::mt19937 random(9);
+  std::uniform_int_distribution<int> tenth(0, 100);
+  const ZoomLevel zooms[] = {ZoomLevel::oneHundred, ZoomLevel::oneFifty, ZoomLevel::twoHundred};
+  TimelineProject timeline = timelineOf(10, {}, {});
+  for (int i = 0; i < 300; ++i) {
+    const double t = tenth(random) / 10.0;
+    const ZoomLevel zoom = zooms[random() % 3];
+    switch (random() % 3) {
+      case 0:
+        timeline.actions.push_back(zoomAction(Uuid::random(), t, SourceID::source1, zoom));
+        break;
+      case 1:
+        timeline.actions.push_back(visibilityAction(Uuid::random(), t, SourceID::source2, random() % 2 == 0));
+        break;
+      default:
+        timeline.actions.push_back(layoutAction(Uuid::random(), t, compositionWith(zoom, random() % 2 == 0)));
+        break;
+    }
+  }
+  for (int i = -1; i <= 101; ++i) {
+    const double t = i / 10.0;
+    ASSERT_EQ(compositionAt(timeline.actions, t, kBase), timeline.compositionState(t, kBase)) << "at " << t;
+  }
 }
 
 }  // namespace
