@@ -32,6 +32,25 @@ std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t)
   return std::nullopt;
 }
 
+std::optional<ExportSourceFrame> ExportFileSourceReader::frame(double t, const ExportDrawSize& drawSize) {
+  const std::optional<ExportDecodedFrame> decoded = decodedFrame(t);
+  if (!decoded) return std::nullopt;
+  const DecodedVideoFrame& picture = decoded->picture;
+  const double aspect =
+      decoded->sourceAspectRatio.value_or(static_cast<double>(picture.width()) / std::max(1, picture.height()));
+  const QSize size = drawSize ? drawSize(aspect) : QSize(picture.width(), picture.height());
+  try {
+    // The image shares the converted frame's pixels and keeps them alive.
+    auto* frame = new VideoFrame(scaled(*decoded, std::max(1, size.width()), std::max(1, size.height())));
+    QImage image(
+        frame->plane(0), frame->width(), frame->height(), frame->stride(0), QImage::Format_RGB32,
+        [](void* info) { delete static_cast<VideoFrame*>(info); }, frame);
+    return ExportSourceFrame{std::move(image), aspect};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int width, int height) {
   return scaler_.scale(frame.picture, PixelFormat::bgra, width, height);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/ExportSourceClip.hpp"
+#include "export/ExportSourceReader.hpp"
 #include "export/ExportSourceReaderClip.hpp"
 #include "media/DecodedVideoFrame.hpp"
 #include "media/VideoFrame.hpp"
@@ -24,13 +25,13 @@ struct ExportDecodedFrame {
 // once (see `ExportSourceReaderClip` for which frame a time gets). Only the clip that answered
 // last keeps its decoder open, so a timeline of many segments holds one decoder per slot. Not
 // thread-safe: one thread at a time asks a reader.
-class ExportFileSourceReader {
+class ExportFileSourceReader : public ExportSourceReader {
  public:
   // Opens every clip's file in order and leaves out those that cannot show anything (no video
   // stream, no length). Throws MediaError when a file cannot be opened or its index cannot be
   // read; the export then fails with it.
   explicit ExportFileSourceReader(const std::vector<ExportSourceClip>& clips);
-  ~ExportFileSourceReader();
+  ~ExportFileSourceReader() override;
   ExportFileSourceReader(const ExportFileSourceReader&) = delete;
   ExportFileSourceReader& operator=(const ExportFileSourceReader&) = delete;
 
@@ -40,6 +41,11 @@ class ExportFileSourceReader {
   // into the clip, held at most 1 ms before the file's end. None when no clip covers t or
   // nothing could be decoded.
   std::optional<ExportDecodedFrame> decodedFrame(double t);
+
+  // The renderer's view: `decodedFrame` scaled straight to the size `drawSize` gives for the
+  // source's aspect ratio (the clip's recorded ratio, else the picture's own). Never throws: a
+  // picture that cannot be converted is none.
+  std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) override;
 
   // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at.
   // Throws MediaError for a size that is not positive.
