@@ -7,6 +7,7 @@
 
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportClips.hpp"
+#include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePipeline.hpp"
 #include "export/ExportRendererError.hpp"
@@ -50,7 +51,8 @@ std::int64_t frameCountOf(double duration, int fps) {
 }  // namespace
 
 ExportRenderer::ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers)
-    : readerFactory_(std::move(readers)), bundledWatermark_(vorna::bundledWatermarkImage()) {}
+    : readerFactory_(readers ? std::move(readers) : std::make_shared<ExportFileSourceReaderFactory>()),
+      bundledWatermark_(vorna::bundledWatermarkImage()) {}
 
 std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request, const ExportProgress& progress,
                                              std::stop_token stop) const {

@@ -29,8 +29,8 @@ using ExportProgress = std::function<void(std::int64_t completed, std::int64_t t
 // reach the encoder in order.
 class ExportRenderer {
  public:
-  // `readers` builds the source readers of each render; without it no slot has media (the
-  // frames show the background, shapes and watermark).
+  // `readers` builds the source readers of each render; without it the request's recorded
+  // files are read (`ExportFileSourceReaderFactory`).
   explicit ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers = nullptr);
 
   // Renders `request` on the calling thread (a worker: it blocks for the whole render), then
