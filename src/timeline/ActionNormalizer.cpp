@@ -13,6 +13,7 @@
 
 #include "timeline/TimeText.hpp"
 #include "timeline/TimeTolerance.hpp"
+#include "timeline/ToleranceRunSort.hpp"
 #include "timeline/TimelineActionBlockValue.hpp"
 #include "timeline/TimelineActionLane.hpp"
 
@@ -63,19 +64,11 @@ std::vector<std::size_t> editOrdered(const std::vector<TimelineAction>& actions,
     const TimelineAction& action = actions[subset[rank]];
     entries.push_back({action.timestamp, static_cast<std::uint32_t>(rank), laneTextRank(action.type)});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.timestamp < b.timestamp; });
-  // Runs that span at most the tolerance from their first action: every two actions of a run
-  // lie within the tolerance of each other, so inside a run the edit order is by lane id
-  // alone, equal lanes in their order in `subset`.
-  for (std::size_t first = 0; first < entries.size();) {
-    std::size_t last = first + 1;
-    while (last < entries.size() && sameTime(entries[last].timestamp, entries[first].timestamp)) ++last;
-    if (last - first > 1)
-      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.begin() + static_cast<std::ptrdiff_t>(last),
-                [](const Entry& a, const Entry& b) { return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank; });
-    first = last;
-  }
+  // Inside a run every two actions lie within the tolerance of each other, so the edit order
+  // there is by lane id alone, equal lanes in their order in `subset`.
+  sortInToleranceRuns(
+      entries, [](const Entry& e) { return e.timestamp; },
+      [](const Entry& a, const Entry& b) { return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank; });
   std::vector<std::size_t> ordered;
   ordered.reserve(entries.size());
   for (const Entry& entry : entries) ordered.push_back(subset[entry.rank]);

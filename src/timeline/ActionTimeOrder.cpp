@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "timeline/TimeTolerance.hpp"
+#include "timeline/ToleranceRunSort.hpp"
 
 namespace vorna {
 
@@ -32,17 +32,9 @@ std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineActio
   std::vector<Entry> entries;
   entries.reserve(actions.size());
   for (std::size_t i = 0; i < actions.size(); ++i) entries.push_back({actions[i].timestamp, i});
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.timestamp < b.timestamp; });
-  for (std::size_t first = 0; first < entries.size();) {
-    std::size_t last = first + 1;
-    while (last < entries.size() && sameTime(entries[last].timestamp, entries[first].timestamp)) ++last;
-    if (last - first > 1)
-      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                entries.begin() + static_cast<std::ptrdiff_t>(last),
-                [](const Entry& a, const Entry& b) { return a.position < b.position; });
-    first = last;
-  }
+  sortInToleranceRuns(
+      entries, [](const Entry& e) { return e.timestamp; },
+      [](const Entry& a, const Entry& b) { return a.position < b.position; });
 
   // Put each action in place by following the permutation's cycles: the list is long and its
   // entries are large, so no second list is made.
