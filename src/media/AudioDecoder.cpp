@@ -61,12 +61,7 @@ AudioDecoder::AudioDecoder(const std::filesystem::path& path, const AudioFormat&
   s.stream = *stream;
   const AVStream* avStream = s.demuxer->native().input->streams[s.stream];
   s.timeBase = avStream->time_base;
-  const AVCodec* decoder = avcodec_find_decoder(avStream->codecpar->codec_id);
-  if (decoder == nullptr) throw MediaError("decode " + path.string() + ": no decoder for the audio codec");
-  s.codec.reset(ff::checkAlloc(avcodec_alloc_context3(decoder), "audio decoder"));
-  ff::check(avcodec_parameters_to_context(s.codec.get(), avStream->codecpar), "audio decoder");
-  s.codec->pkt_timebase = s.timeBase;
-  ff::check(avcodec_open2(s.codec.get(), decoder, nullptr), "open audio decoder for " + path.string());
+  s.codec = ff::openDecoder(avStream, false, path.string());
 }
 
 AudioDecoder::~AudioDecoder() = default;

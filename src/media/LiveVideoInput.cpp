@@ -108,12 +108,8 @@ LiveVideoInput::LiveVideoInput(const LiveVideoInputSettings& settings) : state_(
 
   ff::check(avformat_find_stream_info(raw, nullptr), "read stream info");
   state_->stream = ff::check(av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "find video stream");
-  const AVCodecParameters* parameters = raw->streams[state_->stream]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-  if (codec == nullptr) throw MediaError("open decoder: no decoder for the stream");
-  state_->decoder.reset(ff::checkAlloc(avcodec_alloc_context3(codec), "decoder"));
-  ff::check(avcodec_parameters_to_context(state_->decoder.get(), parameters), "decoder parameters");
-  ff::check(avcodec_open2(state_->decoder.get(), codec, nullptr), "open decoder");
+  // No frame threads: they would hold pictures back and add latency to a live source.
+  state_->decoder = ff::openDecoder(raw->streams[state_->stream], false, settings.url);
 }
 
 LiveVideoInput::~LiveVideoInput() = default;

@@ -22,14 +22,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path) : state_(std::make
   s.stream = *stream;
   const AVStream* avStream = s.demuxer->native().input->streams[s.stream];
   s.timeBase = avStream->time_base;
-  const AVCodec* decoder = avcodec_find_decoder(avStream->codecpar->codec_id);
-  if (decoder == nullptr) throw MediaError("decode " + path.string() + ": no decoder for the video codec");
-  s.codec.reset(ff::checkAlloc(avcodec_alloc_context3(decoder), "video decoder"));
-  ff::check(avcodec_parameters_to_context(s.codec.get(), avStream->codecpar), "video decoder");
-  s.codec->pkt_timebase = s.timeBase;
-  s.codec->thread_count = 0;  // one per core
-  s.codec->thread_type = FF_THREAD_FRAME;
-  ff::check(avcodec_open2(s.codec.get(), decoder, nullptr), "open video decoder for " + path.string());
+  s.codec = ff::openDecoder(avStream, true, path.string());
 }
 
 VideoDecoder::~VideoDecoder() = default;

@@ -73,4 +73,20 @@ Swr makeResampler(const AudioFormat& in, const AudioFormat& out) {
   return swr;
 }
 
+CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::string& what) {
+  const AVMediaType type = stream->codecpar->codec_type;
+  const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : type == AVMEDIA_TYPE_AUDIO ? "audio" : "media";
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (decoder == nullptr) throw MediaError("decode " + what + ": no decoder for the " + kind + " codec");
+  CodecContext codec(checkAlloc(avcodec_alloc_context3(decoder), kind + " decoder"));
+  check(avcodec_parameters_to_context(codec.get(), stream->codecpar), kind + " decoder");
+  codec->pkt_timebase = stream->time_base;
+  if (frameThreads) {
+    codec->thread_count = 0;  // one per core
+    codec->thread_type = FF_THREAD_FRAME;
+  }
+  check(avcodec_open2(codec.get(), decoder, nullptr), "open " + kind + " decoder for " + what);
+  return codec;
+}
+
 }  // namespace vorna::ff

@@ -92,6 +92,10 @@ inline MediaRational fromAV(AVRational r) { return MediaRational{r.num, r.den}; 
 // A swresample context from `in` to `out` (default channel layouts), initialised.
 Swr makeResampler(const AudioFormat& in, const AudioFormat& out);
 
+// An opened decoder for `stream`, its packet time base set. `frameThreads` decodes with one
+// frame thread per core. `what` names the file in error messages.
+CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::string& what);
+
 }  // namespace vorna::ff
 
 #include "media/MediaError.hpp"
