@@ -1,0 +1,34 @@
+#include "capture/LinuxCaptureRecorderFactory.hpp"
+
+#include "capture/AudioAssetRecorder.hpp"
+#include "capture/CameraSourceAssetRecorder.hpp"
+#include "capture/CaptureRecordingError.hpp"
+#include "capture/SharedCameraCaptureSession.hpp"
+
+namespace vorna {
+
+std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeMicrophoneRecorder(
+    const AudioInputDefinition& input, const std::filesystem::path& outputURL,
+    AudioInterruptionCallback onInterruption) {
+  return AudioAssetRecorder::create(services_.microphones, input, outputURL, std::move(onInterruption));
+}
+
+std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeCameraRecorder(
+    const SourceDefinition& source, const std::filesystem::path& outputURL, RecordingFrameCallback onFrame,
+    RecordingInterruptionCallback onInterruption) {
+  SharedCameraCaptureSessionLease lease = SharedCameraCaptureSession::acquireLease(
+      services_.cameras, source, std::move(onFrame), /*forPreview=*/false, std::move(onInterruption));
+  return std::make_shared<CameraSourceAssetRecorder>(outputURL, std::move(lease));
+}
+
+std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeScreenRecorder(
+    const SourceDefinition& source, const std::filesystem::path&, RecordingFrameCallback,
+    RecordingInterruptionCallback) {
+  if (source.kind != SourceKind::displayCapture && source.kind != SourceKind::windowCapture) {
+    throw CaptureRecordingError::missingSourceKind(source.id);
+  }
+  services_.permissions.requireScreenRecordingAccess();
+  throw CaptureRecordingError::sourceUnavailable(source);
+}
+
+}  // namespace vorna
