@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPromise>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace vorna {
@@ -27,16 +28,29 @@ void postToMainThread(std::function<void()> function) {
 }
 
 void whenFinished(QFuture<void> future, std::function<void(std::exception_ptr)> done) {
-  // The continuation runs wherever the future finishes (or at once); the result always goes
-  // through the event loop, so `done` never runs inside the caller's own call.
-  auto shared = std::make_shared<std::function<void(std::exception_ptr)>>(std::move(done));
-  const auto report = [shared](std::exception_ptr failure) {
-    postToMainThread([shared, failure] { (*shared)(failure); });
+  // Qt keeps a continuation (and what it captured) for as long as the future's state lives,
+  // which may end on any thread. So the continuations hold `done` only until one of them hands
+  // it to the main thread: whatever `done` keeps alive (a session, a recorder) is then
+  // released on the main thread, never on a capture thread that it would have to join.
+  struct Pending {
+    std::mutex lock;
+    std::function<void(std::exception_ptr)> done;  // guarded by lock; taken once
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->done = std::move(done);
+  const auto report = [pending](std::exception_ptr failure) {
+    std::function<void(std::exception_ptr)> taken;
+    {
+      std::lock_guard guard(pending->lock);
+      taken = std::move(pending->done);
+      pending->done = nullptr;
+    }
+    if (taken) postToMainThread([taken = std::move(taken), failure] { taken(failure); });
   };
   // A cancelled future skips `then` and goes to `onCanceled`; every other outcome reaches
-  // `then`, which handles it, so exactly one of the two reports.
-  future
-      .then(QtFuture::Launch::Sync, [report](QFuture<void> finished) { report(failureOf(finished)); })
+  // `then`. The result always goes through the event loop, so `done` never runs inside the
+  // caller's own call.
+  future.then(QtFuture::Launch::Sync, [report](QFuture<void> finished) { report(failureOf(finished)); })
       .onCanceled([report] { report(std::make_exception_ptr(AbandonedOperationError())); });
 }
 
