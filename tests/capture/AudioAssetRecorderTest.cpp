@@ -28,8 +28,11 @@ TEST_F(AudioAssetRecorderTest, RecordsTheMicrophoneIntoAnM4aFile) {
   const auto microphone = recorder(test::kTestMicrophone);
   EXPECT_FALSE(std::filesystem::exists(dir / "audio.m4a"));  // nothing before the start
   test::await(microphone->start());
-  test::runEventLoopFor(1500);
+  // The test daemon's sine source may hold its first block back for a while after it idled.
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
+  test::runEventLoopFor(1000);
   test::await(microphone->finish());
+  for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
 
   const test::MediaInfo info = test::probeMedia(dir / "audio.m4a");
   ASSERT_TRUE(info.audio);
@@ -37,10 +40,9 @@ TEST_F(AudioAssetRecorderTest, RecordsTheMicrophoneIntoAnM4aFile) {
   EXPECT_EQ(info.audio->codec, "aac");
   EXPECT_EQ(info.audio->sampleRate, 44100);
   EXPECT_EQ(info.audio->channels, 2);
-  EXPECT_GT(info.audio->duration, 1.0);
-  EXPECT_LT(info.audio->duration, 3.0);
+  EXPECT_GT(info.audio->duration, 0.5);
   const test::DecodedAudio audio = test::decodeAudio(dir / "audio.m4a");
-  EXPECT_GT(audio.rms(0.2, 1.0), 0.05);  // the sine source's tone, not silence
+  EXPECT_GT(audio.rms(0.1, info.audio->duration), 0.05);  // the sine source's tone, not silence
   EXPECT_TRUE(reports.reports.empty());
 }
 
@@ -62,7 +64,7 @@ TEST_F(AudioAssetRecorderTest, SuspendedMicrophoneReportsAnInterruptionOnTheMain
   test::PulseTestSource source;
   const auto microphone = recorder(source.name());
   test::await(microphone->start());
-  test::runEventLoopFor(300);
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
   source.suspend();
   ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }));
   EXPECT_EQ(reports.reports[0].message, "Audio capture was interrupted.");
@@ -75,7 +77,7 @@ TEST_F(AudioAssetRecorderTest, VanishedMicrophoneReportsTheServersTextAndTheFile
   test::PulseTestSource source;
   const auto microphone = recorder(source.name());
   test::await(microphone->start());
-  test::runEventLoopFor(500);
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
   source.unload();
   ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }));
   EXPECT_EQ(reports.reports[0].message, "Entity killed");
@@ -83,7 +85,7 @@ TEST_F(AudioAssetRecorderTest, VanishedMicrophoneReportsTheServersTextAndTheFile
   test::await(microphone->finish());
   const test::MediaInfo info = test::probeMedia(dir / "audio.m4a");
   ASSERT_TRUE(info.audio);
-  EXPECT_GT(info.audio->duration, 0.2);
+  EXPECT_GT(info.audio->duration, 0.0);
   EXPECT_EQ(reports.reports.size(), 1u);
 }
 

@@ -64,14 +64,18 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   EXPECT_EQ(result.audioAsset->segmentID, kSegment);
 
   // Live pictures of both slots reach the main thread while recording.
-  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= 20 && frames.count(kSlot2) >= 20; }));
+  const auto audio = assets() / "audio-3F2504E0.m4a";
+  ASSERT_TRUE(test::waitUntil([&] {
+    return frames.count(kSlot1) >= 20 && frames.count(kSlot2) >= 20 && std::filesystem::exists(audio);
+  }));
+  const int framesBefore = frames.count(kSlot1);
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= framesBefore + 15; }));
   EXPECT_TRUE(frames.allOnMainThread);
   test::await(manager.stopAll());
   EXPECT_FALSE(manager.isRecording());
 
   const auto slot1 = assets() / "3F2504E0-source1-cameraCapture.mov";
   const auto slot2 = assets() / "3F2504E0-source2-cameraCapture.mov";
-  const auto audio = assets() / "audio-3F2504E0.m4a";
   EXPECT_EQ(assetFiles(), (std::vector<std::string>{"3F2504E0-source1-cameraCapture.mov",
                                                     "3F2504E0-source2-cameraCapture.mov", "audio-3F2504E0.m4a"}));
   for (const auto& file : {slot1, slot2}) {
@@ -94,7 +98,7 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   const test::MediaInfo audioInfo = test::probeMedia(audio);
   ASSERT_TRUE(audioInfo.audio);
   EXPECT_EQ(audioInfo.audio->codec, "aac");
-  EXPECT_GT(test::decodeAudio(audio).rms(0.2, 0.6), 0.05);
+  EXPECT_GT(test::decodeAudio(audio).rms(0.05, audioInfo.audio->duration), 0.05);  // the tone, not silence
   EXPECT_TRUE(reports.reports.empty());
   EXPECT_TRUE(audioReports.reports.empty());
 }
