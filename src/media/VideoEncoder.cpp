@@ -67,6 +67,10 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings)
         static_cast<std::int64_t>(std::llround(settings_.maxKeyFrameSpacing / settings_.timeBase.toDouble()));
     state_->keyFrames = KeyFramePolicy(spacing);
   }
+  if (settings_.keyFrameInterval) {
+    if (*settings_.keyFrameInterval < 1) throw MediaError("video encoder: key-frame interval must be positive");
+    c->gop_size = *settings_.keyFrameInterval;
+  }
   if (settings_.averageBitRate) c->bit_rate = *settings_.averageBitRate;
   if (settings_.colorTags) {
     const bool hd = *settings_.colorTags == ColorMatrix::bt709;

@@ -28,6 +28,10 @@ struct VideoEncoderSettings {
   std::optional<std::int64_t> averageBitRate;  // bits per second
   // Longest time between two key frames, in seconds; 0 leaves it to the encoder.
   double maxKeyFrameSpacing = 0;
+  // Largest number of frames from one key frame to the next (the encoder's GOP length); set
+  // when a deliverable fixes it in frames. When both are set, this one bounds the encoder
+  // and `maxKeyFrameSpacing` still forces key frames by time.
+  std::optional<int> keyFrameInterval;
   // Colour matrix the frames were converted with; written into the stream when set.
   std::optional<ColorMatrix> colorTags;
   // MP4, MOV and M4A keep codec headers out of band; other containers may not.

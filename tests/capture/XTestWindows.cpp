@@ -70,11 +70,17 @@ std::optional<std::array<std::int32_t, 4>> XTestWindows::geometry(xcb_window_t w
 
 xcb_window_t XTestWindows::create(const TestWindowSpec& spec, std::optional<xcb_window_t> parent) {
   const xcb_window_t window = xcb_generate_id(connection_);
-  const std::uint32_t mask = XCB_CW_OVERRIDE_REDIRECT;
-  const std::uint32_t values[] = {spec.overrideRedirect ? 1U : 0U};
+  // Values in the order of their mask bits.
+  std::uint32_t mask = XCB_CW_OVERRIDE_REDIRECT;
+  std::vector<std::uint32_t> values;
+  if (spec.backgroundPixel) {
+    mask |= XCB_CW_BACK_PIXEL;
+    values.push_back(*spec.backgroundPixel);
+  }
+  values.push_back(spec.overrideRedirect ? 1U : 0U);
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent.value_or(root_), spec.x, spec.y, spec.width,
                     spec.height, 0, spec.inputOnly ? XCB_WINDOW_CLASS_INPUT_ONLY : XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                    spec.inputOnly ? XCB_COPY_FROM_PARENT : visual_, mask, values);
+                    spec.inputOnly ? XCB_COPY_FROM_PARENT : visual_, mask, values.data());
   if (spec.netWmName) setText(window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), *spec.netWmName);
   if (spec.wmName) setText(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, *spec.wmName);
   if (spec.pid) setCardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, &*spec.pid, 1);
@@ -110,6 +116,35 @@ xcb_window_t XTestWindows::create(const TestWindowSpec& spec, std::optional<xcb_
   }
   if (spec.mapped) xcb_map_window(connection_, window);
   return window;
+}
+
+void XTestWindows::resize(xcb_window_t window, std::uint16_t width, std::uint16_t height) {
+  const std::uint32_t values[] = {width, height};
+  xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+  sync();
+}
+
+void XTestWindows::raise(xcb_window_t window) {
+  const std::uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+  xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+  sync();
+}
+
+void XTestWindows::unmap(xcb_window_t window) {
+  xcb_unmap_window(connection_, window);
+  sync();
+}
+
+std::pair<std::int16_t, std::int16_t> XTestWindows::warpPointer(std::int16_t x, std::int16_t y) {
+  std::pair<std::int16_t, std::int16_t> previous{0, 0};
+  if (xcb_query_pointer_reply_t* reply =
+          xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr)) {
+    previous = {reply->root_x, reply->root_y};
+    std::free(reply);
+  }
+  xcb_warp_pointer(connection_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, x, y);
+  sync();
+  return previous;
 }
 
 void XTestWindows::sync() {

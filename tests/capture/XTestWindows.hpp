@@ -29,6 +29,7 @@ struct TestWindowSpec {
   bool overrideRedirect = false;
   bool inputOnly = false;
   bool mapped = true;
+  std::optional<std::uint32_t> backgroundPixel;  // painted by the server (0x00RRGGBB on TrueColor)
 };
 
 // A connection of the test's own to the X server of the test run (DISPLAY), on which windows
@@ -45,6 +46,11 @@ class XTestWindows {
 
   xcb_window_t create(const TestWindowSpec& spec, std::optional<xcb_window_t> parent = std::nullopt);
   xcb_atom_t atom(const std::string& name);
+  void resize(xcb_window_t window, std::uint16_t width, std::uint16_t height);
+  void raise(xcb_window_t window);
+  void unmap(xcb_window_t window);
+  // Moves the pointer to (x, y) of the root window; returns where it was.
+  std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);
   void setAtoms(xcb_window_t window, const std::string& property, std::initializer_list<std::string> names);
   void destroy(xcb_window_t window);

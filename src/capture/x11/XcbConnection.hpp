@@ -44,7 +44,7 @@ class XcbConnection {
   const xcb_screen_t& screen() const { return *screen_; }
   xcb_window_t root() const { return screen_->root; }
   int screenNumber() const { return screenNumber_; }
-  // The interned EWMH atoms (names as in the EWMH specification, for example `_NET_WM_NAME`).
+  // The interned EWMH atoms (names as the EWMH standard gives them, for example `_NET_WM_NAME`).
   const xcb_ewmh_connection_t& ewmh() const { return ewmh_; }
   // ICCCM atoms that xcb predefines are used as XCB_ATOM_*; these are not predefined.
   xcb_atom_t wmStateAtom() const { return wmState_; }

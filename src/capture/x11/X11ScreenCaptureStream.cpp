@@ -1,0 +1,97 @@
+#include "capture/x11/X11ScreenCaptureStream.hpp"
+
+#include <chrono>
+#include <utility>
+#include <variant>
+
+#include "capture/FrameBufferPool.hpp"
+#include "capture/x11/ScreenGrabber.hpp"
+
+namespace vorna::x11 {
+
+X11ScreenCaptureStream::X11ScreenCaptureStream(const std::optional<std::string>& displayName,
+                                               const ScreenContentFilter& filter,
+                                               const ScreenStreamConfiguration& configuration,
+                                               ScreenStreamHandlers handlers)
+    : handlers_(std::move(handlers)), initial_{filter, configuration} {
+  // Set up on the caller's thread, so that a start failure is the caller's exception; the
+  // grabber then belongs to the stream's thread alone.
+  grabber_ = std::make_unique<ScreenGrabber>(displayName);
+  grabber_->setTarget(filter);
+  thread_ = std::jthread([this](std::stop_token stopToken) { run(std::move(stopToken)); });
+}
+
+X11ScreenCaptureStream::~X11ScreenCaptureStream() { stop(); }
+
+void X11ScreenCaptureStream::update(const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration) {
+  {
+    std::lock_guard lock(lock_);
+    pending_ = Settings{filter, configuration};
+  }
+  wake_.notify_all();
+}
+
+void X11ScreenCaptureStream::stop() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  wake_.notify_all();
+  thread_.join();
+}
+
+void X11ScreenCaptureStream::run(std::stop_token stopToken) {
+  using Clock = std::chrono::steady_clock;
+  Settings current = initial_;
+  auto pool = std::make_unique<FrameBufferPool>(current.configuration.queueDepth);
+  auto deadline = Clock::now();
+
+  const auto stopWith = [&](const std::string& message) {
+    if (handlers_.onStopped) handlers_.onStopped(message.empty() ? "Screen capture stopped unexpectedly." : message);
+  };
+
+  while (!stopToken.stop_requested()) {
+    std::optional<Settings> next;
+    {
+      std::lock_guard lock(lock_);
+      next.swap(pending_);
+    }
+    if (next) {
+      if (!(next->filter == current.filter)) {
+        try {
+          grabber_->setTarget(next->filter);
+        } catch (const ScreenCaptureStreamError& error) {
+          stopWith(error.message());
+          return;
+        }
+      }
+      if (next->configuration.queueDepth != current.configuration.queueDepth) {
+        pool = std::make_unique<FrameBufferPool>(next->configuration.queueDepth);
+      }
+      current = *next;
+    }
+
+    const std::int64_t droppedBefore = pool->droppedCount();
+    ScreenGrabber::Result result = grabber_->grab(*pool, current.configuration);
+    dropped_ += pool->droppedCount() - droppedBefore;
+    if (auto* stopped = std::get_if<ScreenGrabber::Stopped>(&result)) {
+      stopWith(stopped->message);
+      return;
+    }
+    if (auto* frame = std::get_if<ScreenFrame>(&result)) {
+      if (handlers_.onFrame) handlers_.onFrame(std::move(*frame));
+    }
+
+    // Ticks missed while a grab ran late are not made up for: the next one runs at once, once.
+    const auto interval =
+        std::chrono::microseconds(std::max<std::int64_t>(1, current.configuration.minimumFrameIntervalMicroseconds));
+    deadline = std::max(deadline + interval, Clock::now());
+    std::unique_lock lock(lock_);
+    wake_.wait_until(lock, stopToken, deadline, [&] { return pending_.has_value(); });
+  }
+}
+
+std::unique_ptr<ScreenCaptureStream> X11ScreenCaptureStreamFactory::start(
+    const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers) {
+  return std::make_unique<X11ScreenCaptureStream>(displayName_, filter, configuration, std::move(handlers));
+}
+
+}  // namespace vorna::x11

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "capture/ScreenCaptureStream.hpp"
+
+namespace vorna::x11 {
+
+class ScreenGrabber;
+
+// A screen stream on an X server, with one connection and one thread of its own.
+//
+// - Display: the display's rectangle of the root window, read with MIT-SHM get-image (plain
+//   get-image when the server offers no shared memory).
+// - Window: the window is redirected with Composite and its named pixmap is read, so an
+//   occluded window is still captured; the pixmap is named again after every size change.
+//   A destroyed or unmapped window stops the stream with a text saying so.
+// - The cursor image from XFixes is drawn where it lies over the source.
+// - The thread ticks at the configured interval, stamps each frame with `MediaClock` and
+//   takes its buffer from a pool of the configured depth; a tick that finds every buffer
+//   still held drops its frame and counts it.
+//
+// `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
+class X11ScreenCaptureStream final : public ScreenCaptureStream {
+ public:
+  // Connects, finds the content and starts the thread. Throws `ScreenCaptureStreamError`
+  // (nothing left running) when the server cannot be reached or the content cannot be read.
+  X11ScreenCaptureStream(const std::optional<std::string>& displayName, const ScreenContentFilter& filter,
+                         const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers);
+  ~X11ScreenCaptureStream() override;
+
+  void update(const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration) override;
+  void stop() override;
+  std::int64_t droppedFrameCount() const override { return dropped_.load(); }
+
+ private:
+  struct Settings {
+    ScreenContentFilter filter;
+    ScreenStreamConfiguration configuration;
+  };
+
+  void run(std::stop_token stopToken);
+
+  const ScreenStreamHandlers handlers_;
+  std::unique_ptr<ScreenGrabber> grabber_;  // the thread's alone once it runs
+  std::atomic<std::int64_t> dropped_{0};
+
+  std::mutex lock_;
+  std::condition_variable_any wake_;
+  std::optional<Settings> pending_;  // guarded by lock_: an update the thread has not taken yet
+  Settings initial_;                 // read by the thread before its first tick
+
+  // Declared last: stops (joins) before the state it uses goes away.
+  std::jthread thread_;
+};
+
+// Starts `X11ScreenCaptureStream`s on one X display.
+class X11ScreenCaptureStreamFactory final : public ScreenCaptureStreamFactory {
+ public:
+  // `displayName`: nothing for the DISPLAY of the environment.
+  explicit X11ScreenCaptureStreamFactory(std::optional<std::string> displayName = std::nullopt)
+      : displayName_(std::move(displayName)) {}
+
+  std::unique_ptr<ScreenCaptureStream> start(const ScreenContentFilter& filter,
+                                             const ScreenStreamConfiguration& configuration,
+                                             ScreenStreamHandlers handlers) override;
+
+ private:
+  std::optional<std::string> displayName_;
+};
+
+}  // namespace vorna::x11

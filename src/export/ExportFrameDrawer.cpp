@@ -1,0 +1,261 @@
+#include "export/ExportFrameDrawer.hpp"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+#include "document/LayoutInstructions.hpp"
+#include "document/SourceFramingGeometry.hpp"
+#include "export/ExportBlur.hpp"
+#include "export/ExportRendererError.hpp"
+
+namespace vorna {
+
+namespace {
+
+constexpr double kBackgroundGrey = 0.03;
+constexpr double kFillEnlargement = 1.04;
+constexpr double kFillBlurSigma = 18;
+constexpr double kFillOpacity = 0.52;
+constexpr double kFillDarkening = 0.18;
+constexpr double kWatermarkShadowOffset = 5;  // downwards
+constexpr double kWatermarkShadowSigma = 5;   // a shadow blur of 10
+constexpr double kWatermarkShadowAlpha = 0.36;
+
+QRectF toQ(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+QColor shapeColor(ShapeColor color) {
+  switch (color) {
+    case ShapeColor::white:
+      return QColor::fromRgbF(1, 1, 1);
+    case ShapeColor::black:
+      return QColor::fromRgbF(0, 0, 0);
+    case ShapeColor::red:
+      return QColor::fromRgbF(1.0f, 0.12f, 0.1f);
+    case ShapeColor::orange:
+      return QColor::fromRgbF(1.0f, 0.48f, 0.08f);
+    case ShapeColor::cyan:
+      return QColor::fromRgbF(0.0f, 0.86f, 0.95f);
+  }
+  return Qt::white;
+}
+
+// Draws `image` into `target`; a picture already at the target's size is placed on whole
+// pixels without resampling.
+void drawPicture(QPainter& painter, const QRectF& target, const QImage& image) {
+  if (std::abs(image.width() - target.width()) < 1 && std::abs(image.height() - target.height()) < 1) {
+    painter.drawImage(QPointF(std::round(target.x()), std::round(target.y())), image);
+  } else {
+    painter.drawImage(target, image);
+  }
+}
+
+// A slot's content: the blurred, dimmed fill behind a fitted picture, then the picture.
+void drawSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
+                     const SourceFraming& framing, const QImage& image) {
+  if (geometry.mode == SourceFitMode::fit) {
+    const Size fill{geometry.coveringSize.width * kFillEnlargement, geometry.coveringSize.height * kFillEnlargement};
+    const Point origin = anchoredOrigin(framing.anchor, slot.size, fill);
+    const QRectF fillRect(slot.x() + origin.x, slot.y() + origin.y, fill.width, fill.height);
+    const QSize fillPixels(static_cast<int>(std::ceil(fill.width)), static_cast<int>(std::ceil(fill.height)));
+    const QImage blurred = blurredForOutput(image, fillPixels, kFillBlurSigma);
+    painter.setOpacity(kFillOpacity);
+    painter.drawImage(fillRect, blurred.isNull() ? image : blurred);
+    painter.setOpacity(1);
+    painter.fillRect(toQ(slot), QColor::fromRgbF(0, 0, 0, kFillDarkening));
+  }
+  drawPicture(painter, toQ(geometry.contentRect), image);
+}
+
+}  // namespace
+
+QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize) {
+  const double W = canvasSize.width;
+  const double H = canvasSize.height;
+  QPainterPath path;
+  if (const ShapeGeometry::Arrow* arrow = shape.geometry.arrowEnds()) {
+    const auto corners =
+        ShapeGeometry::arrowPath({W * arrow->start.x, H * arrow->start.y}, {W * arrow->end.x, H * arrow->end.y}, W);
+    QPolygonF polygon;
+    for (const Point& p : corners) polygon << QPointF(p.x, p.y);
+    path.addPolygon(polygon);
+    path.closeSubpath();
+  } else if (const NormalizedRect* r = shape.geometry.frameRect()) {
+    const QRectF rect(W * r->x, H * r->y, W * r->width, H * r->height);
+    if (shape.kind == ShapeKind::ellipse) {
+      path.addEllipse(rect);
+    } else {
+      path.addRect(rect);
+    }
+  }
+  return path;
+}
+
+ExportFrameDrawer::ExportFrameDrawer(Size canvasSize, std::vector<ShapeClip> shapes, double timelineDuration,
+                                     const WatermarkSettings& watermarkSettings, const QImage& watermark)
+    : canvasSize_(canvasSize), shapes_(std::move(shapes)), timelineDuration_(timelineDuration) {
+  std::stable_sort(shapes_.begin(), shapes_.end(),
+                   [](const ShapeClip& a, const ShapeClip& b) { return a.creationOrder < b.creationOrder; });
+
+  if (!watermarkSettings.isVisible || watermark.isNull()) return;
+  const double aspect = static_cast<double>(watermark.width()) / std::max(1, watermark.height());
+  const Rect frame = LayoutInstructions::watermarkFrame(watermarkSettings.placement, watermarkSettings.sizePercent,
+                                                        canvasSize, aspect);
+  watermarkRect_ = toQ(frame);
+  const QSize pixels(std::max(1, static_cast<int>(std::ceil(frame.width()))),
+                     std::max(1, static_cast<int>(std::ceil(frame.height()))));
+  watermark_ = watermark.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+  // The shadow: the mark's outline in translucent black, blurred, with room for the blur.
+  const int pad = static_cast<int>(std::ceil(3 * kWatermarkShadowSigma));
+  watermarkShadow_ = QImage(pixels + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+  watermarkShadow_.fill(Qt::transparent);
+  {
+    QPainter p(&watermarkShadow_);
+    p.drawImage(QPoint(pad, pad), watermark_);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(watermarkShadow_.rect(), QColor::fromRgbF(0, 0, 0, kWatermarkShadowAlpha));
+  }
+  gaussianBlurInPlace(watermarkShadow_, kWatermarkShadowSigma);
+  const double sx = frame.width() / pixels.width();
+  const double sy = frame.height() / pixels.height();
+  watermarkShadowRect_ = QRectF(frame.x() - pad * sx, frame.y() + kWatermarkShadowOffset - pad * sy,
+                                watermarkShadow_.width() * sx, watermarkShadow_.height() * sy);
+}
+
+void ExportFrameDrawer::draw(QImage& canvas, const ExportFrameContent& content) const {
+  if (canvas.isNull()) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
+  QPainter painter;
+  if (!painter.begin(&canvas)) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(QRect(QPoint(0, 0), canvas.size()),
+                   QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+  drawLayer(painter, content.lowerLayer, content);
+  drawShapes(painter, canvas, content.time);
+  drawLayer(painter, content.upperLayer, content);
+  drawWatermark(painter);
+  painter.end();
+}
+
+void ExportFrameDrawer::drawLayer(QPainter& painter, const std::vector<LayoutRenderInstruction>& layer,
+                                  const ExportFrameContent& content) const {
+  for (const LayoutRenderInstruction& instruction : layer) {
+    if (!instruction.isVisible) continue;
+    const auto picture = content.pictures.find(instruction.sourceID);
+    if (picture == content.pictures.end()) continue;
+    drawSource(painter, instruction, picture->second);
+  }
+}
+
+void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruction& instruction,
+                                   const ExportSourceFrame& picture) const {
+  const Rect slot = instruction.frame.standardized();
+  if (slot.width() <= 0 || slot.height() <= 0) return;
+  const SourceFramingGeometry geometry =
+      SourceFramingGeometry::compute(slot, picture.sourceAspectRatio, instruction.framing, instruction.zoomScale);
+
+  if (instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
+    painter.save();
+    painter.setClipRect(toQ(slot));
+    drawSlotContent(painter, slot, geometry, instruction.framing, picture.image);
+    painter.restore();
+    return;
+  }
+
+  // Clip paths are not antialiased: the content goes into a layer, which then fills the
+  // slot's outline as a texture with antialiased edges.
+  const QRect bounds = toQ(slot).toAlignedRect();
+  QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer.isNull()) return;
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-bounds.topLeft());
+    drawSlotContent(p, slot, geometry, instruction.framing, picture.image);
+  }
+  QPainterPath outline;
+  if (instruction.shape.kind() == LayoutSourceShape::Kind::circle) {
+    outline.addEllipse(toQ(slot));
+  } else {
+    const double radius = std::min(slot.width(), slot.height()) * instruction.shape.cornerRadiusRatio();
+    outline.addRoundedRect(toQ(slot), radius, radius);
+  }
+  QBrush texture(layer);
+  texture.setTransform(QTransform::fromTranslate(bounds.x(), bounds.y()));
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(texture);
+  painter.drawPath(outline);
+  painter.restore();
+}
+
+void ExportFrameDrawer::drawShapes(QPainter& painter, const QImage& canvas, double t) const {
+  std::vector<const ShapeClip*> visible;
+  for (const ShapeClip& shape : shapes_)
+    if (shape.isVisible(t, timelineDuration_)) visible.push_back(&shape);
+  if (visible.empty()) return;
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+
+  // Pixelated shapes first, all from one blur of what lies beneath them (background and
+  // lower layer). Each is filled on its own so overlapping outlines never cancel out.
+  const bool anyPixelated =
+      std::any_of(visible.begin(), visible.end(), [](const ShapeClip* s) { return s->style == ShapeStyle::pixelated; });
+  if (anyPixelated) {
+    // Only the area around the pixelated shapes is blurred: three standard deviations
+    // beyond their bounds, what lies further out adds nothing inside them.
+    const double sigma = std::max(12.0, 0.05 * canvasSize_.width);
+    QRectF bounds;
+    for (const ShapeClip* shape : visible)
+      if (shape->style == ShapeStyle::pixelated) bounds |= exportShapePath(*shape, canvasSize_).boundingRect();
+    const double margin = 3 * sigma;
+    const QRect region = bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(canvas.rect());
+    const QImage blurred = region.isEmpty() ? QImage() : blurredForOutput(canvas.copy(region), region.size(), sigma);
+    if (!blurred.isNull()) {
+      QBrush texture(blurred);
+      QTransform placement = QTransform::fromTranslate(region.x(), region.y());
+      placement.scale(static_cast<double>(region.width()) / blurred.width(),
+                      static_cast<double>(region.height()) / blurred.height());
+      texture.setTransform(placement);
+      for (const ShapeClip* shape : visible)
+        if (shape->style == ShapeStyle::pixelated) painter.fillPath(exportShapePath(*shape, canvasSize_), texture);
+    }
+  }
+
+  const double lineWidth = std::max(1.0, 0.006 * canvasSize_.width);
+  for (const ShapeClip* shape : visible) {
+    const QPainterPath path = exportShapePath(*shape, canvasSize_);
+    const QColor color = shapeColor(shape->color);
+    switch (shape->style) {
+      case ShapeStyle::solid:
+        painter.fillPath(path, color);
+        break;
+      case ShapeStyle::bordered:
+        painter.strokePath(path, QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        break;
+      case ShapeStyle::pixelated:
+        break;
+    }
+  }
+  painter.restore();
+}
+
+void ExportFrameDrawer::drawWatermark(QPainter& painter) const {
+  if (watermark_.isNull()) return;
+  painter.drawImage(watermarkShadowRect_, watermarkShadow_);
+  painter.drawImage(watermarkRect_, watermark_);
+}
+
+}  // namespace vorna

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QPainterPath>
+#include <vector>
+
+#include "document/Geometry.hpp"
+#include "document/LayoutRenderInstruction.hpp"
+#include "document/ShapeClip.hpp"
+#include "document/WatermarkSettings.hpp"
+#include "export/ExportFrameContent.hpp"
+
+class QPainter;
+
+namespace vorna {
+
+// Paints complete export frames in canvas coordinates (origin top left, y down): the dark
+// background, the lower source layer, the timeline's shapes, the upper source layer and the
+// watermark. Sources are placed by SourceFramingGeometry, the rule the preview uses.
+//
+// Made once per render; `draw` is const and may run on any thread, and on several threads
+// at once for different canvases.
+class ExportFrameDrawer {
+ public:
+  // `watermark` may be null (then none is drawn); it is drawn only when `watermarkSettings`
+  // say it is visible. `timelineDuration` decides which shapes show near the end.
+  ExportFrameDrawer(Size canvasSize, std::vector<ShapeClip> shapes, double timelineDuration,
+                    const WatermarkSettings& watermarkSettings, const QImage& watermark);
+
+  // Paints the frame into `canvas`, an ARGB32_Premultiplied image of the canvas size; every
+  // pixel ends opaque. Throws ExportRendererError::couldNotCreateContext when the canvas
+  // cannot be painted on.
+  void draw(QImage& canvas, const ExportFrameContent& content) const;
+
+ private:
+  void drawLayer(QPainter& painter, const std::vector<LayoutRenderInstruction>& layer,
+                 const ExportFrameContent& content) const;
+  void drawSource(QPainter& painter, const LayoutRenderInstruction& instruction,
+                  const ExportSourceFrame& picture) const;
+  void drawShapes(QPainter& painter, const QImage& canvas, double t) const;
+  void drawWatermark(QPainter& painter) const;
+
+  Size canvasSize_;
+  std::vector<ShapeClip> shapes_;  // in painting order (creation order, stable)
+  double timelineDuration_;
+  // Prepared once: the watermark at its drawn size and its blurred shadow, with the
+  // rectangles they are drawn into.
+  QImage watermark_;
+  QRectF watermarkRect_;
+  QImage watermarkShadow_;
+  QRectF watermarkShadowRect_;
+};
+
+// The outline of a shape on a canvas of `canvasSize` (canvas coordinates).
+QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize);
+
+}  // namespace vorna

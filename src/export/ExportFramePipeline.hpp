@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "export/ExportFrameContent.hpp"
+#include "export/ExportFrameDrawer.hpp"
+#include "export/ExportRenderRequest.hpp"
+#include "export/ExportSourceReader.hpp"
+#include "export/ExportStageQueue.hpp"
+#include "media/VideoFrame.hpp"
+
+namespace vorna {
+
+// Drawn BGRA frames go back here once they are encoded, so that a render reuses a handful of
+// frame buffers instead of allocating one per frame.
+class ExportFramePool {
+ public:
+  ExportFramePool(int width, int height) : width_(width), height_(height) {}
+
+  // A free frame, or a new one. Throws ExportRendererError::couldNotCreatePixelBuffer when
+  // none can be made.
+  VideoFrame take();
+  // Takes a frame back once nothing else holds its pixels.
+  void give(VideoFrame frame);
+
+ private:
+  const int width_;
+  const int height_;
+  std::mutex mutex_;
+  std::vector<VideoFrame> frames_;  // guarded by mutex_
+};
+
+// The frame loop of one render in three overlapping stages. The planner thread lays out
+// each frame and decodes its source pictures (the only thread that calls the readers), the
+// drawer thread paints it into a BGRA frame, and the thread that owns the pipeline takes the
+// drawn frames in order with `next` and encodes them. At most two frames wait between two
+// stages; a stage that gets ahead waits (no frame is ever dropped).
+//
+// The first failure of a stage stops the others; `next` then returns none and
+// `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
+// early (the owner checks the token itself before each frame). Destroying the pipeline
+// stops and joins both threads.
+class ExportFramePipeline {
+ public:
+  // `request`, `readers` and `drawer` must outlive the pipeline.
+  ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers, const ExportFrameDrawer& drawer,
+                      int width, int height, int fps, std::int64_t frameCount, std::stop_token stop);
+  ~ExportFramePipeline();
+  ExportFramePipeline(const ExportFramePipeline&) = delete;
+  ExportFramePipeline& operator=(const ExportFramePipeline&) = delete;
+
+  // The next drawn frame, in order; waits for it. None when the stages ended early.
+  std::optional<VideoFrame> next();
+  // Hands an encoded frame back for reuse.
+  void recycle(VideoFrame frame);
+  // Stops both stages and waits for them.
+  void stop();
+  // Stops, then rethrows the first failure of a stage, if there was one.
+  void rethrowFailure();
+
+ private:
+  void fail(std::exception_ptr error);
+
+  ExportFramePool pool_;
+  ExportStageQueue<ExportFrameContent> planned_;
+  ExportStageQueue<VideoFrame> drawn_;
+  std::mutex mutex_;
+  std::exception_ptr failure_;  // guarded by mutex_
+  // Last, so they are started after and stopped before everything they use.
+  std::thread planner_;
+  std::thread drawer_;
+};
+
+}  // namespace vorna

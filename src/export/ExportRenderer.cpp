@@ -1,0 +1,131 @@
+#include "export/ExportRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+#include "export/ExportFrameDrawer.hpp"
+#include "export/ExportFramePipeline.hpp"
+#include "export/ExportRendererError.hpp"
+#include "export/ExportTemporaryFile.hpp"
+#include "export/ExportVideoSettings.hpp"
+#include "export/ExportVideoWriter.hpp"
+#include "export/ExportWatermark.hpp"
+#include "media/MediaError.hpp"
+
+namespace vorna {
+
+namespace {
+
+void throwIfCancelled(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw ExportCancelledError();
+}
+
+// Removes the hidden rendering file when the render leaves, whatever the way out; after a
+// successful render the file has already been moved into place.
+class RenderingFileCleanup {
+ public:
+  explicit RenderingFileCleanup(std::filesystem::path path) : path_(std::move(path)) {}
+  ~RenderingFileCleanup() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  RenderingFileCleanup(const RenderingFileCleanup&) = delete;
+  RenderingFileCleanup& operator=(const RenderingFileCleanup&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::int64_t frameCountOf(double duration, int fps) {
+  const double frames = std::ceil(duration * fps);
+  // Far beyond any recording; only keeps the conversion defined for a damaged document.
+  constexpr double kLargest = 1e15;
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(frames, kLargest)));
+}
+
+}  // namespace
+
+ExportRenderer::ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers)
+    : readerFactory_(std::move(readers)), bundledWatermark_(vorna::bundledWatermarkImage()) {}
+
+void ExportRenderer::render(const ExportRenderRequest& request, const ExportProgress& progress,
+                            std::stop_token stop) const {
+  throwIfCancelled(stop);
+  const double duration = request.timeline.duration;
+  if (!(duration > 0)) throw ExportRendererError(ExportRendererError::emptyTimeline);
+
+  const ExportSettings& settings = request.metadata.exportSettings;
+  const int fps = exportFramesPerSecond(settings);
+  const std::int64_t frameCount = frameCountOf(duration, fps);
+  const VideoEncoderSettings encoderSettings = exportVideoEncoderSettings(settings);
+  const int width = encoderSettings.width;
+  const int height = encoderSettings.height;
+
+  ExportSourceReaders readers;
+  if (readerFactory_) readers = readerFactory_->makeSourceReaders(request);
+  const QImage watermark = watermarkImage(request.customWatermarkURL);
+  const std::filesystem::path renderingURL = temporaryURL(request.outputURL, "-rendering");
+
+  if (progress) progress(0, frameCount);
+
+  RenderingFileCleanup cleanup(renderingURL);
+  std::optional<ExportVideoWriter> writer;
+  try {
+    writer.emplace(renderingURL, encoderSettings);
+  } catch (const MediaError&) {
+    throw ExportRendererError(ExportRendererError::couldNotCreateWriter);
+  }
+
+  const ExportFrameDrawer drawer(Size{static_cast<double>(width), static_cast<double>(height)},
+                                 request.timeline.shapeClips, duration, request.metadata.watermarkSettings, watermark);
+  {
+    ExportFramePipeline pipeline(request, readers, drawer, width, height, fps, frameCount, stop);
+    for (std::int64_t i = 0; i < frameCount; ++i) {
+      if (stop.stop_requested()) {
+        pipeline.stop();
+        throw ExportCancelledError();
+      }
+      std::optional<VideoFrame> frame = pipeline.next();
+      if (!frame) {
+        pipeline.rethrowFailure();
+        throwIfCancelled(stop);
+        throw ExportRendererError(ExportRendererError::writerFailed);
+      }
+      try {
+        writer->append(*frame, exportPresentationTime(i, fps));
+      } catch (const MediaError&) {
+        pipeline.stop();
+        throw ExportRendererError(ExportRendererError::writerFailed);
+      }
+      pipeline.recycle(std::move(*frame));
+      if (progress) progress(i + 1, frameCount);
+    }
+  }
+
+  readers.clear();
+  try {
+    writer->finish();
+  } catch (const MediaError&) {
+    throw ExportRendererError(ExportRendererError::writerFailed);
+  }
+  writer.reset();
+  muxAudio(renderingURL, request);
+}
+
+QImage ExportRenderer::watermarkImage(const std::optional<std::filesystem::path>& customURL) const {
+  return resolvedWatermarkImage(customURL, bundledWatermark_);
+}
+
+std::filesystem::path ExportRenderer::temporaryURL(const std::filesystem::path& destination, std::string_view suffix) {
+  return exportTemporaryURL(destination, suffix);
+}
+
+void ExportRenderer::muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request) const {
+  // The video without an audio track: the rendered file itself becomes the output. The
+  // rename replaces an earlier file at the output in one step, so a failed move leaves it.
+  std::filesystem::rename(renderedURL, request.outputURL);
+}
+
+}  // namespace vorna

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace vorna {
+
+// The hidden temporary file beside `destination` that a render writes before its result is
+// moved into place: "." + the destination's name without extension + "-" + a new UUID +
+// `suffix` + ".mp4", in the destination's folder. A new UUID every call, so names never
+// repeat. When the name would be longer than the folder's file system allows, the
+// destination's part is shortened (at a character boundary), so a long export name never
+// makes the render fail.
+std::filesystem::path exportTemporaryURL(const std::filesystem::path& destination, std::string_view suffix);
+
+}  // namespace vorna

@@ -1,0 +1,68 @@
+#include "timeline/ActionTimeOrder.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "timeline/TimeTolerance.hpp"
+
+namespace vorna {
+
+std::vector<std::size_t> evaluationOrder(const std::vector<TimelineAction>& actions) {
+  std::vector<std::size_t> order(actions.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&actions](std::size_t a, std::size_t b) { return actions[a].timestamp < actions[b].timestamp; });
+  return order;
+}
+
+CompositionState compositionAt(const std::vector<TimelineAction>& actions, double t, const CompositionState& base) {
+  CompositionState composition = base;
+  for (std::size_t index : evaluationOrder(actions)) {
+    if (!(actions[index].timestamp <= t)) break;
+    composition = composition.applying(actions[index].type);
+  }
+  return composition;
+}
+
+std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineAction> actions) {
+  struct Entry {
+    double timestamp;
+    std::size_t position;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(actions.size());
+  for (std::size_t i = 0; i < actions.size(); ++i) entries.push_back({actions[i].timestamp, i});
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.timestamp < b.timestamp; });
+  for (std::size_t first = 0; first < entries.size();) {
+    std::size_t last = first + 1;
+    while (last < entries.size() && sameTime(entries[last].timestamp, entries[first].timestamp)) ++last;
+    if (last - first > 1)
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                entries.begin() + static_cast<std::ptrdiff_t>(last),
+                [](const Entry& a, const Entry& b) { return a.position < b.position; });
+    first = last;
+  }
+
+  // Put each action in place by following the permutation's cycles: the list is long and its
+  // entries are large, so no second list is made.
+  std::vector<bool> placed(actions.size(), false);
+  for (std::size_t start = 0; start < actions.size(); ++start) {
+    if (placed[start] || entries[start].position == start) continue;
+    TimelineAction held = std::move(actions[start]);
+    std::size_t slot = start;
+    while (true) {
+      placed[slot] = true;
+      const std::size_t from = entries[slot].position;
+      if (from == start) {
+        actions[slot] = std::move(held);
+        break;
+      }
+      actions[slot] = std::move(actions[from]);
+      slot = from;
+    }
+  }
+  return actions;
+}
+
+}  // namespace vorna

@@ -1,0 +1,34 @@
+#pragma once
+
+// The chunks of a timeline: each segment group is one chunk and each segment outside the
+// groups is a chunk of its own. The one list that the chunk drag counts its drop index in,
+// that a segment move reorders, and that the chunk export renders one file per entry of; all
+// of them call segmentExportUnits, so the three always agree.
+
+#include <vector>
+
+#include "document/RecordingSegment.hpp"
+#include "document/TimelineProject.hpp"
+#include "document/Uuid.hpp"
+
+namespace vorna {
+
+// One chunk: a group (with the group's id) or one segment outside the groups (with the
+// segment's own id), listing its segments in timeline order.
+struct RecordingSegmentExportUnit {
+  Uuid id;
+  std::vector<RecordingSegment> segments;
+
+  friend bool operator==(const RecordingSegmentExportUnit&, const RecordingSegmentExportUnit&) = default;
+};
+
+// The chunks of the timeline, in the timeline order of their first segments. Only segments
+// that end after they start (the end of an open segment being the duration) belong to a
+// chunk: a take paused before its first tick leaves a segment of zero length, which is no
+// chunk and so shifts no drop index. The groups are those of normalizedSegmentGroups, each
+// reduced to its segments of positive length; a group left with fewer than two is no chunk,
+// and its remaining segment is a chunk of its own. Every segment of positive length lies in
+// exactly one chunk.
+std::vector<RecordingSegmentExportUnit> segmentExportUnits(const TimelineProject& timeline);
+
+}  // namespace vorna

@@ -1,0 +1,277 @@
+// The X11 screen stream against the real X server of the test run. Other test processes
+// share the server, so each test reads only its own windows, placed away from the pointer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "EventLoopWait.hpp"
+#include "XTestWindows.hpp"
+#include "capture/x11/ShareableContentReader.hpp"
+#include "capture/x11/X11ScreenCaptureStream.hpp"
+#include "capture/x11/XcbConnection.hpp"
+
+namespace vorna {
+namespace {
+
+using test::TestWindowSpec;
+using test::XTestWindows;
+
+constexpr std::uint32_t kRed = 0xd02010;
+constexpr std::uint32_t kGreen = 0x10c040;
+constexpr std::uint32_t kBlue = 0x2030e0;
+
+std::uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
+  std::uint32_t value;
+  std::memcpy(&value, frame.plane(0) + static_cast<std::ptrdiff_t>(y) * frame.stride(0) + x * 4, 4);
+  return value & 0xffffff;
+}
+
+// Collects what a stream reports, from the stream's thread.
+struct StreamLog {
+  std::mutex lock;
+  std::optional<ScreenFrame> latest;
+  std::vector<VideoFrame> kept;  // frames held on purpose, to fill the pool
+  bool keepFrames = false;
+  int frameCount = 0;
+  std::optional<std::string> stopMessage;
+
+  ScreenStreamHandlers handlers() {
+    ScreenStreamHandlers h;
+    h.onFrame = [this](ScreenFrame frame) {
+      std::lock_guard guard(lock);
+      ++frameCount;
+      if (keepFrames) kept.push_back(frame.image);
+      latest = std::move(frame);
+    };
+    h.onStopped = [this](const std::string& message) {
+      std::lock_guard guard(lock);
+      stopMessage = message;
+    };
+    return h;
+  }
+
+  // Waits for a frame that satisfies `accept` and returns it.
+  std::optional<ScreenFrame> waitForFrame(const std::function<bool(const ScreenFrame&)>& accept) {
+    std::optional<ScreenFrame> found;
+    test::runEventsUntil([&] {
+      std::lock_guard guard(lock);
+      if (latest && accept(*latest)) found = latest;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  std::optional<std::string> waitForStop() {
+    std::optional<std::string> message;
+    test::runEventsUntil([&] {
+      std::lock_guard guard(lock);
+      message = stopMessage;
+      return message.has_value();
+    });
+    return message;
+  }
+};
+
+ScreenStreamConfiguration configuration(int width, int height) {
+  ScreenStreamConfiguration c;
+  c.width = width;
+  c.height = height;
+  c.minimumFrameIntervalMicroseconds = 1'000'000 / 30;
+  c.queueDepth = 3;
+  return c;
+}
+
+class X11ScreenCaptureStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(x.connected()) << "no X server at DISPLAY"; }
+
+  // A red window with a green square at (20, 30) of 50 x 40.
+  xcb_window_t paintedWindow(std::int16_t left, std::int16_t top, std::uint16_t width, std::uint16_t height) {
+    TestWindowSpec spec;
+    spec.x = left;
+    spec.y = top;
+    spec.width = width;
+    spec.height = height;
+    spec.backgroundPixel = kRed;
+    const xcb_window_t window = x.create(spec);
+    TestWindowSpec square;
+    square.x = 20;
+    square.y = 30;
+    square.width = 50;
+    square.height = 40;
+    square.backgroundPixel = kGreen;
+    x.create(square, window);
+    x.sync();
+    return window;
+  }
+
+  x11::X11ScreenCaptureStreamFactory factory;
+  XTestWindows x;
+  StreamLog log;
+};
+
+TEST_F(X11ScreenCaptureStreamTest, WindowIsCapturedEvenWhenCovered) {
+  const xcb_window_t window = paintedWindow(1500, 60, 200, 150);
+  TestWindowSpec cover;
+  cover.x = 1450;
+  cover.y = 40;
+  cover.width = 150;
+  cover.height = 120;
+  cover.backgroundPixel = kBlue;
+  x.create(cover);
+  x.sync();
+
+  auto stream = factory.start(ScreenContentFilter::window(window), configuration(200, 150), log.handlers());
+  const auto frame = log.waitForFrame([](const ScreenFrame&) { return true; });
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->image.width(), 200);
+  EXPECT_EQ(frame->image.height(), 150);
+  EXPECT_EQ(frame->info.status, ScreenFrameStatus::complete);
+  EXPECT_EQ(frame->info.contentRect, Rect(0, 0, 200, 150));
+  EXPECT_EQ(frame->info.scaleFactor, 1.0);
+  EXPECT_GT(frame->image.timestamp(), 0);
+  EXPECT_EQ(rgbAt(frame->image, 5, 5), kRed) << "under the covering window";
+  EXPECT_EQ(rgbAt(frame->image, 25, 35), kGreen) << "the child, under the covering window";
+  EXPECT_EQ(rgbAt(frame->image, 69, 69), kGreen);
+  EXPECT_EQ(rgbAt(frame->image, 70, 70), kRed);
+  EXPECT_EQ(rgbAt(frame->image, 199, 149), kRed);
+  stream->stop();
+  EXPECT_FALSE(log.stopMessage) << "a requested stop is not reported";
+}
+
+TEST_F(X11ScreenCaptureStreamTest, CursorIsDrawnWhereItLiesOverTheWindow) {
+  const xcb_window_t window = paintedWindow(1300, 940, 120, 100);
+  auto stream = factory.start(ScreenContentFilter::window(window), configuration(120, 100), log.handlers());
+  ASSERT_TRUE(log.waitForFrame([](const ScreenFrame& f) { return rgbAt(f.image, 100, 80) == kRed; }));
+
+  // The pointer is shared with other test processes: it is put back at once.
+  const auto previous = x.warpPointer(1300 + 100, 940 + 80);
+  const auto withCursor = log.waitForFrame([](const ScreenFrame& f) {
+    int changed = 0;
+    for (int y = 70; y < 100; ++y) {
+      for (int x = 90; x < 120; ++x) changed += rgbAt(f.image, x, y) != kRed ? 1 : 0;
+    }
+    return changed > 0;
+  });
+  x.warpPointer(previous.first, previous.second);
+  EXPECT_TRUE(withCursor) << "the cursor shows near the pointer";
+  if (withCursor) {
+    EXPECT_EQ(rgbAt(withCursor->image, 10, 10), kRed) << "and nowhere else";
+  }
+}
+
+TEST_F(X11ScreenCaptureStreamTest, WindowFollowsItsSizeWithinTheConfiguredFrame) {
+  const xcb_window_t window = paintedWindow(1500, 300, 200, 150);
+  auto stream = factory.start(ScreenContentFilter::window(window), configuration(200, 150), log.handlers());
+  ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }));
+
+  // Larger than the frame: scaled down to fit, aspect kept.
+  x.resize(window, 400, 300);
+  const auto larger = log.waitForFrame([](const ScreenFrame& f) {
+    return f.info.contentRect == Rect(0, 0, 200, 150) && rgbAt(f.image, 20, 20) == kGreen;
+  });
+  ASSERT_TRUE(larger) << "the green square at (20,30)-(70,70) of 400 x 300 lands at (10,15)-(35,35)";
+  EXPECT_EQ(rgbAt(larger->image, 5, 5), kRed);
+  EXPECT_EQ(rgbAt(larger->image, 40, 40), kRed);
+
+  // Smaller: at the top left, the rest black and outside the content rectangle.
+  x.resize(window, 100, 80);
+  const auto smaller = log.waitForFrame([](const ScreenFrame& f) { return f.info.contentRect == Rect(0, 0, 100, 80); });
+  ASSERT_TRUE(smaller);
+  EXPECT_EQ(rgbAt(smaller->image, 25, 35), kGreen);
+  EXPECT_EQ(rgbAt(smaller->image, 99, 79), kRed);
+  EXPECT_EQ(rgbAt(smaller->image, 150, 100), 0x000000U);
+
+  // A new configuration of the running stream.
+  stream->update(ScreenContentFilter::window(window), configuration(100, 80));
+  const auto fitted = log.waitForFrame([](const ScreenFrame& f) { return f.image.width() == 100; });
+  ASSERT_TRUE(fitted);
+  EXPECT_EQ(fitted->image.height(), 80);
+  EXPECT_EQ(rgbAt(fitted->image, 25, 35), kGreen);
+}
+
+TEST_F(X11ScreenCaptureStreamTest, DisplayRectangleOfTheRootWindow) {
+  const xcb_window_t window = paintedWindow(1700, 820, 180, 140);
+  auto connection = x11::XcbConnection::open();
+  ASSERT_TRUE(connection);
+  const auto content = x11::readShareableContent(*connection, connection->root());
+  ASSERT_TRUE(content);
+  ASSERT_FALSE(content->displays.empty());
+  const ShareableDisplay display = content->displays.front();
+  ASSERT_GE(display.frame.maxX(), 1880);
+  ASSERT_GE(display.frame.maxY(), 960);
+
+  auto stream = factory.start(
+      ScreenContentFilter::display(display.displayID, display.frame),
+      configuration(static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height())), log.handlers());
+  // Other processes may map windows of their own meanwhile; keep ours on top until it shows.
+  const auto frame = log.waitForFrame([&](const ScreenFrame& f) {
+    x.raise(window);
+    const int left = 1700 - static_cast<int>(display.frame.minX());
+    const int top = 820 - static_cast<int>(display.frame.minY());
+    return rgbAt(f.image, left + 5, top + 5) == kRed && rgbAt(f.image, left + 30, top + 40) == kGreen &&
+           rgbAt(f.image, left + 175, top + 135) == kRed;
+  });
+  EXPECT_TRUE(frame) << "the display picture shows the test window where it lies";
+}
+
+TEST_F(X11ScreenCaptureStreamTest, StopsWithATextWhenTheWindowGoes) {
+  struct Case {
+    const char* name;
+    bool destroy;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"destroyed", true, "The window was closed."}, Case{"unmapped", false, "The window was hidden."}}) {
+    StreamLog caseLog;
+    const xcb_window_t window = paintedWindow(1500, 520, 120, 90);
+    auto stream = factory.start(ScreenContentFilter::window(window), configuration(120, 90), caseLog.handlers());
+    ASSERT_TRUE(caseLog.waitForFrame([](const ScreenFrame&) { return true; })) << c.name;
+    if (c.destroy) {
+      x.destroy(window);
+      x.sync();
+    } else {
+      x.unmap(window);
+    }
+    EXPECT_EQ(caseLog.waitForStop(), std::optional<std::string>(c.message)) << c.name;
+    stream->stop();
+  }
+}
+
+TEST_F(X11ScreenCaptureStreamTest, StartFailsForAWindowThatCannotBeCaptured) {
+  TestWindowSpec hidden;
+  hidden.mapped = false;
+  hidden.x = 1500;
+  hidden.y = 700;
+  const xcb_window_t unmapped = x.create(hidden);
+  const xcb_window_t gone = x.create(hidden);
+  x.destroy(gone);
+  x.sync();
+
+  const auto failure = [&](xcb_window_t window) -> std::string {
+    try {
+      factory.start(ScreenContentFilter::window(window), configuration(10, 10), log.handlers());
+    } catch (const ScreenCaptureStreamError& error) {
+      return error.message();
+    }
+    return "started";
+  };
+  EXPECT_EQ(failure(unmapped), "The window was hidden.");
+  EXPECT_EQ(failure(gone), "The window is no longer available.");
+  EXPECT_FALSE(log.stopMessage);
+}
+
+TEST_F(X11ScreenCaptureStreamTest, DropsFramesWhileEveryBufferIsHeld) {
+  const xcb_window_t window = paintedWindow(1500, 900, 64, 48);
+  log.keepFrames = true;
+  auto stream = factory.start(ScreenContentFilter::window(window), configuration(64, 48), log.handlers());
+  ASSERT_TRUE(test::runEventsUntil([&] { return stream->droppedFrameCount() > 0; }));
+  stream->stop();
+  std::lock_guard guard(log.lock);
+  EXPECT_EQ(log.frameCount, 3) << "exactly the pool's depth was delivered while every frame stayed held";
+}
+
+}  // namespace
+}  // namespace vorna
