@@ -58,9 +58,9 @@ QFuture<void> AudioAssetRecorder::finish() {
   const std::shared_ptr<MicrophoneStream> stream = stream_;
   const std::shared_ptr<AudioSampleBufferAssetWriter> writer = assetWriter_;
   return relayedToMainThread(sessionQueue_->run([stream, writer] {
-                               stream->stop();
-                               writer->finish().wait();
-                             }),
+    stream->stop();
+    writer->finish().wait();
+  }),
                              /*keepFailure=*/false);
 }
 

@@ -28,8 +28,8 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // Attaches the microphone `input.id` (only the identifier is used) and prepares the writer
   // of `outputURL` (no file yet). Throws `CaptureRecordingError::audioInputRejected` or
   // `audioOutputRejected` from the backend.
-  static std::shared_ptr<AudioAssetRecorder> create(MicrophoneCaptureBackend& backend, const AudioInputDefinition& input,
-                                                    std::filesystem::path outputURL,
+  static std::shared_ptr<AudioAssetRecorder> create(MicrophoneCaptureBackend& backend,
+                                                    const AudioInputDefinition& input, std::filesystem::path outputURL,
                                                     AudioInterruptionCallback onInterruption);
 
   ~AudioAssetRecorder() override;

@@ -119,8 +119,8 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
     const AudioRecordingLocation location = store.audioRecordingURL(request_.segmentID);
     pendingURL_ = location.url;
     pendingRelativePath_ = location.relativePath;
-    pending_ = state_->recorders.makeMicrophoneRecorder(*request_.audioInput, location.url,
-                                                        request_.onAudioInterruption);
+    pending_ =
+        state_->recorders.makeMicrophoneRecorder(*request_.audioInput, location.url, request_.onAudioInterruption);
     after(pending_->start(), &StartOperation::microphoneStarted);
   }
 

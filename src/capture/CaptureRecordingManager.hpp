@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "capture/CaptureRecorderFactory.hpp"
 #include "capture/CapturePermissions.hpp"
+#include "capture/CaptureRecorderFactory.hpp"
 #include "capture/CaptureRecordingRequest.hpp"
 #include "capture/SourceAssetRecorder.hpp"
 

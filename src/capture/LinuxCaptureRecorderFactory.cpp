@@ -2,7 +2,7 @@
 
 #include "capture/AudioAssetRecorder.hpp"
 #include "capture/CameraSourceAssetRecorder.hpp"
-#include "capture/CaptureRecordingError.hpp"
+#include "capture/ScreenSourceAssetRecorder.hpp"
 #include "capture/SharedCameraCaptureSession.hpp"
 
 namespace vorna {
@@ -22,13 +22,11 @@ std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeCameraReco
 }
 
 std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeScreenRecorder(
-    const SourceDefinition& source, const std::filesystem::path&, RecordingFrameCallback,
-    RecordingInterruptionCallback) {
-  if (source.kind != SourceKind::displayCapture && source.kind != SourceKind::windowCapture) {
-    throw CaptureRecordingError::missingSourceKind(source.id);
-  }
-  services_.permissions.requireScreenRecordingAccess();
-  throw CaptureRecordingError::sourceUnavailable(source);
+    const SourceDefinition& source, const std::filesystem::path& outputURL, RecordingFrameCallback onFrame,
+    RecordingInterruptionCallback onInterruption) {
+  return std::make_shared<ScreenSourceAssetRecorder>(
+      source, outputURL, ScreenRecorderServices{services_.permissions, services_.content, services_.screens},
+      std::move(onFrame), std::move(onInterruption));
 }
 
 }  // namespace vorna

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "capture/CaptureRecorderFactory.hpp"
 #include "capture/CapturePermissions.hpp"
+#include "capture/CaptureRecorderFactory.hpp"
 #include "capture/MicrophoneCaptureBackend.hpp"
+#include "capture/ScreenCaptureStream.hpp"
 #include "capture/ShareableContent.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 
 namespace vorna {
 
 // The recorders of a Linux desktop: PulseAudio microphones (through the given backend),
-// cameras through the shared camera sessions of the registry, and X11 displays and windows
-// found in the current shareable content. Everything it is given must outlive it and the
-// recorders it made. Main thread only.
+// cameras through the shared camera sessions of the registry, and displays and windows found
+// in the current shareable content, each recorded through a screen stream of its own. Everything it is given must
+// outlive it and the recorders it made. Main thread only.
 class LinuxCaptureRecorderFactory final : public CaptureRecorderFactory {
  public:
   struct Services {
@@ -19,6 +20,7 @@ class LinuxCaptureRecorderFactory final : public CaptureRecorderFactory {
     SharedCameraSessionRegistry& cameras;
     MicrophoneCaptureBackend& microphones;
     ShareableContentProvider& content;
+    ScreenCaptureStreamFactory& screens;
   };
 
   explicit LinuxCaptureRecorderFactory(Services services) : services_(services) {}

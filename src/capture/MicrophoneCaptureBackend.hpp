@@ -45,7 +45,8 @@ class MicrophoneCaptureBackend {
   // Throws `CaptureRecordingError::audioInputRejected` when the sound server cannot be reached
   // or has no such microphone, and `audioOutputRejected` when the stream cannot be attached.
   // Called on the main thread; waits for the sound server (bounded).
-  virtual std::unique_ptr<MicrophoneStream> open(const std::string& microphoneID, MicrophoneStreamHandlers handlers) = 0;
+  virtual std::unique_ptr<MicrophoneStream> open(const std::string& microphoneID,
+                                                 MicrophoneStreamHandlers handlers) = 0;
 };
 
 }  // namespace vorna

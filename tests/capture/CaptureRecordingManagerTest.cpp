@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "RecordingManagerTestSupport.hpp"
 #include "WriterTestSupport.hpp"
@@ -20,24 +21,44 @@ constexpr SourceID kSlot2 = SourceID::source2;
 
 const Uuid kSegment = *Uuid::parse("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
 
-// The decoded picture's middle pixel of the file's middle frame.
 struct Colour {
   int r, g, b;
 };
-Colour middleColour(const std::filesystem::path& file) {
+
+// The pixel at (x, y) of the file's middle frame (at its middle when x or y is negative).
+Colour colourAt(const std::filesystem::path& file, int x, int y) {
   const auto frames = test::decodeVideoFrames(file);
   if (frames.empty()) return {-1, -1, -1};
   const auto& frame = frames[frames.size() / 2];
-  const int x = frame.width / 2;
-  const int y = frame.height / 2;
+  if (x < 0 || y < 0) {
+    x = frame.width / 2;
+    y = frame.height / 2;
+  }
   return {frame.r(x, y), frame.g(x, y), frame.b(x, y)};
 }
 
-class CaptureRecordingManagerTest : public test::RecordingManagerTest {};
+bool isColour(const Colour& c, int r, int g, int b) {
+  return std::abs(c.r - r) < 60 && std::abs(c.g - g) < 60 && std::abs(c.b - b) < 60;
+}
+
+class CaptureRecordingManagerTest : public test::RecordingManagerTest {
+ protected:
+  test::XTestWindows windows;
+};
 
 TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCompleteFiles) {
+  // Something to see on the display: a magenta square far from where other tests put windows.
+  test::TestWindowSpec square;
+  square.x = 1600;
+  square.y = 780;
+  square.width = 200;
+  square.height = 200;
+  square.backgroundPixel = 0xff00ff;
+  windows.create(square);
+  windows.sync();
+
   auto r = request();
-  r.source1 = camera(kSlot1, "cam1", "red");
+  r.source1 = display(kSlot1);
   r.source2 = camera(kSlot2, "cam2", "blue");
   r.audioInput = microphone();
   r.segmentID = kSegment;
@@ -47,12 +68,13 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
 
   ASSERT_EQ(result.rawAssets.size(), 2u);
   EXPECT_EQ(result.rawAssets[0].sourceID, kSlot1);
-  EXPECT_EQ(result.rawAssets[0].relativePath, "Assets/3F2504E0-source1-cameraCapture.mov");
+  EXPECT_EQ(result.rawAssets[0].kind, SourceKind::displayCapture);
+  EXPECT_EQ(result.rawAssets[0].relativePath, "Assets/3F2504E0-source1-displayCapture.mp4");
   EXPECT_EQ(result.rawAssets[1].sourceID, kSlot2);
+  EXPECT_EQ(result.rawAssets[1].kind, SourceKind::cameraCapture);
   EXPECT_EQ(result.rawAssets[1].relativePath, "Assets/3F2504E0-source2-cameraCapture.mov");
   for (const auto& asset : result.rawAssets) {
     EXPECT_EQ(asset.segmentID, kSegment);
-    EXPECT_EQ(asset.kind, SourceKind::cameraCapture);
     EXPECT_FALSE(asset.duration);
     EXPECT_FALSE(asset.sourceAspectRatio);
   }
@@ -65,36 +87,36 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
 
   // Live pictures of both slots reach the main thread while recording.
   const auto audio = assets() / "audio-3F2504E0.m4a";
-  ASSERT_TRUE(test::waitUntil([&] {
-    return frames.count(kSlot1) >= 20 && frames.count(kSlot2) >= 20 && std::filesystem::exists(audio);
-  }));
-  const int framesBefore = frames.count(kSlot1);
-  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= framesBefore + 15; }));
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return frames.count(kSlot1) >= 10 && frames.count(kSlot2) >= 10 && std::filesystem::exists(audio); }));
+  const int framesBefore = frames.count(kSlot2);
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= framesBefore + 15; }));
   EXPECT_TRUE(frames.allOnMainThread);
+  EXPECT_EQ(frames.last[kSlot1].size(), QSize(1920, 1080));
   test::await(manager.stopAll());
   EXPECT_FALSE(manager.isRecording());
 
-  const auto slot1 = assets() / "3F2504E0-source1-cameraCapture.mov";
-  const auto slot2 = assets() / "3F2504E0-source2-cameraCapture.mov";
-  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"3F2504E0-source1-cameraCapture.mov",
+  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"3F2504E0-source1-displayCapture.mp4",
                                                     "3F2504E0-source2-cameraCapture.mov", "audio-3F2504E0.m4a"}));
-  for (const auto& file : {slot1, slot2}) {
-    EXPECT_EQ(test::majorBrand(file), "qt  ");
-    const test::MediaInfo info = test::probeMedia(file);
-    ASSERT_TRUE(info.video);
-    EXPECT_EQ(info.video->codec, "h264");
-    EXPECT_EQ(info.video->width, 320);
-    EXPECT_GT(info.video->frameCount, 15);
-  }
-  const Colour red = middleColour(slot1);
-  EXPECT_GT(red.r, 180);
-  EXPECT_LT(red.g, 80);
-  EXPECT_LT(red.b, 80);
-  const Colour blue = middleColour(slot2);
-  EXPECT_LT(blue.r, 80);
-  EXPECT_LT(blue.g, 80);
-  EXPECT_GT(blue.b, 180);
+  const auto screen = assets() / "3F2504E0-source1-displayCapture.mp4";
+  EXPECT_EQ(test::majorBrand(screen), "isom");
+  const test::MediaInfo screenInfo = test::probeMedia(screen);
+  ASSERT_TRUE(screenInfo.video);
+  EXPECT_EQ(screenInfo.video->codec, "h264");
+  EXPECT_EQ(screenInfo.video->width, 1920);
+  EXPECT_EQ(screenInfo.video->height, 1080);
+  EXPECT_GT(screenInfo.video->frameCount, 5);
+  EXPECT_TRUE(isColour(colourAt(screen, 1700, 880), 255, 0, 255));
 
+  const auto cameraFile = assets() / "3F2504E0-source2-cameraCapture.mov";
+  EXPECT_EQ(test::majorBrand(cameraFile), "qt  ");
+  const test::MediaInfo cameraInfo = test::probeMedia(cameraFile);
+  ASSERT_TRUE(cameraInfo.video);
+  EXPECT_EQ(cameraInfo.video->width, 320);
+  EXPECT_GT(cameraInfo.video->frameCount, 15);
+  EXPECT_TRUE(isColour(colourAt(cameraFile, -1, -1), 0, 0, 255));
+
+  EXPECT_EQ(test::majorBrand(audio), "M4A ");
   const test::MediaInfo audioInfo = test::probeMedia(audio);
   ASSERT_TRUE(audioInfo.audio);
   EXPECT_EQ(audioInfo.audio->codec, "aac");
@@ -122,10 +144,9 @@ TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophone
 TEST_F(CaptureRecordingManagerTest, UnavailableWindowFailsTheStartAndLeavesNothingRunningAndNoFile) {
   auto r = request();
   r.audioInput = microphone();
-  r.source1 = SourceDefinition::placeholder(kSlot1);
-  r.source1.kind = SourceKind::windowCapture;
-  r.source1.displayName = "Closed Editor";
-  r.source1.windowID = 0x7fffff0;
+  r.source1 = window(kSlot1, windows, 0x00ff00, "Closed Editor");
+  windows.destroy(*r.source1.windowID);
+  windows.sync();
   r.source2 = camera(kSlot2, "cam2");
   const auto error = startFailure<CaptureRecordingError>(r);
   EXPECT_EQ(error.code(), CaptureRecordingError::Code::sourceUnavailable);
@@ -138,10 +159,10 @@ TEST_F(CaptureRecordingManagerTest, UnavailableWindowFailsTheStartAndLeavesNothi
 }
 
 TEST_F(CaptureRecordingManagerTest, CameraRefusedAfterOthersStartedFinishesThemAndThrowsTheRefusal) {
-  service.cameraAnswers = {CaptureAuthorization::granted, CaptureAuthorization::denied};
+  service.camera = CaptureAuthorization::denied;
   auto r = request();
   r.audioInput = microphone();
-  r.source1 = camera(kSlot1, "cam1");
+  r.source1 = display(kSlot1);
   r.source2 = camera(kSlot2, "cam2");
   const auto error = startFailure<CapturePermissionError>(r);
   EXPECT_EQ(error.code(), CapturePermissionError::cameraDenied);
@@ -187,18 +208,27 @@ TEST_F(CaptureRecordingManagerTest, NothingToRecordTouchesNoFileAndAsksNoPermiss
   EXPECT_TRUE(log().empty());
 }
 
-TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundKeepsItsSlotInTheNameAndTheRecord) {
+TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundRecordsItsWindowUnderItsOwnSlot) {
   auto r = request();
-  r.source2 = camera(kSlot2, "cam2");
+  r.source2 = window(kSlot2, windows, 0x00c000, "Green Notes");
   r.source2.id = kSlot1;  // the field's slot counts, not the binding's own id
   const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
   ASSERT_EQ(result.rawAssets.size(), 1u);
   EXPECT_EQ(result.rawAssets[0].sourceID, kSlot2);
-  EXPECT_EQ(result.rawAssets[0].relativePath, "Assets/unsegmented-source2-cameraCapture.mov");
+  EXPECT_EQ(result.rawAssets[0].kind, SourceKind::windowCapture);
+  EXPECT_EQ(result.rawAssets[0].relativePath, "Assets/unsegmented-source2-windowCapture.mp4");
   EXPECT_FALSE(result.audioAsset);
-  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= 5; }));
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= 10; }));
+  EXPECT_EQ(frames.count(kSlot1), 0);
+  EXPECT_EQ(frames.last[kSlot2].size(), QSize(300, 200));
   test::await(manager.stopAll());
-  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"unsegmented-source2-cameraCapture.mov"}));
+  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"unsegmented-source2-windowCapture.mp4"}));
+  const auto file = assets() / "unsegmented-source2-windowCapture.mp4";
+  const test::MediaInfo info = test::probeMedia(file);
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->width, 300);
+  EXPECT_EQ(info.video->height, 200);
+  EXPECT_TRUE(isColour(colourAt(file, -1, -1), 0, 0xc0, 0));
 }
 
 TEST_F(CaptureRecordingManagerTest, RecordersOfAnEarlierStartAreFinishedBeforeTheyAreReplaced) {
@@ -297,6 +327,7 @@ TEST_F(CaptureRecordingManagerTest, InterruptionsReachTheWorkspaceOnTheMainThrea
   cameras.add("ending", "color=c=green:size=160x120:rate=30:duration=1,format=yuyv422,realtime");
   auto r = request();
   r.audioInput = AudioInputDefinition{source.name(), "Own Sine"};
+  r.source1 = window(kSlot1, windows, 0x808080, "Short Lived");
   r.source2 = test::cameraSource(kSlot2, "ending");
   test::awaitResult(manager.startRecording(r));
 
@@ -304,6 +335,14 @@ TEST_F(CaptureRecordingManagerTest, InterruptionsReachTheWorkspaceOnTheMainThrea
   EXPECT_EQ(reports.reports[0].slot, kSlot2);
   EXPECT_EQ(reports.reports[0].message, "Camera capture stopped unexpectedly.");
   EXPECT_TRUE(reports.reports[0].onMainThread);
+
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= 3; }));
+  windows.destroy(*r.source1.windowID);
+  windows.sync();
+  ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }));
+  EXPECT_EQ(reports.reports[1].slot, kSlot1);
+  EXPECT_FALSE(reports.reports[1].message.empty());
+  EXPECT_TRUE(reports.reports[1].onMainThread);
 
   source.suspend();
   ASSERT_TRUE(test::waitUntil([&] { return !audioReports.reports.empty(); }));

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "RecordingTestSupport.hpp"
+#include "XTestWindows.hpp"
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/MainThreadCompletion.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
+#include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
@@ -127,7 +129,8 @@ class RecordingManagerTest : public TempDirTest {
   std::unique_ptr<SharedCameraSessionRegistry> registry = std::make_unique<SharedCameraSessionRegistry>(cameras);
   pulse::PulseMicrophoneBackend microphones;
   x11::X11ShareableContentProvider content;
-  LinuxCaptureRecorderFactory platform{{permissions, *registry, microphones, content}};
+  x11::X11ScreenCaptureStreamFactory screens;
+  LinuxCaptureRecorderFactory platform{{permissions, *registry, microphones, content, screens}};
   LoggingRecorderFactory recorders{platform};
   CaptureRecordingManager manager{permissions, recorders};
   ProjectStorageManager store{dir / "Take.vorna", std::make_shared<PosixFileSystem>()};
@@ -155,6 +158,34 @@ class RecordingManagerTest : public TempDirTest {
   SourceDefinition camera(SourceID slot, const std::string& deviceID, const std::string& colour = "red") {
     cameras.add(deviceID, "color=c=" + colour + ":size=320x240:rate=30,format=yuyv422,realtime");
     return cameraSource(slot, deviceID, "Camera " + deviceID);
+  }
+
+  // The first display of the X server.
+  SourceDefinition display(SourceID slot) {
+    SourceDefinition source = SourceDefinition::placeholder(slot);
+    source.kind = SourceKind::displayCapture;
+    source.displayName = "Display 1";
+    const auto now = content.currentContent();
+    if (now && !now->displays.empty()) source.displayID = now->displays.front().displayID;
+    return source;
+  }
+
+  // A window of the test's own, painted in `colour` (0xRRGGBB) by the server.
+  SourceDefinition window(SourceID slot, XTestWindows& windows, std::uint32_t colour, const std::string& title) {
+    TestWindowSpec spec;
+    spec.x = 40;
+    spec.y = 60;
+    spec.width = 300;
+    spec.height = 200;
+    spec.netWmName = title;
+    spec.backgroundPixel = colour;
+    const xcb_window_t id = windows.create(spec);
+    windows.sync();
+    SourceDefinition source = SourceDefinition::placeholder(slot);
+    source.kind = SourceKind::windowCapture;
+    source.displayName = title;
+    source.windowID = id;
+    return source;
   }
 
   static AudioInputDefinition microphone() { return {kTestMicrophone, "Test Sine"}; }

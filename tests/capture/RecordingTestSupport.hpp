@@ -4,6 +4,8 @@
 // (so suspending or removing it disturbs no other test), futures awaited on the event loop,
 // and a record of microphone reports.
 
+#include <unistd.h>
+
 #include <QFuture>
 #include <array>
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "CameraTestSupport.hpp"

@@ -80,9 +80,9 @@ class PulseRecordStream final : public MicrophoneStream {
   pa_stream* stream_ = nullptr;
 
   // Guarded by the loop's lock:
-  bool attached_ = false;        // `open` succeeded: failures are reported from here on
-  bool capturing_ = false;       // uncorked and not stopped: suspensions are reported
-  bool stopped_ = false;         // `stop` ran: nothing is reported any more
+  bool attached_ = false;   // `open` succeeded: failures are reported from here on
+  bool capturing_ = false;  // uncorked and not stopped: suspensions are reported
+  bool stopped_ = false;    // `stop` ran: nothing is reported any more
   bool failureReported_ = false;
 
   // Progress of the set-up and of operations, written on the loop's thread, read by `waitFor`.
