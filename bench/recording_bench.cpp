@@ -6,7 +6,8 @@
 // one core), the time the screen writer's thread spent converting and encoding, and per
 // stream the frames written and the frames lost: the screen stream's captures skipped because
 // every pooled buffer was held, the screen writer's refusals (queue full), and the camera
-// frames that arrived but did not reach the file.
+// frames that arrived but did not reach the file. A screen stream that falls behind its
+// 1/30 s ticks (a slow grab) writes fewer frames than are due without skipping any.
 
 #include <benchmark/benchmark.h>
 
@@ -77,8 +78,8 @@ void BM_TakeWithDisplayCameraAndMicrophone(benchmark::State& state) {
   static char* argv[] = {name, nullptr};
   static QCoreApplication application(argc, argv);
 
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("vorna-recording-bench-" + std::to_string(MediaClock::nowMicroseconds()));
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("vorna-recording-bench-" + std::to_string(MediaClock::nowMicroseconds()));
   std::filesystem::create_directories(folder);
 
   LinuxCapturePermissionService service;
@@ -130,18 +131,20 @@ void BM_TakeWithDisplayCameraAndMicrophone(benchmark::State& state) {
     clock.start();
     runUntil([&] { return clock.elapsed() >= kSeconds * 1000; });
     await(screen.finish());
+    const double recordedSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
     await(cameraRecorder.finish());
     await(microphone->finish());
 
     state.PauseTiming();
     const VideoWriterStatistics screenWriter = screen.writerStatistics();
+    state.counters["frames_due_at_30_fps"] = recordedSeconds * 30.0;
     state.counters["screen_frames_written"] = static_cast<double>(framesInFile(screenFile));
     state.counters["screen_captures_skipped"] = static_cast<double>(screen.capturedFramesDropped());
     state.counters["screen_writer_dropped"] = static_cast<double>(screenWriter.droppedFrames);
-    state.counters["screen_encode_ms_per_frame"] =
-        screenWriter.encodedFrames > 0
-            ? static_cast<double>(screenWriter.encodeMicroseconds) / 1000.0 / static_cast<double>(screenWriter.encodedFrames)
-            : 0.0;
+    state.counters["screen_encode_ms_per_frame"] = screenWriter.encodedFrames > 0
+                                                       ? static_cast<double>(screenWriter.encodeMicroseconds) / 1000.0 /
+                                                             static_cast<double>(screenWriter.encodedFrames)
+                                                       : 0.0;
     const std::int64_t cameraWritten = framesInFile(cameraFile);
     state.counters["camera_frames_received"] = static_cast<double>(session->statistics().framesReceived);
     state.counters["camera_frames_written"] = static_cast<double>(cameraWritten);
