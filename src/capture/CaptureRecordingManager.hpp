@@ -26,6 +26,8 @@ namespace vorna {
 //
 // The permissions and the recorder factory (with whatever it uses) must outlive the manager
 // and every operation it started. An operation keeps the manager's recorders alive by itself.
+// Await `stopAll` before releasing the manager: recorders still running when it goes are
+// released unfinished.
 class CaptureRecordingManager {
  public:
   CaptureRecordingManager(CapturePermissions& permissions, CaptureRecorderFactory& recorders);
