@@ -7,7 +7,9 @@
 // through the package storage, asset URLs come from the package, the custom watermark is
 // used when its file exists, and a preset given on the command line is committed the way
 // an export run commits it (its pixel size, 30 fps). Without --preset the project's own
-// export settings are used.
+// export settings are used. The recorded sources are decoded and the microphone audio is
+// mixed in, as in the application; an existing FILE is never replaced (the next free name is
+// taken and printed).
 
 #include <QGuiApplication>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "document/JsonEnum.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportRenderer.hpp"
 #include "export/ExportRequestBuilder.hpp"
 
@@ -76,11 +79,13 @@ int main(int argc, char** argv) {
     const vorna::ExportRenderRequest request =
         vorna::makeFullExportRequest(*snapshot, storage.paths(), std::filesystem::absolute(*out));
 
-    const vorna::ExportRenderer renderer;
+    const vorna::ExportRenderer renderer(std::make_shared<vorna::ExportFileSourceReaderFactory>());
     std::int64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
-    renderer.render(request, [&](std::int64_t done, std::int64_t) { frames = done; }, {});
+    const std::filesystem::path exported =
+        renderer.render(request, [&](std::int64_t done, std::int64_t) { frames = done; }, {});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("exported %s\n", exported.c_str());
     std::printf("frames %lld\nwall time %.3f s\nframes per second %.2f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? frames / seconds : 0.0);
     return 0;

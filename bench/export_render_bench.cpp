@@ -82,7 +82,10 @@ void BM_ExportRenderer_StackedTwoSources(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / "vorna-export-bench.mp4";
   const ExportRenderer renderer(std::make_shared<Readers>());
   const ExportRenderRequest request = makeRequest(out);
-  for (auto _ : state) renderer.render(request, nullptr, {});
+  for (auto _ : state) {
+    renderer.render(request, nullptr, {});
+    std::filesystem::remove(out);  // an export never replaces a file: make room for the next
+  }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
   std::filesystem::remove(out);

@@ -19,7 +19,8 @@ struct WorkerRender {
   ExportProgress progress;
   std::stop_token stop;
   QObject* context;
-  std::exception_ptr failure;  // written by the worker before it posts the resumption
+  std::exception_ptr failure;      // written by the worker before it posts the resumption
+  std::filesystem::path exported;  // likewise
   std::thread worker;
 
   bool await_ready() const noexcept { return false; }
@@ -32,7 +33,7 @@ struct WorkerRender {
             context, [callback = progress, completed, total] { callback(completed, total); }, Qt::QueuedConnection);
       };
       try {
-        renderer.render(request, report, stop);
+        exported = renderer.render(request, report, stop);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -41,9 +42,10 @@ struct WorkerRender {
     });
   }
 
-  void await_resume() {
+  std::filesystem::path await_resume() {
     worker.join();
     if (failure) std::rethrow_exception(failure);
+    return exported;
   }
 };
 
@@ -52,16 +54,16 @@ struct WorkerRenderAwaiter {
   WorkerRender* render;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> awaiting) { render->await_suspend(awaiting); }
-  void await_resume() { render->await_resume(); }
+  std::filesystem::path await_resume() { return render->await_resume(); }
 };
 
 }  // namespace
 
-QCoro::Task<void> renderOnWorkerThread(const ExportRenderer& renderer, ExportRenderRequest request,
-                                       ExportProgress progress, std::stop_token stop) {
+QCoro::Task<std::filesystem::path> renderOnWorkerThread(const ExportRenderer& renderer, ExportRenderRequest request,
+                                                        ExportProgress progress, std::stop_token stop) {
   QObject context;
-  WorkerRender render{renderer, std::move(request), std::move(progress), std::move(stop), &context, {}, {}};
-  co_await WorkerRenderAwaiter{&render};
+  WorkerRender render{renderer, std::move(request), std::move(progress), std::move(stop), &context, {}, {}, {}};
+  co_return co_await WorkerRenderAwaiter{&render};
 }
 
 }  // namespace vorna

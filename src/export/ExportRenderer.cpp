@@ -5,6 +5,9 @@
 #include <exception>
 #include <optional>
 
+#include "export/ExportAudioMux.hpp"
+#include "export/ExportClips.hpp"
+#include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePipeline.hpp"
 #include "export/ExportRendererError.hpp"
@@ -48,10 +51,11 @@ std::int64_t frameCountOf(double duration, int fps) {
 }  // namespace
 
 ExportRenderer::ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers)
-    : readerFactory_(std::move(readers)), bundledWatermark_(vorna::bundledWatermarkImage()) {}
+    : readerFactory_(readers ? std::move(readers) : std::make_shared<ExportFileSourceReaderFactory>()),
+      bundledWatermark_(vorna::bundledWatermarkImage()) {}
 
-void ExportRenderer::render(const ExportRenderRequest& request, const ExportProgress& progress,
-                            std::stop_token stop) const {
+std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request, const ExportProgress& progress,
+                                             std::stop_token stop) const {
   throwIfCancelled(stop);
   const double duration = request.timeline.duration;
   if (!(duration > 0)) throw ExportRendererError(ExportRendererError::emptyTimeline);
@@ -111,7 +115,7 @@ void ExportRenderer::render(const ExportRenderRequest& request, const ExportProg
     throw ExportRendererError(ExportRendererError::writerFailed);
   }
   writer.reset();
-  muxAudio(renderingURL, request);
+  return muxAudio(renderingURL, request, stop);
 }
 
 QImage ExportRenderer::watermarkImage(const std::optional<std::filesystem::path>& customURL) const {
@@ -122,10 +126,15 @@ std::filesystem::path ExportRenderer::temporaryURL(const std::filesystem::path& 
   return exportTemporaryURL(destination, suffix);
 }
 
-void ExportRenderer::muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request) const {
-  // The video without an audio track: the rendered file itself becomes the output. The
-  // rename replaces an earlier file at the output in one step, so a failed move leaves it.
-  std::filesystem::rename(renderedURL, request.outputURL);
+std::filesystem::path ExportRenderer::muxAudio(const std::filesystem::path& renderedURL,
+                                               const ExportRenderRequest& request, std::stop_token stop) const {
+  ExportAudioMuxRequest mux;
+  mux.renderedFile = renderedURL;
+  mux.audioClips = makeAudioClips(request.timeline, request.audioAssets, request.audioAssetURLs, request.isAudioMuted);
+  mux.volumeBlocks = request.timeline.audioVolumeBlocks;
+  mux.duration = request.timeline.duration;
+  mux.outputURL = request.outputURL;
+  return muxExportAudio(mux, std::move(stop));
 }
 
 }  // namespace vorna

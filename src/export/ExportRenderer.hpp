@@ -29,18 +29,22 @@ using ExportProgress = std::function<void(std::int64_t completed, std::int64_t t
 // reach the encoder in order.
 class ExportRenderer {
  public:
-  // `readers` builds the source readers of each render; without it no slot has media (the
-  // frames show the background, shapes and watermark).
+  // `readers` builds the source readers of each render; without it the request's recorded
+  // files are read (`ExportFileSourceReaderFactory`).
   explicit ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers = nullptr);
 
-  // Renders `request` on the calling thread (a worker: it blocks for the whole render).
+  // Renders `request` on the calling thread (a worker: it blocks for the whole render), then
+  // adds the microphone audio (`muxExportAudio`) and moves the file into place. Returns where
+  // the file ended up: `outputURL`, or the next free name when a file appeared there during
+  // the render (an existing file is never replaced); that is the exported name to report.
   //
   // Throws ExportRendererError (an empty timeline, a writer that cannot be created or fails,
   // a frame that cannot be drawn), ExportCancelledError when `stop` is requested before the
   // render or before a frame, the error of a source reader factory, and file system errors
-  // of putting the result in place. On every failure and on cancellation the hidden
-  // temporary file is removed and `outputURL` is left as it was.
-  void render(const ExportRenderRequest& request, const ExportProgress& progress, std::stop_token stop) const;
+  // of putting the result in place, and the audio step's errors. On every failure and on
+  // cancellation the hidden temporary files are removed and `outputURL` is left as it was.
+  std::filesystem::path render(const ExportRenderRequest& request, const ExportProgress& progress,
+                               std::stop_token stop) const;
 
   // The product's mark, loaded once when the renderer is made (null when missing).
   const QImage& bundledWatermarkImage() const { return bundledWatermark_; }
@@ -53,8 +57,10 @@ class ExportRenderer {
   static std::filesystem::path temporaryURL(const std::filesystem::path& destination, std::string_view suffix);
 
  private:
-  // Puts the finished video at the request's `outputURL`; the rendering file is gone after it.
-  void muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request) const;
+  // Adds the audio to the finished video and puts it in place; the rendering file is gone
+  // after it. Returns the exported file.
+  std::filesystem::path muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request,
+                                 std::stop_token stop) const;
 
   std::shared_ptr<ExportSourceReaderFactory> readerFactory_;
   QImage bundledWatermark_;

@@ -15,5 +15,6 @@ std::int64_t EncodedPacket::duration() const { return native_->packet->duration;
 MediaRational EncodedPacket::timeBase() const { return ff::fromAV(native_->timeBase); }
 bool EncodedPacket::isKeyFrame() const { return (native_->packet->flags & AV_PKT_FLAG_KEY) != 0; }
 int EncodedPacket::size() const { return native_->packet->size; }
+const std::uint8_t* EncodedPacket::data() const { return native_->packet->data; }
 
 }  // namespace vorna

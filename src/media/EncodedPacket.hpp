@@ -24,6 +24,8 @@ class EncodedPacket {
   MediaRational timeBase() const;
   bool isKeyFrame() const;
   int size() const;
+  // The compressed payload (`size` bytes).
+  const std::uint8_t* data() const;
 
   Native& native() { return *native_; }
 

@@ -27,6 +27,9 @@ int Muxer::addStream(const StreamParameters& parameters) {
   AVFormatContext* out = state_->context.get();
   AVStream* stream = ff::checkAlloc(avformat_new_stream(out, nullptr), "output stream");
   ff::check(avcodec_parameters_copy(stream->codecpar, parameters.native().parameters.get()), "output stream");
+  // A stream copied from another file keeps that container's codec tag; this container
+  // chooses its own.
+  stream->codecpar->codec_tag = 0;
   stream->time_base = parameters.native().timeBase;
   return stream->index;
 }

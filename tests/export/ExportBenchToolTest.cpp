@@ -7,6 +7,7 @@
 
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "support/MediaFixtures.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
@@ -55,6 +56,48 @@ TEST_F(TempDirTest, BenchToolRendersAPackage) {
   runTool("'" + (dir / "missing").string() + "' --out '" + (dir / "none.mp4").string() + "'", status);
   EXPECT_NE(status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "none.mp4"));
+}
+
+TEST_F(TempDirTest, BenchToolRendersAPackageWithRecordedMediaAndAudio) {
+  const auto package = dir / "Recorded.vorna";
+  WorkspaceAutosaveSnapshot snapshot;
+  snapshot.metadata.projectName = "Recorded";
+  snapshot.metadata.exportSettings.resolutionWidth = 108;
+  snapshot.metadata.exportSettings.resolutionHeight = 192;
+  snapshot.metadata.exportSettings.framesPerSecond = 10;
+  snapshot.metadata.compositionState.setPercent(SplitValue::hundred, SourceID::source1);
+  snapshot.timeline.duration = 1;
+  const Uuid segment = Uuid::random();
+  snapshot.timeline.segments = {{segment, std::nullopt, 0, 1, 0}};
+  RawRecordingAsset screen;
+  screen.segmentID = segment;
+  screen.relativePath = "Assets/screen.mp4";
+  snapshot.rawAssets = {screen};
+  AudioRecordingAsset mic;
+  mic.segmentID = segment;
+  mic.relativePath = "Assets/mic.m4a";
+  snapshot.audioAssets = {mic};
+  ProjectStorageManager(package, std::make_shared<PosixFileSystem>()).save(snapshot);
+  std::filesystem::create_directories(package / "Assets");
+  test::VideoSpec video;
+  video.width = 72;
+  video.height = 128;
+  test::writeTestVideo(package / "Assets/screen.mp4", video);
+  test::writeTestTone(package / "Assets/mic.m4a", {.seconds = 1});
+
+  int status = -1;
+  const std::string output =
+      runTool("'" + package.string() + "' --out '" + (dir / "recorded.mp4").string() + "'", status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("frames 10\n"), std::string::npos) << output;
+  const test::MediaInfo info = test::probeMedia(dir / "recorded.mp4");
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->frameCount, 10);
+  ASSERT_TRUE(info.audio);
+  EXPECT_EQ(info.audio->codec, "aac");
+  const auto frames = test::decodeVideoFrames(dir / "recorded.mp4");
+  ASSERT_EQ(frames.size(), 10u);
+  EXPECT_EQ(test::readFrameIndex(frames[4].luma.data(), frames[4].width, frames[4].height, frames[4].width), 12);
 }
 #endif
 

@@ -87,6 +87,7 @@ TEST_F(ExportRendering, FrameCountFollowsDurationAndFrameRate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.duration << " s at " << c.fps << " fps");
     const auto out = dir / "count.mp4";
+    std::filesystem::remove(out);  // an export never replaces a file
     const Progress progress = render(renderer, makeRequest(out, c.duration, 108, 192, c.fps));
     ASSERT_EQ(progress.back(), std::make_pair(c.frames, c.frames));
     const test::MediaInfo info = test::probeMedia(out);
@@ -225,20 +226,23 @@ TEST_F(ExportRendering, FailuresLeaveNoHiddenFileAndTheOldOutputUntouched) {
   const ExportRenderer throwing(std::make_shared<ThrowingFactory>());
   EXPECT_THROW(render(throwing, makeRequest(dir / "y.mp4", 2.0)), std::runtime_error);
 
-  // A folder in the way of the output: the move fails with the file system's error and the
-  // folder keeps its contents.
+  // A folder in the way of the output is never replaced: it keeps its contents and the
+  // export takes the next free name.
   test::writeFile(dir / "taken.mp4" / "inside.txt", "kept");
-  EXPECT_THROW(render(renderer, makeRequest(dir / "taken.mp4", 0.2)), std::filesystem::filesystem_error);
+  EXPECT_EQ(renderer.render(makeRequest(dir / "taken.mp4", 0.2), nullptr, {}), dir / "taken_01.mp4");
   EXPECT_EQ(test::readFile(dir / "taken.mp4" / "inside.txt"), "kept");
 
-  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "odd.mp4", "taken.mp4"}));
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "odd.mp4", "taken.mp4", "taken_01.mp4"}));
 }
 
-TEST_F(ExportRendering, ExistingOutputIsReplacedAndLongNamesStillRender) {
+TEST_F(ExportRendering, AnExistingOutputIsNeverReplacedAndLongNamesStillRender) {
   const ExportRenderer renderer;
+  // A file that appeared at the output while rendering stays; the export takes the next name.
   test::writeFile(dir / "take.mp4", "old");
-  render(renderer, makeRequest(dir / "take.mp4", 0.2));
-  EXPECT_EQ(test::probeMedia(dir / "take.mp4").video->frameCount, 2);
+  EXPECT_EQ(renderer.render(makeRequest(dir / "take.mp4", 0.2), nullptr, {}), dir / "take_01.mp4");
+  EXPECT_EQ(test::readFile(dir / "take.mp4"), "old");
+  EXPECT_EQ(test::probeMedia(dir / "take_01.mp4").video->frameCount, 2);
+  std::filesystem::remove(dir / "take_01.mp4");
 
   // 250 bytes of name: the hidden temporary name would exceed the file system's limit.
   std::string utf8(120, 'x');

@@ -55,7 +55,13 @@ struct OutputContextDeleter {
   }
 };
 
+// An input format context opened with avformat_open_input.
+struct InputContextDeleter {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using CodecParameters = std::unique_ptr<AVCodecParameters, CodecParametersDeleter>;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "export/ExportSourceClip.hpp"
+#include "media/AudioDecoder.hpp"
+#include "media/AudioSamples.hpp"
+#include "timeline/AudioGainEnvelope.hpp"
+
+namespace vorna {
+
+// The microphone audio of an export as one stream over the whole timeline: every clip's
+// samples decoded and placed at the clip's timeline position (silence where no clip plays),
+// then multiplied sample by sample by the gain envelope of the volume blocks and held within
+// full scale. Produced run by run, so memory stays small whatever the length. Not
+// thread-safe: one thread pulls the runs.
+//
+// Clips are read sequentially, each from its `mediaStartTime` for at most its `duration`; a
+// file that ends earlier contributes what it has. Clips that overlap on the timeline are
+// added together.
+class ExportAudioMix {
+ public:
+  // 44,100 Hz stereo, interleaved float.
+  static constexpr AudioFormat kFormat{44100, 2, SampleFormat::f32};
+
+  // Opens every clip's file to see whether it holds audio; a file without an audio stream is
+  // left out. Throws MediaError when a file cannot be opened or read.
+  ExportAudioMix(const std::vector<ExportAudioClip>& clips, AudioGainEnvelope envelope, double duration);
+  ~ExportAudioMix();
+  ExportAudioMix(const ExportAudioMix&) = delete;
+  ExportAudioMix& operator=(const ExportAudioMix&) = delete;
+
+  // Whether some clip holds audio: without one the export has no audio track.
+  bool hasAudio() const { return !clips_.empty(); }
+  // Frames of the whole stream (the timeline's duration) and frames produced so far.
+  std::int64_t frameCount() const { return frameCount_; }
+  std::int64_t position() const { return position_; }
+
+  // The next run of at most `maxFrames` frames, stamped with its position in microseconds; an
+  // invalid run after the last one. Throws MediaError when a file cannot be decoded.
+  AudioSamples next(int maxFrames = 8192);
+
+ private:
+  struct Clip;
+  void mixClip(Clip& clip, float* out, std::int64_t from, std::int64_t to);
+
+  std::vector<std::unique_ptr<Clip>> clips_;
+  AudioGainEnvelope envelope_;
+  std::int64_t frameCount_ = 0;
+  std::int64_t position_ = 0;
+};
+
+}  // namespace vorna

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <stop_token>
+#include <vector>
+
+#include "document/AudioVolumeBlock.hpp"
+#include "export/ExportSourceClip.hpp"
+
+namespace vorna {
+
+// The last step of an export: the rendered, silent H.264 file gets the microphone audio and
+// takes its place at the output.
+struct ExportAudioMuxRequest {
+  std::filesystem::path renderedFile;          // the hidden file the renderer wrote
+  std::vector<ExportAudioClip> audioClips;     // empty when the audio is muted
+  std::vector<AudioVolumeBlock> volumeBlocks;  // the timeline's volume blocks
+  double duration = 0;                         // the timeline's duration: the audio's length
+  std::filesystem::path outputURL;
+};
+
+// Without audio (no clip, or no clip whose file holds audio) the rendered file itself is
+// moved to the output. Otherwise the audio is mixed (`ExportAudioMix`) with the volume
+// blocks' gain envelope, encoded as AAC (44,100 Hz, stereo, 192,000 bit/s) and written with
+// the rendered video into a hidden "-muxing" file beside the output, with the index at the
+// front; the video's packets are copied unchanged, so volume blocks never cost a second video
+// encode. The finished file is moved into place without replacing anything that appeared at
+// the output meanwhile (`moveExportIntoPlace`).
+//
+// Returns where the file ended up: the output, or the next free name when the output was
+// taken. Runs on the caller's thread. `stop` is checked between packets; a stop throws
+// ExportCancelledError. On every failure and on a stop the rendered file and the muxing file are
+// removed and the output is left as it was. Throws ExportRendererError
+// (couldNotCreateCompositionTrack when the rendered file has no video stream), MediaError
+// from reading, encoding or writing, and std::filesystem::filesystem_error from the move.
+std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop = {});
+
+}  // namespace vorna

@@ -1,0 +1,58 @@
+#include "export/ExportFileSourceReader.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorna {
+
+ExportFileSourceReader::ExportFileSourceReader(const std::vector<ExportSourceClip>& clips) {
+  for (const ExportSourceClip& clip : clips)
+    if (auto reader = ExportSourceReaderClip::open(clip)) clips_.push_back(std::move(reader));
+}
+
+ExportFileSourceReader::~ExportFileSourceReader() = default;
+
+std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t) {
+  for (std::size_t i = 0; i < clips_.size(); ++i) {
+    ExportSourceReaderClip& clip = *clips_[i];
+    const double end = clip.startTime() + clip.duration();
+    const bool isLast = i + 1 == clips_.size();
+    if (!(clip.startTime() <= t && (t < end || (isLast && t <= end)))) continue;
+    const double local = std::min(std::max(0.0, t - clip.startTime()), clip.duration());
+    double media = local + clip.mediaStartTime();
+    if (std::isfinite(clip.assetDuration())) media = std::min(media, std::max(0.0, clip.assetDuration() - 0.001));
+    if (activeClip_ != &clip) {
+      if (activeClip_ != nullptr) activeClip_->release();
+      activeClip_ = &clip;
+    }
+    auto picture = clip.nextFrame(media, stats_);
+    if (!picture) return std::nullopt;
+    return ExportDecodedFrame{std::move(*picture), clip.sourceAspectRatio()};
+  }
+  return std::nullopt;
+}
+
+std::optional<ExportSourceFrame> ExportFileSourceReader::frame(double t, const ExportDrawSize& drawSize) {
+  const std::optional<ExportDecodedFrame> decoded = decodedFrame(t);
+  if (!decoded) return std::nullopt;
+  const DecodedVideoFrame& picture = decoded->picture;
+  const double aspect =
+      decoded->sourceAspectRatio.value_or(static_cast<double>(picture.width()) / std::max(1, picture.height()));
+  const QSize size = drawSize ? drawSize(aspect) : QSize(picture.width(), picture.height());
+  try {
+    // The image shares the converted frame's pixels and keeps them alive.
+    auto* frame = new VideoFrame(scaled(*decoded, std::max(1, size.width()), std::max(1, size.height())));
+    QImage image(
+        frame->plane(0), frame->width(), frame->height(), frame->stride(0), QImage::Format_RGB32,
+        [](void* info) { delete static_cast<VideoFrame*>(info); }, frame);
+    return ExportSourceFrame{std::move(image), aspect};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int width, int height) {
+  return scaler_.scale(frame.picture, PixelFormat::bgra, width, height);
+}
+
+}  // namespace vorna

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "export/ExportSourceClip.hpp"
+#include "export/ExportSourceReader.hpp"
+#include "export/ExportSourceReaderClip.hpp"
+#include "media/DecodedVideoFrame.hpp"
+#include "media/VideoFrame.hpp"
+
+namespace vorna {
+
+// The decoded picture of a source slot at one timeline time, with the recorded source's
+// aspect ratio (width over height) when the clip knows it.
+struct ExportDecodedFrame {
+  DecodedVideoFrame picture;
+  std::optional<double> sourceAspectRatio;
+};
+
+// Supplies the pictures of one source slot during an export: one per slot that has clips,
+// built before the frame loop and dropped when the file is done. Decodes each clip strictly
+// forward and keeps the last frame, so consecutive output frames decode each source frame
+// once (see `ExportSourceReaderClip` for which frame a time gets). Only the clip that answered
+// last keeps its decoder open, so a timeline of many segments holds one decoder per slot. Not
+// thread-safe: one thread at a time asks a reader.
+class ExportFileSourceReader : public ExportSourceReader {
+ public:
+  // Opens every clip's file in order and leaves out those that cannot show anything (no video
+  // stream, no length). Throws MediaError when a file cannot be opened or its index cannot be
+  // read; the export then fails with it.
+  explicit ExportFileSourceReader(const std::vector<ExportSourceClip>& clips);
+  ~ExportFileSourceReader() override;
+  ExportFileSourceReader(const ExportFileSourceReader&) = delete;
+  ExportFileSourceReader& operator=(const ExportFileSourceReader&) = delete;
+
+  // The picture at timeline time `t`: from the first clip that covers t (a clip covers
+  // [start, start + duration); the last clip also its end, so at a boundary shared by two
+  // clips the later one answers). The media time is the clip's `mediaStartTime` plus the time
+  // into the clip, held at most 1 ms before the file's end. None when no clip covers t or
+  // nothing could be decoded.
+  std::optional<ExportDecodedFrame> decodedFrame(double t);
+
+  // The renderer's view: `decodedFrame` scaled straight to the size `drawSize` gives for the
+  // source's aspect ratio (the clip's recorded ratio, else the picture's own). Never throws: a
+  // picture that cannot be converted is none.
+  std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) override;
+
+  // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at.
+  // Throws MediaError for a size that is not positive.
+  VideoFrame scaled(const ExportDecodedFrame& frame, int width, int height);
+
+  std::size_t clipCount() const { return clips_.size(); }
+  const ExportSourceReaderStats& stats() const { return stats_; }
+
+ private:
+  std::vector<std::unique_ptr<ExportSourceReaderClip>> clips_;
+  // The clip that answered last; only it keeps a decoder open.
+  ExportSourceReaderClip* activeClip_ = nullptr;
+  DecodedFrameScaler scaler_;
+  ExportSourceReaderStats stats_;
+};
+
+}  // namespace vorna

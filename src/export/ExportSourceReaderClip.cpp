@@ -1,0 +1,84 @@
+#include "export/ExportSourceReaderClip.hpp"
+
+#include <cmath>
+
+#include "media/MediaDemuxer.hpp"
+#include "media/MediaError.hpp"
+
+namespace vorna {
+
+namespace {
+
+constexpr double kFrameTolerance = 1.0 / 120.0;
+constexpr double kBackJump = 0.001;
+constexpr double kPreRoll = 1.0 / 30.0;
+
+}  // namespace
+
+std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip) {
+  MediaDemuxer demuxer(clip.url);
+  const double fallback = std::round(clip.duration * 600.0) / 600.0;
+  const double assetDuration = demuxer.duration().value_or(fallback);
+  if (!demuxer.firstStream(MediaStreamKind::video) || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
+  return std::unique_ptr<ExportSourceReaderClip>(new ExportSourceReaderClip(clip, assetDuration));
+}
+
+ExportSourceReaderClip::ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration)
+    : clip_(clip), assetDuration_(assetDuration) {}
+
+void ExportSourceReaderClip::resetReader() {
+  reading_ = false;
+  ended_ = false;
+  current_.reset();
+  ahead_.reset();
+}
+
+void ExportSourceReaderClip::release() {
+  resetReader();
+  decoder_.reset();
+  lastRequestedSecond_.reset();
+}
+
+bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats) {
+  if (reading_) return true;
+  try {
+    if (!decoder_) decoder_ = std::make_unique<VideoDecoder>(clip_.url);
+    decoder_->seek(std::max(0.0, m - kPreRoll));
+  } catch (const MediaError&) {
+    decoder_.reset();
+    return false;
+  }
+  ++stats.decoderStarts;
+  reading_ = true;
+  ended_ = false;
+  return true;
+}
+
+std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, ExportSourceReaderStats& stats) {
+  if (lastRequestedSecond_ && m + kBackJump < *lastRequestedSecond_) resetReader();
+  lastRequestedSecond_ = m;
+  if (!makeReader(m, stats)) return current_;
+
+  const double limit = m + kFrameTolerance;
+  while (true) {
+    if (ahead_) {
+      if (ahead_->presentationSecond() > limit) break;
+      current_ = std::move(ahead_);
+      ahead_.reset();
+    }
+    if (ended_) break;
+    try {
+      ahead_ = decoder_->next();
+    } catch (const MediaError&) {
+      ahead_.reset();
+    }
+    if (!ahead_) {
+      ended_ = true;
+      break;
+    }
+    ++stats.framesDecoded;
+  }
+  return current_;
+}
+
+}  // namespace vorna

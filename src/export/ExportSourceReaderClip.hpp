@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "export/ExportSourceClip.hpp"
+#include "media/DecodedVideoFrame.hpp"
+#include "media/VideoDecoder.hpp"
+
+namespace vorna {
+
+// What a source reader has done so far; for tests and diagnostics.
+struct ExportSourceReaderStats {
+  int decoderStarts = 0;  // seeks that restarted decoding (the first request of a clip included)
+  int framesDecoded = 0;
+};
+
+// The decoding state of one clip of a source reader: the clip's decoder, the last frame shown
+// and the one frame read ahead. Used from one thread at a time.
+//
+// A request for media time m answers with the latest frame whose presentation time is at or
+// before m + 1/120 s (the tolerance absorbs the jitter of captured timestamps). Decoding moves
+// forward only as far as needed to know that frame: one frame is read ahead and kept for the
+// next request, never shown early. Where the recording has a gap, the frame before the gap
+// stays on screen. A request more than 1 ms earlier than the previous one restarts decoding
+// 1/30 s before it (from the key frame at or before that); a later, equal or slightly earlier
+// request continues where decoding stands.
+class ExportSourceReaderClip {
+ public:
+  // Reads the file's index. None when the clip cannot show anything: the file has no video
+  // stream, or the clip or the file lasts no time (rounded to 1/600 s). A file whose length
+  // is not stated is read with the clip's duration standing in. Throws MediaError when the
+  // file cannot be opened or its index cannot be read.
+  static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip);
+
+  double startTime() const { return clip_.startTime; }
+  double duration() const { return clip_.duration; }
+  double mediaStartTime() const { return clip_.mediaStartTime; }
+  double assetDuration() const { return assetDuration_; }
+  const std::optional<double>& sourceAspectRatio() const { return clip_.sourceAspectRatio; }
+
+  // The frame for media time m, or none when nothing could be decoded. Decoder failures are
+  // not thrown: the clip then keeps answering with the last good frame, and a later request
+  // tries to start decoding again.
+  std::optional<DecodedVideoFrame> nextFrame(double m, ExportSourceReaderStats& stats);
+  // Drops the decoding position and the frames held (the decoder itself is kept).
+  void resetReader();
+  // Drops the decoder too, with its threads and buffers: for a clip the export has moved past.
+  // A later request opens it again.
+  void release();
+
+ private:
+  ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration);
+  bool makeReader(double m, ExportSourceReaderStats& stats);
+
+  ExportSourceClip clip_;
+  double assetDuration_ = 0;
+  std::unique_ptr<VideoDecoder> decoder_;
+  bool reading_ = false;  // the decoder is positioned for the current run of requests
+  bool ended_ = false;    // the decoder has delivered its last frame
+  std::optional<DecodedVideoFrame> current_;
+  std::optional<DecodedVideoFrame> ahead_;
+  std::optional<double> lastRequestedSecond_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,82 @@
+#include "media/DecodedVideoFrame.hpp"
+
+#include <cmath>
+
+#include "media/ffmpeg/Native.hpp"
+
+namespace vorna {
+
+DecodedVideoFrame::DecodedVideoFrame(std::shared_ptr<const Native> native, double presentationSecond)
+    : native_(std::move(native)), presentationSecond_(presentationSecond) {}
+
+int DecodedVideoFrame::width() const { return native_->frame->width; }
+int DecodedVideoFrame::height() const { return native_->frame->height; }
+
+struct DecodedFrameScaler::State {
+  SwsContext* sws = nullptr;  // owned; sws_getCachedContext replaces it in place
+  // The tags the colour details were set for.
+  int colorspace = -1;
+  int range = -1;
+  ~State() { sws_freeContext(sws); }
+};
+
+namespace {
+
+bool isRgb(PixelFormat f) { return f == PixelFormat::bgra || f == PixelFormat::rgba || f == PixelFormat::rgb24; }
+
+const int* coefficientsFor(AVColorSpace space) {
+  switch (space) {
+    case AVCOL_SPC_BT709:
+      return sws_getCoefficients(SWS_CS_ITU709);
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      return sws_getCoefficients(SWS_CS_BT2020);
+    default:
+      return sws_getCoefficients(SWS_CS_DEFAULT);
+  }
+}
+
+bool isFullRange(const AVFrame* frame) {
+  if (frame->color_range == AVCOL_RANGE_JPEG) return true;
+  const auto format = static_cast<AVPixelFormat>(frame->format);
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+}
+
+}  // namespace
+
+DecodedFrameScaler::DecodedFrameScaler() : state_(std::make_unique<State>()) {}
+DecodedFrameScaler::~DecodedFrameScaler() = default;
+
+VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelFormat format, int width, int height) {
+  if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
+  const AVFrame* source = picture.native().frame.get();
+  State& s = *state_;
+  SwsContext* previous = s.sws;
+  s.sws = sws_getCachedContext(s.sws, source->width, source->height, static_cast<AVPixelFormat>(source->format), width,
+                               height, ff::toAV(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (s.sws == nullptr) throw MediaError("scale decoded picture: conversion cannot be set up");
+  const bool sourceRgb =
+      (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format))->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+  if (s.sws != previous || s.colorspace != source->colorspace || s.range != static_cast<int>(isFullRange(source))) {
+    const int* in = coefficientsFor(source->colorspace);
+    const int* out = isRgb(format) ? in : sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(s.sws, in,
+                             sourceRgb             ? 1
+                             : isFullRange(source) ? 1
+                                                   : 0,
+                             out, isRgb(format) ? 1 : 0, 0, 1 << 16, 1 << 16);
+    s.colorspace = source->colorspace;
+    s.range = isFullRange(source) ? 1 : 0;
+  }
+  VideoFrame output(format, width, height, std::llround(picture.presentationSecond() * 1e6));
+  std::uint8_t* dst[4] = {};
+  int dstStride[4] = {};
+  for (int i = 0; i < output.planeCount(); ++i) {
+    dst[i] = output.plane(i);
+    dstStride[i] = output.stride(i);
+  }
+  sws_scale(s.sws, source->data, source->linesize, 0, source->height, dst, dstStride);
+  return output;
+}
+
+}  // namespace vorna

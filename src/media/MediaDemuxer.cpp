@@ -1,0 +1,95 @@
+#include "media/MediaDemuxer.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "media/ffmpeg/Native.hpp"
+
+namespace vorna {
+
+MediaDemuxer::MediaDemuxer(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>()) {
+  ff::limitLogging();
+  const AVInputFormat* mov = av_find_input_format("mov");
+  if (mov == nullptr) throw MediaError("open " + path.string() + ": the mov demuxer is not available");
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  // The file protocol named explicitly, so that no part of the path is read as a protocol.
+  const std::string url = "file:" + std::filesystem::absolute(path).string();
+  AVFormatContext* raw = nullptr;
+  const int opened = avformat_open_input(&raw, url.c_str(), mov, &options);
+  av_dict_free(&options);
+  ff::check(opened, "open " + path.string());
+  native_->input.reset(raw);
+  ff::check(avformat_find_stream_info(raw, nullptr), "read " + path.string());
+}
+
+MediaDemuxer::~MediaDemuxer() = default;
+
+std::optional<int> MediaDemuxer::firstStream(MediaStreamKind kind) const {
+  const AVMediaType type = kind == MediaStreamKind::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+  const AVFormatContext* input = native_->input.get();
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVStream* stream = input->streams[i];
+    if (stream->codecpar->codec_type != type) continue;
+    if (kind == MediaStreamKind::video && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+StreamParameters MediaDemuxer::streamParameters(int stream) const {
+  const AVFormatContext* input = native_->input.get();
+  if (stream < 0 || stream >= static_cast<int>(input->nb_streams)) throw MediaError("demuxer: no such stream");
+  auto native = std::make_shared<StreamParameters::Native>();
+  native->parameters.reset(ff::checkAlloc(avcodec_parameters_alloc(), "stream parameters"));
+  ff::check(avcodec_parameters_copy(native->parameters.get(), input->streams[stream]->codecpar), "stream parameters");
+  native->timeBase = input->streams[stream]->time_base;
+  return StreamParameters(std::move(native));
+}
+
+std::optional<double> MediaDemuxer::duration() const {
+  const AVFormatContext* input = native_->input.get();
+  if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+    return static_cast<double>(input->duration) / AV_TIME_BASE;
+  std::optional<double> longest;
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVStream* stream = input->streams[i];
+    if (stream->duration == AV_NOPTS_VALUE) continue;
+    const double seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (!longest || seconds > *longest) longest = seconds;
+  }
+  return longest;
+}
+
+std::optional<EncodedPacket> MediaDemuxer::readPacket(int stream) {
+  AVFormatContext* input = native_->input.get();
+  while (true) {
+    ff::Packet packet = ff::allocPacket();
+    const int read = av_read_frame(input, packet.get());
+    if (read == AVERROR_EOF) return std::nullopt;
+    ff::check(read, "read " + path_.string());
+    if (packet->stream_index != stream) continue;
+    auto native = std::make_unique<EncodedPacket::Native>();
+    native->timeBase = input->streams[stream]->time_base;
+    native->packet = std::move(packet);
+    return EncodedPacket(std::move(native));
+  }
+}
+
+void MediaDemuxer::seek(int stream, double seconds) {
+  AVFormatContext* input = native_->input.get();
+  if (stream < 0 || stream >= static_cast<int>(input->nb_streams)) throw MediaError("demuxer: no such stream");
+  const AVRational base = input->streams[stream]->time_base;
+  // Nearest tick: a time computed as a double lands on the frame it names, not one tick before.
+  const double ticks = std::isfinite(seconds) ? std::round(seconds / av_q2d(base)) : 0.0;
+  const auto target = static_cast<std::int64_t>(std::max(ticks, 0.0));
+  // The key frame at or before the target; failing that (a target before the first key
+  // frame), the nearest one after it.
+  int r = avformat_seek_file(input, stream, std::numeric_limits<std::int64_t>::min(), target, target, 0);
+  if (r < 0)
+    r = avformat_seek_file(input, stream, std::numeric_limits<std::int64_t>::min(), target,
+                           std::numeric_limits<std::int64_t>::max(), 0);
+  ff::check(r, "seek in " + path_.string());
+}
+
+}  // namespace vorna

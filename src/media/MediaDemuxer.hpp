@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "media/EncodedPacket.hpp"
+#include "media/StreamParameters.hpp"
+
+namespace vorna {
+
+enum class MediaStreamKind { video, audio };
+
+// Reads the packets of an MP4 or QuickTime file (libavformat's mov demuxer). Not thread-safe:
+// one thread uses a demuxer.
+//
+// The file is opened with the mov demuxer only and with local file access only: whatever the
+// path or the file's contents say, no other container reader or protocol is started.
+class MediaDemuxer {
+ public:
+  struct Native;  // the FFmpeg input inside; reachable only from within the media library
+
+  // Opens the file and reads its index. Throws MediaError when it cannot be opened or read.
+  explicit MediaDemuxer(const std::filesystem::path& path);
+  ~MediaDemuxer();
+  MediaDemuxer(const MediaDemuxer&) = delete;
+  MediaDemuxer& operator=(const MediaDemuxer&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The index of the first stream of that kind, or none.
+  std::optional<int> firstStream(MediaStreamKind kind) const;
+  StreamParameters streamParameters(int stream) const;
+  // The length of the file in seconds (its longest stream), when the file states it.
+  std::optional<double> duration() const;
+
+  // The next packet of `stream` in file order, skipping every other stream's packets; none at
+  // the end of the file. Throws MediaError on a read failure.
+  std::optional<EncodedPacket> readPacket(int stream);
+  // Moves to the last key frame of `stream` at or before `seconds` (the first key frame when
+  // there is none before). Throws MediaError when the file cannot be repositioned.
+  void seek(int stream, double seconds);
+
+  Native& native() { return *native_; }
+
+ private:
+  std::filesystem::path path_;
+  std::unique_ptr<Native> native_;
+};
+
+}  // namespace vorna

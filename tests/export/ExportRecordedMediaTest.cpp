@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "export/ExportClips.hpp"
+#include "export/ExportFileSourceReaderFactory.hpp"
+#include "export/ExportRenderer.hpp"
+#include "export/ExportTestSupport.hpp"
+#include "support/MediaFixtures.hpp"
+#include "support/MediaProbe.hpp"
+#include "support/TempDir.hpp"
+
+namespace vorna {
+namespace {
+
+// A package with one recorded 9:16 screen file whose frames show their index, and a
+// microphone tone, rendered through the real readers and the audio step.
+class ExportRecordedMediaTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    test::VideoSpec screen;
+    screen.width = 72;
+    screen.height = 128;
+    screen.seconds = 2;
+    std::filesystem::create_directories(package.assetsDirectory);
+    test::writeTestVideo(package.assetsDirectory / "screen.mp4", screen);
+    test::writeTestTone(package.assetsDirectory / "mic.m4a", {.frequency = 440, .seconds = 2, .amplitude = 0.25});
+  }
+
+  ExportRenderRequest request(const std::filesystem::path& out) {
+    ExportRenderRequest r = test::makeRequest(out, 2.0);
+    const Uuid segment = Uuid::random();
+    r.timeline.segments = {{segment, std::nullopt, 0, 2, 0}};
+    r.metadata.compositionState.setPercent(SplitValue::hundred, SourceID::source1);
+    RawRecordingAsset raw;
+    raw.id = Uuid::random();
+    raw.segmentID = segment;
+    raw.relativePath = "Assets/screen.mp4";
+    r.rawAssets = {raw};
+    AudioRecordingAsset mic;
+    mic.id = Uuid::random();
+    mic.segmentID = segment;
+    mic.relativePath = "Assets/mic.m4a";
+    r.audioAssets = {mic};
+    r.rawAssetURLs = exportAssetURLs(package, r.rawAssets);
+    r.audioAssetURLs = exportAssetURLs(package, r.audioAssets);
+    r.isAudioMuted = false;
+    return r;
+  }
+
+  ProjectPackagePaths package{dir / "Project.vorna"};
+  ExportRenderer renderer{std::make_shared<ExportFileSourceReaderFactory>()};
+};
+
+TEST_F(ExportRecordedMediaTest, EveryOutputFrameShowsTheRecordedFrameOfItsTime) {
+  ExportRenderRequest r = request(dir / "out.mp4");
+  r.timeline.audioVolumeBlocks = {{Uuid::random(), r.timeline.segments[0].id, 1, 2, 50}};
+  EXPECT_EQ(renderer.render(r, nullptr, {}), dir / "out.mp4");
+
+  const auto frames = test::decodeVideoFrames(dir / "out.mp4");
+  ASSERT_EQ(frames.size(), 20u);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(test::readFrameIndex(frames[i].luma.data(), frames[i].width, frames[i].height, frames[i].width),
+              static_cast<int>(3 * i))
+        << "output frame " << i;
+
+  const auto mic = test::decodeAudio(package.assetsDirectory / "mic.m4a").rms(0.1, 1.9);
+  const auto audio = test::decodeAudio(dir / "out.mp4");
+  EXPECT_NEAR(audio.rms(0.1, 0.9), mic, 0.05 * mic);
+  EXPECT_NEAR(audio.rms(1.1, 1.9), 0.5 * mic, 0.025 * mic);
+}
+
+TEST_F(ExportRecordedMediaTest, AMutedExportHasNoAudioTrack) {
+  ExportRenderRequest r = request(dir / "muted.mp4");
+  r.isAudioMuted = true;
+  renderer.render(r, nullptr, {});
+  const auto info = test::probeMedia(dir / "muted.mp4");
+  EXPECT_TRUE(info.video);
+  EXPECT_FALSE(info.audio);
+}
+
+}  // namespace
+}  // namespace vorna
