@@ -7,4 +7,9 @@ std::string captureRuntimeErrorMessage(const std::optional<std::string>& errorTe
   return kCameraStoppedMessage;
 }
 
+std::string microphoneRuntimeErrorMessage(const std::optional<std::string>& errorText) {
+  if (errorText && !errorText->empty()) return *errorText;
+  return kAudioStoppedMessage;
+}
+
 }  // namespace vorna

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "capture/SharedCameraCaptureSession.hpp"
+#include "capture/SourceAssetRecorder.hpp"
+
+namespace vorna {
+
+// Records a camera slot into a QuickTime movie through the shared camera session: `start`
+// registers the slot's writer on the session (opening the camera when nobody uses it yet),
+// `finish` takes it out, waits for the file and lets the session stop when unused. The slot's
+// live picture and interruption reports come from the session (through the lease the caller
+// acquired for this recording). Main thread only.
+class CameraSourceAssetRecorder final : public SourceAssetRecorder {
+ public:
+  // Never fails: the lease is acquired by the caller.
+  CameraSourceAssetRecorder(std::filesystem::path outputURL, SharedCameraCaptureSessionLease lease)
+      : outputURL_(std::move(outputURL)), lease_(std::move(lease)) {}
+
+  // Fails with `CaptureRecordingError::cameraInputRejected` when the camera cannot be opened;
+  // the lease's client and interruption handler are given up first, so a recorder that never
+  // started leaves nothing behind on the session.
+  QFuture<void> start() override;
+  QFuture<void> finish() override;
+
+  const std::filesystem::path& outputURL() const { return outputURL_; }
+  const SharedCameraCaptureSessionLease& lease() const { return lease_; }
+
+ private:
+  std::filesystem::path outputURL_;
+  SharedCameraCaptureSessionLease lease_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "capture/SourceAssetRecorder.hpp"
+#include "document/AudioInputDefinition.hpp"
+#include "document/AudioRecordingAsset.hpp"
+#include "document/RawRecordingAsset.hpp"
+#include "document/SourceDefinition.hpp"
+#include "document/Uuid.hpp"
+
+namespace vorna {
+
+class ProjectStorageManager;
+
+// What `CaptureRecordingManager::startRecording` records.
+struct CaptureRecordingRequest {
+  // The two slot bindings; a binding without a kind is not recorded. Each is recorded as the
+  // slot of its field, whatever its own `id` says.
+  SourceDefinition source1 = SourceDefinition::placeholder(SourceID::source1);
+  SourceDefinition source2 = SourceDefinition::placeholder(SourceID::source2);
+  // The selected microphone; none, or an empty `id`, records no audio.
+  std::optional<AudioInputDefinition> audioInput;
+  // The open project's storage; must outlive the start. None fails the start at once.
+  ProjectStorageManager* projectStore = nullptr;
+  // The recording segment the take belongs to; it names the files.
+  std::optional<Uuid> segmentID;
+  // The project's asset records: a file one of them names is never removed to make room for a
+  // new recording (the start fails instead).
+  std::vector<RawRecordingAsset> rawAssets;
+  std::vector<AudioRecordingAsset> audioAssets;
+  // Main-thread callbacks: the slots' live pictures, the slots' interruptions, the microphone's.
+  RecordingFrameCallback onFrame;
+  RecordingInterruptionCallback onInterruption;
+  AudioInterruptionCallback onAudioInterruption;
+};
+
+// What a successful start recorded.
+struct CaptureRecordingResult {
+  // One record per slot that started, in slot order.
+  std::vector<RawRecordingAsset> rawAssets;
+  // The microphone's record, when a microphone was recorded.
+  std::optional<AudioRecordingAsset> audioAsset;
+};
+
+}  // namespace vorna

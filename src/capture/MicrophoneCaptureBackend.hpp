@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "media/AudioSamples.hpp"
+
+namespace vorna {
+
+// What an open microphone stream tells its owner. All run on the stream's own thread, one
+// call at a time, and must return quickly without calling back into the stream. None runs
+// once `MicrophoneStream::stop` has returned.
+struct MicrophoneStreamHandlers {
+  // Every run of captured samples, stamped on the media clock (`MediaClock`) with the moment
+  // its first sample was captured.
+  std::function<void(const AudioSamples&)> onSamples;
+  // The stream or its connection failed and delivers nothing more: the platform's text, or
+  // none when the stream just ended. At most once.
+  std::function<void(std::optional<std::string> errorText)> onFailed;
+  // The microphone was suspended (by the sound server or the user) while capturing.
+  std::function<void()> onSuspended;
+};
+
+// One microphone, attached at creation and capturing between `start` and `stop`. Owned and
+// driven by one owner thread at a time; blocking calls are fine there (they wait for the
+// sound server, never for the microphone's data).
+class MicrophoneStream {
+ public:
+  // Detaches from the microphone and ends the stream's thread.
+  virtual ~MicrophoneStream() = default;
+  // Starts delivering samples. A failure is reported through `onFailed`, never thrown.
+  virtual void start() = 0;
+  // Stops delivering; once it returns no handler runs any more. Stopping twice does nothing.
+  virtual void stop() = 0;
+};
+
+// Attaches microphone streams by unique identifier. The real one is
+// `pulse::PulseMicrophoneBackend`.
+class MicrophoneCaptureBackend {
+ public:
+  virtual ~MicrophoneCaptureBackend() = default;
+  // A stream attached to the microphone, not yet capturing: 32-bit float, 44,100 Hz, stereo.
+  // Throws `CaptureRecordingError::audioInputRejected` when the sound server cannot be reached
+  // or has no such microphone, and `audioOutputRejected` when the stream cannot be attached.
+  // Called on the main thread; waits for the sound server (bounded).
+  virtual std::unique_ptr<MicrophoneStream> open(const std::string& microphoneID,
+                                                 MicrophoneStreamHandlers handlers) = 0;
+};
+
+}  // namespace vorna

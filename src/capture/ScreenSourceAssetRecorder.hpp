@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+#include <memory>
+
+#include "capture/CapturePermissions.hpp"
+#include "capture/LatestFrameMailbox.hpp"
+#include "capture/MainThreadQueue.hpp"
+#include "capture/SampleBufferAssetWriter.hpp"
+#include "capture/ScreenCaptureStream.hpp"
+#include "capture/ScreenStreamSetup.hpp"
+#include "capture/SerialTaskQueue.hpp"
+#include "capture/ShareableContent.hpp"
+#include "capture/SourceAssetRecorder.hpp"
+#include "document/SourceDefinition.hpp"
+
+namespace vorna {
+
+// What a screen recorder needs from the platform. Each must outlive the recorders made with it.
+struct ScreenRecorderServices {
+  CapturePermissions& permissions;
+  ShareableContentProvider& content;
+  ScreenCaptureStreamFactory& streams;
+};
+
+// Records a display or window slot into an MPEG-4 file: a screen stream of its own at up to
+// 30 frames per second with 6 pooled buffers, at the content's own pixel size (fixed at
+// creation: a window resized during the take is scaled into that size by the writer).
+//
+// Each frame, on the stream's thread, is cropped to its content rectangle (as the preview
+// does), handed to the writer (whose queue takes or drops it without waiting) and, as the
+// same picture, to the slot's live picture: a one-picture mailbox to the main thread, so a
+// picture the main thread has not taken yet is replaced, never queued up.
+//
+// Reports to `onInterruption`, on the main thread, while the recorder exists: a stream that
+// stopped by itself (its text, or "Screen capture stopped unexpectedly."), and a file that
+// cannot be written ("Screen recording output could not be attached."). Nothing is stopped
+// by a report; the file stays open until `finish`.
+//
+// Main thread only, apart from the stream's handlers.
+class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
+ public:
+  static constexpr std::int64_t kFrameIntervalMicroseconds = 1'000'000 / 30;
+  static constexpr std::size_t kQueueDepth = 6;
+
+  // Checks screen capture access (opening the privacy pane and throwing
+  // `CapturePermissionError::screenRecordingDenied` when refused), reads the shareable content
+  // (`ScreenCaptureStreamError` when it cannot be had) and sets the stream up. Throws
+  // `CaptureRecordingError::missingSourceKind` for a slot that is neither a display nor a
+  // window, `sourceUnavailable` when the display or window is gone. Captures nothing yet.
+  ScreenSourceAssetRecorder(const SourceDefinition& source, std::filesystem::path outputURL,
+                            ScreenRecorderServices services, RecordingFrameCallback onFrame,
+                            RecordingInterruptionCallback onInterruption);
+  ~ScreenSourceAssetRecorder() override;
+  ScreenSourceAssetRecorder(const ScreenSourceAssetRecorder&) = delete;
+  ScreenSourceAssetRecorder& operator=(const ScreenSourceAssetRecorder&) = delete;
+
+  // Starts the stream; fails with the stream's `ScreenCaptureStreamError` (nothing running).
+  QFuture<void> start() override;
+  // Stops the stream and closes the file (at once when no frame ever came).
+  QFuture<void> finish() override;
+
+  const ScreenStreamSetup& setup() const { return setup_; }
+  // Frames the stream could not capture (every pooled buffer held) and frames the writer refused.
+  std::int64_t capturedFramesDropped() const;
+  VideoWriterStatistics writerStatistics() const { return assetWriter_->statistics(); }
+
+ private:
+  void handleFrame(ScreenFrame frame);  // on the stream's thread
+
+  const SourceID sourceID_;
+  const ScreenRecorderServices services_;
+  const RecordingFrameCallback onFrame_;
+  const RecordingInterruptionCallback onInterruption_;
+  ScreenStreamSetup setup_;
+  bool isFinished_ = false;
+  std::int64_t droppedBeforeStop_ = 0;
+
+  MainThreadQueue reports_;
+  std::shared_ptr<SampleBufferAssetWriter> assetWriter_;
+  LatestFrameMailbox<QImage> liveFrames_;
+  std::unique_ptr<SerialTaskQueue> finishQueue_;
+  // Declared last: destroyed (stopped and joined) first, before anything its handlers use.
+  std::unique_ptr<ScreenCaptureStream> stream_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFuture>
+#include <QImage>
+#include <functional>
+#include <string>
+
+#include "document/SourceID.hpp"
+
+namespace vorna {
+
+// A slot's live picture while it records: (slot, picture), on the main thread.
+using RecordingFrameCallback = std::function<void(SourceID, const QImage&)>;
+// A slot's capture stopped or was interrupted: (slot, message), on the main thread.
+using RecordingInterruptionCallback = std::function<void(SourceID, const std::string&)>;
+// The microphone's capture stopped or was interrupted: (message), on the main thread.
+using AudioInterruptionCallback = std::function<void(const std::string&)>;
+
+// One recorder of a take: it writes one raw media file (a slot's video or the microphone's
+// audio). The recording manager starts and finishes every recorder through this shape.
+//
+// Calling order: creation, `start()`, then `finish()`, all on the main thread; a recorder
+// serves one take. Both futures finish on the main thread from its event loop, never within
+// the call that returned them, so never wait for them on the main thread.
+//
+// Reports: an interruption or a stopped capture is only reported (through the callback the
+// recorder was made with, on the main thread); the recorder keeps recording, or holding its
+// open file, until it is finished. A released recorder reports nothing more.
+class SourceAssetRecorder {
+ public:
+  virtual ~SourceAssetRecorder() = default;
+
+  // Starts capturing into the file; may fail with the capture's error, having started nothing.
+  virtual QFuture<void> start() = 0;
+  // Stops capturing and closes the file; finishes once the file is complete. Never fails.
+  virtual QFuture<void> finish() = 0;
+};
+
+}  // namespace vorna

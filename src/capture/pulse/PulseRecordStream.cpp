@@ -1,0 +1,265 @@
+#include "capture/pulse/PulseRecordStream.hpp"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
+#include <pulse/sample.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <cstring>
+#include <utility>
+
+#include "capture/CaptureRecordingError.hpp"
+#include "media/MediaClock.hpp"
+
+namespace vorna::pulse {
+
+namespace {
+
+constexpr const char* kClientName = "Vorna";
+constexpr const char* kStreamName = "Vorna microphone recording";
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+constexpr pa_usec_t kFragmentMicroseconds = 20'000;
+
+const pa_sample_spec kSampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, kChannels};
+
+// Holds the loop's lock for a scope.
+class LoopLock {
+ public:
+  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+  LoopLock(const LoopLock&) = delete;
+  LoopLock& operator=(const LoopLock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
+}  // namespace
+
+PulseRecordStream::PulseRecordStream(MicrophoneStreamHandlers handlers) : handlers_(std::move(handlers)) {}
+
+std::unique_ptr<PulseRecordStream> PulseRecordStream::open(const std::optional<std::string>& server,
+                                                           const std::string& sourceName,
+                                                           MicrophoneStreamHandlers handlers) {
+  // From here the stream owns whatever it has made, and its destructor releases it on every path.
+  std::unique_ptr<PulseRecordStream> stream(new PulseRecordStream(std::move(handlers)));
+  stream->connectContext(server);
+  if (!stream->sourceExists(sourceName)) throw CaptureRecordingError::audioInputRejected();
+  stream->attachStream(sourceName);
+  return stream;
+}
+
+PulseRecordStream::~PulseRecordStream() {
+  if (loop_ == nullptr) return;
+  stop();
+  pa_threaded_mainloop_stop(loop_);  // joins the loop's thread: no callback runs from here on
+  if (stream_ != nullptr) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_unref(stream_);
+  }
+  if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  pa_threaded_mainloop_free(loop_);
+}
+
+// Set-up ----------------------------------------------------------------------------------------
+
+void PulseRecordStream::connectContext(const std::optional<std::string>& server) {
+  loop_ = pa_threaded_mainloop_new();
+  if (loop_ == nullptr) throw CaptureRecordingError::audioInputRejected();
+  {
+    LoopLock lock(loop_);
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
+    if (context_ == nullptr) throw CaptureRecordingError::audioInputRejected();
+    pa_context_set_state_callback(context_, contextStateChanged, this);
+    if (pa_context_connect(context_, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      throw CaptureRecordingError::audioInputRejected();
+    }
+  }
+  if (pa_threaded_mainloop_start(loop_) < 0) throw CaptureRecordingError::audioInputRejected();
+  const bool settled = waitFor([this] {
+    const auto state = static_cast<pa_context_state_t>(contextState_.load());
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  });
+  if (!settled || contextState_.load() != PA_CONTEXT_READY) throw CaptureRecordingError::audioInputRejected();
+}
+
+bool PulseRecordStream::sourceExists(const std::string& sourceName) {
+  pa_operation* operation = nullptr;
+  {
+    LoopLock lock(loop_);
+    operation = pa_context_get_source_info_by_name(context_, sourceName.c_str(), sourceFound, this);
+    if (operation == nullptr) return false;
+  }
+  const bool finished = waitFor([this] { return lookupDone_.load(); });
+  LoopLock lock(loop_);
+  release(operation, finished);
+  return finished && sourceFound_.load();
+}
+
+void PulseRecordStream::attachStream(const std::string& sourceName) {
+  {
+    LoopLock lock(loop_);
+    pa_channel_map map;
+    pa_channel_map_init_stereo(&map);
+    stream_ = pa_stream_new(context_, kStreamName, &kSampleSpec, &map);
+    if (stream_ == nullptr) throw CaptureRecordingError::audioOutputRejected();
+    pa_stream_set_state_callback(stream_, streamStateChanged, this);
+    pa_stream_set_read_callback(stream_, streamReadable, this);
+    pa_stream_set_suspended_callback(stream_, streamSuspended, this);
+    pa_buffer_attr attributes;
+    std::memset(&attributes, 0xff, sizeof attributes);  // every field "server's choice" ...
+    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &kSampleSpec));
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING |
+                                                      PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes, flags) < 0) {
+      throw CaptureRecordingError::audioOutputRejected();
+    }
+  }
+  const bool settled = waitFor([this] {
+    const auto state = static_cast<pa_stream_state_t>(streamState_.load());
+    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+  });
+  if (!settled || streamState_.load() != PA_STREAM_READY) throw CaptureRecordingError::audioOutputRejected();
+  LoopLock lock(loop_);
+  // A failure that came between the wait and here is reported by nobody: check once more.
+  if (pa_stream_get_state(stream_) != PA_STREAM_READY) throw CaptureRecordingError::audioOutputRejected();
+  attached_ = true;
+}
+
+bool PulseRecordStream::waitFor(const std::function<bool()>& done) {
+  std::unique_lock guard(waitLock_);
+  return waitCondition_.wait_for(guard, kTimeout, done);
+}
+
+void PulseRecordStream::wake() {
+  std::lock_guard guard(waitLock_);
+  waitCondition_.notify_all();
+}
+
+void PulseRecordStream::release(pa_operation* operation, bool finished) {
+  // An operation given up must not call back into this stream later.
+  if (!finished) pa_operation_cancel(operation);
+  pa_operation_unref(operation);
+}
+
+// Capturing -------------------------------------------------------------------------------------
+
+void PulseRecordStream::start() {
+  pa_operation* operation = nullptr;
+  {
+    LoopLock lock(loop_);
+    if (stopped_ || capturing_) return;
+    capturing_ = true;
+    operationDone_.store(false);
+    operation = pa_stream_cork(stream_, 0, operationDone, this);
+    if (operation == nullptr) return;  // the stream has failed; its state callback reports it
+  }
+  const bool finished = waitFor([this] { return operationDone_.load(); });
+  LoopLock lock(loop_);
+  release(operation, finished);
+}
+
+void PulseRecordStream::stop() {
+  LoopLock lock(loop_);
+  if (stopped_) return;
+  stopped_ = true;
+  capturing_ = false;
+  if (stream_ != nullptr && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+}
+
+// Loop-thread side ------------------------------------------------------------------------------
+
+void PulseRecordStream::contextStateChanged(pa_context* context, void* userdata) {
+  auto* self = static_cast<PulseRecordStream*>(userdata);
+  const pa_context_state_t state = pa_context_get_state(context);
+  self->contextState_.store(state);
+  self->wake();
+  if (state == PA_CONTEXT_FAILED) self->reportFailure(true);
+  if (state == PA_CONTEXT_TERMINATED) self->reportFailure(false);
+}
+
+void PulseRecordStream::streamStateChanged(pa_stream* stream, void* userdata) {
+  auto* self = static_cast<PulseRecordStream*>(userdata);
+  const pa_stream_state_t state = pa_stream_get_state(stream);
+  self->streamState_.store(state);
+  self->wake();
+  if (state == PA_STREAM_FAILED) self->reportFailure(true);
+  if (state == PA_STREAM_TERMINATED) self->reportFailure(false);
+}
+
+void PulseRecordStream::reportFailure(bool hasText) {
+  // Only a stream that was attached and not stopped by its owner has something to report;
+  // a failure during the set-up is thrown by `open` instead.
+  if (!attached_ || stopped_ || failureReported_) return;
+  failureReported_ = true;
+  std::optional<std::string> text;
+  const int error = hasText ? pa_context_errno(context_) : PA_OK;
+  if (error != PA_OK) {
+    const char* description = pa_strerror(error);
+    if (description != nullptr && *description != '\0') text = description;
+  }
+  if (handlers_.onFailed) handlers_.onFailed(std::move(text));
+}
+
+void PulseRecordStream::streamReadable(pa_stream* stream, std::size_t, void* userdata) {
+  auto* self = static_cast<PulseRecordStream*>(userdata);
+  while (pa_stream_readable_size(stream) > 0) {
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+    // A hole (data == nullptr) carries no samples; it is skipped like any dropped run.
+    if (data != nullptr && !self->stopped_) self->deliver(data, bytes);
+    pa_stream_drop(stream);
+  }
+}
+
+void PulseRecordStream::deliver(const void* data, std::size_t bytes) {
+  const auto frameBytes = pa_frame_size(&kSampleSpec);
+  const int frames = static_cast<int>(bytes / frameBytes);
+  if (frames <= 0 || !handlers_.onSamples) return;
+  // The oldest unread sample (the first of this run) has waited `latency` since the source
+  // captured it.
+  std::int64_t timestamp = MediaClock::nowMicroseconds();
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &latency, &negative) == 0) {
+    timestamp += negative != 0 ? static_cast<std::int64_t>(latency) : -static_cast<std::int64_t>(latency);
+  } else {
+    timestamp -= static_cast<std::int64_t>(pa_bytes_to_usec(bytes, &kSampleSpec));
+  }
+  AudioSamples samples(AudioFormat{kSampleRate, kChannels, SampleFormat::f32}, frames, timestamp);
+  std::memcpy(samples.plane(0), data, static_cast<std::size_t>(frames) * frameBytes);
+  handlers_.onSamples(samples);
+}
+
+void PulseRecordStream::streamSuspended(pa_stream* stream, void* userdata) {
+  auto* self = static_cast<PulseRecordStream*>(userdata);
+  if (!self->capturing_ || self->stopped_ || pa_stream_is_suspended(stream) != 1) return;
+  if (self->handlers_.onSuspended) self->handlers_.onSuspended();
+}
+
+void PulseRecordStream::sourceFound(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+  auto* self = static_cast<PulseRecordStream*>(userdata);
+  if (info != nullptr && eol == 0) self->sourceFound_.store(true);
+  if (eol != 0) {
+    self->lookupDone_.store(true);
+    self->wake();
+  }
+}
+
+void PulseRecordStream::operationDone(pa_stream*, int, void* userdata) {
+  auto* self = static_cast<PulseRecordStream*>(userdata);
+  self->operationDone_.store(true);
+  self->wake();
+}
+
+}  // namespace vorna::pulse

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "capture/MicrophoneCaptureBackend.hpp"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+struct pa_source_info;
+struct pa_operation;
+
+namespace vorna::pulse {
+
+// A PulseAudio record stream of one source on a threaded main loop of its own (its own
+// connection, its own thread): 32-bit float, 44,100 Hz, stereo, in fragments of about 20 ms.
+//
+// - Attached corked at `open`, uncorked by `start`; it never moves to another source, so a
+//   source that goes away fails the stream ("Entity killed").
+// - Each run read is stamped with the media clock minus the stream's latency at that moment
+//   (the time the oldest unread sample has waited since the source captured it).
+// - A failed stream or connection reports PulseAudio's error text (none when it gives no
+//   error); a source suspended while capturing reports `onSuspended`.
+//
+// Handlers run on the main loop's thread with the loop's lock held. `start`, `stop` and
+// destruction are called from one owner thread, never from a handler.
+class PulseRecordStream final : public MicrophoneStream {
+ public:
+  // How long connecting, finding the source, attaching or uncorking may take.
+  static constexpr std::chrono::milliseconds kTimeout{5000};
+
+  // Connects to `server` (nothing: the environment's default), finds `sourceName` and attaches
+  // a corked record stream to it. Throws `CaptureRecordingError::audioInputRejected` when no
+  // server answers or it has no such source, `audioOutputRejected` when the stream cannot be
+  // attached. Nothing is left running then.
+  static std::unique_ptr<PulseRecordStream> open(const std::optional<std::string>& server,
+                                                 const std::string& sourceName, MicrophoneStreamHandlers handlers);
+
+  ~PulseRecordStream() override;
+  PulseRecordStream(const PulseRecordStream&) = delete;
+  PulseRecordStream& operator=(const PulseRecordStream&) = delete;
+
+  void start() override;
+  void stop() override;
+
+ private:
+  explicit PulseRecordStream(MicrophoneStreamHandlers handlers);
+
+  void connectContext(const std::optional<std::string>& server);
+  bool sourceExists(const std::string& sourceName);
+  void attachStream(const std::string& sourceName);
+  // Waits, without the loop's lock, until `done` holds or the time runs out.
+  bool waitFor(const std::function<bool()>& done);
+  // Wakes `waitFor`; called on the loop's thread.
+  void wake();
+  // Gives up a pending operation and releases it (with the loop's lock held).
+  void release(pa_operation* operation, bool finished);
+
+  // Loop-thread side (the loop's lock held).
+  static void contextStateChanged(pa_context* context, void* userdata);
+  static void streamStateChanged(pa_stream* stream, void* userdata);
+  static void streamReadable(pa_stream* stream, std::size_t bytes, void* userdata);
+  static void streamSuspended(pa_stream* stream, void* userdata);
+  static void sourceFound(pa_context* context, const pa_source_info* info, int eol, void* userdata);
+  static void operationDone(pa_stream* stream, int success, void* userdata);
+  void reportFailure(bool hasText);
+  void deliver(const void* data, std::size_t bytes);
+
+  const MicrophoneStreamHandlers handlers_;
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+
+  // Guarded by the loop's lock:
+  bool attached_ = false;   // `open` succeeded: failures are reported from here on
+  bool capturing_ = false;  // uncorked and not stopped: suspensions are reported
+  bool stopped_ = false;    // `stop` ran: nothing is reported any more
+  bool failureReported_ = false;
+
+  // Progress of the set-up and of operations, written on the loop's thread, read by `waitFor`.
+  std::atomic<int> contextState_{0};
+  std::atomic<int> streamState_{0};
+  std::atomic<bool> lookupDone_{false};
+  std::atomic<bool> sourceFound_{false};
+  std::atomic<bool> operationDone_{false};
+  std::mutex waitLock_;
+  std::condition_variable waitCondition_;
+};
+
+}  // namespace vorna::pulse

@@ -1,0 +1,109 @@
+// The microphone recorder on the test PulseAudio daemon: a recorded file with the source's
+// tone, the creation errors, and the reports of a suspended or vanished source.
+#include <gtest/gtest.h>
+
+#include "RecordingTestSupport.hpp"
+#include "capture/AudioAssetRecorder.hpp"
+#include "capture/CaptureRecordingError.hpp"
+#include "capture/CaptureRuntimeErrorMessage.hpp"
+#include "capture/pulse/PulseMicrophoneBackend.hpp"
+#include "media/MediaClock.hpp"
+#include "support/MediaProbe.hpp"
+#include "support/TempDir.hpp"
+
+namespace vorna {
+namespace {
+
+class AudioAssetRecorderTest : public test::TempDirTest {
+ protected:
+  test::AudioReportLog reports;
+  pulse::PulseMicrophoneBackend backend;
+
+  std::shared_ptr<AudioAssetRecorder> recorder(const std::string& microphone, const std::string& file = "audio.m4a") {
+    return AudioAssetRecorder::create(backend, {microphone, "Microphone"}, dir / file, reports.handler());
+  }
+};
+
+TEST_F(AudioAssetRecorderTest, RecordsTheMicrophoneIntoAnM4aFile) {
+  const auto microphone = recorder(test::kTestMicrophone);
+  EXPECT_FALSE(std::filesystem::exists(dir / "audio.m4a"));  // nothing before the start
+  test::await(microphone->start());
+  // The test daemon's sine source may hold its first block back for a while after it idled.
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
+  test::runEventLoopFor(1000);
+  test::await(microphone->finish());
+  for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
+
+  const test::MediaInfo info = test::probeMedia(dir / "audio.m4a");
+  ASSERT_TRUE(info.audio);
+  EXPECT_FALSE(info.video);
+  EXPECT_EQ(info.audio->codec, "aac");
+  EXPECT_EQ(info.audio->sampleRate, 44100);
+  EXPECT_EQ(info.audio->channels, 2);
+  EXPECT_GT(info.audio->duration, 0.5);
+  const test::DecodedAudio audio = test::decodeAudio(dir / "audio.m4a");
+  EXPECT_GT(audio.rms(0.1, info.audio->duration), 0.05);  // the sine source's tone, not silence
+  EXPECT_TRUE(reports.reports.empty());
+}
+
+TEST_F(AudioAssetRecorderTest, UnknownMicrophoneOrNoServerIsRejectedAtCreation) {
+  try {
+    recorder("no_such_microphone");
+    FAIL() << "created";
+  } catch (const CaptureRecordingError& error) {
+    EXPECT_EQ(error.code(), CaptureRecordingError::Code::audioInputRejected);
+    EXPECT_EQ(error.errorDescription(), "Audio input could not be attached.");
+  }
+  pulse::PulseMicrophoneBackend noServer("unix:" + (dir / "no-such-socket").string());
+  EXPECT_THROW(AudioAssetRecorder::create(noServer, {test::kTestMicrophone, "Sine"}, dir / "a.m4a", {}),
+               CaptureRecordingError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "audio.m4a"));
+}
+
+TEST_F(AudioAssetRecorderTest, SuspendedMicrophoneReportsAnInterruptionOnTheMainThread) {
+  test::PulseTestSource source;
+  const auto microphone = recorder(source.name());
+  test::await(microphone->start());
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
+  source.suspend();
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }));
+  EXPECT_EQ(reports.reports[0].message, "Audio capture was interrupted.");
+  EXPECT_TRUE(reports.reports[0].onMainThread);
+  test::await(microphone->finish());
+  EXPECT_NO_THROW(test::probeMedia(dir / "audio.m4a"));  // what came before is kept
+}
+
+TEST_F(AudioAssetRecorderTest, VanishedMicrophoneReportsTheServersTextAndTheFileStaysComplete) {
+  test::PulseTestSource source;
+  const auto microphone = recorder(source.name());
+  test::await(microphone->start());
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
+  source.unload();
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }));
+  EXPECT_EQ(reports.reports[0].message, "Entity killed");
+  EXPECT_TRUE(reports.reports[0].onMainThread);
+  test::await(microphone->finish());
+  const test::MediaInfo info = test::probeMedia(dir / "audio.m4a");
+  ASSERT_TRUE(info.audio);
+  EXPECT_GT(info.audio->duration, 0.0);
+  EXPECT_EQ(reports.reports.size(), 1u);
+}
+
+TEST_F(AudioAssetRecorderTest, ReleasedRecorderReportsNothing) {
+  test::PulseTestSource source;
+  auto microphone = recorder(source.name());
+  test::await(microphone->start());
+  source.suspend();
+  microphone.reset();  // released on the main thread before the report is delivered
+  test::runEventLoopFor(300);
+  EXPECT_TRUE(reports.reports.empty());
+}
+
+TEST(MicrophoneRuntimeErrorMessage, ServerTextOrTheAudioFallback) {
+  EXPECT_EQ(microphoneRuntimeErrorMessage("Connection terminated"), "Connection terminated");
+  EXPECT_EQ(microphoneRuntimeErrorMessage(std::string()), "Audio capture stopped unexpectedly.");
+  EXPECT_EQ(microphoneRuntimeErrorMessage(std::nullopt), "Audio capture stopped unexpectedly.");
+}
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,355 @@
+// The recording manager on the real recorders: takes that start the microphone and both slots
+// and leave complete files, starts that fail and roll back, stopping order, replaced recorders
+// and files, and the reports that reach the workspace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "RecordingManagerTestSupport.hpp"
+#include "WriterTestSupport.hpp"
+#include "capture/CapturePermissionError.hpp"
+#include "capture/CaptureRecordingError.hpp"
+#include "support/MediaProbe.hpp"
+
+namespace vorna {
+namespace {
+
+using test::RecorderLog;
+constexpr SourceID kSlot1 = SourceID::source1;
+constexpr SourceID kSlot2 = SourceID::source2;
+
+const Uuid kSegment = *Uuid::parse("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+
+struct Colour {
+  int r, g, b;
+};
+
+// The pixel at (x, y) of the file's middle frame (at its middle when x or y is negative).
+Colour colourAt(const std::filesystem::path& file, int x, int y) {
+  const auto frames = test::decodeVideoFrames(file);
+  if (frames.empty()) return {-1, -1, -1};
+  const auto& frame = frames[frames.size() / 2];
+  if (x < 0 || y < 0) {
+    x = frame.width / 2;
+    y = frame.height / 2;
+  }
+  return {frame.r(x, y), frame.g(x, y), frame.b(x, y)};
+}
+
+bool isColour(const Colour& c, int r, int g, int b) {
+  return std::abs(c.r - r) < 60 && std::abs(c.g - g) < 60 && std::abs(c.b - b) < 60;
+}
+
+class CaptureRecordingManagerTest : public test::RecordingManagerTest {
+ protected:
+  test::XTestWindows windows;
+};
+
+TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCompleteFiles) {
+  // Something to see on the display: a magenta square far from where other tests put windows.
+  test::TestWindowSpec square;
+  square.x = 1600;
+  square.y = 780;
+  square.width = 200;
+  square.height = 200;
+  square.backgroundPixel = 0xff00ff;
+  windows.create(square);
+  windows.sync();
+
+  auto r = request();
+  r.source1 = display(kSlot1);
+  r.source2 = camera(kSlot2, "cam2", "blue");
+  r.audioInput = microphone();
+  r.segmentID = kSegment;
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  EXPECT_TRUE(manager.isRecording());
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1", "start source2"}));
+
+  ASSERT_EQ(result.rawAssets.size(), 2u);
+  EXPECT_EQ(result.rawAssets[0].sourceID, kSlot1);
+  EXPECT_EQ(result.rawAssets[0].kind, SourceKind::displayCapture);
+  EXPECT_EQ(result.rawAssets[0].relativePath, "Assets/3F2504E0-source1-displayCapture.mp4");
+  EXPECT_EQ(result.rawAssets[1].sourceID, kSlot2);
+  EXPECT_EQ(result.rawAssets[1].kind, SourceKind::cameraCapture);
+  EXPECT_EQ(result.rawAssets[1].relativePath, "Assets/3F2504E0-source2-cameraCapture.mov");
+  for (const auto& asset : result.rawAssets) {
+    EXPECT_EQ(asset.segmentID, kSegment);
+    EXPECT_FALSE(asset.duration);
+    EXPECT_FALSE(asset.sourceAspectRatio);
+  }
+  EXPECT_NE(result.rawAssets[0].id, result.rawAssets[1].id);
+  ASSERT_TRUE(result.audioAsset);
+  EXPECT_EQ(result.audioAsset->relativePath, "Assets/audio-3F2504E0.m4a");
+  EXPECT_EQ(result.audioAsset->inputID, test::kTestMicrophone);
+  EXPECT_EQ(result.audioAsset->inputName, "Test Sine");
+  EXPECT_EQ(result.audioAsset->segmentID, kSegment);
+
+  // Live pictures of both slots reach the main thread while recording.
+  const auto audio = assets() / "audio-3F2504E0.m4a";
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return frames.count(kSlot1) >= 10 && frames.count(kSlot2) >= 10 && std::filesystem::exists(audio); }));
+  const int framesBefore = frames.count(kSlot2);
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= framesBefore + 15; }));
+  EXPECT_TRUE(frames.allOnMainThread);
+  EXPECT_EQ(frames.last[kSlot1].size(), QSize(1920, 1080));
+  test::await(manager.stopAll());
+  EXPECT_FALSE(manager.isRecording());
+
+  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"3F2504E0-source1-displayCapture.mp4",
+                                                    "3F2504E0-source2-cameraCapture.mov", "audio-3F2504E0.m4a"}));
+  const auto screen = assets() / "3F2504E0-source1-displayCapture.mp4";
+  EXPECT_EQ(test::majorBrand(screen), "isom");
+  const test::MediaInfo screenInfo = test::probeMedia(screen);
+  ASSERT_TRUE(screenInfo.video);
+  EXPECT_EQ(screenInfo.video->codec, "h264");
+  EXPECT_EQ(screenInfo.video->width, 1920);
+  EXPECT_EQ(screenInfo.video->height, 1080);
+  EXPECT_GT(screenInfo.video->frameCount, 5);
+  EXPECT_TRUE(isColour(colourAt(screen, 1700, 880), 255, 0, 255));
+
+  const auto cameraFile = assets() / "3F2504E0-source2-cameraCapture.mov";
+  EXPECT_EQ(test::majorBrand(cameraFile), "qt  ");
+  const test::MediaInfo cameraInfo = test::probeMedia(cameraFile);
+  ASSERT_TRUE(cameraInfo.video);
+  EXPECT_EQ(cameraInfo.video->width, 320);
+  EXPECT_GT(cameraInfo.video->frameCount, 15);
+  EXPECT_TRUE(isColour(colourAt(cameraFile, -1, -1), 0, 0, 255));
+
+  EXPECT_EQ(test::majorBrand(audio), "M4A ");
+  const test::MediaInfo audioInfo = test::probeMedia(audio);
+  ASSERT_TRUE(audioInfo.audio);
+  EXPECT_EQ(audioInfo.audio->codec, "aac");
+  EXPECT_GT(test::decodeAudio(audio).rms(0.05, audioInfo.audio->duration), 0.05);  // the tone, not silence
+  EXPECT_TRUE(reports.reports.empty());
+  EXPECT_TRUE(audioReports.reports.empty());
+}
+
+TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophoneOneAtATime) {
+  auto r = request();
+  r.source1 = camera(kSlot1, "cam1");
+  r.source2 = camera(kSlot2, "cam2");
+  r.audioInput = microphone();
+  test::awaitResult(manager.startRecording(r));
+  recorders.log->clear();
+  QFuture<void> stopping = manager.stopAll();
+  EXPECT_FALSE(manager.isRecording());  // emptied before the first suspension
+  QFuture<void> second = manager.stopAll();
+  EXPECT_TRUE(second.isFinished());  // nothing left to stop
+  test::await(stopping);
+  EXPECT_EQ(log(), (RecorderLog{"finish source1", "finished source1", "finish source2", "finished source2",
+                                "finish microphone", "finished microphone"}));
+}
+
+TEST_F(CaptureRecordingManagerTest, UnavailableWindowFailsTheStartAndLeavesNothingRunningAndNoFile) {
+  auto r = request();
+  r.audioInput = microphone();
+  r.source1 = window(kSlot1, windows, 0x00ff00, "Closed Editor");
+  windows.destroy(*r.source1.windowID);
+  windows.sync();
+  r.source2 = camera(kSlot2, "cam2");
+  const auto error = startFailure<CaptureRecordingError>(r);
+  EXPECT_EQ(error.code(), CaptureRecordingError::Code::sourceUnavailable);
+  EXPECT_EQ(error.errorDescription(), "Closed Editor is unavailable.");
+  // The microphone had started and is finished again; slot 2 was never reached.
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "finish microphone", "finished microphone"}));
+  EXPECT_FALSE(manager.isRecording());
+  EXPECT_TRUE(assetFiles().empty());
+  EXPECT_EQ(registry->size(), 0u);
+}
+
+TEST_F(CaptureRecordingManagerTest, CameraRefusedAfterOthersStartedFinishesThemAndThrowsTheRefusal) {
+  service.camera = CaptureAuthorization::denied;
+  auto r = request();
+  r.audioInput = microphone();
+  r.source1 = display(kSlot1);
+  r.source2 = camera(kSlot2, "cam2");
+  const auto error = startFailure<CapturePermissionError>(r);
+  EXPECT_EQ(error.code(), CapturePermissionError::cameraDenied);
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1", "finish source1", "finished source1",
+                                "finish microphone", "finished microphone"}));
+  EXPECT_FALSE(manager.isRecording());
+  EXPECT_TRUE(assetFiles().empty());  // the discarded take's files are gone too
+}
+
+TEST_F(CaptureRecordingManagerTest, CameraThatCannotOpenFailsTheStartAndGivesUpItsLease) {
+  cameras.add("broken", "no_such_filter_graph");
+  auto r = request();
+  r.source2 = test::cameraSource(kSlot2, "broken");
+  const auto error = startFailure<CaptureRecordingError>(r);
+  EXPECT_EQ(error.code(), CaptureRecordingError::Code::cameraInputRejected);
+  EXPECT_EQ(log(), (RecorderLog{"start source2"}));  // never stored, so never finished
+  ASSERT_TRUE(test::waitUntil([&] { return registry->size() == 0; }));
+}
+
+TEST_F(CaptureRecordingManagerTest, MissingProjectStoreStartsNothingAndAsksNothing) {
+  auto r = request();
+  r.projectStore = nullptr;
+  r.audioInput = microphone();
+  r.source1 = camera(kSlot1, "cam1");
+  const auto error = startFailure<CaptureRecordingError>(r);
+  EXPECT_EQ(error.errorDescription(), "Project storage is unavailable.");
+  EXPECT_TRUE(log().empty());
+  EXPECT_EQ(service.microphoneQueries, 0);
+  EXPECT_EQ(service.cameraQueries, 0);
+}
+
+TEST_F(CaptureRecordingManagerTest, NothingToRecordTouchesNoFileAndAsksNoPermission) {
+  for (const std::optional<AudioInputDefinition>& input :
+       {std::optional<AudioInputDefinition>(), std::optional<AudioInputDefinition>(AudioInputDefinition{"", "None"})}) {
+    auto r = request();
+    r.audioInput = input;
+    const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+    EXPECT_TRUE(result.rawAssets.empty());
+    EXPECT_FALSE(result.audioAsset);
+  }
+  EXPECT_FALSE(std::filesystem::exists(store.packageURL()));
+  EXPECT_EQ(service.microphoneQueries, 0);
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundRecordsItsWindowUnderItsOwnSlot) {
+  auto r = request();
+  r.source2 = window(kSlot2, windows, 0x00c000, "Green Notes");
+  r.source2.id = kSlot1;  // the field's slot counts, not the binding's own id
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 1u);
+  EXPECT_EQ(result.rawAssets[0].sourceID, kSlot2);
+  EXPECT_EQ(result.rawAssets[0].kind, SourceKind::windowCapture);
+  EXPECT_EQ(result.rawAssets[0].relativePath, "Assets/unsegmented-source2-windowCapture.mp4");
+  EXPECT_FALSE(result.audioAsset);
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= 10; }));
+  EXPECT_EQ(frames.count(kSlot1), 0);
+  EXPECT_EQ(frames.last[kSlot2].size(), QSize(300, 200));
+  test::await(manager.stopAll());
+  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"unsegmented-source2-windowCapture.mp4"}));
+  const auto file = assets() / "unsegmented-source2-windowCapture.mp4";
+  const test::MediaInfo info = test::probeMedia(file);
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->width, 300);
+  EXPECT_EQ(info.video->height, 200);
+  EXPECT_TRUE(isColour(colourAt(file, -1, -1), 0, 0xc0, 0));
+}
+
+TEST_F(CaptureRecordingManagerTest, RecordersOfAnEarlierStartAreFinishedBeforeTheyAreReplaced) {
+  auto first = request();
+  first.audioInput = microphone();
+  first.source1 = camera(kSlot1, "cam1");
+  first.segmentID = Uuid::parse("AAAAAAAA-0000-4000-8000-000000000001");
+  test::awaitResult(manager.startRecording(first));
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return frames.count(kSlot1) >= 5 && std::filesystem::exists(assets() / "audio-AAAAAAAA.m4a"); }));
+
+  auto second = first;
+  second.segmentID = Uuid::parse("BBBBBBBB-0000-4000-8000-000000000002");
+  test::awaitResult(manager.startRecording(second));
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1", "finish microphone", "finished microphone",
+                                "start microphone", "finish source1", "finished source1", "start source1"}));
+  const int framesBefore = frames.count(kSlot1);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return frames.count(kSlot1) >= framesBefore + 5 && std::filesystem::exists(assets() / "audio-BBBBBBBB.m4a");
+  }));
+  test::await(manager.stopAll());
+
+  // The first take's files were closed properly, not cut off.
+  for (const char* name : {"AAAAAAAA-source1-cameraCapture.mov", "BBBBBBBB-source1-cameraCapture.mov"}) {
+    const test::MediaInfo info = test::probeMedia(assets() / name);
+    ASSERT_TRUE(info.video) << name;
+    EXPECT_GT(info.video->frameCount, 3) << name;
+  }
+  for (const char* name : {"audio-AAAAAAAA.m4a", "audio-BBBBBBBB.m4a"}) {
+    const test::MediaInfo info = test::probeMedia(assets() / name);
+    ASSERT_TRUE(info.audio) << name;
+  }
+}
+
+// An old file of the name a new recording is about to take: replaced when nothing names it,
+// kept (and the start refused) when an asset record of the project still does.
+TEST_F(CaptureRecordingManagerTest, OldFileOfTheSameNameIsReplacedOnlyWhenNoRecordNamesIt) {
+  struct Case {
+    const char* fileName;
+    bool camera;
+    bool referenced;
+  };
+  for (const Case& c : {Case{"unsegmented-source1-cameraCapture.mov", true, false},
+                        Case{"unsegmented-source1-cameraCapture.mov", true, true},
+                        Case{"audio-unsegmented.m4a", false, false}, Case{"audio-unsegmented.m4a", false, true}}) {
+    SCOPED_TRACE(std::string(c.fileName) + (c.referenced ? " referenced" : " unreferenced"));
+    std::filesystem::create_directories(assets());
+    const auto file = assets() / c.fileName;
+    test::writeFile(file, "an earlier take");
+    recorders.log->clear();
+    auto r = request();
+    if (c.camera) {
+      r.source1 = camera(kSlot1, "cam1");
+      if (c.referenced) {
+        r.rawAssets.push_back(RawRecordingAsset{.id = Uuid::random(),
+                                                .sourceID = kSlot1,
+                                                .segmentID = std::nullopt,
+                                                .kind = SourceKind::cameraCapture,
+                                                .relativePath = std::string("Assets/") + c.fileName,
+                                                .createdAt = Date::now(),
+                                                .duration = 2.0,
+                                                .sourceAspectRatio = std::nullopt});
+      }
+    } else {
+      r.audioInput = microphone();
+      if (c.referenced) {
+        r.audioAssets.push_back(AudioRecordingAsset{.id = Uuid::random(),
+                                                    .segmentID = std::nullopt,
+                                                    .inputID = test::kTestMicrophone,
+                                                    .inputName = "Test Sine",
+                                                    .relativePath = std::string("Assets/") + c.fileName,
+                                                    .createdAt = Date::now(),
+                                                    .duration = 2.0});
+      }
+    }
+    if (c.referenced) {
+      const auto error = startFailure<CaptureRecordingError>(r);
+      EXPECT_EQ(error.errorDescription(), "Project storage is unavailable.");
+      EXPECT_TRUE(log().empty());
+      EXPECT_FALSE(manager.isRecording());
+      EXPECT_EQ(test::readFile(file), "an earlier take");
+    } else {
+      test::awaitResult(manager.startRecording(r));
+      ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(file); }));  // the new take's file
+      const int framesBefore = frames.count(kSlot1);
+      ASSERT_TRUE(test::waitUntil([&] { return !c.camera || frames.count(kSlot1) >= framesBefore + 3; }));
+      test::await(manager.stopAll());
+      EXPECT_NO_THROW(test::probeMedia(file));
+    }
+    std::filesystem::remove_all(assets());
+  }
+}
+
+TEST_F(CaptureRecordingManagerTest, InterruptionsReachTheWorkspaceOnTheMainThread) {
+  test::PulseTestSource source;
+  cameras.add("ending", "color=c=green:size=160x120:rate=30:duration=1,format=yuyv422,realtime");
+  auto r = request();
+  r.audioInput = AudioInputDefinition{source.name(), "Own Sine"};
+  r.source1 = window(kSlot1, windows, 0x808080, "Short Lived");
+  r.source2 = test::cameraSource(kSlot2, "ending");
+  test::awaitResult(manager.startRecording(r));
+
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }));
+  EXPECT_EQ(reports.reports[0].slot, kSlot2);
+  EXPECT_EQ(reports.reports[0].message, "Camera capture stopped unexpectedly.");
+  EXPECT_TRUE(reports.reports[0].onMainThread);
+
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= 3; }));
+  windows.destroy(*r.source1.windowID);
+  windows.sync();
+  ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }));
+  EXPECT_EQ(reports.reports[1].slot, kSlot1);
+  EXPECT_FALSE(reports.reports[1].message.empty());
+  EXPECT_TRUE(reports.reports[1].onMainThread);
+
+  source.suspend();
+  ASSERT_TRUE(test::waitUntil([&] { return !audioReports.reports.empty(); }));
+  EXPECT_EQ(audioReports.reports[0].message, "Audio capture was interrupted.");
+  EXPECT_TRUE(audioReports.reports[0].onMainThread);
+  EXPECT_TRUE(manager.isRecording());  // reports stop nothing by themselves
+}
+
+}  // namespace
+}  // namespace vorna
