@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "DecodingErrorKind.hpp"
+
 #include <string>
 
 #include "document/ExportSettings.hpp"
@@ -19,18 +21,7 @@ ExportSettings exportSettings(ExportPreset preset, std::int64_t width, std::int6
   return {preset, width, height, fps, std::move(codec), std::move(lastName)};
 }
 
-// Runs `read` and reports the kind of the decoding error it throws; fails the test when
-// it throws nothing.
-template <class F>
-Kind decodingErrorKind(F read) {
-  try {
-    read();
-  } catch (const DecodingError& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "decoding succeeded";
-  return Kind::dataCorrupted;
-}
+using test::decodingErrorKind;
 
 TEST(ExportSettings, MissingMembersTakeDefaultsInPresetOrder) {
   struct Case {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "DecodingErrorKind.hpp"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -20,18 +22,7 @@ Uuid id(const char* text) { return *Uuid::parse(text); }
 
 const Uuid kSegment = id("3F2504E0-4F89-41D3-9A0C-0305E82C3301");
 
-// Runs `read` and reports the kind of the decoding error it throws; fails the test when
-// it throws nothing.
-template <class F>
-Kind decodingErrorKind(F read) {
-  try {
-    read();
-  } catch (const DecodingError& e) {
-    return e.kind();
-  }
-  ADD_FAILURE() << "decoding succeeded";
-  return Kind::dataCorrupted;
-}
+using test::decodingErrorKind;
 
 std::vector<std::string> keysOf(const Json& object) {
   std::vector<std::string> keys;
