@@ -41,12 +41,18 @@ TimelineProject makeTimeline() {
       type = TimelineActionType::layout(c);
     } else {
       switch (random() % 4) {
-        case 0: type = TimelineActionType::zoom(source(), random() % 2 == 0 ? ZoomLevel::oneHundred : ZoomLevel::oneFifty); break;
-        case 1: type = TimelineActionType::framing(source(), SourceFraming::defaultFor(source())); break;
-        case 2:
-          type = TimelineActionType::popup(random() % 2 == 0 ? std::optional<PopupState>{} : std::optional(PopupState{}));
+        case 0:
+          type = TimelineActionType::zoom(source(), random() % 2 == 0 ? ZoomLevel::oneHundred : ZoomLevel::oneFifty);
           break;
-        default: break;
+        case 1:
+          type = TimelineActionType::framing(source(), SourceFraming::defaultFor(source()));
+          break;
+        case 2:
+          type =
+              TimelineActionType::popup(random() % 2 == 0 ? std::optional<PopupState>{} : std::optional(PopupState{}));
+          break;
+        default:
+          break;
       }
     }
     timeline.actions.push_back({Uuid::random(), i * kSpacing, type});

@@ -7,9 +7,12 @@ namespace vorna {
 bool CaptureSourceOption::matches(const SourceDefinition& definition) const {
   if (!definition.kind || *definition.kind != kind) return false;
   switch (kind) {
-    case SourceKind::displayCapture: return displayID == definition.displayID;
-    case SourceKind::windowCapture: return windowID == definition.windowID;
-    case SourceKind::cameraCapture: return deviceID == definition.deviceID;
+    case SourceKind::displayCapture:
+      return displayID == definition.displayID;
+    case SourceKind::windowCapture:
+      return windowID == definition.windowID;
+    case SourceKind::cameraCapture:
+      return deviceID == definition.deviceID;
   }
   return false;
 }

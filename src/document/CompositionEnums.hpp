@@ -17,10 +17,8 @@ template <>
 struct EnumTraits<SplitValue> {
   static constexpr std::string_view name = "SplitValue";
   static constexpr std::array cases{
-      EnumCase<SplitValue, int>{SplitValue::zero, 0},
-      EnumCase<SplitValue, int>{SplitValue::twentyFive, 25},
-      EnumCase<SplitValue, int>{SplitValue::fifty, 50},
-      EnumCase<SplitValue, int>{SplitValue::seventyFive, 75},
+      EnumCase<SplitValue, int>{SplitValue::zero, 0},      EnumCase<SplitValue, int>{SplitValue::twentyFive, 25},
+      EnumCase<SplitValue, int>{SplitValue::fifty, 50},    EnumCase<SplitValue, int>{SplitValue::seventyFive, 75},
       EnumCase<SplitValue, int>{SplitValue::hundred, 100},
   };
 };
@@ -28,11 +26,16 @@ struct EnumTraits<SplitValue> {
 // The share that completes `value` to 100 percent.
 constexpr SplitValue complement(SplitValue value) {
   switch (value) {
-    case SplitValue::zero: return SplitValue::hundred;
-    case SplitValue::twentyFive: return SplitValue::seventyFive;
-    case SplitValue::fifty: return SplitValue::fifty;
-    case SplitValue::seventyFive: return SplitValue::twentyFive;
-    case SplitValue::hundred: return SplitValue::zero;
+    case SplitValue::zero:
+      return SplitValue::hundred;
+    case SplitValue::twentyFive:
+      return SplitValue::seventyFive;
+    case SplitValue::fifty:
+      return SplitValue::fifty;
+    case SplitValue::seventyFive:
+      return SplitValue::twentyFive;
+    case SplitValue::hundred:
+      return SplitValue::zero;
   }
   return SplitValue::fifty;
 }
@@ -44,10 +47,8 @@ template <>
 struct EnumTraits<ZoomLevel> {
   static constexpr std::string_view name = "ZoomLevel";
   static constexpr std::array cases{
-      EnumCase<ZoomLevel, int>{ZoomLevel::oneHundred, 100},
-      EnumCase<ZoomLevel, int>{ZoomLevel::oneTwentyFive, 125},
-      EnumCase<ZoomLevel, int>{ZoomLevel::oneFifty, 150},
-      EnumCase<ZoomLevel, int>{ZoomLevel::oneSeventyFive, 175},
+      EnumCase<ZoomLevel, int>{ZoomLevel::oneHundred, 100}, EnumCase<ZoomLevel, int>{ZoomLevel::oneTwentyFive, 125},
+      EnumCase<ZoomLevel, int>{ZoomLevel::oneFifty, 150},   EnumCase<ZoomLevel, int>{ZoomLevel::oneSeventyFive, 175},
       EnumCase<ZoomLevel, int>{ZoomLevel::twoHundred, 200},
   };
 };

@@ -22,8 +22,7 @@ struct Rect {
   Size size;
 
   constexpr Rect() = default;
-  constexpr Rect(double x, double y, double width, double height)
-      : origin{x, y}, size{width, height} {}
+  constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
   constexpr Rect(Point o, Size s) : origin(o), size(s) {}
 
   double x() const { return origin.x; }

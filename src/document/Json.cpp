@@ -4,15 +4,22 @@ namespace vorna::json {
 
 const char* typeName(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "a dictionary";
-    default: return "an unsupported value";
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "a dictionary";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -40,9 +47,8 @@ void ObjectReader::missing(std::string_view key) const {
 }
 
 void ObjectReader::nullValue(std::string_view key) const {
-  throw DecodingError(DecodingError::Kind::valueNotFound,
-                      "Expected a value for key \"" + std::string(key) + "\" in " + std::string(typeName_) +
-                          " but found null instead.");
+  throw DecodingError(DecodingError::Kind::valueNotFound, "Expected a value for key \"" + std::string(key) + "\" in " +
+                                                              std::string(typeName_) + " but found null instead.");
 }
 
 void ObjectReader::rethrowWithKey(std::string_view key, const DecodingError& e) const {

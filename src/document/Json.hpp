@@ -18,14 +18,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace vorna::json {
 
@@ -67,8 +66,7 @@ struct Coder<bool> {
 
 // Integers: JSON integers, or numbers with an integral value, within the type's range.
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-struct Coder<T> {
+requires(!std::same_as<T, bool>) struct Coder<T> {
   static Json encode(T value) { return value; }
   static T decode(const Json& j) {
     if (j.is_number_unsigned()) {

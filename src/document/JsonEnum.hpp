@@ -28,7 +28,10 @@ struct EnumCase {
 };
 
 template <class E>
-concept CodedEnum = requires { EnumTraits<E>::cases; EnumTraits<E>::name; };
+concept CodedEnum = requires {
+  EnumTraits<E>::cases;
+  EnumTraits<E>::name;
+};
 
 template <CodedEnum E>
 constexpr auto allCases() {
@@ -70,8 +73,7 @@ struct Coder<E> {
     if constexpr (std::is_same_v<Raw, std::string_view>) {
       const auto raw = Coder<std::string>::decode(j);
       if (auto value = fromRawValue<E>(std::string_view(raw))) return *value;
-      throwDataCorrupted("Cannot initialize " + std::string(EnumTraits<E>::name) + " from invalid String value " +
-                         raw);
+      throwDataCorrupted("Cannot initialize " + std::string(EnumTraits<E>::name) + " from invalid String value " + raw);
     } else {
       const auto raw = Coder<Raw>::decode(j);
       if (auto value = fromRawValue<E>(raw)) return *value;

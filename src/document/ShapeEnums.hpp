@@ -42,10 +42,8 @@ template <>
 struct EnumTraits<ShapeColor> {
   static constexpr std::string_view name = "ShapeColor";
   static constexpr std::array cases{
-      EnumCase<ShapeColor>{ShapeColor::white, "white"},
-      EnumCase<ShapeColor>{ShapeColor::black, "black"},
-      EnumCase<ShapeColor>{ShapeColor::red, "red"},
-      EnumCase<ShapeColor>{ShapeColor::orange, "orange"},
+      EnumCase<ShapeColor>{ShapeColor::white, "white"}, EnumCase<ShapeColor>{ShapeColor::black, "black"},
+      EnumCase<ShapeColor>{ShapeColor::red, "red"},     EnumCase<ShapeColor>{ShapeColor::orange, "orange"},
       EnumCase<ShapeColor>{ShapeColor::cyan, "cyan"},
   };
 };

@@ -25,7 +25,11 @@ SourceFramePosition Coder<SourceFramePosition>::decode(const Json& j) {
 }
 
 Json Coder<SourceFraming>::encode(const SourceFraming& v) {
-  return ObjectWriter().required("fitMode", v.fitMode).required("anchor", v.anchor).required("position", v.position).take();
+  return ObjectWriter()
+      .required("fitMode", v.fitMode)
+      .required("anchor", v.anchor)
+      .required("position", v.position)
+      .take();
 }
 
 SourceFraming Coder<SourceFraming>::decode(const Json& j) {

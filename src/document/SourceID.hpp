@@ -11,9 +11,7 @@ namespace vorna {
 enum class SourceID { source1, source2 };
 
 // The other slot.
-constexpr SourceID otherSource(SourceID id) {
-  return id == SourceID::source1 ? SourceID::source2 : SourceID::source1;
-}
+constexpr SourceID otherSource(SourceID id) { return id == SourceID::source1 ? SourceID::source2 : SourceID::source1; }
 
 template <>
 struct EnumTraits<SourceID> {

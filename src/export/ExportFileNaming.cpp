@@ -22,7 +22,16 @@ std::string twoDigits(int number) {
 
 bool isSeparator(unsigned char c) {
   switch (c) {
-    case '/': case '\\': case ':': case '?': case '%': case '*': case '|': case '"': case '<': case '>':
+    case '/':
+    case '\\':
+    case ':':
+    case '?':
+    case '%':
+    case '*':
+    case '|':
+    case '"':
+    case '<':
+    case '>':
       return true;
     default:
       // Control characters, newlines included (ASCII controls and DEL).

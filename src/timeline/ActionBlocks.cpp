@@ -25,8 +25,9 @@ std::optional<Uuid> sourceActionAt(const SortedTimelineActions& sorted, Timeline
   // A window a little wider than the tolerance, filtered with the exact test, so that
   // rounding in `t - tolerance` can neither add nor lose an action.
   const double margin = 2 * kTimeTolerance;
-  auto it = std::lower_bound(sorted.begin(), sorted.end(), t - margin,
-                             [](const SortedTimelineAction& entry, double time) { return entry.action.timestamp < time; });
+  auto it =
+      std::lower_bound(sorted.begin(), sorted.end(), t - margin,
+                       [](const SortedTimelineAction& entry, double time) { return entry.action.timestamp < time; });
   const Iterator last = firstAfter(sorted, t + margin);
   const SortedTimelineAction* found = nullptr;
   for (; it != last; ++it) {
@@ -70,8 +71,8 @@ void appendLaneBlocks(std::vector<TimelineActionBlock>& blocks, const SortedTime
     const double length = blockEnd - start;
     if (!(length > 0) || length < kMinimumSpan) continue;
     std::optional<Uuid> source = sourceActionAt(sorted, lane, start);
-    blocks.push_back({actionBlockID(segment.id, lane, start, source), lane, start, blockEnd,
-                      std::move(opened[i].value), source, segment.id, !source.has_value()});
+    blocks.push_back({actionBlockID(segment.id, lane, start, source), lane, start, blockEnd, std::move(opened[i].value),
+                      source, segment.id, !source.has_value()});
   }
 }
 

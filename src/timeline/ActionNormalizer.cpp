@@ -13,9 +13,9 @@
 
 #include "timeline/TimeText.hpp"
 #include "timeline/TimeTolerance.hpp"
-#include "timeline/ToleranceRunSort.hpp"
 #include "timeline/TimelineActionBlockValue.hpp"
 #include "timeline/TimelineActionLane.hpp"
+#include "timeline/ToleranceRunSort.hpp"
 
 namespace vorna {
 namespace {
@@ -41,18 +41,24 @@ std::uint8_t laneTextRank(const TimelineActionType& type) {
   const TimelineActionLane lane = TimelineActionLane::of(type);
   const std::uint8_t second = lane.source() == SourceID::source2 ? 1 : 0;
   switch (lane.kind()) {
-    case TimelineActionLane::Kind::framing: return second;
-    case TimelineActionLane::Kind::layout: return 2;
-    case TimelineActionLane::Kind::popup: return 3;
-    case TimelineActionLane::Kind::visibility: return 4 + second;
-    case TimelineActionLane::Kind::zoom: return 6 + second;
+    case TimelineActionLane::Kind::framing:
+      return second;
+    case TimelineActionLane::Kind::layout:
+      return 2;
+    case TimelineActionLane::Kind::popup:
+      return 3;
+    case TimelineActionLane::Kind::visibility:
+      return 4 + second;
+    case TimelineActionLane::Kind::zoom:
+      return 6 + second;
   }
   return 2;
 }
 
 // `subset` (positions into `actions`) put in edit order, stably with respect to the order of
 // `subset`. See sortedByEditOrder.
-std::vector<std::size_t> editOrdered(const std::vector<TimelineAction>& actions, const std::vector<std::size_t>& subset) {
+std::vector<std::size_t> editOrdered(const std::vector<TimelineAction>& actions,
+                                     const std::vector<std::size_t>& subset) {
   struct Entry {
     double timestamp;
     std::uint32_t rank;  // position in `subset`
@@ -107,8 +113,8 @@ std::vector<std::size_t> deduplicatedPositions(const std::vector<TimelineAction>
       text = static_cast<std::uint32_t>(texts.size());
       texts.push_back(std::move(key.text));
     }
-    entries.push_back({key.milliseconds, static_cast<std::uint32_t>(place), text, key.negativeZero,
-                       laneTextRank(action.type)});
+    entries.push_back(
+        {key.milliseconds, static_cast<std::uint32_t>(place), text, key.negativeZero, laneTextRank(action.type)});
   }
   const auto textOf = [&texts](const Entry& e) -> std::string_view {
     return e.text == kNoText ? std::string_view() : std::string_view(texts[e.text]);
@@ -184,7 +190,8 @@ bool editOrderPrecedes(const TimelineAction& a, const TimelineAction& b) {
 std::vector<TimelineAction> sortedByEditOrder(std::vector<TimelineAction> actions) {
   std::vector<TimelineAction> sorted;
   sorted.reserve(actions.size());
-  for (const std::size_t i : editOrdered(actions, allPositions(actions.size()))) sorted.push_back(std::move(actions[i]));
+  for (const std::size_t i : editOrdered(actions, allPositions(actions.size())))
+    sorted.push_back(std::move(actions[i]));
   return sorted;
 }
 
@@ -269,9 +276,9 @@ std::vector<TimelineAction> normalizedActions(const std::vector<TimelineAction>&
     const TimelineAction& action = actions[reference[i]];
     const TimelineActionLane lane = TimelineActionLane::of(action.type);
     const double t = action.timestamp;
-    const bool changes = lane.kind() == TimelineActionLane::Kind::layout || t <= kTimeTolerance ||
-                         lane.value(compositionWithout(i, timeJustBefore(t))) !=
-                             lane.value(prefixes[countAtOrBefore(timestamps, t)]);
+    const bool changes =
+        lane.kind() == TimelineActionLane::Kind::layout || t <= kTimeTolerance ||
+        lane.value(compositionWithout(i, timeJustBefore(t))) != lane.value(prefixes[countAtOrBefore(timestamps, t)]);
     if (changes) kept.push_back(action);
   }
   return kept;

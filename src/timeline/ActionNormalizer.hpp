@@ -48,8 +48,7 @@ bool actionChangesLane(const TimelineAction& action, const std::vector<TimelineA
 // 3. of these, those that change their lane (actionChangesLane against the whole list of
 //    step 2, so dropping does not cascade), in that order.
 // Never longer than the input. Costs a few sorts and one fold of the list.
-std::vector<TimelineAction> normalizedActions(const std::vector<TimelineAction>& actions,
-                                              const CompositionState& base);
+std::vector<TimelineAction> normalizedActions(const std::vector<TimelineAction>& actions, const CompositionState& base);
 
 // Steps 1 and 2 of normalizedActions: the edit-ordered list with one action per key.
 std::vector<TimelineAction> deduplicatedActions(const std::vector<TimelineAction>& actions);

@@ -46,8 +46,7 @@ TimelineProject writingLaneValue(const TimelineProject& timeline, const Timeline
 }
 
 TimelineProject settingActionBlockValue(const TimelineProject& timeline, std::string_view blockID,
-                                        const TimelineActionBlockValue& value, const CompositionState& base,
-                                        Date now) {
+                                        const TimelineActionBlockValue& value, const CompositionState& base, Date now) {
   const std::optional<TimelineActionBlock> block = findBlock(actionBlocks(timeline, base), blockID);
   if (!block) return timeline;
   return writingLaneValue(timeline, value, block->lane, block->startTime, base, now);
@@ -85,7 +84,8 @@ TimelineProject movingActionBlock(const TimelineProject& timeline, std::string_v
 
   const auto segment = std::find_if(timeline.segments.begin(), timeline.segments.end(),
                                     [&](const RecordingSegment& s) { return s.id == block->segmentID; });
-  const double segmentEnd = segment != timeline.segments.end() && segment->endTime ? *segment->endTime : timeline.duration;
+  const double segmentEnd =
+      segment != timeline.segments.end() && segment->endTime ? *segment->endTime : timeline.duration;
 
   const double lower = position == siblings.begin() ? block->startTime : std::prev(position)->startTime + kMinimumSpan;
   const double upper = std::max(lower, std::min(block->endTime, segmentEnd) - kMinimumSpan);

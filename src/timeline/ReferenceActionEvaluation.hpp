@@ -17,7 +17,6 @@ namespace vorna::reference {
 
 std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, const CompositionState& base);
 
-std::vector<TimelineAction> normalizedActions(const std::vector<TimelineAction>& actions,
-                                              const CompositionState& base);
+std::vector<TimelineAction> normalizedActions(const std::vector<TimelineAction>& actions, const CompositionState& base);
 
 }  // namespace vorna::reference

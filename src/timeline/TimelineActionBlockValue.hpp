@@ -55,12 +55,18 @@ class TimelineActionBlockValue {
   static TimelineActionBlockValue layout(SplitValue source1Percent, SplitValue source2Percent, bool isInverted) {
     return TimelineActionBlockValue(Layout{source1Percent, source2Percent, isInverted});
   }
-  static TimelineActionBlockValue popup(std::optional<PopupState> state) { return TimelineActionBlockValue(Popup{std::move(state)}); }
-  static TimelineActionBlockValue zoom(SourceID source, ZoomLevel level) { return TimelineActionBlockValue(Zoom{source, level}); }
+  static TimelineActionBlockValue popup(std::optional<PopupState> state) {
+    return TimelineActionBlockValue(Popup{std::move(state)});
+  }
+  static TimelineActionBlockValue zoom(SourceID source, ZoomLevel level) {
+    return TimelineActionBlockValue(Zoom{source, level});
+  }
   static TimelineActionBlockValue framing(SourceID source, const SourceFraming& framing) {
     return TimelineActionBlockValue(Framing{source, framing});
   }
-  static TimelineActionBlockValue visibility(SourceID source, bool isVisible) { return TimelineActionBlockValue(Visibility{source, isVisible}); }
+  static TimelineActionBlockValue visibility(SourceID source, bool isVisible) {
+    return TimelineActionBlockValue(Visibility{source, isVisible});
+  }
 
   // The lane kind this value is a value of (its source is the payload's `source`).
   TimelineActionLane::Kind kind() const { return static_cast<TimelineActionLane::Kind>(payload_.index()); }

@@ -46,11 +46,16 @@ std::optional<SourceID> TimelineActionLane::source() const {
 std::string_view TimelineActionLane::id() const {
   const bool first = source_ == SourceID::source1;
   switch (kind_) {
-    case Kind::layout: return "layout";
-    case Kind::popup: return "popup";
-    case Kind::zoom: return first ? "zoom-source1" : "zoom-source2";
-    case Kind::framing: return first ? "framing-source1" : "framing-source2";
-    case Kind::visibility: return first ? "visibility-source1" : "visibility-source2";
+    case Kind::layout:
+      return "layout";
+    case Kind::popup:
+      return "popup";
+    case Kind::zoom:
+      return first ? "zoom-source1" : "zoom-source2";
+    case Kind::framing:
+      return first ? "framing-source1" : "framing-source2";
+    case Kind::visibility:
+      return first ? "visibility-source1" : "visibility-source2";
   }
   return "layout";
 }
@@ -60,10 +65,14 @@ TimelineActionBlockValue TimelineActionLane::value(const CompositionState& compo
     case Kind::layout:
       return TimelineActionBlockValue::layout(composition.source1Percent, composition.source2Percent,
                                               composition.isInverted);
-    case Kind::popup: return TimelineActionBlockValue::popup(composition.popup);
-    case Kind::zoom: return TimelineActionBlockValue::zoom(source_, composition.zoom(source_));
-    case Kind::framing: return TimelineActionBlockValue::framing(source_, composition.framing(source_));
-    case Kind::visibility: return TimelineActionBlockValue::visibility(source_, composition.isVisible(source_));
+    case Kind::popup:
+      return TimelineActionBlockValue::popup(composition.popup);
+    case Kind::zoom:
+      return TimelineActionBlockValue::zoom(source_, composition.zoom(source_));
+    case Kind::framing:
+      return TimelineActionBlockValue::framing(source_, composition.framing(source_));
+    case Kind::visibility:
+      return TimelineActionBlockValue::visibility(source_, composition.isVisible(source_));
   }
   return {};
 }

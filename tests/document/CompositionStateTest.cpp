@@ -29,7 +29,8 @@ TEST(CompositionState, RoundTripsWithPopup) {
   CompositionState c;
   c.setPercent(SplitValue::fifty, SourceID::source1);
   c.isInverted = true;
-  c.popup = PopupState{SourceID::source2, SourceID::source2, PopupPosition::topLeft, PopupSize::large, PopupShape::circle};
+  c.popup =
+      PopupState{SourceID::source2, SourceID::source2, PopupPosition::topLeft, PopupSize::large, PopupShape::circle};
   c.source2Zoom = ZoomLevel::oneSeventyFive;
   c.source1Framing = {SourceFitMode::fit, SourceAnchor::leftCenter, {-0.25, 1}};
   c.source2Visible = false;
@@ -60,8 +61,8 @@ TEST(SourceFraming, PositionIsClampedOnRead) {
       {"null", 0, 0},
   };
   for (const auto& c : cases) {
-    const auto framing = json::decodeDocument<SourceFraming>(std::string(R"({"fitMode": "fit", "anchor": "center", "position": )") +
-                                                             c.position + "}");
+    const auto framing = json::decodeDocument<SourceFraming>(
+        std::string(R"({"fitMode": "fit", "anchor": "center", "position": )") + c.position + "}");
     EXPECT_EQ(framing.position.x, c.x) << c.position;
     EXPECT_EQ(framing.position.y, c.y) << c.position;
   }

@@ -135,8 +135,8 @@ TEST(JsonValueCoders, DatesAreIsoUtcWholeSeconds) {
   EXPECT_EQ(Coder<Date>::decode(Json("2026-01-01T00:00:00Z")), Date(1767225600));
   EXPECT_EQ(Coder<Date>::decode(Json("2026-01-01T01:30:00+01:30")), Date(1767225600));
   EXPECT_EQ(Date(-1).iso8601(), "1969-12-31T23:59:59Z");
-  for (const char* bad : {"2026-01-01", "2026-02-30T00:00:00Z", "2026-01-01T00:00:00", "2026-01-01T00:00:00.5Z",
-                          "yesterday"})
+  for (const char* bad :
+       {"2026-01-01", "2026-02-30T00:00:00Z", "2026-01-01T00:00:00", "2026-01-01T00:00:00.5Z", "yesterday"})
     EXPECT_THROW(Coder<Date>::decode(Json(bad)), DecodingError) << bad;
 }
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DecodingErrorKind.hpp"
-
 #include <string>
 
+#include "DecodingErrorKind.hpp"
 #include "document/ExportSettings.hpp"
 #include "document/JsonValueCoders.hpp"
 #include "document/ProjectMetadata.hpp"

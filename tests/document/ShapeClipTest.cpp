@@ -65,7 +65,13 @@ void expectPoints(const std::array<Point, 7>& actual, const std::array<Point, 7>
 
 TEST(ShapeGeometryArrowPath, WorkedExample) {
   const std::array<Point, 7> expected{{
-      {100, 109.72}, {419, 109.72}, {419, 135.1}, {500, 100}, {419, 64.9}, {419, 90.28}, {100, 90.28},
+      {100, 109.72},
+      {419, 109.72},
+      {419, 135.1},
+      {500, 100},
+      {419, 64.9},
+      {419, 90.28},
+      {100, 90.28},
   }};
   expectPoints(ShapeGeometry::arrowPath({100, 100}, {500, 100}, 1080), expected);
 }
@@ -73,7 +79,13 @@ TEST(ShapeGeometryArrowPath, WorkedExample) {
 TEST(ShapeGeometryArrowPath, MinimumsGovernSmallCanvases) {
   // S = 100: head length 12, shaft width 4, head width 9.6; pointing straight down.
   const std::array<Point, 7> expected{{
-      {48, 10}, {48, 78}, {45.2, 78}, {50, 90}, {54.8, 78}, {52, 78}, {52, 10},
+      {48, 10},
+      {48, 78},
+      {45.2, 78},
+      {50, 90},
+      {54.8, 78},
+      {52, 78},
+      {52, 10},
   }};
   expectPoints(ShapeGeometry::arrowPath({50, 10}, {50, 90}, 100), expected);
 }

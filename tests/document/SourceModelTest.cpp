@@ -43,7 +43,8 @@ TEST(SourceDefinition, PlaceholderWritesOnlyTheRequiredKeys) {
   EXPECT_FALSE(placeholder.isMuted);
   EXPECT_TRUE(placeholder.isVisible);
   const Json j = json::Coder<SourceDefinition>::encode(placeholder);
-  EXPECT_EQ(j, Json::parse(R"({"id": "source1", "displayName": "Select Source", "isMuted": false, "isVisible": true})"));
+  EXPECT_EQ(j,
+            Json::parse(R"({"id": "source1", "displayName": "Select Source", "isMuted": false, "isVisible": true})"));
   EXPECT_EQ(roundTrip(placeholder), placeholder);
 }
 
@@ -60,11 +61,11 @@ TEST(SourceDefinition, NullOptionalsReadAsAbsent) {
 
 TEST(SourceDefinition, RefusesIncompleteOrMalformedDocuments) {
   const char* cases[] = {
-      R"({"id": "source1", "displayName": "x", "isVisible": true})",                          // no isMuted
-      R"({"id": "source1", "displayName": "x", "isMuted": false})",                           // no isVisible
-      R"({"id": "source1", "displayName": "x", "isMuted": 0, "isVisible": true})",            // 0 is no boolean
-      R"({"id": "source3", "displayName": "x", "isMuted": false, "isVisible": true})",        // unknown slot
-      R"({"id": "Source1", "displayName": "x", "isMuted": false, "isVisible": true})",        // case-sensitive
+      R"({"id": "source1", "displayName": "x", "isVisible": true})",                    // no isMuted
+      R"({"id": "source1", "displayName": "x", "isMuted": false})",                     // no isVisible
+      R"({"id": "source1", "displayName": "x", "isMuted": 0, "isVisible": true})",      // 0 is no boolean
+      R"({"id": "source3", "displayName": "x", "isMuted": false, "isVisible": true})",  // unknown slot
+      R"({"id": "Source1", "displayName": "x", "isMuted": false, "isVisible": true})",  // case-sensitive
       R"({"id": "source1", "kind": "screen", "displayName": "x", "isMuted": false, "isVisible": true})",
       R"({"id": "source1", "displayName": "x", "isMuted": false, "isVisible": true, "windowID": -1})",
       R"({"id": "source1", "displayName": "x", "isMuted": false, "isVisible": true, "processID": 3000000000})",
@@ -158,8 +159,9 @@ TEST(CaptureSourceOption, RoundTripsAndRequiresItsFourFields) {
   o.processID = 100;
   o.windowFrame = Rect{1, 2, 3, 4};
   EXPECT_EQ(roundTrip(o), o);
-  EXPECT_THROW(json::decodeDocument<CaptureSourceOption>(R"({"id": "a", "kind": "displayCapture", "displayName": "x"})"),
-               DecodingError);
+  EXPECT_THROW(
+      json::decodeDocument<CaptureSourceOption>(R"({"id": "a", "kind": "displayCapture", "displayName": "x"})"),
+      DecodingError);
 }
 
 TEST(AudioInputDefinition, RoundTripsAndRequiresBothFields) {

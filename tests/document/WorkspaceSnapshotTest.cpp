@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "DecodingErrorKind.hpp"
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "DecodingErrorKind.hpp"
 #include "document/JsonValueCoders.hpp"
 #include "document/PlaybackClip.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"

@@ -44,8 +44,7 @@ TEST(ExportFileNaming, CleansTypedNames) {
       {"C\u00e9line", "C\u00e9line"},
       {".intro", ".intro"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(sanitizedExportBaseName(c.typed), c.cleaned) << (c.typed ? *c.typed : "<none>");
+  for (const auto& c : cases) EXPECT_EQ(sanitizedExportBaseName(c.typed), c.cleaned) << (c.typed ? *c.typed : "<none>");
 }
 
 TEST(ExportFileNaming, ChunkStemsHaveAtLeastTwoDigits) {

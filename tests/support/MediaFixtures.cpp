@@ -153,7 +153,8 @@ void writeTestVideo(const std::filesystem::path& path, const VideoSpec& spec) {
     // Mid-grey picture with a hue that moves with the index below the strip.
     for (int y = 0; y < spec.height; ++y) std::fill_n(frame->data[0] + y * frame->linesize[0], spec.width, 128);
     for (int y = 0; y < spec.height / 2; ++y) {
-      std::fill_n(frame->data[1] + y * frame->linesize[1], spec.width / 2, static_cast<std::uint8_t>(64 + (index * 7) % 128));
+      std::fill_n(frame->data[1] + y * frame->linesize[1], spec.width / 2,
+                  static_cast<std::uint8_t>(64 + (index * 7) % 128));
       std::fill_n(frame->data[2] + y * frame->linesize[2], spec.width / 2, 128);
     }
     drawFrameIndex(frame->data[0], spec.width, spec.height, frame->linesize[0], index);

@@ -17,11 +17,11 @@ namespace vorna::test {
 inline constexpr int kIndexBits = 12;
 
 struct ToneSpec {
-  double frequency = 440;   // Hz; 0 writes silence
+  double frequency = 440;  // Hz; 0 writes silence
   double seconds = 1;
   int sampleRate = 44100;
   int channels = 2;
-  double amplitude = 0.5;   // of full scale
+  double amplitude = 0.5;  // of full scale
 };
 
 struct VideoSpec {

@@ -162,18 +162,20 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
     out.time = seconds(f->best_effort_timestamp, stream->time_base);
     out.rgb.resize(static_cast<std::size_t>(f->width) * f->height * 3);
     out.luma.resize(static_cast<std::size_t>(f->width) * f->height);
-    sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                   f->width, f->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr));
+    sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                   f->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr));
     std::uint8_t* dst[1] = {out.rgb.data()};
     int dstStride[1] = {f->width * 3};
     sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
     if (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P || f->format == AV_PIX_FMT_YUV422P ||
         f->format == AV_PIX_FMT_YUV444P) {
       for (int y = 0; y < f->height; ++y)
-        std::copy_n(f->data[0] + y * f->linesize[0], f->width, out.luma.data() + static_cast<std::size_t>(y) * f->width);
+        std::copy_n(f->data[0] + y * f->linesize[0], f->width,
+                    out.luma.data() + static_cast<std::size_t>(y) * f->width);
     } else {
       for (std::size_t i = 0; i < out.luma.size(); ++i)
-        out.luma[i] = static_cast<std::uint8_t>((out.rgb[i * 3] * 54 + out.rgb[i * 3 + 1] * 183 + out.rgb[i * 3 + 2] * 19) >> 8);
+        out.luma[i] =
+            static_cast<std::uint8_t>((out.rgb[i * 3] * 54 + out.rgb[i * 3 + 1] * 183 + out.rgb[i * 3 + 2] * 19) >> 8);
     }
     frames.push_back(std::move(out));
   });

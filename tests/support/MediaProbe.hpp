@@ -11,18 +11,18 @@
 namespace vorna::test {
 
 struct VideoStreamInfo {
-  std::string codec;      // "h264"
-  std::string profile;    // "High", "Main", ...
+  std::string codec;    // "h264"
+  std::string profile;  // "High", "Main", ...
   int width = 0;
   int height = 0;
-  double frameRate = 0;   // average frame rate
-  double duration = 0;    // seconds
+  double frameRate = 0;         // average frame rate
+  double duration = 0;          // seconds
   std::int64_t frameCount = 0;  // counted packets
   std::int64_t bitRate = 0;
   std::string colorPrimaries;  // "bt709", ...
   std::string colorTransfer;
   std::string colorSpace;
-  std::string colorRange;      // "tv" or "pc"
+  std::string colorRange;  // "tv" or "pc"
   int timeBaseDen = 0;
   std::vector<double> keyFrameTimes;  // presentation times of key frames
   double startTime = 0;               // first packet's presentation time
@@ -53,8 +53,8 @@ struct DecodedFrame {
   double time = 0;  // presentation time in seconds
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgb;  // width * height * 3
-  std::vector<std::uint8_t> luma; // width * height
+  std::vector<std::uint8_t> rgb;   // width * height * 3
+  std::vector<std::uint8_t> luma;  // width * height
   std::uint8_t r(int x, int y) const { return rgb[(y * width + x) * 3]; }
   std::uint8_t g(int x, int y) const { return rgb[(y * width + x) * 3 + 1]; }
   std::uint8_t b(int x, int y) const { return rgb[(y * width + x) * 3 + 2]; }

@@ -1,7 +1,8 @@
 // The shared main of tests that need Qt: a QApplication on the offscreen platform, or on
 // the real X server when the test executable is built for it.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
 #ifdef VORNA_TEST_PLATFORM_XCB

@@ -41,18 +41,18 @@ CompositionState popupComposition() {
 // Twenty seconds: A 0-5 and B 5-12 touch, D (12.5-12.54) is too short for blocks, C runs
 // open from 14 to the end.
 TimelineProject severalSegments() {
-  return timelineOf(20,
-                    {segment(kSegA, 0, 5.0), segment(kSegB, 5, 12.0), segment(kSegD, 12.5, 12.54),
-                     segment(kSegC, 14, std::nullopt)},
-                    {
-                        zoomAction(kZoom1, 2, SourceID::source1, ZoomLevel::oneFifty),
-                        zoomAction(kZoom2, 3, SourceID::source1, ZoomLevel::oneFifty),  // already in force
-                        visibilityAction(kHide, 4, SourceID::source2, false),
-                        visibilityAction(kShow, 4.03, SourceID::source2, true),  // 0.03 s later
-                        zoomAction(kZoom3, 5, SourceID::source1, ZoomLevel::twoHundred),
-                        layoutAction(kLayout, 8, popupComposition()),
-                        framingAction(kFraming, 15, SourceID::source2, kFit),
-                    });
+  return timelineOf(
+      20,
+      {segment(kSegA, 0, 5.0), segment(kSegB, 5, 12.0), segment(kSegD, 12.5, 12.54), segment(kSegC, 14, std::nullopt)},
+      {
+          zoomAction(kZoom1, 2, SourceID::source1, ZoomLevel::oneFifty),
+          zoomAction(kZoom2, 3, SourceID::source1, ZoomLevel::oneFifty),  // already in force
+          visibilityAction(kHide, 4, SourceID::source2, false),
+          visibilityAction(kShow, 4.03, SourceID::source2, true),  // 0.03 s later
+          zoomAction(kZoom3, 5, SourceID::source1, ZoomLevel::twoHundred),
+          layoutAction(kLayout, 8, popupComposition()),
+          framingAction(kFraming, 15, SourceID::source2, kFit),
+      });
 }
 
 Value zoom1(ZoomLevel level) { return Value::zoom(SourceID::source1, level); }
@@ -145,15 +145,13 @@ TEST(ActionBlocks, SpansShorterThanTheMinimumGetNoBlocks) {
       {"a segment of exactly 0.05 s", 10, {segment(kSegA, 1, 1.05)}, 8},
       {"a segment that ends 0.05 s after zero", 10, {segment(kSegA, -3, 0.05)}, 8},
   };
-  for (const auto& c : cases) EXPECT_EQ(actionBlocks(timelineOf(c.duration, c.segments, {}), kBase).size(), c.blocks)
-                                  << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(actionBlocks(timelineOf(c.duration, c.segments, {}), kBase).size(), c.blocks) << c.what;
 }
 
 TEST(ActionBlocks, SegmentSpansAreHeldInsideTheTimeline) {
-  const auto blocks =
-      actionBlocks(timelineOf(20, {segment(kSegA, -2, 8.0), segment(kSegB, 8, 25.0), segment(kSegC, 12, std::nullopt)},
-                              {}),
-                   kBase);
+  const auto blocks = actionBlocks(
+      timelineOf(20, {segment(kSegA, -2, 8.0), segment(kSegB, 8, 25.0), segment(kSegC, 12, std::nullopt)}, {}), kBase);
   EXPECT_EQ(laneSpans(blocks, kSegA, Lane::layout()).front().start, 0);
   EXPECT_EQ(laneSpans(blocks, kSegB, Lane::layout()).front().end, 20);
   EXPECT_EQ(laneSpans(blocks, kSegC, Lane::layout()).front().end, 20);
@@ -184,7 +182,7 @@ TEST(ActionBlocks, SegmentContainingTakesTheFirstSegmentWithInclusiveBounds) {
   const struct {
     double t;
     std::optional<Uuid> segment;
-  } cases[] = {{-0.01, std::nullopt}, {0, kSegA}, {5, kSegA}, {5.0001, kSegB}, {12, kSegB},
+  } cases[] = {{-0.01, std::nullopt}, {0, kSegA},  {5, kSegA},  {5.0001, kSegB},      {12, kSegB},
                {13, std::nullopt},    {14, kSegC}, {20, kSegC}, {20.01, std::nullopt}};
   for (const auto& c : cases) {
     const auto found = segmentContaining(timeline, c.t);

@@ -74,16 +74,19 @@ class TimelineGenerator {
         return TimelineActionType::layout(c);
       }
       case 1:
-      case 2: return TimelineActionType::popup(chance(50) ? std::optional(popup) : std::nullopt);
+      case 2:
+        return TimelineActionType::popup(chance(50) ? std::optional(popup) : std::nullopt);
       case 3:
       case 4:
-      case 5: return TimelineActionType::zoom(source(), chance(50) ? ZoomLevel::oneHundred : ZoomLevel::oneFifty);
+      case 5:
+        return TimelineActionType::zoom(source(), chance(50) ? ZoomLevel::oneHundred : ZoomLevel::oneFifty);
       case 6:
       case 7: {
         const SourceID s = source();
         return TimelineActionType::framing(s, chance(50) ? fit : SourceFraming::defaultFor(s));
       }
-      default: return TimelineActionType::visibility(source(), chance(50));
+      default:
+        return TimelineActionType::visibility(source(), chance(50));
     }
   }
 

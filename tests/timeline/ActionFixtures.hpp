@@ -81,7 +81,8 @@ inline std::vector<Span> laneSpans(const std::vector<TimelineActionBlock>& block
                                    TimelineActionLane lane) {
   std::vector<Span> result;
   for (const TimelineActionBlock& b : blocks)
-    if (b.segmentID == segmentID && b.lane == lane) result.push_back({b.startTime, b.endTime, b.value, b.sourceActionID});
+    if (b.segmentID == segmentID && b.lane == lane)
+      result.push_back({b.startTime, b.endTime, b.value, b.sourceActionID});
   return result;
 }
 

@@ -140,9 +140,9 @@ namespace {
 // The normaliser groups actions by a compact key; it must tell times apart exactly as their
 // three-decimal texts do, around halves of a millisecond and at the extremes too.
 TEST(MillisecondKey, EqualExactlyWhenTheTextsAreEqual) {
-  std::vector<double> times{0.0,      -0.0,     0.0004999, 0.0005,   0.0005001, -0.0004,   -0.0005,
-                            -0.0006,  1.0005,   2.0005,    5.0005,   5.00049,   5.00051,   12.3456,
-                            0.1 + 0.2, 999999.9995, 1e6 + 0.0005, 1e13, -1e13, 1e300};
+  std::vector<double> times{0.0,       -0.0,        0.0004999,    0.0005, 0.0005001, -0.0004, -0.0005,
+                            -0.0006,   1.0005,      2.0005,       5.0005, 5.00049,   5.00051, 12.3456,
+                            0.1 + 0.2, 999999.9995, 1e6 + 0.0005, 1e13,   -1e13,     1e300};
   std::mt19937 random(3);
   for (int i = 0; i < 2000; ++i) {
     const double grid = std::uniform_int_distribution<int>(-400, 400)(random) * 0.25;
@@ -161,7 +161,7 @@ TEST(MillisecondKey, EqualExactlyWhenTheTextsAreEqual) {
           << millisecondText(times[a]) << " " << millisecondText(times[b]);
     }
   }
-  EXPECT_GT(equalPairs, 500);  // the comparison saw many equal texts
+  EXPECT_GT(equalPairs, 500);                                  // the comparison saw many equal texts
   EXPECT_NE(millisecondKey(-0.0001), millisecondKey(0.0001));  // "-0.000" and "0.000"
   EXPECT_EQ(millisecondKey(0.0004), millisecondKey(0.0001));
 }

@@ -71,7 +71,8 @@ TEST(TimelineActionLane, ReadsItsValueFromTheComposition) {
       {Lane::zoom(SourceID::source1), Value::zoom(SourceID::source1, ZoomLevel::oneTwentyFive)},
       {Lane::zoom(SourceID::source2), Value::zoom(SourceID::source2, ZoomLevel::twoHundred)},
       {Lane::framing(SourceID::source1), Value::framing(SourceID::source1, kFitLeft)},
-      {Lane::framing(SourceID::source2), Value::framing(SourceID::source2, SourceFraming::defaultFor(SourceID::source2))},
+      {Lane::framing(SourceID::source2),
+       Value::framing(SourceID::source2, SourceFraming::defaultFor(SourceID::source2))},
       {Lane::visibility(SourceID::source1), Value::visibility(SourceID::source1, true)},
       {Lane::visibility(SourceID::source2), Value::visibility(SourceID::source2, false)},
   };
