@@ -26,6 +26,8 @@ VornaLegalSupportMenu::VornaLegalSupportMenu(const AppInfo& info, QWidget* paren
                      "QToolButton::menu-indicator { image: none; width: 0px; }"));
 
   menu_->setPalette(darkAppearancePalette());
+  menu_->setStyleSheet(
+      QStringLiteral("QMenu::separator { height: 1px; background: rgba(255, 255, 255, 40); margin: 4px 8px; }"));
   connect(menu_->addAction(QStringLiteral("Privacy")), &QAction::triggered, this,
           [this] { emit legalDocumentRequested(VornaLegalDocument::privacyPolicy); });
   connect(menu_->addAction(QStringLiteral("Terms")), &QAction::triggered, this,

@@ -35,6 +35,7 @@ UpdateOfferDialog::UpdateOfferDialog(const UpdateItem& item, const QString& runn
   auto* notes = new QPlainTextEdit(this);
   notes->setObjectName(QStringLiteral("releaseNotes"));
   notes->setReadOnly(true);
+  notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   notes->setPlainText(item.notes);
   notes->setMinimumHeight(160);
 
