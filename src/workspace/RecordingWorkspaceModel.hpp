@@ -37,12 +37,13 @@ namespace vorna {
 // area of operations adds a source file of its own.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
-// main thread; nothing keeps the model alive: its timers belong to it, capture callbacks reach
-// it through a QPointer and do nothing once it is gone, each task the model starts checks
-// that guard after every co_await, and work handed to other threads gets copies of values,
-// never the model. Releasing the model does no clean-up of its own (it stops no capture and
-// waits for nothing): `closeWorkspace` stops takes, playback and previews before the owner
-// drops it.
+// main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
+// reach it through a QPointer (`whileAlive`, LifetimeGuard.hpp) and do nothing once it is
+// gone, each task the model starts checks such a guard after every co_await, and work handed
+// to other threads gets copies of values, never the model. Releasing the model waits for
+// nothing: previews still running stop as their manager goes and recorders still running are
+// released unfinished, so `closeWorkspace` stops takes, playback and previews before the
+// owner drops the model (on the main thread).
 class RecordingWorkspaceModel final : public QObject {
   Q_OBJECT
 

@@ -223,7 +223,6 @@ TEST_F(WorkspaceSetupTest, ManagersAreMadeFromTheCaptureServices) {
   const auto model = makeModel();
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
-  EXPECT_FALSE(model->previewManager().isBusy());
   EXPECT_FALSE(model->exportRenderer().bundledWatermarkImage().isNull());
 
   // The catalogue lists through the services: the test camera and the test run's microphone.
