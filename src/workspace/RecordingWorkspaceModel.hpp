@@ -149,6 +149,7 @@ class RecordingWorkspaceModel final : public QObject {
                  recoveryDialogMessageChanged)
   Q_PROPERTY(int missingRecoveredAssetCount READ missingRecoveredAssetCount WRITE setMissingRecoveredAssetCount NOTIFY
                  missingRecoveredAssetCountChanged)
+
  public:
   // The most undo snapshots kept.
   static constexpr int maximumUndoDepth = 20;
@@ -243,6 +244,7 @@ class RecordingWorkspaceModel final : public QObject {
   const std::string& recoveryDialogTitle() const { return state_.recoveryDialogTitle; }
   const std::string& recoveryDialogMessage() const { return state_.recoveryDialogMessage; }
   int missingRecoveredAssetCount() const { return state_.missingRecoveredAssetCount; }
+
   // -- Observable properties: setters --
 
   // Recording clock and live composition
@@ -313,6 +315,7 @@ class RecordingWorkspaceModel final : public QObject {
   void setRecoveryDialogTitle(std::string value);
   void setRecoveryDialogMessage(std::string value);
   void setMissingRecoveredAssetCount(int value);
+
   // -- Derived, read-only --
 
   // See WorkspaceDerivedState.hpp.
