@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "capture/LiveSourcePreviewFrame.hpp"
-#include "capture/MainThreadQueue.hpp"
 #include "capture/SourcePreviewer.hpp"
 #include "capture/SourcePreviewerFactory.hpp"
+#include "concurrency/MainThreadQueue.hpp"
 
 namespace vorna {
 

@@ -4,7 +4,7 @@
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/ContentRectCrop.hpp"
-#include "capture/MainThreadCompletion.hpp"
+#include "concurrency/Promises.hpp"
 
 namespace vorna {
 
@@ -81,9 +81,9 @@ QFuture<void> ScreenSourceAssetRecorder::start() {
     };
     stream_ = services_.streams.start(setup_.filter, setup_.configuration, std::move(handlers));
   } catch (...) {
-    return finishedOnMainThread(std::current_exception());
+    return finishedFuture(std::current_exception());
   }
-  return finishedOnMainThread();
+  return finishedFuture();
 }
 
 QFuture<void> ScreenSourceAssetRecorder::finish() {
@@ -93,7 +93,13 @@ QFuture<void> ScreenSourceAssetRecorder::finish() {
     droppedBeforeStop_ = stream_->droppedFrameCount();
   }
   const std::shared_ptr<SampleBufferAssetWriter> writer = assetWriter_;
-  return relayedToMainThread(finishQueue_->run([writer] { writer->finish().wait(); }), /*keepFailure=*/false);
+  return finishQueue_->run([writer] {
+    try {
+      writer->finish().wait();
+    } catch (const std::exception&) {
+      // Never fails: the file is as complete as the writer could make it.
+    }
+  });
 }
 
 std::int64_t ScreenSourceAssetRecorder::capturedFramesDropped() const {
