@@ -4,6 +4,7 @@
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/ContentRectCrop.hpp"
+#include "capture/FrameImage.hpp"
 #include "concurrency/Promises.hpp"
 
 namespace vorna {
@@ -21,15 +22,6 @@ VideoFrame croppedCopy(const VideoFrame& frame, const PixelRect& area) {
                 static_cast<std::size_t>(area.width) * 4);
   }
   return copy;
-}
-
-// A picture over the frame's own pixels (no copy); the frame's buffer stays held until the
-// last copy of the picture is released.
-QImage pictureOf(const VideoFrame& frame) {
-  auto* held = new VideoFrame(frame);
-  return QImage(
-      held->plane(0), held->width(), held->height(), held->stride(0), QImage::Format_RGB32,
-      [](void* info) { delete static_cast<VideoFrame*>(info); }, held);
 }
 
 }  // namespace
@@ -111,7 +103,7 @@ void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
   VideoFrame picture = crop ? croppedCopy(frame.image, *crop) : std::move(frame.image);
   assetWriter_->append(picture);
-  liveFrames_.put(pictureOf(picture));
+  liveFrames_.put(frameImage(picture));
 }
 
 }  // namespace vorna

@@ -7,6 +7,7 @@
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
+#include "capture/FrameImage.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "concurrency/Promises.hpp"
 #include "media/MediaClock.hpp"
@@ -305,11 +306,7 @@ std::optional<QImage> SharedCameraCaptureSession::previewImage(const VideoFrame&
                                                                .fit = ScaleFit::stretch,
                                                                .matrix = ColorMatrix::bt709});
     }
-    auto* pixels = new VideoFrame(previewScaler_->convert(frame));
-    // BGRA in memory is Qt's 0xffRRGGBB on a little-endian machine. The image keeps the frame.
-    return QImage(
-        static_cast<const uchar*>(pixels->plane(0)), pixels->width(), pixels->height(), pixels->stride(0),
-        QImage::Format_RGB32, [](void* info) { delete static_cast<VideoFrame*>(info); }, pixels);
+    return frameImage(previewScaler_->convert(frame));
   } catch (const std::exception&) {
     return std::nullopt;
   }
