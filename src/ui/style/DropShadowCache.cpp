@@ -1,0 +1,94 @@
+#include "ui/style/DropShadowCache.hpp"
+
+#include <QCryptographicHash>
+#include <QPainter>
+#include <cmath>
+
+#include "export/ExportBlur.hpp"
+
+namespace vorna {
+
+namespace {
+
+// The shadow's blur deviation for a shadow radius, as the export draws its shadows.
+double deviation(double radius) { return radius / 2; }
+
+QString outlineKey(const QPainterPath& localOutline) {
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  for (int i = 0; i < localOutline.elementCount(); ++i) {
+    const QPainterPath::Element e = localOutline.elementAt(i);
+    const double values[3] = {e.x, e.y, static_cast<double>(e.type)};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(values), sizeof values));
+  }
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace
+
+const DropShadowCache::Entry* DropShadowCache::entry(const QString& key, const QPainterPath& localOutline,
+                                                     const QImage* mask, const QSizeF& size, const DropShadow& shadow,
+                                                     double devicePixelRatio) {
+  if (Entry* found = images_.object(key)) return found;
+  const double sigma = deviation(shadow.radius) * devicePixelRatio;
+  const int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
+  const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)) + 2 * pad,
+                     static_cast<int>(std::ceil(size.height() * devicePixelRatio)) + 2 * pad);
+  auto made = std::make_unique<Entry>();
+  made->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (made->image.isNull()) return nullptr;
+  made->image.fill(Qt::transparent);
+  {
+    QPainter p(&made->image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(pad, pad);
+    p.scale(devicePixelRatio, devicePixelRatio);
+    if (mask != nullptr) {
+      p.drawImage(QRectF(QPointF(0, 0), size), *mask);
+    } else {
+      p.fillPath(localOutline, Qt::black);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.resetTransform();
+    p.fillRect(made->image.rect(), shadow.color);
+  }
+  gaussianBlurInPlace(made->image, sigma);
+  made->image.setDevicePixelRatio(devicePixelRatio);
+  made->origin = QPointF(-pad / devicePixelRatio, -pad / devicePixelRatio);
+  Entry* raw = made.get();
+  images_.insert(key, made.release());
+  return images_.object(key) != nullptr ? raw : nullptr;
+}
+
+void DropShadowCache::draw(QPainter& painter, const QPainterPath& outline, const DropShadow& shadow,
+                           double devicePixelRatio) {
+  if (!shadow.isVisible() || outline.isEmpty()) return;
+  const QRectF bounds = outline.boundingRect();
+  if (bounds.isEmpty()) return;
+  const QPainterPath local = outline.translated(-bounds.topLeft());
+  const QString key = QStringLiteral("path:%1:%2:%3:%4")
+                          .arg(outlineKey(local))
+                          .arg(shadow.color.rgba64().toArgb32())
+                          .arg(shadow.radius)
+                          .arg(devicePixelRatio);
+  const Entry* e = entry(key, local, nullptr, bounds.size(), shadow, devicePixelRatio);
+  if (e == nullptr) return;
+  painter.drawImage(bounds.topLeft() + shadow.offset + e->origin, e->image);
+}
+
+void DropShadowCache::drawForImage(QPainter& painter, const QImage& image, const QRectF& rect, const DropShadow& shadow,
+                                   double devicePixelRatio) {
+  if (!shadow.isVisible() || image.isNull() || rect.isEmpty()) return;
+  const QString key = QStringLiteral("image:%1:%2x%3:%4:%5:%6")
+                          .arg(image.cacheKey())
+                          .arg(rect.width())
+                          .arg(rect.height())
+                          .arg(shadow.color.rgba64().toArgb32())
+                          .arg(shadow.radius)
+                          .arg(devicePixelRatio);
+  const Entry* e = entry(key, {}, &image, rect.size(), shadow, devicePixelRatio);
+  if (e == nullptr) return;
+  painter.drawImage(rect.topLeft() + shadow.offset + e->origin, e->image);
+}
+
+}  // namespace vorna
