@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "export/ExportBlur.hpp"
@@ -25,14 +26,28 @@ QString outlineKey(const QPainterPath& localOutline) {
 
 }  // namespace
 
+void DropShadowCache::drawEntry(QPainter& painter, const Entry& entry, QPointF topLeft) {
+  const QRectF target(topLeft + entry.origin,
+                      QSizeF(entry.image.width() / entry.scale, entry.image.height() / entry.scale));
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, entry.image);
+  painter.restore();
+}
+
 const DropShadowCache::Entry* DropShadowCache::entry(const QString& key, const QPainterPath& localOutline,
                                                      const QImage* mask, const QSizeF& size, const DropShadow& shadow,
                                                      double devicePixelRatio) {
   if (Entry* found = images_.object(key)) return found;
+  // The mask is blurred at a reduced resolution where the blur needs a deviation of at most
+  // about 2.5 pixels, and drawn enlarged: a soft shadow loses nothing by it.
   const double sigma = deviation(shadow.radius) * devicePixelRatio;
-  const int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
-  const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)) + 2 * pad,
-                     static_cast<int>(std::ceil(size.height() * devicePixelRatio)) + 2 * pad);
+  const double reduction = std::max(1.0, sigma / 2.5);
+  const double scale = devicePixelRatio / reduction;  // mask pixels per point
+  const double reducedSigma = sigma / reduction;
+  const int pad = static_cast<int>(std::ceil(3 * reducedSigma)) + 1;
+  const QSize pixels(static_cast<int>(std::ceil(size.width() * scale)) + 2 * pad,
+                     static_cast<int>(std::ceil(size.height() * scale)) + 2 * pad);
   auto made = std::make_unique<Entry>();
   made->image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   if (made->image.isNull()) return nullptr;
@@ -42,7 +57,7 @@ const DropShadowCache::Entry* DropShadowCache::entry(const QString& key, const Q
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(pad, pad);
-    p.scale(devicePixelRatio, devicePixelRatio);
+    p.scale(scale, scale);
     if (mask != nullptr) {
       p.drawImage(QRectF(QPointF(0, 0), size), *mask);
     } else {
@@ -52,9 +67,9 @@ const DropShadowCache::Entry* DropShadowCache::entry(const QString& key, const Q
     p.resetTransform();
     p.fillRect(made->image.rect(), shadow.color);
   }
-  gaussianBlurInPlace(made->image, sigma);
-  made->image.setDevicePixelRatio(devicePixelRatio);
-  made->origin = QPointF(-pad / devicePixelRatio, -pad / devicePixelRatio);
+  gaussianBlurInPlace(made->image, reducedSigma);
+  made->scale = scale;
+  made->origin = QPointF(-pad / scale, -pad / scale);
   Entry* raw = made.get();
   images_.insert(key, made.release());
   return images_.object(key) != nullptr ? raw : nullptr;
@@ -73,7 +88,7 @@ void DropShadowCache::draw(QPainter& painter, const QPainterPath& outline, const
                           .arg(devicePixelRatio);
   const Entry* e = entry(key, local, nullptr, bounds.size(), shadow, devicePixelRatio);
   if (e == nullptr) return;
-  painter.drawImage(bounds.topLeft() + shadow.offset + e->origin, e->image);
+  drawEntry(painter, *e, bounds.topLeft() + shadow.offset);
 }
 
 void DropShadowCache::drawForImage(QPainter& painter, const QImage& image, const QRectF& rect, const DropShadow& shadow,
@@ -88,7 +103,7 @@ void DropShadowCache::drawForImage(QPainter& painter, const QImage& image, const
                           .arg(devicePixelRatio);
   const Entry* e = entry(key, {}, &image, rect.size(), shadow, devicePixelRatio);
   if (e == nullptr) return;
-  painter.drawImage(rect.topLeft() + shadow.offset + e->origin, e->image);
+  drawEntry(painter, *e, rect.topLeft() + shadow.offset);
 }
 
 }  // namespace vorna
