@@ -52,11 +52,14 @@ TEST(SymbolIconTable, IsSortedUniqueAndEveryFileRenders) {
   EXPECT_TRUE(QFile::exists(QStringLiteral(":/symbols/LICENSE")));
 }
 
-// Every symbol name written in the interface's sources, as a literal next to a symbol call
-// or field, is in the table: a misspelt name would draw the stand-in.
+// Every symbol name written in the interface's sources is in the table: a misspelt name
+// would draw the stand-in. Dotted names ("eye.slash") are found anywhere; one-word names
+// ("trash") on lines that speak of a symbol or an icon.
 TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
-  const QRegularExpression symbolLine(QStringLiteral("[Ss]ymbol|iconName|systemImage"));
-  const QRegularExpression literal(QStringLiteral("\"([a-z0-9]+(?:\\.[a-z0-9]+)*)\""));
+  const QRegularExpression symbolLine(QStringLiteral("[Ss]ymbol|[Ii]con"));
+  const QRegularExpression dotted(QStringLiteral("\"([a-z0-9]+(?:\\.[a-z0-9]+)+)\""));
+  const QRegularExpression word(QStringLiteral("\"([a-z0-9]+(?:\\.[a-z0-9]+)*)\""));
+  const QRegularExpression fileName(QStringLiteral("\\.(png|svg|json|qrc|txt)$"));
   QSet<QString> used;
   for (const char* folder : {"/ui", "/app"}) {
     QDirIterator it(QStringLiteral(VORNA_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
@@ -67,11 +70,18 @@ TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QStringLiteral("//"))) continue;
+        for (auto m = dotted.globalMatch(line); m.hasNext();) {
+          const QString name = m.next().captured(1);
+          if (!name.contains(fileName)) used.insert(name);
+        }
         if (!line.contains(symbolLine)) continue;
-        for (auto m = literal.globalMatch(line); m.hasNext();) used.insert(m.next().captured(1));
+        for (auto m = word.globalMatch(line); m.hasNext();) used.insert(m.next().captured(1));
       }
     }
   }
+  EXPECT_TRUE(used.contains(QStringLiteral("eye.slash"))) << "the scan sees the canvas's names";
+  EXPECT_TRUE(used.contains(QStringLiteral("questionmark.video")));
   for (const QString& name : used) EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
 }
 
