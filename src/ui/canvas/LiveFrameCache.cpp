@@ -31,13 +31,19 @@ const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, co
   const ContentKey key{frame.cacheKey(), slotSize, framing, zoomScale, devicePixelRatio};
   if (key == contentKey_ && !content_.isNull()) return content_;
   contentKey_ = {};
-  content_ = QImage();
-  if (frame.isNull() || !(slotSize.width > 0) || !(slotSize.height > 0)) return content_;
+  if (frame.isNull() || !(slotSize.width > 0) || !(slotSize.height > 0)) {
+    content_ = QImage();
+    return content_;
+  }
 
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(slotSize.width * devicePixelRatio))),
                      std::max(1, static_cast<int>(std::ceil(slotSize.height * devicePixelRatio))));
-  content_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-  if (content_.isNull()) return content_;
+  // The last content's memory is reused when it has the size (a new frame in the same slot).
+  if (content_.size() != pixels || !content_.isDetached()) {
+    content_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (content_.isNull()) return content_;
+  }
+  content_.setDevicePixelRatio(1.0);
   content_.fill(Qt::transparent);
 
   const Rect slot({0, 0}, slotSize);

@@ -32,7 +32,23 @@ void SourceBlockPainter::paint(QPainter& painter, const SourceBlockValues& value
   const QPainterPath outline = slotOutlinePath(values.instruction.shape, rect);
   if (values.isRaised()) shadows_.draw(painter, outline, kRaisedShadow, devicePixelRatio);
 
-  QImage layer = makeLayer(rect, devicePixelRatio);
+  // A visible live frame in a plain rectangle needs no layer of its own: its cached
+  // content is drawn straight onto the canvas.
+  if (values.showsLiveFrame() && values.instruction.isVisible &&
+      values.instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
+    const QImage& content = liveFrames_[values.instruction.sourceID].slotContent(
+        values.previewFrame->image, {rect.width(), rect.height()}, values.instruction.framing,
+        values.instruction.zoomScale, devicePixelRatio);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawImage(rect.topLeft(), content);
+    painter.restore();
+    if (values.isRaised()) paintOutline(painter, outline);
+    return;
+  }
+
+  QImage& layer = layers_[values.instruction.sourceID];
+  resetLayer(layer, rect, devicePixelRatio);
   if (layer.isNull()) return;
   QPainter lp;
   beginLayerPainter(lp, layer, rect);
@@ -65,22 +81,22 @@ void SourceBlockPainter::paint(QPainter& painter, const SourceBlockValues& value
   if (values.instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    QImage unscaled = layer;
-    unscaled.setDevicePixelRatio(devicePixelRatio);
-    painter.drawImage(QPointF(layer.offset().x() / devicePixelRatio, layer.offset().y() / devicePixelRatio), unscaled);
+    painter.drawImage(QPointF(layer.offset().x() / devicePixelRatio, layer.offset().y() / devicePixelRatio), layer);
     painter.restore();
   } else {
     fillThroughOutline(painter, outline, layer, rect);
   }
 
-  if (values.isRaised()) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.26f), 1));
-    painter.drawPath(outline);
-    painter.restore();
-  }
+  if (values.isRaised()) paintOutline(painter, outline);
+}
+
+void SourceBlockPainter::paintOutline(QPainter& painter, const QPainterPath& outline) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.26f), 1));
+  painter.drawPath(outline);
+  painter.restore();
 }
 
 void SourceBlockPainter::paintPlaceholder(QPainter& painter, const QRectF& rect, const SourceBlockValues& values) {

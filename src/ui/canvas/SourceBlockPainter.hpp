@@ -32,8 +32,10 @@ class SourceBlockPainter {
  private:
   void paintPlaceholder(QPainter& painter, const QRectF& rect, const SourceBlockValues& values);
   static void paintHiddenVeil(QPainter& painter, const QRectF& rect);
+  static void paintOutline(QPainter& painter, const QPainterPath& outline);
 
   std::map<SourceID, LiveFrameCache> liveFrames_;
+  std::map<SourceID, QImage> layers_;  // each slot's block, reused between repaints
   DropShadowCache shadows_;
 };
 

@@ -27,12 +27,7 @@ QString outlineKey(const QPainterPath& localOutline) {
 }  // namespace
 
 void DropShadowCache::drawEntry(QPainter& painter, const Entry& entry, QPointF topLeft) {
-  const QRectF target(topLeft + entry.origin,
-                      QSizeF(entry.image.width() / entry.scale, entry.image.height() / entry.scale));
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, entry.image);
-  painter.restore();
+  painter.drawImage(topLeft + entry.origin, entry.image);
 }
 
 const DropShadowCache::Entry* DropShadowCache::entry(const QString& key, const QPainterPath& localOutline,
@@ -68,8 +63,22 @@ const DropShadowCache::Entry* DropShadowCache::entry(const QString& key, const Q
     p.fillRect(made->image.rect(), shadow.color);
   }
   gaussianBlurInPlace(made->image, reducedSigma);
-  made->scale = scale;
   made->origin = QPointF(-pad / scale, -pad / scale);
+  // Kept at device resolution, so that every later paint is a plain blit.
+  const QSize full(static_cast<int>(std::ceil(pixels.width() * reduction)),
+                   static_cast<int>(std::ceil(pixels.height() * reduction)));
+  // Bilinear drawing: QImage::scaled's smooth path is many times slower for enlarging.
+  QImage enlarged(full, QImage::Format_ARGB32_Premultiplied);
+  if (enlarged.isNull()) return nullptr;
+  enlarged.fill(Qt::transparent);
+  {
+    QPainter p(&enlarged);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(full)), made->image);
+  }
+  made->image = enlarged;
+  made->image.setDevicePixelRatio(devicePixelRatio);
   Entry* raw = made.get();
   images_.insert(key, made.release());
   return images_.object(key) != nullptr ? raw : nullptr;

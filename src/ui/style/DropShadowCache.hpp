@@ -42,8 +42,7 @@ class DropShadowCache {
  private:
   struct Entry {
     QImage image;
-    QPointF origin;    // where the image's top-left lies relative to the outline's top-left, in points
-    double scale = 1;  // image pixels per point
+    QPointF origin;  // where the image's top-left lies relative to the outline's top-left, in points
   };
   static void drawEntry(QPainter& painter, const Entry& entry, QPointF topLeft);
   const Entry* entry(const QString& key, const QPainterPath& localOutline, const QImage* mask, const QSizeF& size,

@@ -28,10 +28,30 @@ QPen dashedPen(const QColor& color, double width, std::initializer_list<double> 
   return pen;
 }
 
+namespace {
+
+QRect layerPixels(const QRectF& rect, double devicePixelRatio) {
+  return QRectF(rect.x() * devicePixelRatio, rect.y() * devicePixelRatio, rect.width() * devicePixelRatio,
+                rect.height() * devicePixelRatio)
+      .toAlignedRect();
+}
+
+}  // namespace
+
+void resetLayer(QImage& layer, const QRectF& rect, double devicePixelRatio) {
+  const QRect pixels = layerPixels(rect, devicePixelRatio);
+  if (layer.isNull() || !layer.isDetached() || layer.size() != pixels.size().expandedTo(QSize(1, 1)) ||
+      layer.format() != QImage::Format_ARGB32_Premultiplied) {
+    layer = makeLayer(rect, devicePixelRatio);
+    return;
+  }
+  layer.fill(Qt::transparent);
+  layer.setDevicePixelRatio(devicePixelRatio);
+  layer.setOffset(pixels.topLeft());
+}
+
 QImage makeLayer(const QRectF& rect, double devicePixelRatio) {
-  const QRect pixels = QRectF(rect.x() * devicePixelRatio, rect.y() * devicePixelRatio, rect.width() * devicePixelRatio,
-                              rect.height() * devicePixelRatio)
-                           .toAlignedRect();
+  const QRect pixels = layerPixels(rect, devicePixelRatio);
   QImage layer(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
   if (layer.isNull()) return layer;
   layer.fill(Qt::transparent);

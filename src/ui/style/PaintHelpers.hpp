@@ -24,6 +24,10 @@ QPen dashedPen(const QColor& color, double width, std::initializer_list<double> 
 // the painter returned by `beginLayerPainter`.
 QImage makeLayer(const QRectF& rect, double devicePixelRatio);
 
+// The same into `layer`, reusing its memory when it is unshared and already of the size
+// needed (a repaint then allocates nothing).
+void resetLayer(QImage& layer, const QRectF& rect, double devicePixelRatio);
+
 // Sets `painter` up on `layer` so that it paints in the same point coordinates as the
 // painter the layer will be drawn back with (its top-left at `rect.topLeft()`).
 void beginLayerPainter(QPainter& painter, QImage& layer, const QRectF& rect);
