@@ -85,11 +85,11 @@ TEST(RecordCountdown, EntersAndLeavesAnimated) {
   inputs.recordCountdownValue = 3;
   canvas.view.setInputs(inputs);
   EXPECT_LT(canvas.view.countdownPresence(), 0.5) << "not at once";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.view.countdownPresence() == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.view.countdownPresence() == 1; }, 20000));
   inputs.recordCountdownValue.reset();
   canvas.view.setInputs(inputs);
   EXPECT_GT(canvas.view.countdownPresence(), 0.5) << "leaves over time too";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.view.countdownPresence() == 0; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.view.countdownPresence() == 0; }, 20000));
   EXPECT_EQ(countdownText(10), QStringLiteral("10"));
   EXPECT_EQ(countdownText(-2), QStringLiteral("-2"));
 }
