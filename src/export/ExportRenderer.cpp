@@ -133,6 +133,7 @@ std::filesystem::path ExportRenderer::muxAudio(const std::filesystem::path& rend
   mux.audioClips = makeAudioClips(request.timeline, request.audioAssets, request.audioAssetURLs, request.isAudioMuted);
   mux.volumeBlocks = request.timeline.audioVolumeBlocks;
   mux.duration = request.timeline.duration;
+  mux.framesPerSecond = exportFramesPerSecond(request.metadata.exportSettings);
   mux.outputURL = request.outputURL;
   return muxExportAudio(mux, std::move(stop));
 }
