@@ -21,8 +21,11 @@ run: build-release
 	fi
 	@$(BUILD)/release/src/app/vorna
 
-test: build-sanitize
-	@scripts/with-test-services scripts/run-tests $(BUILD)/sanitize
+# The sanitizers find memory and undefined-behaviour faults; the optimised release build runs
+# the same tests because some faults (a buffer overrun inside a library's vector code, a
+# freed context reused at the same address) only show without them.
+test: build-sanitize build-release
+	@scripts/with-test-services scripts/run-tests $(BUILD)/sanitize $(BUILD)/release
 
 bench: build-release
 	@scripts/with-test-services scripts/run-benchmarks $(BUILD)/release

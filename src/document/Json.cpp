@@ -116,7 +116,7 @@ std::string dump(const Json& j) {
 Json parse(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number no double can hold
     throwDataCorrupted(std::string("The given data was not valid JSON. ") + e.what());
   }
 }

@@ -84,10 +84,11 @@ requires(!std::same_as<T, bool>) struct Coder<T> {
       return static_cast<T>(v);
     }
     if (j.is_number_float()) {
+      // The type holds [min, 2^digits) exactly; its max itself is no double and rounds up to
+      // 2^digits, which must not pass.
       const double v = j.get<double>();
-      if (!(std::trunc(v) == v) || v < static_cast<double>(std::numeric_limits<T>::min()) ||
-          v > static_cast<double>(std::numeric_limits<T>::max()))
-        outOfRange(j);
+      const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
+      if (!(std::trunc(v) == v) || v < static_cast<double>(std::numeric_limits<T>::min()) || !(v < end)) outOfRange(j);
       return static_cast<T>(v);
     }
     throwTypeMismatch("Int", j);
@@ -246,7 +247,8 @@ Json makeSingleCase(std::string_view name, Json payload);
 
 // Document text: pretty-printed, keys sorted ascending, UTF-8.
 std::string dump(const Json& j);
-// Parses document text; a syntax error is a data-corrupted decoding error.
+// Parses document text; a syntax error or a number out of the range of a double is a
+// data-corrupted decoding error.
 Json parse(std::string_view text);
 
 template <class T>
@@ -254,9 +256,15 @@ std::string encodeDocument(const T& value) {
   return dump(Coder<T>::encode(value));
 }
 
+// Every failure to read the document, nlohmann's own included, is a DecodingError.
 template <class T>
 T decodeDocument(std::string_view text) {
-  return Coder<T>::decode(parse(text));
+  const Json document = parse(text);
+  try {
+    return Coder<T>::decode(document);
+  } catch (const Json::exception& e) {
+    throwDataCorrupted(std::string("The data could not be read. ") + e.what());
+  }
 }
 
 }  // namespace vorna::json

@@ -1,5 +1,6 @@
 #include "export/ExportAudioMux.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "export/ExportTemporaryFile.hpp"
 #include "media/AudioEncoder.hpp"
 #include "media/MediaDemuxer.hpp"
+#include "media/MediaRational.hpp"
 #include "media/Muxer.hpp"
 
 namespace vorna {
@@ -78,8 +80,10 @@ void writeMuxedFile(const ExportAudioMuxRequest& request, ExportAudioMix& mix, c
       for (auto& packet : encoder.encode(run)) muxer.write(audio, std::move(packet));
     }
   };
+  const MediaRational frameInterval{1, std::max(1, request.framesPerSecond)};
   while (std::optional<EncodedPacket> packet = rendered.readPacket(*videoStream)) {
     throwIfStopped(stop);
+    packet->setDuration(rescaleTime(1, frameInterval, packet->timeBase()));
     writeAudio(secondsOf(*packet) + 0.5);
     muxer.write(video, std::move(*packet));
   }

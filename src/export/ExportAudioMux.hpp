@@ -16,6 +16,7 @@ struct ExportAudioMuxRequest {
   std::vector<ExportAudioClip> audioClips;     // empty when the audio is muted
   std::vector<AudioVolumeBlock> volumeBlocks;  // the timeline's volume blocks
   double duration = 0;                         // the timeline's duration: the audio's length
+  int framesPerSecond = 30;                    // of the rendered video: each frame's length
   std::filesystem::path outputURL;
 };
 
@@ -24,7 +25,8 @@ struct ExportAudioMuxRequest {
 // blocks' gain envelope, encoded as AAC (44,100 Hz, stereo, 192,000 bit/s) and written with
 // the rendered video into a hidden "-muxing" file beside the output, with the index at the
 // front; the video's packets are copied unchanged, so volume blocks never cost a second video
-// encode. The finished file is moved into place without replacing anything that appeared at
+// encode. Each copied packet lasts one frame (1 / framesPerSecond): the demuxer does not know
+// the length of the last one. The finished file is moved into place without replacing anything that appeared at
 // the output meanwhile (`moveExportIntoPlace`).
 //
 // Returns where the file ended up: the output, or the next free name when the output was

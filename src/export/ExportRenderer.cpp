@@ -78,8 +78,8 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   std::optional<ExportVideoWriter> writer;
   try {
     writer.emplace(renderingURL, encoderSettings);
-  } catch (const MediaError&) {
-    throw ExportRendererError(ExportRendererError::couldNotCreateWriter);
+  } catch (const MediaError& error) {
+    throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
   }
 
   const ExportFrameDrawer drawer(Size{static_cast<double>(width), static_cast<double>(height)},
@@ -99,9 +99,9 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
       }
       try {
         writer->append(*frame, exportPresentationTime(i, fps));
-      } catch (const MediaError&) {
+      } catch (const MediaError& error) {
         pipeline.stop();
-        throw ExportRendererError(ExportRendererError::writerFailed);
+        throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
       }
       pipeline.recycle(std::move(*frame));
       if (progress) progress(i + 1, frameCount);
@@ -111,8 +111,8 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   readers.clear();
   try {
     writer->finish();
-  } catch (const MediaError&) {
-    throw ExportRendererError(ExportRendererError::writerFailed);
+  } catch (const MediaError& error) {
+    throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
   }
   writer.reset();
   return muxAudio(renderingURL, request, stop);
@@ -133,6 +133,7 @@ std::filesystem::path ExportRenderer::muxAudio(const std::filesystem::path& rend
   mux.audioClips = makeAudioClips(request.timeline, request.audioAssets, request.audioAssetURLs, request.isAudioMuted);
   mux.volumeBlocks = request.timeline.audioVolumeBlocks;
   mux.duration = request.timeline.duration;
+  mux.framesPerSecond = exportFramesPerSecond(request.metadata.exportSettings);
   mux.outputURL = request.outputURL;
   return muxExportAudio(mux, std::move(stop));
 }

@@ -1,27 +1,42 @@
 #include "export/ExportRendererError.hpp"
 
+#include <utility>
+
 namespace vorna {
 
-const char* ExportRendererError::what() const noexcept {
-  switch (code_) {
-    case emptyTimeline:
+namespace {
+
+const char* fixedDescription(ExportRendererError::Code code) {
+  switch (code) {
+    case ExportRendererError::emptyTimeline:
       return "The timeline is empty.";
-    case couldNotCreateWriter:
+    case ExportRendererError::couldNotCreateWriter:
       return "The export writer could not be created.";
-    case couldNotCreatePixelBuffer:
+    case ExportRendererError::couldNotCreatePixelBuffer:
       return "The export pixel buffer could not be created.";
-    case couldNotCreateContext:
+    case ExportRendererError::couldNotCreateContext:
       return "The export drawing context could not be created.";
-    case couldNotCreateCompositionTrack:
+    case ExportRendererError::couldNotCreateCompositionTrack:
       return "The export composition track could not be created.";
-    case audioMuxFailed:
+    case ExportRendererError::audioMuxFailed:
       return "The export audio could not be written.";
-    case writerFailed:
+    case ExportRendererError::writerFailed:
       return "The export writer failed.";
   }
   return "";
 }
 
-std::string_view ExportRendererError::errorDescription() const { return what(); }
+}  // namespace
+
+ExportRendererError::ExportRendererError(Code code, std::string cause)
+    : code_(code), cause_(std::move(cause)), description_(fixedDescription(code)) {
+  if (cause_.empty() || description_.empty()) return;
+  if (description_.back() == '.') description_.pop_back();
+  description_.append(": ").append(cause_).append(".");
+}
+
+const char* ExportRendererError::what() const noexcept { return description_.c_str(); }
+
+std::string_view ExportRendererError::errorDescription() const { return description_; }
 
 }  // namespace vorna

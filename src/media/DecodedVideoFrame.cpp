@@ -14,9 +14,6 @@ int DecodedVideoFrame::height() const { return native_->frame->height; }
 
 struct DecodedFrameScaler::State {
   SwsContext* sws = nullptr;  // owned; sws_getCachedContext replaces it in place
-  // The tags the colour details were set for.
-  int colorspace = -1;
-  int range = -1;
   ~State() { sws_freeContext(sws); }
 };
 
@@ -51,23 +48,19 @@ VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelForm
   if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
   const AVFrame* source = picture.native().frame.get();
   State& s = *state_;
-  SwsContext* previous = s.sws;
   s.sws = sws_getCachedContext(s.sws, source->width, source->height, static_cast<AVPixelFormat>(source->format), width,
                                height, ff::toAV(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (s.sws == nullptr) throw MediaError("scale decoded picture: conversion cannot be set up");
   const bool sourceRgb =
       (av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format))->flags & AV_PIX_FMT_FLAG_RGB) != 0;
-  if (s.sws != previous || s.colorspace != source->colorspace || s.range != static_cast<int>(isFullRange(source))) {
-    const int* in = coefficientsFor(source->colorspace);
-    const int* out = isRgb(format) ? in : sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.sws, in,
-                             sourceRgb             ? 1
-                             : isFullRange(source) ? 1
-                                                   : 0,
-                             out, isRgb(format) ? 1 : 0, 0, 1 << 16, 1 << 16);
-    s.colorspace = source->colorspace;
-    s.range = isFullRange(source) ? 1 : 0;
-  }
+  // Every call: libswscale sets its context up anew whenever the sizes change, and on every
+  // call when a packed RGB output is odd in width (it adds a flag of its own, so the cached
+  // context never matches), and the new context may well sit at the old address. A new
+  // context starts with the BT.601 defaults.
+  const int* in = coefficientsFor(source->colorspace);
+  const int* out = isRgb(format) ? in : sws_getCoefficients(SWS_CS_ITU709);
+  sws_setColorspaceDetails(s.sws, in, sourceRgb || isFullRange(source) ? 1 : 0, out, isRgb(format) ? 1 : 0, 0, 1 << 16,
+                           1 << 16);
   VideoFrame output(format, width, height, std::llround(picture.presentationSecond() * 1e6));
   std::uint8_t* dst[4] = {};
   int dstStride[4] = {};

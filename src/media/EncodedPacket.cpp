@@ -12,6 +12,7 @@ EncodedPacket& EncodedPacket::operator=(EncodedPacket&&) noexcept = default;
 std::int64_t EncodedPacket::pts() const { return native_->packet->pts; }
 std::int64_t EncodedPacket::dts() const { return native_->packet->dts; }
 std::int64_t EncodedPacket::duration() const { return native_->packet->duration; }
+void EncodedPacket::setDuration(std::int64_t duration) { native_->packet->duration = duration; }
 MediaRational EncodedPacket::timeBase() const { return ff::fromAV(native_->timeBase); }
 bool EncodedPacket::isKeyFrame() const { return (native_->packet->flags & AV_PKT_FLAG_KEY) != 0; }
 int EncodedPacket::size() const { return native_->packet->size; }

@@ -21,6 +21,9 @@ class EncodedPacket {
   std::int64_t pts() const;
   std::int64_t dts() const;
   std::int64_t duration() const;
+  // Gives the packet another duration, in its time base (a stream copy that knows better
+  // than the file it read it from).
+  void setDuration(std::int64_t duration);
   MediaRational timeBase() const;
   bool isKeyFrame() const;
   int size() const;

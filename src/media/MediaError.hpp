@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vorna {
 
@@ -9,9 +10,20 @@ namespace vorna {
 // missing or refuses its settings, a conversion that cannot be set up. The text names the
 // step and carries FFmpeg's own description of the error; it is meant for diagnostics, not
 // for the user (callers map failures to their own user-facing errors).
+//
+// `cause()` is the platform's own description of what went wrong ("No space left on device",
+// "Permission denied"), without the step or any path, when the failure came from FFmpeg or
+// the system; empty otherwise. It is plain enough to show to the user after a text of one's
+// own.
 class MediaError : public std::runtime_error {
  public:
-  explicit MediaError(const std::string& what) : std::runtime_error(what) {}
+  explicit MediaError(const std::string& what, std::string cause = {})
+      : std::runtime_error(what), cause_(std::move(cause)) {}
+
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
 };
 
 }  // namespace vorna

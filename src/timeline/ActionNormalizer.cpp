@@ -70,11 +70,13 @@ std::vector<std::size_t> editOrdered(const std::vector<TimelineAction>& actions,
     const TimelineAction& action = actions[subset[rank]];
     entries.push_back({action.timestamp, static_cast<std::uint32_t>(rank), laneTextRank(action.type)});
   }
-  // Inside a run every two actions lie within the tolerance of each other, so the edit order
-  // there is by lane id alone, equal lanes in their order in `subset`.
-  sortInToleranceRuns(
+  // `entries` are in `subset` order, so the cluster sort keeps equivalent actions in it.
+  sortInToleranceClusters(
       entries, [](const Entry& e) { return e.timestamp; },
-      [](const Entry& a, const Entry& b) { return a.lane != b.lane ? a.lane < b.lane : a.rank < b.rank; });
+      [](const Entry& a, const Entry& b) {
+        if (!sameTime(a.timestamp, b.timestamp)) return a.timestamp < b.timestamp;
+        return a.lane < b.lane;
+      });
   std::vector<std::size_t> ordered;
   ordered.reserve(entries.size());
   for (const Entry& entry : entries) ordered.push_back(subset[entry.rank]);

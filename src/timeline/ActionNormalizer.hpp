@@ -22,11 +22,11 @@ namespace vorna {
 // strict weak order, so it is never handed to a sort directly; sortedByEditOrder is.
 bool editOrderPrecedes(const TimelineAction& a, const TimelineAction& b);
 
-// `actions` sorted stably in edit order. Deterministic for any input: actions are grouped by
-// timestamp into runs that span no more than the time tolerance from their first (earliest)
-// action; runs follow each other in time, and within a run actions go by lane id, equivalent
-// ones in their input order. Wherever editOrderPrecedes is a strict weak order on the input
-// this is exactly the stable sort by it.
+// `actions` sorted stably in edit order. Deterministic for any input: actions are cut into
+// clusters where the gap between neighbouring timestamps exceeds the time tolerance; clusters
+// follow each other in time, and each is insertion-sorted by editOrderPrecedes from its input
+// order (sortInToleranceClusters). Wherever editOrderPrecedes is a strict weak order on the
+// input this is exactly the stable sort by it.
 std::vector<TimelineAction> sortedByEditOrder(std::vector<TimelineAction> actions);
 
 // The deduplication key of an action: its timestamp to the millisecond, "-", its lane id

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "timeline/TimeTolerance.hpp"
 #include "timeline/ToleranceRunSort.hpp"
 
 namespace vorna {
@@ -32,9 +33,12 @@ std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineActio
   std::vector<Entry> entries;
   entries.reserve(actions.size());
   for (std::size_t i = 0; i < actions.size(); ++i) entries.push_back({actions[i].timestamp, i});
-  sortInToleranceRuns(
+  sortInToleranceClusters(
       entries, [](const Entry& e) { return e.timestamp; },
-      [](const Entry& a, const Entry& b) { return a.position < b.position; });
+      [](const Entry& a, const Entry& b) {
+        if (!sameTime(a.timestamp, b.timestamp)) return a.timestamp < b.timestamp;
+        return a.position < b.position;
+      });
 
   // Put each action in place by following the permutation's cycles: the list is long and its
   // entries are large, so no second list is made.

@@ -25,10 +25,10 @@ CompositionState compositionAt(const std::vector<TimelineAction>& actions, doubl
 // tolerance of each other keep their input order.
 //
 // Within a chain of timestamps each closer than the tolerance to the next that relation is no
-// strict weak order, so the sort is made deterministic: actions are grouped by timestamp into
-// runs that span no more than the tolerance from their first (earliest) action; runs follow
-// each other in time and inside a run actions keep their input order. Wherever the relation
-// is a strict weak order on the input this is exactly the stable sort by it. Sorts in place.
+// strict weak order, so the sort is made deterministic (sortInToleranceClusters): clusters cut
+// where the gap between neighbouring times exceeds the tolerance follow each other in time,
+// and each is insertion-sorted by the relation from its input order. Wherever the relation is
+// a strict weak order on the input this is exactly the stable sort by it.
 std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineAction> actions);
 
 }  // namespace vorna

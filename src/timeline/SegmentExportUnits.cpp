@@ -7,7 +7,10 @@
 
 namespace vorna {
 
-std::vector<RecordingSegmentExportUnit> segmentExportUnits(const TimelineProject& timeline) {
+namespace {
+
+std::vector<RecordingSegmentExportUnit> unitsOf(const TimelineProject& timeline,
+                                                const std::vector<RecordingSegmentGroup>& groups) {
   std::vector<const RecordingSegment*> valid;
   std::unordered_map<Uuid, const RecordingSegment*> validByID;
   for (std::size_t index : timelineOrder(timeline.segments)) {
@@ -19,7 +22,7 @@ std::vector<RecordingSegmentExportUnit> segmentExportUnits(const TimelineProject
 
   std::unordered_set<Uuid> covered;
   std::unordered_map<Uuid, RecordingSegmentExportUnit> unitsByFirstSegment;
-  for (const RecordingSegmentGroup& group : normalizedSegmentGroups(timeline)) {
+  for (const RecordingSegmentGroup& group : groups) {
     RecordingSegmentExportUnit unit{group.id, {}};
     for (const Uuid& id : group.segmentIDs) {
       const auto found = validByID.find(id);
@@ -42,6 +45,16 @@ std::vector<RecordingSegmentExportUnit> segmentExportUnits(const TimelineProject
     }
   }
   return units;
+}
+
+}  // namespace
+
+std::vector<RecordingSegmentExportUnit> segmentExportUnits(const TimelineProject& timeline) {
+  return unitsOf(timeline, normalizedSegmentGroups(timeline));
+}
+
+std::vector<RecordingSegmentExportUnit> segmentMoveUnits(const TimelineProject& timeline) {
+  return unitsOf(timeline, remappedSegmentGroups(timeline.segmentGroups, timeline.segments));
 }
 
 }  // namespace vorna

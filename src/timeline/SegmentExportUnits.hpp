@@ -1,9 +1,11 @@
 #pragma once
 
 // The chunks of a timeline: each segment group is one chunk and each segment outside the
-// groups is a chunk of its own. The one list that the chunk drag counts its drop index in,
-// that a segment move reorders, and that the chunk export renders one file per entry of; all
-// of them call segmentExportUnits, so the three always agree.
+// groups is a chunk of its own. The list that the chunk drag counts its drop index in and
+// that the chunk export renders one file per entry of. A segment move reorders
+// segmentMoveUnits, which is the same list for the groups the workspace keeps, and differs
+// only for stored groups that list a segment twice (no chunk there, as the move leaves no
+// group for them either).
 
 #include <vector>
 
@@ -30,5 +32,11 @@ struct RecordingSegmentExportUnit {
 // and its remaining segment is a chunk of its own. Every segment of positive length lies in
 // exactly one chunk.
 std::vector<RecordingSegmentExportUnit> segmentExportUnits(const TimelineProject& timeline);
+
+// The chunks a segment move reorders: as segmentExportUnits, but with the groups pruned by the
+// rule the move leaves them by (remappedSegmentGroups), so a group that lists a segment twice
+// is no chunk before the move just as it is no group after it. For groups as the workspace
+// keeps them (normalizedSegmentGroups) the two lists are the same.
+std::vector<RecordingSegmentExportUnit> segmentMoveUnits(const TimelineProject& timeline);
 
 }  // namespace vorna

@@ -48,7 +48,7 @@ std::vector<TimeSpan> remappedSpans(const std::vector<RecordingSegment>& segment
 TimelineProject movingSegments(const TimelineProject& timeline, const std::unordered_set<Uuid>& segmentIDs,
                                std::ptrdiff_t toUnitIndex, const CompositionState& base, Date now) {
   if (segmentIDs.empty()) return timeline;
-  const std::vector<RecordingSegmentExportUnit> units = segmentExportUnits(timeline);
+  const std::vector<RecordingSegmentExportUnit> units = segmentMoveUnits(timeline);
   if (units.empty()) return timeline;
 
   std::vector<const RecordingSegmentExportUnit*> moved;

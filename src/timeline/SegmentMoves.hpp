@@ -1,6 +1,6 @@
 #pragma once
 
-// Segment moves: the drag and drop of chunks (segmentExportUnits) into a new order. The
+// Segment moves: the drag and drop of chunks (segmentMoveUnits) into a new order. The
 // segments are laid out again end to end from time 0 in the new order, and every timed item
 // travels with the segment it lies in; items in no segment are dropped. Pure functions of
 // values. Segments, remaps and positions are looked up through hash maps built once per

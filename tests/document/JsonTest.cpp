@@ -47,6 +47,41 @@ TEST(Json, IntegersAreRangeChecked) {
   EXPECT_THROW(Coder<std::int32_t>::decode(Json(2147483648LL)), DecodingError);
 }
 
+TEST(Json, IntegralDoublesAreRangeCheckedAtBothEnds) {
+  // A double next to a type's limit is a power of two that the limit itself rounds to.
+  const struct {
+    const char* text;
+    bool fitsInt64;
+    bool fitsUInt64;
+    bool fitsInt32;
+  } cases[] = {
+      {"9223372036854775808.0", false, true, false},
+      {"-9223372036854775808.0", true, false, false},
+      {"-9223372036854777856.0", false, false, false},
+      {"18446744073709551616.0", false, false, false},
+      {"2147483648.0", true, true, false},
+      {"-2147483648.0", true, false, true},
+      {"1e19", false, true, false},
+      {"2.5", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const Json j = parse(c.text);
+    ASSERT_TRUE(j.is_number_float()) << c.text;
+    if (c.fitsInt64)
+      EXPECT_EQ(static_cast<double>(Coder<std::int64_t>::decode(j)), j.get<double>()) << c.text;
+    else
+      EXPECT_THROW(Coder<std::int64_t>::decode(j), DecodingError) << c.text;
+    if (c.fitsUInt64)
+      EXPECT_EQ(static_cast<double>(Coder<std::uint64_t>::decode(j)), j.get<double>()) << c.text;
+    else
+      EXPECT_THROW(Coder<std::uint64_t>::decode(j), DecodingError) << c.text;
+    if (c.fitsInt32)
+      EXPECT_EQ(static_cast<double>(Coder<std::int32_t>::decode(j)), j.get<double>()) << c.text;
+    else
+      EXPECT_THROW(Coder<std::int32_t>::decode(j), DecodingError) << c.text;
+  }
+}
+
 TEST(Json, ObjectReaderDistinguishesMissingNullAndOptional) {
   const Json j = Json::parse(R"({"a": 1, "n": null, "extra": "ignored"})");
   const ObjectReader r(j, "Thing");
@@ -99,13 +134,27 @@ TEST(Json, SingleCaseRequiresExactlyOneKey) {
   }
 }
 
-TEST(Json, ParseErrorIsDataCorrupted) {
-  try {
-    parse("{not json");
-    FAIL();
-  } catch (const DecodingError& e) {
-    EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted);
+TEST(Json, UnreadableTextIsDataCorrupted) {
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"a syntax error", "{not json"},
+      {"a number beyond the range of a double", R"({"a": 1e400})"},
+      {"a negative one", R"([-1e400])"},
+      {"an invalid UTF-8 sequence", "\"\xff\""},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << c.what;
+    } catch (const DecodingError& e) {
+      EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted) << c.what;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+    }
   }
+  EXPECT_THROW(decodeDocument<double>("1e400"), DecodingError);
 }
 
 TEST(JsonValueCoders, RectIsOriginThenSize) {

@@ -58,4 +58,9 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder) {
   return names;
 }
 
+std::string withNumberOutOfRange(const std::string& document) {
+  const auto brace = document.find('{');
+  return document.substr(0, brace + 1) + "\"overflow\": 1e400, " + document.substr(brace + 1);
+}
+
 }  // namespace vorna::test

@@ -23,4 +23,8 @@ std::vector<std::string> hiddenEntries(const std::filesystem::path& folder);
 // The names of a folder's entries, sorted.
 std::vector<std::string> entryNames(const std::filesystem::path& folder);
 
+// `document` (a JSON object) with one more member whose number lies beyond the range of a
+// double: still well-formed JSON, but no reader can hold the value.
+std::string withNumberOutOfRange(const std::string& document);
+
 }  // namespace vorna::test

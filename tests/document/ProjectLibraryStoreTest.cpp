@@ -220,8 +220,12 @@ TEST_F(ProjectLibrary, DamagedPackagesAreSkippedAndKept) {
   const auto badProject = savePackage("bad-project", test::recordedSnapshot("C", Date(1767225600)));
   fs::remove(badProject / "workspace.json");
   writeFile(badProject / "project.json", "");
+  const auto overflow = savePackage("overflow", test::recordedSnapshot("D", Date(1767225600)));
+  writeFile(overflow / "workspace.json", test::withNumberOutOfRange(readFile(overflow / "workspace.json")));
+  writeFile(overflow / "timeline.json", test::withNumberOutOfRange(readFile(overflow / "timeline.json")));
 
   EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good"}));
+  EXPECT_TRUE(fs::exists(overflow / "workspace.json"));
   EXPECT_TRUE(fs::exists(badTimeline / "project.json"));
   EXPECT_TRUE(fs::exists(badRecovery / "project.json"));
   EXPECT_TRUE(fs::exists(badProject / "timeline.json"));
@@ -382,6 +386,16 @@ TEST_F(ProjectLibrary, AnUnreadableLegacyPackageMovesUnderAFreshIDAndAFailedMove
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_TRUE(Uuid::parse(fs::path(moved[0]).stem().string()));
   EXPECT_EQ(readFile(store.projectsDirectoryURL() / moved[0] / "timeline.json"), "damaged");
+
+  const auto snapshot = test::recordedSnapshot("Legacy", Date(1767225600));
+  ProjectStorageManager(store.legacyAutosavePackageURL(), files).save(snapshot);
+  for (const char* document : {"workspace.json", "project.json"}) {
+    const fs::path path = store.legacyAutosavePackageURL() / document;
+    writeFile(path, test::withNumberOutOfRange(readFile(path)));
+  }
+  store.migrateLegacyAutosave();
+  EXPECT_FALSE(fs::exists(store.legacyAutosavePackageURL()));
+  EXPECT_EQ(test::entryNames(store.projectsDirectoryURL()).size(), 2u);
 
   writeFile(store.legacyAutosavePackageURL() / "timeline.json", "damaged");
   files->failOn(FileOperation::moveItem, FaultInjectingFileSystem::anyPath());

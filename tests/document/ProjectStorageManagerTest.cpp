@@ -176,6 +176,37 @@ TEST_F(ProjectStorage, TheRebuiltStateFollowsTheRecoveryRecord) {
   }
 }
 
+TEST_F(ProjectStorage, ANumberBeyondTheRangeOfADoubleIsADamagedDocument) {
+  storage.save(first);
+  storage.save(second);
+  const std::string goodBackup = readFile(paths.workspaceBackupJSON);
+  writeFile(paths.workspaceJSON, test::withNumberOutOfRange(readFile(paths.workspaceJSON)));
+
+  // The load falls back to the backup.
+  const auto loaded = storage.load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->metadata, first.metadata);
+  EXPECT_TRUE(loaded->recovery.needsRecovery);
+
+  // Both workspace documents: rebuilt from the separate documents.
+  writeFile(paths.workspaceBackupJSON, test::withNumberOutOfRange(goodBackup));
+  const auto rebuilt = storage.load();
+  ASSERT_TRUE(rebuilt);
+  EXPECT_EQ(rebuilt->timeline, second.timeline);
+
+  // Saving over it keeps the backup it cannot read from being replaced, and writes all.
+  writeFile(paths.workspaceBackupJSON, goodBackup);
+  WorkspaceAutosaveSnapshot third = test::recordedSnapshot("Third", Date(1767232800));
+  EXPECT_NO_THROW(storage.save(third));
+  EXPECT_EQ(readFile(paths.workspaceBackupJSON), goodBackup);
+  EXPECT_EQ(storage.load(), third);
+
+  // A separate document: the same decoding error as any other damage.
+  fs::remove(paths.workspaceJSON);
+  writeFile(paths.projectJSON, test::withNumberOutOfRange(readFile(paths.projectJSON)));
+  EXPECT_THROW(storage.load(), json::DecodingError);
+}
+
 TEST_F(ProjectStorage, APackageWithoutUsableDocumentsLoadsAsNothing) {
   EXPECT_EQ(storage.load(), std::nullopt);  // no folder at all
   fs::create_directories(package);

@@ -5,6 +5,7 @@
 #include "media/MediaError.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/TempDir.hpp"
+#include "support/TwoColourVideo.hpp"
 
 namespace vorna {
 namespace {
@@ -50,6 +51,27 @@ TEST_F(ExportFileSourceReaderTest, ServesTheLatestFrameAtOrBeforeEachTime) {
   };
   for (const Case& c : cases) EXPECT_EQ(indexAt(reader, c.t), c.index) << "t = " << c.t;
   EXPECT_EQ(reader.stats().decoderStarts, 1) << "forward requests never restart decoding";
+}
+
+// A 16:9 source filled into a 50/50 slot of a 1080 x 1920 canvas is drawn 1707 px wide; a
+// transition changes the draw size every frame. Every frame keeps the recorded colours.
+TEST_F(ExportFileSourceReaderTest, PicturesKeepTheirColoursAtOddAndChangingDrawSizes) {
+  const auto path = dir / "colours.mp4";
+  test::writeTwoColourVideo(path, 60);
+  ExportFileSourceReader reader({clip(path, 0, 2)});
+  for (int i = 0; i < 60; ++i) {
+    const QSize size = i < 30 ? QSize(1707, 960) : QSize(101 + 2 * i, 61 + i);
+    const auto frame = reader.frame(i / 30.0, [&](double) { return size; });
+    ASSERT_TRUE(frame) << "frame " << i;
+    const QImage& image = frame->image;
+    for (const auto& [x, expected] : {std::pair{image.width() / 4, test::kTwoColourLeft},
+                                      std::pair{image.width() * 3 / 4, test::kTwoColourRight}}) {
+      const QColor got = image.pixelColor(x, image.height() / 2);
+      EXPECT_NEAR(got.red(), expected.r, 6) << "frame " << i << ", x " << x;
+      EXPECT_NEAR(got.green(), expected.g, 6) << "frame " << i << ", x " << x;
+      EXPECT_NEAR(got.blue(), expected.b, 6) << "frame " << i << ", x " << x;
+    }
+  }
 }
 
 TEST_F(ExportFileSourceReaderTest, EveryOutputFrameOfARunDecodesEachSourceFrameOnce) {

@@ -77,5 +77,26 @@ TEST_F(ExportRecordedMediaTest, AMutedExportHasNoAudioTrack) {
   EXPECT_FALSE(info.audio);
 }
 
+TEST_F(ExportRecordedMediaTest, TheVideoTrackLastsItsFrameCountWithAudioAndWithout) {
+  const struct {
+    int fps;
+    bool muted;
+  } cases[] = {{10, false}, {30, false}, {24, false}, {30, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fps << " fps, " << (c.muted ? "muted" : "with audio"));
+    const auto out = dir / ("fps" + std::to_string(c.fps) + (c.muted ? "-muted" : "") + ".mp4");
+    ExportRenderRequest r = request(out);
+    r.metadata.exportSettings.framesPerSecond = c.fps;
+    r.isAudioMuted = c.muted;
+    renderer.render(r, nullptr, {});
+    const auto info = test::probeMedia(out);
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.audio.has_value(), !c.muted);
+    EXPECT_EQ(info.video->frameCount, 2 * c.fps);
+    EXPECT_NEAR(info.video->duration, 2.0, 1e-3);  // every frame, the last one too, lasts 1 / fps
+    EXPECT_NEAR(info.video->frameRate, c.fps, 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace vorna

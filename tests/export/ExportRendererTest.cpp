@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <stop_token>
@@ -233,6 +236,73 @@ TEST_F(ExportRendering, FailuresLeaveNoHiddenFileAndTheOldOutputUntouched) {
   EXPECT_EQ(test::readFile(dir / "taken.mp4" / "inside.txt"), "kept");
 
   EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"folder", "odd.mp4", "taken.mp4", "taken_01.mp4"}));
+}
+
+// Sets the largest file this process may write, and ignores the signal that a larger write
+// raises, so that the write fails with EFBIG as on a full disk; both restored at the end.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(ExportRendering, WriterFailuresSayWhyWithoutNamingAnyPath) {
+  const ExportRenderer renderer;
+  test::writeFile(dir / "a-file", "not a folder");
+  std::filesystem::create_directories(dir / "read-only");
+  std::filesystem::permissions(dir / "read-only",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::create_directories(dir / "full");
+  struct Case {
+    const char* what;
+    std::filesystem::path output;
+    ExportRendererError::Code code;
+    const char* text;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+  };
+  const Case cases[] = {
+      {"a missing folder", dir / "missing" / "out.mp4", ExportRendererError::couldNotCreateWriter,
+       "The export writer could not be created: No such file or directory."},
+      {"a file in the place of the folder", dir / "a-file" / "out.mp4", ExportRendererError::couldNotCreateWriter,
+       "The export writer could not be created: Not a directory."},
+      {"a read-only folder", dir / "read-only" / "out.mp4", ExportRendererError::couldNotCreateWriter,
+       "The export writer could not be created: Permission denied."},
+      {"no room for the frames", dir / "full" / "out.mp4", ExportRendererError::writerFailed,
+       "The export writer failed: File too large.", 256},
+  };
+  for (const Case& c : cases) {
+    if (c.output.parent_path() == dir / "read-only" && geteuid() == 0) continue;  // root writes anyway
+    try {
+      const FileSizeLimit limit(c.fileSizeLimit);
+      render(renderer, makeRequest(c.output, 1.0));
+      ADD_FAILURE() << c.what << ": rendered";
+    } catch (const ExportRendererError& error) {
+      EXPECT_EQ(error.code(), c.code) << c.what;
+      EXPECT_STREQ(error.what(), c.text) << c.what;
+      EXPECT_EQ(error.errorDescription(), c.text) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.output)) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "full")) << "the hidden file is removed";
+  std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all);
+
+  // Failures the system did not explain keep the plain text.
+  EXPECT_STREQ(ExportRendererError(ExportRendererError::writerFailed).what(), "The export writer failed.");
 }
 
 TEST_F(ExportRendering, AnExistingOutputIsNeverReplacedAndLongNamesStillRender) {

@@ -155,6 +155,7 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
   ff::Codec codec = openDecoder(stream);
   std::vector<DecodedFrame> frames;
   ff::Sws sws;
+  std::vector<std::uint8_t> padded;
   decodeStream(in.get(), index, codec.get(), [&](AVFrame* f) {
     DecodedFrame out;
     out.width = f->width;
@@ -164,9 +165,18 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
     out.luma.resize(static_cast<std::size_t>(f->width) * f->height);
     sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr));
-    std::uint8_t* dst[1] = {out.rgb.data()};
-    int dstStride[1] = {f->width * 3};
+    // libswscale writes whole vector blocks: rows are padded as VideoFrame pads them, and
+    // copied out tightly afterwards.
+    constexpr int kAlignment = 64;
+    const int rowBytes = f->width * 3;
+    const int stride = (rowBytes + kAlignment - 1) / kAlignment * kAlignment;
+    padded.resize(static_cast<std::size_t>(stride) * f->height + kAlignment);
+    std::uint8_t* dst[1] = {padded.data()};
+    int dstStride[1] = {stride};
     sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+    for (int y = 0; y < f->height; ++y)
+      std::copy_n(padded.data() + static_cast<std::size_t>(y) * stride, rowBytes,
+                  out.rgb.data() + static_cast<std::size_t>(y) * rowBytes);
     if (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P || f->format == AV_PIX_FMT_YUV422P ||
         f->format == AV_PIX_FMT_YUV444P) {
       for (int y = 0; y < f->height; ++y)

@@ -88,6 +88,10 @@ TEST(ActionNormaliser, KeepsOneChangingActionPerLaneAndMillisecond) {
       {"the value before leaves out every action of the same id",
        {zoom1(kA, 2, ZoomLevel::oneFifty), zoom1(kA, 4, ZoomLevel::oneFifty)},
        {kA, kA}},
+      {"a third action in the run leaves the key to the later input within the tolerance",
+       {layoutAction(kA, 1.00037, kBase), zoom1(kB, 1.00049, ZoomLevel::twoHundred),
+        zoom1(kC, 1.00046, ZoomLevel::oneFifty)},
+       {kA, kC}},
   };
   for (const auto& c : cases) {
     const auto result = normalizedActions(c.input, kBase);
@@ -116,19 +120,53 @@ TEST(ActionNormaliser, KeysAreTheMillisecondAndTheLane) {
   EXPECT_EQ(normalizerKey(visibilityAction(kA, 300, SourceID::source2, true)), "300.000-visibility-source2");
 }
 
+TEST(ActionNormaliser, EditOrderIsTheStableSortWhereverItIsAStrictWeakOrder) {
+  // A layout action, then two zooms of one lane: the zooms are equivalent and keep their
+  // input order even when the later input is the earlier time; the layout action comes first
+  // by time against the one and by lane against the other.
+  const TimelineAction layout = layoutAction(kA, 1.00037, kBase);
+  const TimelineAction zoomLate = zoom1(kB, 1.00049, ZoomLevel::twoHundred);
+  const TimelineAction zoomEarly = zoom1(kC, 1.00046, ZoomLevel::oneFifty);
+  const struct {
+    const char* what;
+    std::vector<TimelineAction> input;
+    std::vector<Uuid> expected;
+  } cases[] = {
+      {"later time first in the input", {layout, zoomLate, zoomEarly}, {kA, kB, kC}},
+      {"earlier time first in the input", {zoomEarly, layout, zoomLate}, {kA, kC, kB}},
+      {"a popup within the tolerance of only the first goes by lane there",
+       {zoomLate, popupAction(kD, 1.00030, kPopup), layout},
+       {kA, kD, kB}},
+      {"apart by more than the tolerance: by time, whatever the lanes",
+       {zoom1(kA, 2.0002, ZoomLevel::oneFifty), framingAction(kB, 2.0, SourceID::source1, kFit),
+        popupAction(kC, 2.0001, kPopup)},
+       {kB, kC, kA}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(ids(sortedByEditOrder(c.input))), names(c.expected)) << c.what;
+}
+
 TEST(ActionNormaliser, EditOrderIsDeterministicAlongAChainOfNearTimes) {
   // zoom < framing by time, framing < popup and popup < zoom by lane: no order satisfies all
-  // three. Runs start at the earliest time and span the tolerance.
+  // three. Each input still has one result, the same on every call: the cluster is taken in
+  // input order and insertion-sorted.
   const TimelineAction zoom = zoom1(kA, 0, ZoomLevel::oneFifty);
   const TimelineAction popup = popupAction(kB, 0.00008, kPopup);
   const TimelineAction framing = framingAction(kC, 0.00016, SourceID::source1, kFit);
   ASSERT_TRUE(editOrderPrecedes(zoom, framing));
   ASSERT_TRUE(editOrderPrecedes(framing, popup));
   ASSERT_TRUE(editOrderPrecedes(popup, zoom));
-  const std::vector<Uuid> expected{kB, kA, kC};
-  EXPECT_EQ(ids(sortedByEditOrder({zoom, popup, framing})), expected);
-  EXPECT_EQ(ids(sortedByEditOrder({framing, zoom, popup})), expected);
-  EXPECT_EQ(ids(sortedByEditOrder({popup, framing, zoom})), expected);
+  const struct {
+    std::vector<TimelineAction> input;
+    std::vector<Uuid> expected;
+  } cases[] = {
+      {{zoom, popup, framing}, {kB, kA, kC}},
+      {{framing, zoom, popup}, {kA, kC, kB}},
+      {{popup, framing, zoom}, {kC, kB, kA}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names(ids(sortedByEditOrder(c.input))), names(c.expected));
+    EXPECT_EQ(sortedByEditOrder(c.input), sortedByEditOrder(c.input));
+  }
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ TEST(ActionTimeOrder, SortsByTimeAndKeepsInputOrderWithinTheTolerance) {
        {at(a, 5.00005), at(b, 5), at(c, 1)},
        {at(c, 1), at(a, 5.00005), at(b, 5)}},
       {"exactly equal: input order", {at(b, 2), at(a, 2), at(d, 0)}, {at(d, 0), at(b, 2), at(a, 2)}},
+      {"a late input within the tolerance of one but apart from another goes after both",
+       {at(a, 7.00005), at(b, 6.99991), at(c, 7)},
+       {at(b, 6.99991), at(a, 7.00005), at(c, 7)}},
   };
   for (const Case& c : cases) EXPECT_EQ(sortedByTimeThenInputOrder(c.input), c.expected) << c.what;
 }

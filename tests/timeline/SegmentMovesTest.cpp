@@ -116,6 +116,28 @@ TEST(SegmentMove, AGroupMovesToTheMiddleAsOne) {
                                          layoutAction(Uuid(), 3, compositionWith(ZoomLevel::oneFifty))}));
 }
 
+TEST(SegmentMove, AGroupListingASegmentTwiceIsNoChunk) {
+  // The group {A, B, A} is dropped by the pruning, so A, B and C are chunks of their own:
+  // B moves alone, and the group stays dropped.
+  TimelineProject before = timelineOf(3, {segmentOf(kA, 0, 1.0), segmentOf(kB, 1, 2.0), segmentOf(kC, 2, 3.0)}, {});
+  before.segmentGroups = {{kGroup, {kA, kB, kA}}};
+  const struct {
+    const char* what;
+    std::unordered_set<Uuid> ids;
+    std::ptrdiff_t index;
+    std::vector<Placed> expected;
+  } cases[] = {
+      {"B after C", {kB}, 2, {{kA, 0, 1}, {kC, 1, 2}, {kB, 2, 3}}},
+      {"A after C", {kA}, 2, {{kB, 0, 1}, {kC, 1, 2}, {kA, 2, 3}}},
+      {"B first", {kB}, 0, {{kB, 0, 1}, {kA, 1, 2}, {kC, 2, 3}}},
+  };
+  for (const auto& c : cases) {
+    const TimelineProject after = movingSegments(before, c.ids, c.index, kBase, kNow);
+    EXPECT_EQ(placed(after.segments), c.expected) << c.what;
+    EXPECT_TRUE(after.segmentGroups.empty()) << c.what;
+  }
+}
+
 TEST(SegmentMove, ChangesNothingWhenNothingMovesOrTheOrderStays) {
   struct Case {
     const char* what;

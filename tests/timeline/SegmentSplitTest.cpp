@@ -84,6 +84,32 @@ TEST(SegmentSplit, SplitsAClosedSegmentAndEverythingOnItFollows) {
   EXPECT_EQ(after.updatedAt, kNow);
 }
 
+TEST(SegmentSplit, TheLayoutActionFollowsEveryActionWithinTheToleranceOfT) {
+  const Uuid before = uuid("A5000000-0000-4000-8000-000000000005");
+  const Uuid after = uuid("A6000000-0000-4000-8000-000000000006");
+  const auto zoom = [](const Uuid& id, double t) { return zoomAction(id, t, SourceID::source1, ZoomLevel::oneFifty); };
+  const struct {
+    const char* what;
+    std::vector<TimelineAction> actions;
+    std::vector<Uuid> expected;  // the layout action as Uuid()
+  } cases[] = {
+      {"one just after t", {zoom(after, 9.00005)}, {after, Uuid()}},
+      {"one just before t", {zoom(before, 8.99995)}, {before, Uuid()}},
+      {"one just after t listed first, one more than the tolerance before it",
+       {zoom(after, 9.00005), zoom(before, 8.99991)},
+       {before, after, Uuid()}},
+      {"more than the tolerance after t", {zoom(after, 9.00011)}, {Uuid(), after}},
+  };
+  for (const auto& c : cases) {
+    TimelineProject timeline = threeSegments();
+    timeline.actions = c.actions;
+    std::vector<Uuid> order;
+    for (const TimelineAction& action : splitSegmentActions(timeline, 9, kStored))
+      order.push_back(action.type.kind() == TimelineActionType::Case::layout ? Uuid() : action.id);
+    EXPECT_EQ(order, c.expected) << c.what;
+  }
+}
+
 TEST(SegmentSplit, TheSecondPartOfAnOpenSegmentStaysOpen) {
   const TimelineProject before = threeSegments();
   const TimelineProject after = splitSegment(before, kC, 15, kStored, kNow);

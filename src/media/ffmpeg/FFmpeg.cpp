@@ -11,7 +11,10 @@ std::string errorText(int code) {
 }
 
 int check(int code, const std::string& what) {
-  if (code < 0) throw MediaError(what + ": " + errorText(code));
+  if (code < 0) {
+    std::string cause = errorText(code);
+    throw MediaError(what + ": " + cause, std::move(cause));
+  }
   return code;
 }
 
