@@ -5,11 +5,13 @@
 // that a segment move reorders, and that the chunk export renders one file per entry of; all
 // of them call segmentExportUnits, so the three always agree.
 
+#include <optional>
 #include <vector>
 
 #include "document/RecordingSegment.hpp"
 #include "document/TimelineProject.hpp"
 #include "document/Uuid.hpp"
+#include "timeline/IntervalOverlaps.hpp"
 
 namespace vorna {
 
@@ -18,6 +20,12 @@ namespace vorna {
 struct RecordingSegmentExportUnit {
   Uuid id;
   std::vector<RecordingSegment> segments;
+
+  // The span the chunk covers on a timeline of `timelineDuration`: from its first segment's
+  // start to its last segment's end (the duration while that one is open). None for a chunk
+  // without segments or one shorter than the minimum span. Its ends are where a dragged
+  // chunk may be dropped.
+  std::optional<TimeSpan> timeRange(double timelineDuration) const;
 
   friend bool operator==(const RecordingSegmentExportUnit&, const RecordingSegmentExportUnit&) = default;
 };
