@@ -25,7 +25,9 @@ std::optional<double> RecordingWorkspaceModel::segmentDropMarkerTime(const UuidS
   return vorna::segmentDropMarkerTime(unitsStaying(units, draggedIDs), index, state_.timeline.duration);
 }
 
-void RecordingWorkspaceModel::moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex) {
+void RecordingWorkspaceModel::moveSegments(const UuidSet& requested, std::ptrdiff_t toUnitIndex) {
+  // A copy: the caller may pass the selection itself, which the move replaces.
+  const UuidSet ids = requested;
   runTimelineEdit({
       .guard = [&] { return isTimelineEditable() && !isPlaybackPlaying() && !ids.empty() && areSegmentsAdjacent(ids); },
       .compute =

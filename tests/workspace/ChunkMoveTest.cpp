@@ -142,12 +142,13 @@ TEST_F(ChunkMoveTest, AGroupMovesAsOneChunk) {
   timeline.segmentGroups.push_back({group, {s[1], s[2]}});
   const auto model = pausedModel(timeline);
   model->setRecordingState(RecordingState::playback);  // stopped playback: the cursor follows too
-  model->moveSegments(model->segmentIDsToDrag(s[2]), 0);
+  model->selectSegment(s[2], false);
+  model->moveSegments(model->selectedSegmentIDs(), 0);  // the selection itself, which the move replaces
   EXPECT_EQ(test::segmentStarts(savedTimeline()),
             (std::vector<std::pair<Uuid, double>>{{s[1], 0}, {s[2], 2}, {s[0], 5}}));
   EXPECT_EQ(savedTimeline().segmentGroups, (std::vector<RecordingSegmentGroup>{{group, {s[1], s[2]}}}));
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{s[1], s[2]}));
-  EXPECT_EQ(model->selectedSegmentID(), s[1]);
+  EXPECT_EQ(model->selectedSegmentID(), s[2]) << "the primary stays";
   EXPECT_EQ(model->playbackTime(), 0);
 }
 
