@@ -13,6 +13,8 @@ namespace vorna {
 struct TimeSpan {
   double start = 0;
   double end = 0;
+
+  friend bool operator==(const TimeSpan&, const TimeSpan&) = default;
 };
 
 // One overlapping pair: an index into the first list and one into the second.

@@ -4,8 +4,17 @@
 #include <unordered_set>
 
 #include "timeline/SegmentGroups.hpp"
+#include "timeline/TimeTolerance.hpp"
 
 namespace vorna {
+
+std::optional<TimeSpan> RecordingSegmentExportUnit::timeRange(double timelineDuration) const {
+  if (segments.empty()) return std::nullopt;
+  const double start = segments.front().startTime;
+  const double end = segments.back().effectiveEnd(timelineDuration);
+  if (!(end - start >= kMinimumSpan)) return std::nullopt;
+  return TimeSpan{start, end};
+}
 
 namespace {
 

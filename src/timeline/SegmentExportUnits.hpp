@@ -7,11 +7,13 @@
 // only for stored groups that list a segment twice (no chunk there, as the move leaves no
 // group for them either).
 
+#include <optional>
 #include <vector>
 
 #include "document/RecordingSegment.hpp"
 #include "document/TimelineProject.hpp"
 #include "document/Uuid.hpp"
+#include "timeline/IntervalOverlaps.hpp"
 
 namespace vorna {
 
@@ -20,6 +22,12 @@ namespace vorna {
 struct RecordingSegmentExportUnit {
   Uuid id;
   std::vector<RecordingSegment> segments;
+
+  // The span the chunk covers on a timeline of `timelineDuration`: from its first segment's
+  // start to its last segment's end (the duration while that one is open). None for a chunk
+  // without segments or one shorter than the minimum span. Its ends are where a dragged
+  // chunk may be dropped.
+  std::optional<TimeSpan> timeRange(double timelineDuration) const;
 
   friend bool operator==(const RecordingSegmentExportUnit&, const RecordingSegmentExportUnit&) = default;
 };

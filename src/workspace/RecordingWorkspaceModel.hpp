@@ -9,8 +9,12 @@
 
 #include "capture/CaptureServices.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "timeline/SegmentExportUnits.hpp"
+#include "timeline/TimelineActionBlock.hpp"
 #include "workspace/PropertyNotification.hpp"
+#include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
+#include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
 #include "workspace/WorkspaceManagers.hpp"
@@ -33,8 +37,11 @@ namespace vorna {
 //
 // Where the operations live: this file declares the model; the set-up, the derived members
 // and playback stop are in RecordingWorkspaceModel.cpp, the setters in
-// RecordingWorkspaceModelProperties.cpp and `autosave` in WorkspaceAutosave.cpp. Each further
-// area of operations adds a source file of its own.
+// RecordingWorkspaceModelProperties.cpp and `autosave` in WorkspaceAutosave.cpp; the edit
+// transaction with undo and redo in TimelineEditTransaction.cpp, the reconciliation in
+// TimelineReconciliation.cpp, the chunk selection and groups in SegmentSelection.cpp and the
+// chunk moves in ChunkMoves.cpp. Each further area of operations adds a source file of its
+// own.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -155,6 +162,8 @@ class RecordingWorkspaceModel final : public QObject {
   static constexpr int maximumUndoDepth = 20;
   // See kAutosnapThreshold.
   static constexpr double autosnapThreshold = kAutosnapThreshold;
+  // Set by an add-click or the group command that would group chunks that are not adjacent.
+  static constexpr const char* selectAdjacentChunksStatus = "Select adjacent chunks to group";
 
   // What the model is lent by its owner; each must outlive the model.
   struct Services {
@@ -349,6 +358,102 @@ class RecordingWorkspaceModel final : public QObject {
   // their operation says otherwise.
   void autosave(bool needsRecovery);
 
+  // -- Edit transaction, undo and redo (TimelineEditTransaction.cpp) --
+
+  // Runs one edit of the timeline through the steps of TimelineEditTransaction.hpp: the one
+  // path by which every editing command changes the timeline.
+  TimelineEditOutcome runTimelineEdit(const TimelineEdit& edit);
+
+  // Puts a copy of the timeline on the undo stack, keeping the newest `maximumUndoDepth`.
+  // The redo stack is left alone (the commit empties it).
+  void pushUndoSnapshot();
+
+  // Undo puts the newest undo snapshot back as the timeline and the replaced timeline on the
+  // redo stack; redo the reverse. Each then clears the range-edit ghost, reconciles at
+  // `currentTime` and saves; playback, the In and Out points and the selection (but for
+  // what no longer exists) stay. On an empty stack nothing happens at all. Neither does
+  // anything while a take runs, counts down or is being prepared: the timeline then holds
+  // the segment being recorded, which a snapshot from before the take would remove.
+  void undo();
+  void redo();
+  // Whether undo or redo would do anything now: the stack holds an entry and no take runs,
+  // counts down or is being prepared. The timeline editor enables its controls by these.
+  bool canUndo() const;
+  bool canRedo() const;
+
+  // -- Reconciliation (TimelineReconciliation.cpp) --
+
+  // Brings the workspace in line with a timeline that a structural edit, undo or redo has
+  // just replaced: clears selected action, block, shape and segment ids that name nothing
+  // any more; keeps only existing segments in the segment selection, gives a primary without
+  // a selection its group and a selection without a primary its first segment; normalises
+  // the stored groups in place (the timeline is signalled, its `updatedAt` untouched); holds
+  // both clocks within the duration; and, while paused or in playback, puts the cursor at
+  // `cursor` held within [0, duration] (0 for anything not above 0) and the live composition
+  // at what the timeline gives there (while paused the recording clock goes to the end).
+  // Touches neither the In and Out points nor the range-edit ghost, and saves nothing.
+  void reconcileAfterTimelineChange(double cursor);
+
+  // The timeline's groups as the reconciliation leaves them (normalizedSegmentGroups of the
+  // timeline library); computed on every call.
+  std::vector<RecordingSegmentGroup> normalizedSegmentGroups() const;
+  // See SegmentOrder.hpp.
+  bool areSegmentsAdjacent(const UuidSet& ids) const;
+  UuidSet groupSegmentIDs(const Uuid& segmentID) const;
+
+  // -- Chunk selection and groups (SegmentSelection.cpp) --
+
+  // The selected action, action block and primary segment, looked up in the current
+  // timeline; none when nothing is selected or the id names nothing.
+  std::optional<TimelineAction> selectedAction() const;
+  std::optional<TimelineActionBlock> selectedActionBlock() const;
+  std::optional<RecordingSegment> selectedSegment() const;
+  // See SegmentSelectionQueries.hpp; each reads the current selection, timeline and cursor.
+  std::vector<RecordingSegment> selectedSegments() const;
+  std::optional<TimeSpan> selectedSegmentsRange() const;
+  std::optional<SegmentSplitPoint> segmentSplitPoint() const;
+  std::vector<double> segmentStartTimes() const;
+  std::optional<RecordingSegment> segmentAtPlayhead() const;
+  UuidSet segmentIDsToDrag(const Uuid& segmentID) const;
+  bool isSelectionAGroup() const;
+  // Editable, not playing, more than one chunk selected and the selection adjacent.
+  bool canGroupSelectedSegments() const;
+  // Editable, not playing, and some stored group lists a selected segment.
+  bool canUngroupSelectedSegments() const;
+
+  // The chunk click. A plain click selects the chunk's whole group with the chunk as
+  // primary, or deselects every chunk when exactly that group is already selected; an
+  // add-click (Ctrl) toggles the group in or out of the selection when the result stays
+  // adjacent, and otherwise leaves the selection and sets `autosaveStatus` to "Select
+  // adjacent chunks to group". Works while recording and in playback; not while exporting.
+  void selectSegment(const Uuid& segmentID, bool addToSelection);
+  // Selects `ids` with `primary` as primary when it is among them (else the first of them in
+  // timeline order) and clears the action and block selections; the shape stays selected.
+  void setSegmentSelection(UuidSet ids, std::optional<Uuid> primary);
+  // The chunk click on the segment under the playhead, while the timeline is editable.
+  void selectSegmentAtPlayhead(bool addToSelection);
+  // Groups the adjacent selected chunks into one new group listing them in timeline order;
+  // groups they belonged to dissolve. One undo step; refused with "Select adjacent chunks to
+  // group" unless `canGroupSelectedSegments`.
+  void groupSelectedSegments();
+  // Dissolves every group that lists a selected segment; the selection stays. One undo step.
+  void ungroupSelectedSegments();
+
+  // -- Chunk moves (ChunkMoves.cpp) --
+
+  // The chunks of the timeline (segmentExportUnits): what the drag reorders and the chunk
+  // export renders one file each of.
+  std::vector<RecordingSegmentExportUnit> segmentExportUnits() const;
+  // See ChunkDrops.hpp; both compute the chunk list once per call.
+  std::optional<std::ptrdiff_t> segmentDropIndex(const UuidSet& draggedIDs, double pointerTime) const;
+  std::optional<double> segmentDropMarkerTime(const UuidSet& draggedIDs, std::ptrdiff_t index) const;
+  // Drops the chunks holding `ids` (adjacent, not empty) before the staying chunk at
+  // `toUnitIndex`: the segments are laid end to end again and every timed item moves with
+  // its segment. The moved segments become the selection and, while paused, the cursor goes
+  // to their new start. One undo step; a drop that changes nothing leaves no trace (no undo
+  // step, the redo stack untouched, nothing saved). Refused unless editable and not playing.
+  void moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex);
+
   // -- Plain state, never signalled --
 
   const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
@@ -451,6 +556,10 @@ class RecordingWorkspaceModel final : public QObject {
   void mutate(T& stored, Mutate&& mutate, void (RecordingWorkspaceModel::*changed)()) {
     mutateInPlace(stored, std::forward<Mutate>(mutate), [&] { emit(this->*changed)(); });
   }
+
+  // Moves the newest entry of `from` back into the timeline and the replaced timeline onto
+  // `to`; the body of undo and redo.
+  void restoreSnapshot(std::vector<TimelineProject>& from, std::vector<TimelineProject>& to);
 
   Services services_;
   WorkspaceState state_;
