@@ -54,9 +54,10 @@ void drawPicture(QPainter& painter, const QRectF& target, const QImage& image) {
   }
 }
 
-// A slot's content: the blurred, dimmed fill behind a fitted picture, then the picture.
-void drawSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
-                     const SourceFraming& framing, const QImage& image) {
+}  // namespace
+
+void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
+                           const SourceFraming& framing, const QImage& image) {
   if (geometry.mode == SourceFitMode::fit) {
     const Size fill{geometry.coveringSize.width * kFillEnlargement, geometry.coveringSize.height * kFillEnlargement};
     const Point origin = anchoredOrigin(framing.anchor, slot.size, fill);
@@ -70,8 +71,6 @@ void drawSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeo
   }
   drawPicture(painter, toQ(geometry.contentRect), image);
 }
-
-}  // namespace
 
 QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize) {
   const double W = canvasSize.width;
@@ -165,7 +164,7 @@ void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruct
   if (instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
     painter.save();
     painter.setClipRect(toQ(slot));
-    drawSlotContent(painter, slot, geometry, instruction.framing, picture.image);
+    drawExportSlotContent(painter, slot, geometry, instruction.framing, picture.image);
     painter.restore();
     return;
   }
@@ -180,7 +179,7 @@ void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruct
     QPainter p(&layer);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(-bounds.topLeft());
-    drawSlotContent(p, slot, geometry, instruction.framing, picture.image);
+    drawExportSlotContent(p, slot, geometry, instruction.framing, picture.image);
   }
   QPainterPath outline;
   if (instruction.shape.kind() == LayoutSourceShape::Kind::circle) {

@@ -7,6 +7,7 @@
 #include "document/Geometry.hpp"
 #include "document/LayoutRenderInstruction.hpp"
 #include "document/ShapeClip.hpp"
+#include "document/SourceFramingGeometry.hpp"
 #include "document/WatermarkSettings.hpp"
 #include "export/ExportFrameContent.hpp"
 
@@ -53,5 +54,12 @@ class ExportFrameDrawer {
 
 // The outline of a shape on a canvas of `canvasSize` (canvas coordinates).
 QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize);
+
+// Paints one slot's picture as every export frame shows it: for a fitted picture the
+// blurred, enlarged and dimmed backdrop anchored like the picture, then the picture in
+// `geometry.contentRect`. `slot` is in the painter's coordinates; the caller clips to the
+// slot's outline. The preview canvas draws its live frames with this too.
+void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
+                           const SourceFraming& framing, const QImage& image);
 
 }  // namespace vorna

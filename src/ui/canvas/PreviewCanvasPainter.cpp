@@ -1,0 +1,85 @@
+#include "ui/canvas/PreviewCanvasPainter.hpp"
+
+#include <QPainter>
+#include <cmath>
+
+#include "ui/canvas/CanvasGuides.hpp"
+#include "ui/style/VornaPalette.hpp"
+
+namespace vorna {
+
+namespace {
+
+const DropShadow kCanvasShadow{QColor::fromRgbF(0, 0, 0, 0.35f), 28, QPointF(0, 18)};
+const DropShadow kWatermarkShadow{QColor::fromRgbF(0, 0, 0, 0.36f), 10, QPointF(0, 5)};
+
+QRectF toQ(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
+bool isRaisedLayerInstruction(const LayoutRenderInstruction& instruction) {
+  return instruction.zIndex > 0 && instruction.shape.kind() != LayoutSourceShape::Kind::rectangle;
+}
+
+SourceBlockValues sourceBlockValues(const PreviewCanvasInputs& inputs, const LayoutRenderInstruction& instruction,
+                                    double canvasHeight) {
+  const SourceID slot = instruction.sourceID;
+  SourceBlockValues values;
+  values.instruction = instruction;
+  values.source = &inputs.source(slot);
+  values.playbackClip = inputs.playbackClip(slot) ? &*inputs.playbackClip(slot) : nullptr;
+  const auto& frame = inputs.previewFrame(slot);
+  values.previewFrame = frame && !frame->image.isNull() ? &*frame : nullptr;
+  values.isPlaybackPlaying = inputs.isPlaybackPlaying;
+  values.isUnavailable = inputs.isUnavailable(slot);
+  values.canvasHeight = canvasHeight;
+  return values;
+}
+
+void PreviewCanvasPainter::paintLayers(QImage& layers, const PreviewCanvasInputs& inputs,
+                                       const LayoutInstructions& layout) {
+  layers.fill(Qt::transparent);
+  const double ratio = layers.devicePixelRatio();
+  const Size canvas = layout.canvasSize;
+  QPainter painter(&layers);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipRect(QRectF(0, 0, canvas.width, canvas.height));
+
+  for (bool raised : {false, true}) {
+    for (const LayoutRenderInstruction& instruction : layout.sources) {
+      if (isRaisedLayerInstruction(instruction) != raised) continue;
+      blocks_.paint(painter, sourceBlockValues(inputs, instruction, canvas.height), ratio);
+    }
+  }
+  if (inputs.showsSafeZones) paintSafeZoneGuides(painter, toQ(layout.safeZoneFrame));
+  if (inputs.watermarkSettings.isVisible) {
+    watermark_.update(inputs.customWatermarkURL);
+    paintWatermark(painter, inputs.watermarkSettings, canvas, ratio);
+  }
+}
+
+void PreviewCanvasPainter::paintWatermark(QPainter& painter, const WatermarkSettings& settings, Size canvasSize,
+                                          double devicePixelRatio) {
+  const Rect frame = LayoutInstructions::watermarkFrame(settings.placement, settings.sizePercent, canvasSize,
+                                                        watermark_.aspectRatio());
+  const QImage& source = watermark_.image();
+  if (source.isNull() || !(frame.width() > 0) || !(frame.height() > 0)) return;
+  // The image keeps its own aspect ratio, fitted and centred in the frame.
+  const QSizeF fitted = QSizeF(source.size()).scaled(QSizeF(frame.width(), frame.height()), Qt::KeepAspectRatio);
+  const QRectF target(frame.midX() - fitted.width() / 2, frame.midY() - fitted.height() / 2, fitted.width(),
+                      fitted.height());
+  const QSize pixels(std::max(1, static_cast<int>(std::ceil(target.width() * devicePixelRatio))),
+                     std::max(1, static_cast<int>(std::ceil(target.height() * devicePixelRatio))));
+  const QImage& image = watermark_.scaled(pixels);
+  shadows_.drawForImage(painter, image, target, kWatermarkShadow, devicePixelRatio);
+  painter.drawImage(target, image);
+}
+
+void PreviewCanvasPainter::paintBackground(QPainter& painter, const QRectF& rect, double devicePixelRatio) {
+  QPainterPath outline;
+  outline.addRect(rect);
+  shadows_.draw(painter, outline, kCanvasShadow, devicePixelRatio);
+  painter.fillRect(rect, VornaPalette::canvasBackground());
+}
+
+}  // namespace vorna

@@ -1,0 +1,263 @@
+#include "ui/canvas/PreviewCanvasView.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "ui/style/BlurEffect.hpp"
+
+namespace vorna {
+
+namespace {
+
+constexpr double kDragThreshold = 2;  // points, Euclidean
+constexpr double kCountdownBlurRadius = 14;
+
+// Whether moving from `a` to `b` changes what the layout animation blends: a slot's frame
+// or zoom scale, or which slots there are.
+bool differsInPlacement(const LayoutInstructions& a, const LayoutInstructions& b) {
+  if (a.sources.size() != b.sources.size()) return true;
+  for (const LayoutRenderInstruction& target : b.sources) {
+    const auto match = std::find_if(a.sources.begin(), a.sources.end(),
+                                    [&](const LayoutRenderInstruction& i) { return i.sourceID == target.sourceID; });
+    if (match == a.sources.end()) return true;
+    if (!(match->frame == target.frame) || match->zoomScale != target.zoomScale) return true;
+  }
+  return false;
+}
+
+void stop(QPointer<QVariantAnimation>& animation) {
+  if (animation) {
+    animation->stop();
+    animation->deleteLater();
+  }
+  animation.clear();
+}
+
+}  // namespace
+
+PreviewCanvasView::PreviewCanvasView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setMouseTracking(false);
+}
+
+Size PreviewCanvasView::currentCanvasSize() const {
+  return fittedCanvasSize({static_cast<double>(width()), static_cast<double>(height())});
+}
+
+QRectF PreviewCanvasView::canvasRect() const {
+  return {std::round((width() - canvasSize_.width) / 2), std::round((height() - canvasSize_.height) / 2),
+          canvasSize_.width, canvasSize_.height};
+}
+
+LayoutInstructions PreviewCanvasView::layoutInstructions(Size canvasSize) {
+  return resolver_.layoutInstructions(inputs_, canvasSize);
+}
+
+LayoutInstructions PreviewCanvasView::displayedLayout() const {
+  LayoutInstructions shown = from_ ? LayoutInstructions::interpolated(*from_, target_, layoutProgress_) : target_;
+  return applyingLiveFraming(std::move(shown), inputs_.composition);
+}
+
+void PreviewCanvasView::markDirty() {
+  layersDirty_ = true;
+  update();
+}
+
+void PreviewCanvasView::setInputs(PreviewCanvasInputs inputs) {
+  const std::optional<int> previousCountdown = inputs_.recordCountdownValue;
+  inputs_ = std::move(inputs);
+  relayout(true);
+  updateCountdown(previousCountdown);
+  markDirty();
+}
+
+void PreviewCanvasView::relayout(bool animate) {
+  const Size size = currentCanvasSize();
+  LayoutInstructions target = resolver_.layoutBeforeFraming(inputs_, size);
+  const bool resized = !(size == canvasSize_);
+  canvasSize_ = size;
+  if (resized || inputs_.isPlaybackPlaying || !animate) {
+    stop(layoutAnimation_);
+    from_.reset();
+    layoutProgress_ = 1;
+    target_ = std::move(target);
+    return;
+  }
+  if (!differsInPlacement(target_, target)) {
+    // A framing, visibility or shape change: a running blend carries on towards the new
+    // values, nothing new starts.
+    target_ = std::move(target);
+    return;
+  }
+  // Blend from what is on screen now.
+  from_ = from_ ? LayoutInstructions::interpolated(*from_, target_, layoutProgress_) : target_;
+  target_ = std::move(target);
+  layoutProgress_ = 0;
+  stop(layoutAnimation_);
+  layoutAnimation_ = startProgressAnimation(this, durations_.easeInOutMs, easeInOutCurve(), [this](double p) {
+    layoutProgress_ = p;
+    if (p >= 1) from_.reset();
+    markDirty();
+  });
+  if (!layoutAnimation_) {
+    from_.reset();
+    layoutProgress_ = 1;
+  } else {
+    connect(layoutAnimation_, &QVariantAnimation::finished, this, [this] {
+      from_.reset();
+      layoutProgress_ = 1;
+      markDirty();
+    });
+  }
+}
+
+void PreviewCanvasView::updateCountdown(const std::optional<int>& previous) {
+  const std::optional<int>& current = inputs_.recordCountdownValue;
+  if (current == previous) return;
+  if (current && previous) {
+    countdown_.previousValue = countdown_.value;
+    countdown_.value = *current;
+    countdown_.digitProgress = 0;
+    stop(digitAnimation_);
+    digitAnimation_ = startProgressAnimation(this, durations_.easeOutMs, easeOutCurve(), [this](double p) {
+      countdown_.digitProgress = p;
+      if (p >= 1) countdown_.previousValue.reset();
+      update();
+    });
+    return;
+  }
+  if (current) {
+    countdown_.value = *current;
+    countdown_.previousValue.reset();
+    countdown_.digitProgress = 1;
+  }
+  animateCountdownPresence(current ? 1.0 : 0.0);
+}
+
+void PreviewCanvasView::animateCountdownPresence(double target) {
+  const double start = countdownPresence_;
+  stop(presenceAnimation_);
+  presenceAnimation_ =
+      startProgressAnimation(this, durations_.easeOutMs, easeOutCurve(), [this, start, target](double p) {
+        countdownPresence_ = start + (target - start) * p;
+        update();
+      });
+}
+
+void PreviewCanvasView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout(false);
+  layersDirty_ = true;
+}
+
+void PreviewCanvasView::paintEvent(QPaintEvent*) {
+  if (!(canvasSize_.width > 0) || !(canvasSize_.height > 0)) return;
+  const double ratio = devicePixelRatioF();
+  const QRectF rect = canvasRect();
+  const QSize pixels(static_cast<int>(std::ceil(canvasSize_.width * ratio)),
+                     static_cast<int>(std::ceil(canvasSize_.height * ratio)));
+  if (layers_.size() != pixels || layers_.devicePixelRatio() != ratio) {
+    layers_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layers_.setDevicePixelRatio(ratio);
+    layersDirty_ = true;
+  }
+  if (layers_.isNull()) return;
+  if (layersDirty_) {
+    painter_.paintLayers(layers_, inputs_, displayedLayout());
+    layersDirty_ = false;
+  }
+
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter_.paintBackground(painter, rect, ratio);
+  painter.save();
+  painter.setClipRect(rect);
+  if (countdownPresence_ > 0) {
+    drawBlurredImage(painter, QRectF(rect.topLeft(), QSizeF(layers_.width() / ratio, layers_.height() / ratio)),
+                     layers_, kCountdownBlurRadius * countdownPresence_, BlurEdges::transparent);
+  } else {
+    painter.drawImage(rect.topLeft(), layers_);
+  }
+  painter.restore();
+  if (countdownPresence_ > 0) {
+    CountdownAppearance appearance = countdown_;
+    appearance.presence = countdownPresence_;
+    painter.save();
+    painter.setClipRect(rect);
+    paintRecordCountdownOverlay(painter, rect, appearance, painter_.shadows(), ratio);
+    painter.restore();
+  }
+}
+
+std::optional<SourceID> PreviewCanvasView::blockAt(QPointF canvasPoint) const {
+  const LayoutInstructions layout = displayedLayout();
+  // Raised blocks first, then the base blocks from the top of their stack down.
+  for (bool raised : {true, false}) {
+    for (auto it = layout.sources.rbegin(); it != layout.sources.rend(); ++it) {
+      if (isRaisedLayerInstruction(*it) != raised) continue;
+      const Rect f = it->frame.standardized();
+      if (canvasPoint.x() >= f.minX() && canvasPoint.x() <= f.maxX() && canvasPoint.y() >= f.minY() &&
+          canvasPoint.y() <= f.maxY())
+        return it->sourceID;
+    }
+  }
+  return std::nullopt;
+}
+
+void PreviewCanvasView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  const QRectF rect = canvasRect();
+  const QPointF point = event->position() - rect.topLeft();
+  if (!rect.contains(event->position())) {
+    drag_.reset();
+    return;
+  }
+  drag_ = Drag{point, blockAt(point), false, std::nullopt};
+  event->accept();
+}
+
+void PreviewCanvasView::mouseMoveEvent(QMouseEvent* event) {
+  if (!drag_) return QWidget::mouseMoveEvent(event);
+  const QPointF point = event->position() - canvasRect().topLeft();
+  if (!drag_->isDragging) {
+    const QPointF d = point - drag_->pressPoint;
+    if (std::hypot(d.x(), d.y()) < kDragThreshold) return;
+    drag_->isDragging = true;
+  }
+  dragTo(point, false);
+}
+
+void PreviewCanvasView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!drag_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const QPointF point = event->position() - canvasRect().topLeft();
+  const Drag drag = *drag_;
+  if (drag.isDragging) {
+    dragTo(point, true);
+  } else if (inputs_.onDeselectShape) {
+    // A click on either block layer, which both cover the whole canvas.
+    drag_.reset();
+    const auto deselect = inputs_.onDeselectShape;
+    deselect();
+  }
+  drag_.reset();
+}
+
+void PreviewCanvasView::dragTo(QPointF canvasPoint, bool ended) {
+  if (!drag_ || !drag_->slot) return;
+  const LayoutInstructions layout = displayedLayout();
+  const auto instruction = std::find_if(layout.sources.begin(), layout.sources.end(),
+                                        [&](const LayoutRenderInstruction& i) { return i.sourceID == *drag_->slot; });
+  if (instruction == layout.sources.end()) return;
+  const SourceBlockValues values = sourceBlockValues(inputs_, *instruction, canvasSize_.height);
+  if (!framingDragActs(values, static_cast<bool>(inputs_.onFramePositionChange))) return;
+  const SourceFramePosition start = drag_->startPosition.value_or(instruction->framing.position);
+  if (!ended) drag_->startPosition = start;
+  const Rect frame = instruction->frame.standardized();
+  const SourceFramePosition position = draggedFramePosition(values, start, canvasPoint - drag_->pressPoint, frame.size);
+  const SourceID slot = *drag_->slot;
+  const auto callback = inputs_.onFramePositionChange;  // the call may replace the inputs
+  callback(slot, position, ended);
+}
+
+}  // namespace vorna

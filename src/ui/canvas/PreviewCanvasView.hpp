@@ -1,0 +1,104 @@
+#pragma once
+
+// The preview canvas: the composition of the two source slots on the largest 9:16 canvas
+// that fits the widget, centred, drawn from one PreviewCanvasInputs value that its host
+// replaces on every change. It keeps only view state: the layout animation, the countdown's
+// entrance and the framing drag in progress. Edits leave only through the inputs' callbacks.
+//
+// Layout changes blend frames and zoom scales from what is on screen to the new layout over
+// 0.28 s ease-in-out; nothing animates while playback plays, when the widget is resized, or
+// for a framing change (a framing drag follows the pointer). The countdown enters and leaves
+// over 0.18 s ease-out while the layers beneath blur with a radius of up to 14.
+//
+// Input goes to what is seen on top: a press on the raised popup block, else on the base
+// block beneath, that moves 2 points or more is a framing drag of that block; less is a
+// click, which clears the shape selection (onDeselectShape) anywhere on the canvas.
+//
+// Main thread only.
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <optional>
+
+#include "document/LayoutInstructions.hpp"
+#include "ui/canvas/CanvasLayoutResolver.hpp"
+#include "ui/canvas/PreviewCanvasInputs.hpp"
+#include "ui/canvas/PreviewCanvasPainter.hpp"
+#include "ui/canvas/RecordCountdownOverlay.hpp"
+#include "ui/style/Animation.hpp"
+
+namespace vorna {
+
+class PreviewCanvasView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PreviewCanvasView(QWidget* parent = nullptr);
+
+  void setInputs(PreviewCanvasInputs inputs);
+  const PreviewCanvasInputs& inputs() const { return inputs_; }
+
+  // Tests run every animation with AnimationDurations::none().
+  void setAnimationDurations(const AnimationDurations& durations) { durations_ = durations; }
+
+  // The canvas rectangle in the widget (whole points, centred).
+  QRectF canvasRect() const;
+  // The layout the canvas draws for a canvas size, with the live framing (no animation).
+  LayoutInstructions layoutInstructions(Size canvasSize);
+  // The layout on screen now: the animation's blend, with the live framing.
+  LayoutInstructions displayedLayout() const;
+
+  bool isLayoutAnimating() const { return layoutAnimation_ != nullptr; }
+  double countdownPresence() const { return countdownPresence_; }
+
+  QSize sizeHint() const override { return {360, 640}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Drag {
+    QPointF pressPoint;            // canvas points
+    std::optional<SourceID> slot;  // the block pressed, if any
+    bool isDragging = false;       // moved 2 points or more
+    std::optional<SourceFramePosition> startPosition;
+  };
+
+  Size currentCanvasSize() const;
+  void relayout(bool animate);
+  void updateCountdown(const std::optional<int>& previous);
+  void animateCountdownPresence(double target);
+  std::optional<SourceID> blockAt(QPointF canvasPoint) const;
+  void dragTo(QPointF canvasPoint, bool ended);
+  void markDirty();
+
+  PreviewCanvasInputs inputs_;
+  CanvasLayoutResolver resolver_;
+  PreviewCanvasPainter painter_;
+  AnimationDurations durations_;
+
+  Size canvasSize_;
+  LayoutInstructions target_;               // before the live framing
+  std::optional<LayoutInstructions> from_;  // the blend's start while animating
+  double layoutProgress_ = 1;
+  QPointer<QVariantAnimation> layoutAnimation_;
+
+  CountdownAppearance countdown_;
+  double countdownPresence_ = 0;
+  QPointer<QVariantAnimation> presenceAnimation_;
+  QPointer<QVariantAnimation> digitAnimation_;
+
+  std::optional<Drag> drag_;
+
+  QImage layers_;
+  bool layersDirty_ = true;
+};
+
+}  // namespace vorna
