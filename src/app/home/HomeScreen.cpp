@@ -53,7 +53,10 @@ HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaU
       revealer_(revealer),
       onOpenProject_(std::move(onOpenProject)) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
-  setPalette(darkAppearancePalette());
+  // Every part of the page, the scroll area included, stands on the window background.
+  QPalette palette = darkAppearancePalette();
+  palette.setColor(QPalette::Window, VornaPalette::windowBackground());
+  setPalette(palette);
   setAutoFillBackground(false);
 
   auto* page = new QVBoxLayout(this);
