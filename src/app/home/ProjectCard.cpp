@@ -144,6 +144,9 @@ int ProjectCard::heightForCardWidth(int width) {
 }
 
 void ProjectCard::setProject(const SavedProjectSummary& project, bool isSelected, bool showsSelection) {
+  if (hasProject_ && project == project_ && isSelected == isSelected_ && showsSelection == showsSelection_) {
+    return;
+  }
   const bool otherProject = !hasProject_ || project.id != project_.id;
   if (otherProject && isEditingName_) {
     isEditingName_ = false;

@@ -23,28 +23,50 @@ QString projectDurationText(double seconds) {
   return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
 }
 
-QString projectDateText(Date date, const QString& localeName) {
-  const QString tag = localeName.isEmpty() ? QLocale().bcp47Name() : localeName;
+namespace {
+
+// The formatter of the card's fields for one locale. Building it (the pattern generator loads
+// the locale's data) costs far more than formatting, so the last one is kept. Main thread only.
+const icu::SimpleDateFormat* cardDateFormat(const QString& tag) {
+  static QString cachedTag;
+  static std::unique_ptr<icu::SimpleDateFormat> cached;
+  if (cached && cachedTag == tag) {
+    return cached.get();
+  }
+  cached.reset();
+  cachedTag = tag;
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale = icu::Locale::forLanguageTag(tag.toStdString(), status);
+  icu::Locale locale = icu::Locale::forLanguageTag(tag.toStdString(), status);
   if (U_FAILURE(status)) {
+    locale = icu::Locale::getDefault();
     status = U_ZERO_ERROR;
   }
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status) || !generator) {
-    return {};
+    return nullptr;
   }
   const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"MMddjmm"), status);
   if (U_FAILURE(status)) {
-    return {};
+    return nullptr;
   }
-  icu::SimpleDateFormat format(pattern, locale, status);
+  auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
   if (U_FAILURE(status)) {
+    return nullptr;
+  }
+  cached = std::move(format);
+  return cached.get();
+}
+
+}  // namespace
+
+QString projectDateText(Date date, const QString& localeName) {
+  const icu::SimpleDateFormat* format = cardDateFormat(localeName.isEmpty() ? QLocale().bcp47Name() : localeName);
+  if (!format) {
     return {};
   }
   icu::UnicodeString text;
-  format.format(static_cast<UDate>(date.secondsSince1970() * 1000.0), text);
+  format->format(static_cast<UDate>(date.secondsSince1970() * 1000.0), text);
   return QString::fromUtf16(text.getBuffer(), text.length());
 }
 
