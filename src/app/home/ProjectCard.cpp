@@ -2,7 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,10 +27,13 @@ constexpr int kNameHeight = 24;
 constexpr int kInfoHeight = 20;
 constexpr int kSpacing = 12;
 
-// The capsule behind the rename and select buttons.
+// The capsule behind the rename and select buttons. The row's opacity is applied to the
+// capsule and to the icon colours rather than through a graphics effect, which would render
+// every card off screen on each paint.
 class ControlCapsule : public QWidget {
  public:
   using QWidget::QWidget;
+  double opacity = 0.72;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -40,7 +42,7 @@ class ControlCapsule : public QWidget {
     QPainterPath capsule;
     const double radius = height() / 2.0;
     capsule.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(capsule, VornaPalette::withOpacity(Qt::black, 0.28));
+    painter.fillPath(capsule, VornaPalette::withOpacity(Qt::black, 0.28 * opacity));
   }
 };
 
@@ -99,7 +101,6 @@ ProjectCard::ProjectCard(QWidget* parent) : QWidget(parent) {
   selectButton_ = makeIconButton(controls_);
   controlsRow->addWidget(renameButton_);
   controlsRow->addWidget(selectButton_);
-  controls_->setGraphicsEffect(new QGraphicsOpacityEffect(controls_));
 
   nameLabel_ = new ElidedLabel(this);
   nameLabel_->setFont(textFont(TextStyle::headline));
@@ -166,28 +167,28 @@ void ProjectCard::setProject(const SavedProjectSummary& project, bool isSelected
 
 QString ProjectCard::badgeText() const { return preview_->badgeText(); }
 
-double ProjectCard::controlsOpacity() const {
-  return static_cast<QGraphicsOpacityEffect*>(controls_->graphicsEffect())->opacity();
-}
+double ProjectCard::controlsOpacity() const { return static_cast<ControlCapsule*>(controls_)->opacity; }
 
 void ProjectCard::refresh() {
-  const QColor dim = VornaPalette::withOpacity(Qt::white, 0.72);
+  const double opacity = showsSelection_ || isSelected_ ? 1.0 : 0.72;
+  static_cast<ControlCapsule*>(controls_)->opacity = opacity;
+  controls_->update();
+  const QColor dim = VornaPalette::withOpacity(Qt::white, 0.72 * opacity);
+  const QColor accent = VornaPalette::withOpacity(VornaPalette::accent(), opacity);
   if (isEditingName_) {
-    setButtonSymbol(*renameButton_, QStringLiteral("checkmark.circle.fill"), VornaPalette::accent(), 20);
+    setButtonSymbol(*renameButton_, QStringLiteral("checkmark.circle.fill"), accent, 20);
     renameButton_->setToolTip(QStringLiteral("Save name"));
   } else {
     setButtonSymbol(*renameButton_, QStringLiteral("pencil.circle"), dim, 20);
     renameButton_->setToolTip(QStringLiteral("Rename project"));
   }
   if (isSelected_) {
-    setButtonSymbol(*selectButton_, QStringLiteral("checkmark.circle.fill"), VornaPalette::accent(), 20);
+    setButtonSymbol(*selectButton_, QStringLiteral("checkmark.circle.fill"), accent, 20);
     selectButton_->setToolTip(QStringLiteral("Deselect"));
   } else {
     setButtonSymbol(*selectButton_, QStringLiteral("circle"), dim, 20);
     selectButton_->setToolTip(QStringLiteral("Select"));
   }
-  static_cast<QGraphicsOpacityEffect*>(controls_->graphicsEffect())
-      ->setOpacity(showsSelection_ || isSelected_ ? 1.0 : 0.72);
 
   preview_->setBadgeText(project_.needsRecovery            ? QStringLiteral("Recovery")
                          : project_.missingAssetCount >= 1 ? QStringLiteral("Missing media")
