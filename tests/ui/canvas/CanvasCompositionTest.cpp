@@ -138,7 +138,8 @@ TEST(PreviewCanvasView, LiveFramingWinsOverTheTimeline) {
 
 TEST(PreviewCanvasView, LayoutChangesBlendUnlessPlayingOrResized) {
   PreviewCanvasView view;
-  view.setAnimationDurations({1000, 180});
+  // A blend long enough that any step of a loaded event loop lands within it.
+  view.setAnimationDurations({60000, 180});
   view.resize(360, 640);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -149,10 +150,8 @@ TEST(PreviewCanvasView, LayoutChangesBlendUnlessPlayingOrResized) {
   view.setInputs(plainInputs(c));
   EXPECT_TRUE(view.isLayoutAnimating());
   EXPECT_NEAR(view.displayedLayout().sources[0].frame.height(), 480, 1) << "starts from what is on screen";
-  QTest::qWait(400);
-  const double midway = view.displayedLayout().sources[0].frame.height();
-  EXPECT_LT(midway, 480);
-  EXPECT_GT(midway, 160);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.displayedLayout().sources[0].frame.height() < 480; }, 20000));
+  EXPECT_GT(view.displayedLayout().sources[0].frame.height(), 160) << "on its way";
 
   // A framing change starts nothing new and moves at once.
   PreviewCanvasInputs framed = plainInputs(c);

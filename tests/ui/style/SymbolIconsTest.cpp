@@ -53,7 +53,8 @@ TEST(SymbolIconTable, IsSortedUniqueAndEveryFileRenders) {
 }
 
 // Every symbol name written in the interface's sources is in the table: a misspelt name
-// would draw the stand-in. Dotted names ("eye.slash") are found anywhere; one-word names
+// would draw the stand-in. Dotted names ("eye.slash") are found anywhere in the views (the
+// application shell also holds dotted identifiers that are no symbols); one-word names
 // ("trash") on lines that speak of a symbol or an icon.
 TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
   const QRegularExpression symbolLine(QStringLiteral("[Ss]ymbol|[Ii]con"));
@@ -71,7 +72,8 @@ TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         if (line.trimmed().startsWith(QStringLiteral("//"))) continue;
-        for (auto m = dotted.globalMatch(line); m.hasNext();) {
+        const bool views = QLatin1String(folder) == QLatin1String("/ui");
+        for (auto m = dotted.globalMatch(line); views && m.hasNext();) {
           const QString name = m.next().captured(1);
           if (!name.contains(fileName)) used.insert(name);
         }
