@@ -1,0 +1,138 @@
+#pragma once
+
+// The screen shown while no project is open: the header (logo, tagline, update button, legal
+// and support menu), "Create Project", and the saved projects as cards, newest change first.
+// The user creates, opens, renames, reveals, selects and deletes projects here. Every change of
+// the library goes through `ProjectLibraryStore`; the screen writes no file itself. Opening or
+// creating a project hands a `ProjectStorageManager` to `onOpenProject`, after which the screen
+// expects to be replaced.
+//
+// Failures show in one alert "Vorna" with the error's text (`workspaceErrorText`); without a
+// library every library action shows "The project library is unavailable.". Each time the
+// screen is shown it lists the projects again (moving the old single autosave into the
+// library first).
+//
+// Main thread only; every operation is synchronous. `libraryStore` may be null (the library
+// folder could not be found); the store, `updateManager`, `info` and `revealer` must outlive
+// the screen.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/legal/VornaLegalDocument.hpp"
+#include "document/ProjectStorageManager.hpp"
+#include "document/SavedProjectSummary.hpp"
+
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+
+namespace vorna {
+
+class AppInfo;
+class FileRevealer;
+class ProjectGrid;
+class ProjectLibraryStore;
+class VornaLegalDocumentSheet;
+class VornaUpdateManager;
+
+class HomeScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  using OpenProject = std::function<void(ProjectStorageManager)>;
+
+  static constexpr int kMinimumWidth = 980;
+  static constexpr int kMinimumHeight = 680;
+  static const QString libraryUnavailableMessage;
+
+  HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaUpdateManager& updateManager, const AppInfo& info,
+             FileRevealer& revealer, OpenProject onOpenProject, QWidget* parent = nullptr);
+  ~HomeScreen() override;
+
+  void loadProjects();
+  void createProject();
+  void openProject(const std::string& id);
+  void toggleSelection(const std::string& id);
+  void selectAll();
+  void clearSelection();
+  void deleteSelectedProjects();
+  QString deleteConfirmationMessage() const;
+  void renameProject(const std::string& id, const QString& newName);
+  void showInFileManager(const std::string& id);
+
+  const std::vector<SavedProjectSummary>& projects() const { return projects_; }
+  const std::set<std::string>& selectedProjectIDs() const { return selectedProjectIDs_; }
+  bool isSelecting() const { return !selectedProjectIDs_.empty(); }
+  const std::optional<QString>& errorMessage() const { return errorMessage_; }
+  std::optional<VornaLegalDocument> selectedLegalDocument() const { return selectedLegalDocument_; }
+
+  // For tests: what a user sees and clicks.
+  QPushButton* createButton() const { return createButton_; }
+  QPushButton* updateButton() const { return updateButton_; }
+  QWidget* legalSupportMenu() const { return legalMenu_; }
+  QLabel* countPill() const { return countPill_; }
+  QWidget* selectionToolbar() const { return toolbar_; }
+  QPushButton* selectAllButton() const { return selectAllButton_; }
+  QPushButton* clearButton() const { return clearButton_; }
+  QPushButton* allButton() const { return allButton_; }
+  QPushButton* deleteButton() const { return deleteButton_; }
+  QWidget* emptyStatePanel() const { return emptyPanel_; }
+  ProjectGrid* grid() const { return grid_; }
+  QScrollArea* scrollArea() const { return scrollArea_; }
+  QMessageBox* errorAlert() const { return errorAlert_; }
+  QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
+  VornaLegalDocumentSheet* legalSheet() const { return legalSheet_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* makeHeader(const AppInfo& info);
+  QWidget* makeProjectsHeader();
+  bool requireLibrary();
+  void reportCurrentFailure();
+  void setErrorMessage(const QString& message);
+  void presentDeleteConfirmation();
+  void presentLegalDocument(VornaLegalDocument document);
+  void updateUpdateButton();
+  void refreshProjects();
+  void refreshSelection();
+
+  std::shared_ptr<ProjectLibraryStore> libraryStore_;
+  VornaUpdateManager& updateManager_;
+  const AppInfo& info_;
+  FileRevealer& revealer_;
+  OpenProject onOpenProject_;
+
+  std::vector<SavedProjectSummary> projects_;
+  std::set<std::string> selectedProjectIDs_;
+  std::optional<QString> errorMessage_;
+  std::optional<VornaLegalDocument> selectedLegalDocument_;
+
+  QPushButton* updateButton_ = nullptr;
+  QWidget* legalMenu_ = nullptr;
+  QScrollArea* scrollArea_ = nullptr;
+  QLabel* countPill_ = nullptr;
+  QWidget* toolbar_ = nullptr;
+  QPushButton* selectAllButton_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  QPushButton* allButton_ = nullptr;
+  QPushButton* deleteButton_ = nullptr;
+  QPushButton* createButton_ = nullptr;
+  QWidget* emptyPanel_ = nullptr;
+  ProjectGrid* grid_ = nullptr;
+  QMessageBox* errorAlert_ = nullptr;
+  QMessageBox* deleteConfirmation_ = nullptr;
+  VornaLegalDocumentSheet* legalSheet_ = nullptr;
+};
+
+}  // namespace vorna

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vorna {
+
+// The placeholder preview of a project card: a gradient panel with the project symbol and, in
+// the top-leading corner, the state badge ("Recovery" or "Missing media"). It takes no mouse
+// input, so clicks reach the card.
+class ProjectCardPreview : public QWidget {
+ public:
+  explicit ProjectCardPreview(QWidget* parent = nullptr);
+
+  void setBadgeText(const QString& text);
+  const QString& badgeText() const { return badgeText_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString badgeText_;
+};
+
+}  // namespace vorna

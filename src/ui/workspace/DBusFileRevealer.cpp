@@ -1,0 +1,54 @@
+#include "ui/workspace/DBusFileRevealer.hpp"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QString>
+#include <QStringList>
+
+namespace vorna {
+
+namespace {
+
+QUrl fileUrl(const std::filesystem::path& path) {
+  return QUrl::fromLocalFile(QString::fromStdString(path.lexically_normal().string()));
+}
+
+}  // namespace
+
+DBusFileRevealer::DBusFileRevealer(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+
+void DBusFileRevealer::reveal(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) {
+    return;
+  }
+  const std::filesystem::path first = files.front().lexically_normal();
+  std::filesystem::path folderPath = first.has_filename() ? first.parent_path() : first.parent_path().parent_path();
+  if (folderPath.empty()) {
+    folderPath = "/";
+  }
+  const QUrl folder = fileUrl(folderPath);
+  if (!bus_.isConnected()) {
+    openFolder(folder);
+    return;
+  }
+
+  const bool single = files.size() == 1;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
+      single ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders"));
+  const QUrl target = single ? fileUrl(first) : folder;
+  call << QStringList{target.toString(QUrl::FullyEncoded)} << QString();
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher* finished) {
+    finished->deleteLater();
+    if (QDBusPendingReply<> reply = *finished; reply.isError()) {
+      openFolder(folder);
+    }
+  });
+}
+
+void DBusFileRevealer::openFolder(const QUrl& folder) { QDesktopServices::openUrl(folder); }
+
+}  // namespace vorna

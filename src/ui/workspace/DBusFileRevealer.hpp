@@ -1,0 +1,41 @@
+#pragma once
+
+// The file revealer of the Linux desktop: `org.freedesktop.FileManager1` on the session bus,
+// which file managers such as Nautilus, Dolphin, Nemo and Thunar provide.
+//
+// One file: `ShowItems` with the file's URI (its folder opens with the file selected).
+// Several: `ShowFolders` with the URI of the first file's folder. URIs are made by
+// QUrl::fromLocalFile, so no part of a path is ever interpreted. When the bus is not
+// connected or the call fails (no file manager owns the name, or it answers with an error),
+// the folder is opened with QDesktopServices::openUrl instead. No shell and no process of
+// our own are started.
+//
+// Main thread only. Calls in flight when the revealer is destroyed are dropped.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QUrl>
+
+#include "workspace/FileRevealer.hpp"
+
+namespace vorna {
+
+class DBusFileRevealer : public QObject, public FileRevealer {
+  Q_OBJECT
+
+ public:
+  explicit DBusFileRevealer(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+
+  void reveal(const std::vector<std::filesystem::path>& files) override;
+
+  static constexpr const char* kService = "org.freedesktop.FileManager1";
+  static constexpr const char* kPath = "/org/freedesktop/FileManager1";
+  static constexpr const char* kInterface = "org.freedesktop.FileManager1";
+
+ private:
+  void openFolder(const QUrl& folder);
+
+  QDBusConnection bus_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,252 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "GrabSaver.hpp"
+#include "HomeScreenFixture.hpp"
+#include "app/home/HomePanels.hpp"
+#include "app/legal/VornaLegalDocumentSheet.hpp"
+#include "app/legal/VornaLegalSupportMenu.hpp"
+#include "support/PrivateSessionBus.hpp"
+#include "support/RecordingFileManager.hpp"
+#include "ui/workspace/DBusFileRevealer.hpp"
+
+namespace vorna::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(HomeScreenTest, AnEmptyLibraryOffersCreationAndHandsOverTheNewPackage) {
+  show();
+  EXPECT_TRUE(screen->emptyStatePanel()->isVisible());
+  EXPECT_FALSE(screen->countPill()->isVisible());
+  EXPECT_FALSE(screen->selectionToolbar()->isVisible());
+  EXPECT_FALSE(screen->grid()->isVisible());
+  EXPECT_GT(screen->emptyStatePanel()->mapTo(screen.get(), QPoint()).y(),
+            screen->createButton()->mapTo(screen.get(), QPoint()).y());
+  EXPECT_EQ(screen->minimumSize(), QSize(980, 680));
+  saveGrab(*screen, QStringLiteral("home-empty"));
+
+  click(screen->createButton());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].parent_path(), store->projectsDirectoryURL());
+  EXPECT_EQ(opened[0].extension(), ".vorna");
+  EXPECT_TRUE(Uuid::parse(opened[0].stem().string()).has_value()) << opened[0];
+  EXPECT_TRUE(fs::is_directory(opened[0]));
+}
+
+TEST_F(HomeScreenTest, ACardClickOpensItsPackageAndListsNewestFirst) {
+  savePackage("older", "Older", 30);
+  savePackage("newer", "Newer", 0);
+  savePackage("oldest", "Oldest", 90);
+  show();
+  EXPECT_EQ(listedIDs(), (std::vector<std::string>{"newer", "older", "oldest"}));
+  EXPECT_EQ(screen->countPill()->text(), QStringLiteral("3"));
+  EXPECT_TRUE(screen->countPill()->isVisible());
+  EXPECT_FALSE(screen->emptyStatePanel()->isVisible());
+  saveGrab(*screen, QStringLiteral("home-three"));
+
+  clickCard("older");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], store->projectsDirectoryURL() / "older.vorna");
+}
+
+TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndConfirmsDeletion) {
+  savePackage("a", "A", 0);
+  savePackage("b", "B", 1);
+  savePackage("c", "C", 2);
+  show();
+  EXPECT_TRUE(screen->selectAllButton()->isVisible());
+  EXPECT_FALSE(screen->deleteButton()->isVisible());
+  EXPECT_DOUBLE_EQ(card("a")->controlsOpacity(), 0.72);
+
+  click(screen->selectAllButton());
+  EXPECT_TRUE(screen->clearButton()->isVisible());
+  EXPECT_TRUE(screen->allButton()->isVisible());
+  EXPECT_TRUE(screen->deleteButton()->isVisible());
+  EXPECT_FALSE(screen->selectAllButton()->isVisible());
+  for (const char* id : {"a", "b", "c"}) {
+    EXPECT_TRUE(card(id)->isSelected()) << id;
+    EXPECT_DOUBLE_EQ(card(id)->controlsOpacity(), 1.0) << id;
+  }
+  EXPECT_EQ(screen->deleteConfirmationMessage(),
+            QStringLiteral("3 selected projects and all of their raw media will be deleted."));
+  saveGrab(*screen, QStringLiteral("home-selecting"));
+
+  // Card clicks toggle and never open; the last deselection leaves selection mode.
+  clickCard("a");
+  clickCard("b");
+  EXPECT_EQ(screen->selectedProjectIDs(), (std::set<std::string>{"c"}));
+  EXPECT_EQ(screen->deleteConfirmationMessage(),
+            QStringLiteral("The selected project and all of its raw media will be deleted."));
+  clickCard("c");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(screen->isSelecting());
+  clickCard("c");
+  EXPECT_EQ(opened.size(), 1u);
+
+  // Cancel (also the default for Return) changes nothing.
+  click(card("a")->selectButton());
+  click(card("b")->selectButton());
+  click(screen->deleteButton());
+  QMessageBox* confirmation = screen->deleteConfirmation();
+  ASSERT_NE(confirmation, nullptr);
+  EXPECT_EQ(confirmation->windowTitle(), QStringLiteral("Delete Projects"));
+  EXPECT_EQ(confirmation->text(), screen->deleteConfirmationMessage());
+  QTRY_VERIFY(confirmation->isVisible());
+  QTest::keyClick(confirmation, Qt::Key_Return);
+  QTRY_COMPARE(screen->deleteConfirmation(), nullptr);
+  EXPECT_EQ(screen->selectedProjectIDs(), (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(listedIDs().size(), 3u);
+
+  click(screen->deleteButton());
+  QTRY_VERIFY(screen->deleteConfirmation() && screen->deleteConfirmation()->isVisible());
+  click(button(screen->deleteConfirmation(), QStringLiteral("Delete")));
+  EXPECT_FALSE(fs::exists(store->projectsDirectoryURL() / "a.vorna"));
+  EXPECT_FALSE(fs::exists(store->projectsDirectoryURL() / "b.vorna"));
+  EXPECT_EQ(listedIDs(), std::vector<std::string>{"c"});
+  EXPECT_TRUE(screen->selectedProjectIDs().empty());
+  EXPECT_EQ(screen->countPill()->text(), QStringLiteral("1"));
+}
+
+TEST_F(HomeScreenTest, AllSelectsEveryProjectAndReloadsKeepOnlyListedOnes) {
+  for (int index = 0; index < 5; ++index) savePackage("p" + std::to_string(index), "P", index);
+  show();
+  click(card("p1")->selectButton());
+  click(card("p3")->selectButton());
+  click(screen->allButton());
+  EXPECT_EQ(screen->selectedProjectIDs().size(), 5u);
+
+  fs::remove_all(store->projectsDirectoryURL() / "p2.vorna");
+  screen->loadProjects();
+  EXPECT_EQ(screen->selectedProjectIDs(), (std::set<std::string>{"p0", "p1", "p3", "p4"}));
+
+  screen->renameProject("p0", QStringLiteral("Renamed"));
+  EXPECT_EQ(screen->selectedProjectIDs().size(), 4u);
+  EXPECT_EQ(screen->projects()[0].name, "Renamed");
+}
+
+TEST_F(HomeScreenTest, FailuresShowTheirTextInOneAlert) {
+  // A regular file where the "Projects" folder belongs.
+  fs::create_directories(store->libraryRootURL());
+  writeFile(store->projectsDirectoryURL(), "not a folder");
+  show();
+  const QString text = alertText();
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_NE(text, QStringLiteral("<no alert>"));
+  EXPECT_EQ(screen->errorAlert()->windowTitle(), QStringLiteral("Vorna"));
+  EXPECT_EQ(text, *screen->errorMessage());
+  answerAlert();
+  EXPECT_FALSE(screen->errorMessage().has_value());
+
+  click(screen->createButton());
+  EXPECT_EQ(alertText(), text);
+  EXPECT_TRUE(opened.empty());
+  answerAlert();
+}
+
+TEST_F(HomeScreenTest, AFailedDeleteKeepsTheSelectionAndAFailedMigrationSkipsListing) {
+  savePackage("a", "A", 0);
+  savePackage("b", "B", 1);
+  show();
+  click(card("a")->selectButton());
+  files->failOn(FileOperation::removeAll, "a.vorna");
+  screen->deleteSelectedProjects();
+  EXPECT_EQ(alertText(), QString::fromStdString(std::make_error_code(std::errc::io_error).message()));
+  answerAlert();
+  EXPECT_EQ(screen->selectedProjectIDs(), (std::set<std::string>{"a"}));
+  EXPECT_EQ(listedIDs().size(), 2u);
+
+  // The old autosave cannot be moved in: nothing is listed, the previous rows stay.
+  ProjectStorageManager(store->legacyAutosavePackageURL(), files).save(recordedSnapshot("Old", Date(1797066300)));
+  savePackage("c", "C", 2);
+  files->failOn(FileOperation::moveItem, "Current.vorna");
+  screen->loadProjects();
+  EXPECT_NE(alertText(), QStringLiteral("<no alert>"));
+  answerAlert();
+  EXPECT_EQ(listedIDs().size(), 2u);
+}
+
+TEST_F(HomeScreenTest, WithoutALibraryEveryActionSaysSo) {
+  show(nullptr, revealer);
+  EXPECT_EQ(alertText(), QStringLiteral("The project library is unavailable."));
+  answerAlert();
+  EXPECT_TRUE(screen->emptyStatePanel()->isVisible());
+  click(screen->createButton());
+  EXPECT_EQ(alertText(), QStringLiteral("The project library is unavailable."));
+  answerAlert();
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(HomeScreenTest, TheUpdateButtonFollowsTheManagerAndChecks) {
+  show();
+  EXPECT_FALSE(screen->updateButton()->isVisible());
+
+  publish(feedWith(QStringLiteral("1.5")));
+  updateManager->checkSilentlyOnce();
+  ASSERT_TRUE(waitForCheck(*updateManager));
+  ASSERT_TRUE(screen->updateButton()->isVisible());
+  EXPECT_EQ(screen->updateButton()->text(), QStringLiteral("Update 1.5"));
+  EXPECT_EQ(screen->updateButton()->toolTip(), QStringLiteral("Install Vorna 1.5"));
+  saveGrab(*screen, QStringLiteral("home-update"));
+
+  click(screen->updateButton());
+  EXPECT_FALSE(updateManager->canCheckForUpdates());  // the interactive check runs
+  ASSERT_TRUE(waitForCheck(*updateManager));
+
+  UpdateButton unversioned;
+  unversioned.setVersion(std::nullopt);
+  EXPECT_EQ(unversioned.text(), QStringLiteral("Update"));
+  EXPECT_EQ(unversioned.toolTip(), QStringLiteral("Install Vorna update"));
+}
+
+TEST_F(HomeScreenTest, TheGearMenuOpensTheLegalSheetAndCloseClearsIt) {
+  show();
+  auto* menu = static_cast<VornaLegalSupportMenu*>(screen->legalSupportMenu());
+  menu->pullDownMenu()->actions().front()->trigger();
+  ASSERT_NE(screen->legalSheet(), nullptr);
+  EXPECT_TRUE(screen->selectedLegalDocument().has_value());
+  QTRY_VERIFY(screen->legalSheet()->isVisible());
+  click(screen->legalSheet()->closeButton());
+  QTRY_VERIFY(!screen->selectedLegalDocument().has_value());
+  EXPECT_EQ(screen->legalSheet(), nullptr);
+}
+
+TEST_F(HomeScreenTest, ShowInFileManagerSendsThePackageUri) {
+  PrivateSessionBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
+  RecordingFileManager fileManager(bus.connect(QStringLiteral("manager")));
+  ASSERT_TRUE(fileManager.registered);
+  DBusFileRevealer dbusRevealer(bus.connect(QStringLiteral("app")));
+  savePackage("a", "A", 0);
+  show(store, dbusRevealer);
+
+  click(card("a")->revealButton());
+  QTRY_COMPARE(fileManager.shownItems.size(), 1);
+  EXPECT_EQ(
+      fileManager.shownItems[0],
+      QStringList{QUrl::fromLocalFile(QString::fromStdString((store->projectsDirectoryURL() / "a.vorna").string()))
+                      .toString(QUrl::FullyEncoded)});
+  EXPECT_EQ(card("a")->revealButton()->toolTip(), QStringLiteral("Show in File Manager"));
+}
+
+TEST_F(HomeScreenTest, CardsAreBuiltOnlyNearTheViewportAndReusedWhileScrolling) {
+  for (int index = 0; index < 60; ++index) savePackage("p" + std::to_string(index), "P", index);
+  show();
+  const int built = screen->grid()->builtCardCount();
+  EXPECT_GT(built, 0);
+  EXPECT_LT(built, 60);
+  EXPECT_EQ(card("p59"), nullptr);
+  QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QTest::qWait(10);
+  ASSERT_NE(card("p59"), nullptr);
+  EXPECT_EQ(card("p0"), nullptr);
+  EXPECT_LE(screen->grid()->builtCardCount(), built + ProjectGrid::columnCount(screen->grid()->width()) * 2);
+}
+
+}  // namespace
+}  // namespace vorna::test
