@@ -1,4 +1,4 @@
-// links: vorna_timeline
+// links: vorna_timeline vorna_timeline_reference
 // Cost of the action normaliser and the block builder on a long project: 10,000 actions over
 // 100 recorded segments. The normaliser runs on every live change during a take, so the
 // shipped form must stay well inside a frame (under 10 ms here); the reference forms, which
@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <random>
 
+#include "reference/ReferenceActionEvaluation.hpp"
 #include "timeline/ActionBlocks.hpp"
 #include "timeline/ActionNormalizer.hpp"
-#include "timeline/ReferenceActionEvaluation.hpp"
 
 namespace vorna {
 namespace {

@@ -1,4 +1,4 @@
-// links: vorna_document
+// links: vorna_document vorna_timeline_reference
 // Cost of evaluating a timeline of 10,000 actions: the sorting one-off form against the
 // sorted-list forms that the preview and the export call for every frame.
 
@@ -9,7 +9,9 @@
 #include <random>
 
 #include "document/LayoutInstructions.hpp"
+#include "document/SortedTimelineActions.hpp"
 #include "document/TimelineProject.hpp"
+#include "reference/ReferenceActionEvaluation.hpp"
 
 namespace vorna {
 namespace {
@@ -62,30 +64,30 @@ constexpr double kQueryTime = kEnd * 0.9 - 0.01;
 // Argument: actions per whole-layout action (10,000 = only the opening one).
 void BM_CompositionStateSortingEachCall(benchmark::State& state) {
   const auto timeline = makeTimeline(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(timeline.compositionState(kQueryTime, kBase));
+  for (auto _ : state) benchmark::DoNotOptimize(reference::compositionAt(timeline.actions, kQueryTime, kBase));
 }
 BENCHMARK(BM_CompositionStateSortingEachCall)->Arg(200)->Arg(kActionCount)->Unit(benchmark::kMicrosecond);
 
 void BM_StablySortedActions(benchmark::State& state) {
   const auto timeline = makeTimeline(200);
-  for (auto _ : state) benchmark::DoNotOptimize(TimelineProject::stablySortedActions(timeline.actions));
+  for (auto _ : state) benchmark::DoNotOptimize(SortedTimelineActions(timeline.actions));
 }
 BENCHMARK(BM_StablySortedActions)->Unit(benchmark::kMicrosecond);
 
 void BM_CompositionUpToSorted(benchmark::State& state) {
-  const auto sorted = TimelineProject::stablySortedActions(makeTimeline(static_cast<int>(state.range(0))).actions);
-  for (auto _ : state) benchmark::DoNotOptimize(TimelineProject::compositionUpTo(sorted, kBase, kQueryTime));
+  const SortedTimelineActions sorted(makeTimeline(static_cast<int>(state.range(0))).actions);
+  for (auto _ : state) benchmark::DoNotOptimize(sorted.compositionUpTo(kQueryTime, kBase));
 }
 BENCHMARK(BM_CompositionUpToSorted)->Arg(200)->Arg(kActionCount);
 
 // One frame of a playback or export: every frame of a 30 fps sweep over the timeline, so
 // that frames inside and outside transitions both count.
 void BM_ResolvedLayoutPerFrame(benchmark::State& state) {
-  const auto sorted = TimelineProject::stablySortedActions(makeTimeline(static_cast<int>(state.range(0))).actions);
+  const SortedTimelineActions sorted(makeTimeline(static_cast<int>(state.range(0))).actions);
   const Size canvas{1080, 1920};
   double t = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(LayoutInstructions::resolved(sorted, kBase, t, canvas));
+    benchmark::DoNotOptimize(sorted.resolvedLayout(t, kBase, canvas));
     t += 1.0 / 30;
     if (t > kEnd) t = 0;
   }

@@ -2,14 +2,35 @@
 
 add_library(vorna_options INTERFACE)
 target_compile_options(vorna_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
-target_include_directories(vorna_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 if(VORNA_SANITIZE)
   target_compile_options(vorna_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
   target_link_options(vorna_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# vorna_add_library(NAME) builds every .cpp below the current folder into one library.
+# vorna_include_root(TARGET FOLDER) gives TARGET, and everything that links it, an include root
+# that holds only src/FOLDER (as FOLDER, so "FOLDER/Header.hpp" resolves). There is no root
+# holding all of src: a target sees the folders of what it links and nothing else, so an
+# include of a folder it may not use does not compile. The root is a folder of symbolic links
+# in the build tree.
+function(vorna_include_root target folder)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${target})
+  set(link ${root}/${folder})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${link})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${link} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
+# vorna_add_library(NAME) builds every .cpp below the current folder into one library, whose
+# include root holds the current folder (see vorna_include_root).
 # A folder without sources yet gives an interface library, so dependants can link it already.
 function(vorna_add_library name)
   cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
@@ -25,6 +46,8 @@ function(vorna_add_library name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE vorna_options ${ARG_LIBS})
   endif()
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  vorna_include_root(${name} ${folder})
 endfunction()
 
 # vorna_add_test(NAME [QT] [XCB] LIBS ...) builds every .cpp of the current folder into one

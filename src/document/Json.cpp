@@ -52,16 +52,16 @@ void ObjectReader::nullValue(std::string_view key) const {
 }
 
 void ObjectReader::rethrowWithKey(std::string_view key, const DecodingError& e) const {
-  // The one-key rule's text is checked by callers exactly; pass it through unchanged.
-  const std::string message = e.what();
-  if (message == "Invalid number of keys found, expected one.") throw e;
-  throw DecodingError(e.kind(), std::string(typeName_) + "." + std::string(key) + ": " + message);
+  if (e.messageForm() == DecodingError::MessageForm::fixed) throw e;
+  throw DecodingError(e.kind(), std::string(typeName_) + "." + std::string(key) + ": " + e.what());
 }
 
 namespace {
 
 [[noreturn]] void throwCaseCount() {
-  throw DecodingError(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+  // Callers check this text exactly, so enclosing readers pass it on unchanged.
+  throw DecodingError(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.",
+                      DecodingError::MessageForm::fixed);
 }
 
 }  // namespace

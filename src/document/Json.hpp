@@ -34,11 +34,19 @@ using Json = nlohmann::json;
 class DecodingError : public std::runtime_error {
  public:
   enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
-  DecodingError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  // What the readers of the enclosing objects do with the message as the error passes out
+  // through them: put the key path in front of it (`keyPath`), or hand it on unchanged
+  // (`fixed`, for a text that callers compare exactly, such as the one-key rule's).
+  enum class MessageForm { keyPath, fixed };
+
+  DecodingError(Kind kind, const std::string& message, MessageForm form = MessageForm::keyPath)
+      : std::runtime_error(message), kind_(kind), form_(form) {}
   Kind kind() const { return kind_; }
+  MessageForm messageForm() const { return form_; }
 
  private:
   Kind kind_;
+  MessageForm form_;
 };
 
 // A value could not be written (for example a non-finite number).

@@ -11,7 +11,6 @@
 #include "document/Geometry.hpp"
 #include "document/LayoutRenderInstruction.hpp"
 #include "document/PopupState.hpp"
-#include "document/SortedTimelineActions.hpp"
 #include "document/WatermarkSettings.hpp"
 
 namespace vorna {
@@ -60,15 +59,6 @@ struct LayoutInstructions {
 
   // The same for whole layouts; the canvas size and safe zone are the target's.
   static LayoutInstructions interpolated(const LayoutInstructions& from, const LayoutInstructions& to, double progress);
-
-  // What to draw at time `t` of a timeline, transition included: the layout of the
-  // composition at t, blended while a change's transition runs from the settled layout
-  // just before that change (never from an earlier blend still on screen). Canvas size and
-  // safe zone are the target's. The per-frame entry point of the preview and the export;
-  // `sortedActions` comes from TimelineProject::stablySortedActions, built once per
-  // timeline rather than per frame.
-  static LayoutInstructions resolved(const SortedTimelineActions& sortedActions, const CompositionState& base, double t,
-                                     Size canvasSize);
 
   friend bool operator==(const LayoutInstructions&, const LayoutInstructions&) = default;
 };

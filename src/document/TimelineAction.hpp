@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 #include "document/CompositionEnums.hpp"
@@ -61,6 +63,7 @@ struct TimelineActionType {
   static TimelineActionType popup(std::optional<PopupState> state) { return {Popup{std::move(state)}}; }
   static TimelineActionType visibility(SourceID source, bool isVisible) { return {Visibility{source, isVisible}}; }
 
+  // The case of the payload: the variant's index, which the assertions below tie to Case.
   Case kind() const { return static_cast<Case>(payload.index()); }
 
   // The payload when the value is of case `T`, else null.
@@ -72,6 +75,17 @@ struct TimelineActionType {
   // Same case and equal payloads.
   friend bool operator==(const TimelineActionType&, const TimelineActionType&) = default;
 };
+
+// Each Case names the variant alternative at its own position, so kind() is the index.
+template <TimelineActionType::Case c, class T>
+inline constexpr bool kTimelineActionCaseHolds =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(c), TimelineActionType::Payload>, T>;
+static_assert(kTimelineActionCaseHolds<TimelineActionType::Case::layout, TimelineActionType::Layout>);
+static_assert(kTimelineActionCaseHolds<TimelineActionType::Case::zoom, TimelineActionType::Zoom>);
+static_assert(kTimelineActionCaseHolds<TimelineActionType::Case::framing, TimelineActionType::Framing>);
+static_assert(kTimelineActionCaseHolds<TimelineActionType::Case::popup, TimelineActionType::Popup>);
+static_assert(kTimelineActionCaseHolds<TimelineActionType::Case::visibility, TimelineActionType::Visibility>);
+static_assert(std::variant_size_v<TimelineActionType::Payload> == 5, "a new case needs its Case and assertion");
 
 // A timestamped change of one aspect of the composition. `timestamp` is the timeline time
 // (seconds) at which the change takes effect.

@@ -11,7 +11,7 @@ namespace vorna {
 
 ExportFramePlanner::ExportFramePlanner(const ExportRenderRequest& request, Size canvasSize,
                                        ExportSourceReaders& readers)
-    : sortedActions_(TimelineProject::stablySortedActions(request.timeline.actions)),
+    : sortedActions_(request.timeline.actions),
       base_(request.metadata.compositionState),
       canvasSize_(canvasSize),
       readers_(readers) {}
@@ -29,10 +29,10 @@ QSize exportDrawnPixelSize(const LayoutRenderInstruction& instruction, double so
 ExportFrameContent ExportFramePlanner::plan(double t) {
   ExportFrameContent content;
   content.time = t;
-  const LayoutInstructions layout = LayoutInstructions::resolved(sortedActions_, base_, t, canvasSize_);
+  const LayoutInstructions layout = sortedActions_.resolvedLayout(t, base_, canvasSize_);
   // Only a popup lies above the shapes; both slots of a stacked layout lie beneath them, so
   // that a shape over the lower slot stays visible.
-  const bool hasPopup = TimelineProject::compositionUpTo(sortedActions_, base_, t).popup.has_value();
+  const bool hasPopup = sortedActions_.compositionUpTo(t, base_).popup.has_value();
   for (const LayoutRenderInstruction& instruction : layout.sources) {
     (hasPopup && instruction.zIndex > 0 ? content.upperLayer : content.lowerLayer).push_back(instruction);
     if (!instruction.isVisible) continue;

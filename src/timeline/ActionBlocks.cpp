@@ -1,34 +1,26 @@
 // The block builder. The composition at each boundary candidate of a segment comes from one
-// running fold over the once-sorted actions, so a segment costs a binary search plus the
-// actions inside it, instead of evaluating the whole list again at every candidate.
+// running fold over the once-sorted actions (SortedTimelineActions::compositionsUpTo), so a
+// segment costs a binary search plus the actions inside it, instead of evaluating the whole
+// list again at every candidate.
 
 #include "timeline/ActionBlocks.hpp"
 
 #include <algorithm>
 
+#include "document/SortedTimelineActions.hpp"
 #include "timeline/TimeText.hpp"
 #include "timeline/TimeTolerance.hpp"
 
 namespace vorna {
 namespace {
 
-using Iterator = SortedTimelineActions::const_iterator;
-
-// The first action stamped after `t`.
-Iterator firstAfter(const SortedTimelineActions& sorted, double t) {
-  return std::upper_bound(sorted.begin(), sorted.end(), t,
-                          [](double time, const SortedTimelineAction& entry) { return time < entry.action.timestamp; });
-}
-
 // The first action (array order) of `lane` stamped within the time tolerance of `t`.
 std::optional<Uuid> sourceActionAt(const SortedTimelineActions& sorted, TimelineActionLane lane, double t) {
   // A window a little wider than the tolerance, filtered with the exact test, so that
   // rounding in `t - tolerance` can neither add nor lose an action.
   const double margin = 2 * kTimeTolerance;
-  auto it =
-      std::lower_bound(sorted.begin(), sorted.end(), t - margin,
-                       [](const SortedTimelineAction& entry, double time) { return entry.action.timestamp < time; });
-  const Iterator last = firstAfter(sorted, t + margin);
+  auto it = sorted.firstAtOrAfter(t - margin);
+  const auto last = sorted.firstAfter(t + margin);
   const SortedTimelineAction* found = nullptr;
   for (; it != last; ++it) {
     if (!sameTime(it->action.timestamp, t) || TimelineActionLane::of(it->action.type) != lane) continue;
@@ -43,7 +35,7 @@ std::optional<Uuid> sourceActionAt(const SortedTimelineActions& sorted, Timeline
 // one kept.
 std::vector<double> boundaryCandidates(const SortedTimelineActions& sorted, double start, double end) {
   std::vector<double> candidates{start};
-  auto it = firstAfter(sorted, start + kTimeTolerance);
+  auto it = sorted.firstAfter(start + kTimeTolerance);
   for (; it != sorted.end() && it->action.timestamp < end - kTimeTolerance; ++it) {
     const double t = it->action.timestamp;
     if (!sameTime(t, candidates.back())) candidates.push_back(t);
@@ -102,21 +94,13 @@ std::string actionBlockID(const Uuid& segmentID, TimelineActionLane lane, double
 
 std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, const CompositionState& base) {
   std::vector<TimelineActionBlock> blocks;
-  const SortedTimelineActions sorted = TimelineProject::stablySortedActions(timeline.actions);
+  const SortedTimelineActions sorted(timeline.actions);
   for (const RecordingSegment& segment : timeline.segments) {
     const auto [start, end] = segmentBlockSpan(segment, timeline.duration);
     if (!(end - start >= kMinimumSpan)) continue;
 
     const std::vector<double> candidates = boundaryCandidates(sorted, start, end);
-    // The composition at each candidate: the actions stamped at or before it, in order.
-    std::vector<CompositionState> compositions;
-    compositions.reserve(candidates.size());
-    CompositionState running = TimelineProject::compositionUpTo(sorted, base, start);
-    Iterator next = firstAfter(sorted, start);
-    for (const double t : candidates) {
-      for (; next != sorted.end() && next->action.timestamp <= t; ++next) running = running.applying(next->action.type);
-      compositions.push_back(running);
-    }
+    const std::vector<CompositionState> compositions = sorted.compositionsUpTo(candidates, base);
     for (const TimelineActionLane lane : TimelineActionLane::allCases())
       appendLaneBlocks(blocks, sorted, segment, end, lane, candidates, compositions);
   }

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <string_view>
 
+#include "document/SortedTimelineActions.hpp"
 #include "timeline/TimeText.hpp"
 #include "timeline/TimeTolerance.hpp"
 #include "timeline/TimelineActionBlockValue.hpp"
@@ -210,21 +212,13 @@ bool actionChangesLane(const TimelineAction& action, const std::vector<TimelineA
   if (lane.kind() == TimelineActionLane::Kind::layout) return true;
   const double t = action.timestamp;
 
-  // The composition at a time over `actions`, evaluated from scratch: a stable sort by
-  // timestamp, then every action at or before the time applied in order, those with
-  // `leftOut` as id skipped.
-  const auto compositionAt = [&](double time, const Uuid* leftOut) {
-    std::vector<std::size_t> order = allPositions(actions.size());
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return actions[a].timestamp < actions[b].timestamp; });
-    CompositionState result = base;
-    for (const std::size_t i : order)
-      if (actions[i].timestamp <= time && (leftOut == nullptr || actions[i].id != *leftOut))
-        result = result.applying(actions[i].type);
-    return result;
-  };
-  const TimelineActionBlockValue before = lane.value(compositionAt(timeJustBefore(t), &action.id));
-  const TimelineActionBlockValue at = lane.value(compositionAt(t, nullptr));
+  std::vector<TimelineAction> others;
+  others.reserve(actions.size());
+  std::copy_if(actions.begin(), actions.end(), std::back_inserter(others),
+               [&action](const TimelineAction& other) { return other.id != action.id; });
+  const TimelineActionBlockValue before =
+      lane.value(SortedTimelineActions(others).compositionUpTo(timeJustBefore(t), base));
+  const TimelineActionBlockValue at = lane.value(SortedTimelineActions(actions).compositionUpTo(t, base));
   return before != at || t <= kTimeTolerance;
 }
 

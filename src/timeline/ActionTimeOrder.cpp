@@ -8,23 +8,6 @@
 
 namespace vorna {
 
-std::vector<std::size_t> evaluationOrder(const std::vector<TimelineAction>& actions) {
-  std::vector<std::size_t> order(actions.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&actions](std::size_t a, std::size_t b) { return actions[a].timestamp < actions[b].timestamp; });
-  return order;
-}
-
-CompositionState compositionAt(const std::vector<TimelineAction>& actions, double t, const CompositionState& base) {
-  CompositionState composition = base;
-  for (std::size_t index : evaluationOrder(actions)) {
-    if (!(actions[index].timestamp <= t)) break;
-    composition = composition.applying(actions[index].type);
-  }
-  return composition;
-}
-
 std::vector<TimelineAction> sortedByTimeThenInputOrder(std::vector<TimelineAction> actions) {
   struct Entry {
     double timestamp;

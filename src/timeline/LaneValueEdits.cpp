@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/SortedTimelineActions.hpp"
 #include "timeline/ActionBlocks.hpp"
 #include "timeline/ActionNormalizer.hpp"
 #include "timeline/TimeTolerance.hpp"
@@ -32,7 +33,8 @@ TimelineProject writingLaneValue(const TimelineProject& timeline, const Timeline
   const std::optional<RecordingSegment> segment = segmentContaining(timeline, t);
   if (!segment) return timeline;
   const double writeTime = std::min(std::max(t, segment->startTime), segment->effectiveEnd(timeline.duration));
-  const TimelineActionType type = value.actionType(lane, timeline.compositionState(writeTime, base));
+  const TimelineActionType type =
+      value.actionType(lane, SortedTimelineActions(timeline.actions).compositionUpTo(writeTime, base));
 
   TimelineProject result = timeline;
   const auto existing = std::find_if(result.actions.begin(), result.actions.end(), [&](const TimelineAction& action) {
@@ -59,7 +61,8 @@ TimelineProject applyingRangeEdit(const TimelineProject& timeline, TimelineActio
   const double e = std::min(std::max(end, 0.0), timeline.duration);
   if (!(e - s >= kMinimumSpan)) return timeline;
 
-  const TimelineActionBlockValue restored = lane.value(timeline.compositionState(e, base));
+  const TimelineActionBlockValue restored =
+      lane.value(SortedTimelineActions(timeline.actions).compositionUpTo(e, base));
   const TimelineProject withStart = writingLaneValue(timeline, value, lane, s, base, now);
   const TimelineProject withEnd = writingLaneValue(withStart, restored, lane, e, base, now);
   return normalized(withEnd, base, now);
@@ -101,7 +104,8 @@ TimelineProject movingActionBlock(const TimelineProject& timeline, std::string_v
   if (source != result.actions.end()) {
     source->timestamp = newStart;
   } else {
-    const TimelineActionType type = block->value.actionType(block->lane, timeline.compositionState(newStart, base));
+    const TimelineActionType type =
+        block->value.actionType(block->lane, SortedTimelineActions(timeline.actions).compositionUpTo(newStart, base));
     result.actions.push_back({Uuid::random(), newStart, type});
   }
   return normalized(std::move(result), base, now);

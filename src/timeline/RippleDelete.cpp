@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "timeline/ActionTimeOrder.hpp"
+#include "document/SortedTimelineActions.hpp"
 #include "timeline/AudioVolumeEdits.hpp"
 #include "timeline/IntervalOverlaps.hpp"
 #include "timeline/SegmentGroups.hpp"
@@ -49,7 +49,8 @@ std::vector<TimelineAction> rippleDeletedActions(const TimelineProject& timeline
     result.push_back(std::move(kept));
   }
   if (e < timeline.duration) {
-    result.push_back({Uuid::random(), s, TimelineActionType::layout(compositionAt(timeline.actions, e, base))});
+    result.push_back({Uuid::random(), s,
+                      TimelineActionType::layout(SortedTimelineActions(timeline.actions).compositionUpTo(e, base))});
   }
   std::stable_sort(result.begin(), result.end(),
                    [](const TimelineAction& a, const TimelineAction& b) { return a.timestamp < b.timestamp; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/SortedTimelineActions.hpp"
 #include "timeline/ActionTimeOrder.hpp"
 #include "timeline/AudioVolumeEdits.hpp"
 #include "timeline/IntervalOverlaps.hpp"
@@ -103,27 +104,33 @@ TimelineProject movingSegments(const TimelineProject& timeline, const std::unord
 std::vector<TimelineAction> remappedActions(const TimelineProject& timeline, const SegmentTimeRemaps& remaps,
                                             const CompositionState& base) {
   const std::vector<TimelineAction>& actions = timeline.actions;
-  const std::vector<std::size_t> listOrder = evaluationOrder(actions);
+  const SortedTimelineActions sorted(actions);
+  std::vector<std::size_t> listOrder;
   std::vector<double> timestamps;
-  timestamps.reserve(listOrder.size());
-  for (std::size_t index : listOrder) timestamps.push_back(actions[index].timestamp);
+  listOrder.reserve(sorted.size());
+  timestamps.reserve(sorted.size());
+  for (const SortedTimelineAction& entry : sorted) {
+    listOrder.push_back(entry.index);
+    timestamps.push_back(entry.action.timestamp);
+  }
 
-  // Collected in sequence order, which is the tie-breaker of the final sort. The segments
-  // come in ascending start order, so the composition at each start is one running fold
-  // over the actions in evaluation order rather than an evaluation from the first action
-  // per segment.
+  // The segments in ascending start order, so the compositions at their starts come from
+  // one running fold rather than an evaluation per segment.
+  const std::vector<std::size_t> segmentOrder = timelineOrder(timeline.segments);
+  std::vector<double> starts;
+  starts.reserve(segmentOrder.size());
+  for (std::size_t index : segmentOrder) starts.push_back(timeline.segments[index].startTime);
+  const std::vector<CompositionState> compositions = sorted.compositionsUpTo(starts, base);
+
+  // Collected in sequence order, which is the tie-breaker of the final sort.
   std::vector<TimelineAction> collected;
   collected.reserve(actions.size() + remaps.size());
-  CompositionState composition = base;
-  std::size_t applied = 0;
-  for (std::size_t index : timelineOrder(timeline.segments)) {
-    const RecordingSegment& segment = timeline.segments[index];
-    for (; applied < listOrder.size() && timestamps[applied] <= segment.startTime; ++applied)
-      composition = composition.applying(actions[listOrder[applied]].type);
+  for (std::size_t position = 0; position < segmentOrder.size(); ++position) {
+    const RecordingSegment& segment = timeline.segments[segmentOrder[position]];
     const auto found = remaps.find(segment.id);
     if (found == remaps.end()) continue;
     const SegmentTimeRemap& remap = found->second;
-    collected.push_back({Uuid::random(), remap.newStart, TimelineActionType::layout(composition)});
+    collected.push_back({Uuid::random(), remap.newStart, TimelineActionType::layout(compositions[position])});
     for (std::size_t actionIndex : itemsInside(timestamps, listOrder, remap)) {
       TimelineAction action = actions[actionIndex];
       action.timestamp = remap.mapped(action.timestamp);

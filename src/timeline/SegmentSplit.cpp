@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/SortedTimelineActions.hpp"
 #include "timeline/ActionTimeOrder.hpp"
 #include "timeline/AudioVolumeEdits.hpp"
 #include "timeline/TimeTolerance.hpp"
@@ -82,7 +83,8 @@ std::vector<TimelineAction> splitSegmentActions(const TimelineProject& timeline,
   std::vector<TimelineAction> actions;
   actions.reserve(timeline.actions.size() + 1);
   actions.insert(actions.end(), timeline.actions.begin(), timeline.actions.end());
-  actions.push_back({Uuid::random(), t, TimelineActionType::layout(compositionAt(timeline.actions, t, base))});
+  actions.push_back({Uuid::random(), t,
+                     TimelineActionType::layout(SortedTimelineActions(timeline.actions).compositionUpTo(t, base))});
   return sortedByTimeThenInputOrder(std::move(actions));
 }
 

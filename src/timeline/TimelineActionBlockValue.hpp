@@ -4,7 +4,9 @@
 // lanes. Held as a variant of one small struct per case, in declaration order: layout,
 // popup, zoom, framing, visibility.
 
+#include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 #include "document/CompositionEnums.hpp"
@@ -68,7 +70,8 @@ class TimelineActionBlockValue {
     return TimelineActionBlockValue(Visibility{source, isVisible});
   }
 
-  // The lane kind this value is a value of (its source is the payload's `source`).
+  // The lane kind this value is a value of (its source is the payload's `source`): the
+  // variant's index, which the assertions below tie to TimelineActionLane::Kind.
   TimelineActionLane::Kind kind() const { return static_cast<TimelineActionLane::Kind>(payload_.index()); }
 
   const Payload& payload() const { return payload_; }
@@ -92,5 +95,16 @@ class TimelineActionBlockValue {
  private:
   Payload payload_;
 };
+
+// Each lane Kind names the variant alternative at its own position, so kind() is the index.
+template <TimelineActionLane::Kind k, class T>
+inline constexpr bool kBlockValueKindHolds =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(k), TimelineActionBlockValue::Payload>, T>;
+static_assert(kBlockValueKindHolds<TimelineActionLane::Kind::layout, TimelineActionBlockValue::Layout>);
+static_assert(kBlockValueKindHolds<TimelineActionLane::Kind::popup, TimelineActionBlockValue::Popup>);
+static_assert(kBlockValueKindHolds<TimelineActionLane::Kind::zoom, TimelineActionBlockValue::Zoom>);
+static_assert(kBlockValueKindHolds<TimelineActionLane::Kind::framing, TimelineActionBlockValue::Framing>);
+static_assert(kBlockValueKindHolds<TimelineActionLane::Kind::visibility, TimelineActionBlockValue::Visibility>);
+static_assert(std::variant_size_v<TimelineActionBlockValue::Payload> == 5, "a new kind needs its assertion");
 
 }  // namespace vorna

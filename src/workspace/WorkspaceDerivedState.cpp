@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/SortedTimelineActions.hpp"
+
 namespace vorna {
 
 double currentTime(const WorkspaceState& state) {
@@ -42,7 +44,7 @@ std::optional<TimeRange> editRange(const std::optional<double>& start, const std
 }
 
 CompositionState timelineCompositionAt(const TimelineProject& timeline, double time) {
-  return timeline.compositionState(time, CompositionState::defaultState());
+  return SortedTimelineActions(timeline.actions).compositionUpTo(time, CompositionState::defaultState());
 }
 
 }  // namespace vorna

@@ -157,6 +157,51 @@ TEST(Json, UnreadableTextIsDataCorrupted) {
   EXPECT_THROW(decodeDocument<double>("1e400"), DecodingError);
 }
 
+// A member whose decoder throws the one-key rule's text in the form the JSON asks for (true:
+// fixed), and an object holding it, to see what enclosing readers make of the error.
+struct Throwing {};
+struct Holder {};
+
+}  // namespace
+
+template <>
+struct Coder<Throwing> {
+  static Throwing decode(const Json& j) {
+    const auto form = j.get<bool>() ? DecodingError::MessageForm::fixed : DecodingError::MessageForm::keyPath;
+    throw DecodingError(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.", form);
+  }
+};
+
+template <>
+struct Coder<Holder> {
+  static Holder decode(const Json& j) {
+    ObjectReader(j, "Inner").required<Throwing>("member");
+    return {};
+  }
+};
+
+namespace {
+
+// Whether enclosing readers add their key path is decided by the error's message form, not
+// by its text: the same text passes on unchanged only when it was thrown as fixed.
+TEST(Json, EnclosingReadersPrefixTheKeyPathUnlessTheMessageIsFixed) {
+  struct Case {
+    bool fixed;
+    const char* expected;
+  };
+  for (const Case& c : {Case{true, "Invalid number of keys found, expected one."},
+                        Case{false, "Outer.inner: Inner.member: Invalid number of keys found, expected one."}}) {
+    const Json outer = {{"inner", {{"member", c.fixed}}}};
+    try {
+      ObjectReader(outer, "Outer").required<Holder>("inner");
+      FAIL() << c.expected;
+    } catch (const DecodingError& e) {
+      EXPECT_STREQ(e.what(), c.expected);
+      EXPECT_EQ(e.kind(), DecodingError::Kind::typeMismatch);
+    }
+  }
+}
+
 TEST(JsonValueCoders, RectIsOriginThenSize) {
   const Rect r{1.5, -2, 300, 200};
   EXPECT_EQ(Coder<Rect>::encode(r), Json::parse("[[1.5, -2], [300, 200]]"));

@@ -8,7 +8,9 @@
 
 #include "document/LayoutInstructions.hpp"
 #include "document/LayoutTransition.hpp"
+#include "document/SortedTimelineActions.hpp"
 #include "document/TimelineProject.hpp"
+#include "reference/ReferenceActionEvaluation.hpp"
 
 namespace vorna {
 namespace {
@@ -60,7 +62,7 @@ TEST(TimelineResolution, SortIsStableByExactTimestampAndKeepsStoredIndices) {
       zoomAt(2.0, SourceID::source2, ZoomLevel::oneSeventyFive),
       zoomAt(0.5, SourceID::source2, ZoomLevel::oneTwentyFive),
   };
-  const auto sorted = TimelineProject::stablySortedActions(actions);
+  const auto sorted = SortedTimelineActions(actions);
   std::vector<std::size_t> order;
   for (const auto& entry : sorted) {
     order.push_back(entry.index);
@@ -79,32 +81,30 @@ TEST(TimelineResolution, EqualTimestampsApplyInStoredOrder) {
     TimelineProject timeline;
     timeline.actions = {zoomAt(1.0, SourceID::source1, c.first), zoomAt(1.0, SourceID::source1, c.second)};
     const auto base = CompositionState::defaultState();
-    EXPECT_EQ(timeline.compositionState(1.0, base).source1Zoom, c.second);
-    EXPECT_EQ(
-        TimelineProject::compositionUpTo(TimelineProject::stablySortedActions(timeline.actions), base, 1.0).source1Zoom,
-        c.second);
+    EXPECT_EQ(reference::compositionAt(timeline.actions, 1.0, base).source1Zoom, c.second);
+    EXPECT_EQ(SortedTimelineActions(timeline.actions).compositionUpTo(1.0, base).source1Zoom, c.second);
   }
 }
 
 TEST(TimelineResolution, ActionAtTheTimeCountsUpToButNotBefore) {
-  const auto sorted = TimelineProject::stablySortedActions(
+  const auto sorted = SortedTimelineActions(
       {zoomAt(1.0, SourceID::source1, ZoomLevel::oneFifty), zoomAt(2.0, SourceID::source1, ZoomLevel::twoHundred)});
   const auto base = CompositionState::defaultState();
-  EXPECT_EQ(TimelineProject::compositionUpTo(sorted, base, 2.0).source1Zoom, ZoomLevel::twoHundred);
-  EXPECT_EQ(TimelineProject::compositionBefore(sorted, base, 2.0).source1Zoom, ZoomLevel::oneFifty);
-  EXPECT_EQ(TimelineProject::compositionBefore(sorted, base, 1.0), base);
-  EXPECT_EQ(TimelineProject::compositionUpTo(sorted, base, 0.999), base);
+  EXPECT_EQ(sorted.compositionUpTo(2.0, base).source1Zoom, ZoomLevel::twoHundred);
+  EXPECT_EQ(sorted.compositionBefore(2.0, base).source1Zoom, ZoomLevel::oneFifty);
+  EXPECT_EQ(sorted.compositionBefore(1.0, base), base);
+  EXPECT_EQ(sorted.compositionUpTo(0.999, base), base);
 }
 
 TEST(TimelineResolution, EmptyTimelineGivesTheBaseAndNoTransition) {
   CompositionState base = split(SplitValue::fifty);
   base.source2Visible = false;
   TimelineProject timeline;
-  EXPECT_EQ(timeline.compositionState(3.0, base), base);
-  EXPECT_EQ(TimelineProject::compositionUpTo({}, base, 3.0), base);
-  EXPECT_EQ(TimelineProject::compositionBefore({}, base, 3.0), base);
-  EXPECT_EQ(TimelineProject::activeTransitionStart({}, 3.0, kLayoutTransitionDuration), std::nullopt);
-  EXPECT_EQ(LayoutInstructions::resolved({}, base, 3.0, kCanvas), LayoutInstructions(base, kCanvas));
+  EXPECT_EQ(reference::compositionAt(timeline.actions, 3.0, base), base);
+  EXPECT_EQ(SortedTimelineActions().compositionUpTo(3.0, base), base);
+  EXPECT_EQ(SortedTimelineActions().compositionBefore(3.0, base), base);
+  EXPECT_EQ(SortedTimelineActions().activeTransitionStart(3.0, kLayoutTransitionDuration), std::nullopt);
+  EXPECT_EQ(SortedTimelineActions().resolvedLayout(3.0, base, kCanvas), LayoutInstructions(base, kCanvas));
 }
 
 // A timeline of every kind of action, with shared timestamps and layout actions among them,
@@ -150,17 +150,24 @@ TEST(TimelineResolution, SortedFormsAgreeWithTheSortingForm) {
   CompositionState base = split(SplitValue::twentyFive);
   base.source2Zoom = ZoomLevel::oneSeventyFive;
 
-  const auto sorted = TimelineProject::stablySortedActions(timeline.actions);
+  const auto sorted = SortedTimelineActions(timeline.actions);
+  std::vector<double> times;
   for (int step = -2; step <= 82; ++step) {
     for (const double t : {step * 0.25, step * 0.25 + 0.1}) {
       CompositionState before = base;
       for (const auto& entry : sorted)
         if (entry.action.timestamp < t) before = before.applying(entry.action.type);
       SCOPED_TRACE(t);
-      EXPECT_EQ(TimelineProject::compositionUpTo(sorted, base, t), timeline.compositionState(t, base));
-      EXPECT_EQ(TimelineProject::compositionBefore(sorted, base, t), before);
+      EXPECT_EQ(sorted.compositionUpTo(t, base), reference::compositionAt(timeline.actions, t, base));
+      EXPECT_EQ(sorted.compositionBefore(t, base), before);
+      times.push_back(t);
     }
   }
+  // The running fold over ascending times gives what a query per time gives.
+  const std::vector<CompositionState> running = sorted.compositionsUpTo(times, base);
+  ASSERT_EQ(running.size(), times.size());
+  for (std::size_t i = 0; i < times.size(); ++i)
+    EXPECT_EQ(running[i], reference::compositionAt(timeline.actions, times[i], base)) << "at " << times[i];
 }
 
 // --- Which change is animating ---
@@ -186,8 +193,8 @@ TEST(TimelineResolution, ActiveTransitionStart) {
       {"the latest change decides", {zoom, zoomAt(2.0, SourceID::source2, ZoomLevel::oneFifty)}, 2.1, 2.0},
   };
   for (const auto& c : cases) {
-    const auto sorted = TimelineProject::stablySortedActions(c.actions);
-    EXPECT_EQ(TimelineProject::activeTransitionStart(sorted, c.t, kLayoutTransitionDuration), c.expected) << c.what;
+    const auto sorted = SortedTimelineActions(c.actions);
+    EXPECT_EQ(sorted.activeTransitionStart(c.t, kLayoutTransitionDuration), c.expected) << c.what;
   }
 }
 
@@ -205,7 +212,7 @@ TEST(LayoutTransition, EasedProgressIsClampedSmoothstep) {
 class ResolvedLayout : public ::testing::Test {
  protected:
   LayoutInstructions at(const std::vector<TimelineAction>& actions, double t) const {
-    return LayoutInstructions::resolved(TimelineProject::stablySortedActions(actions), base, t, kCanvas);
+    return SortedTimelineActions(actions).resolvedLayout(t, base, kCanvas);
   }
   LayoutInstructions layoutOf(const CompositionState& composition) const { return {composition, kCanvas}; }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ActionFixtures.hpp"
+#include "reference/ReferenceActionEvaluation.hpp"
 #include "timeline/ActionBlocks.hpp"
 #include "timeline/ActionNormalizer.hpp"
-#include "timeline/ReferenceActionEvaluation.hpp"
 
 namespace vorna {
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ActionFixtures.hpp"
+#include "reference/ReferenceActionEvaluation.hpp"
 #include "timeline/ActionBlocks.hpp"
 #include "timeline/LaneValueEdits.hpp"
 
@@ -101,7 +102,7 @@ TEST(LaneValueEdits, SettingABlockValueWritesAtTheBlockStart) {
        blockID(kSegB, Lane::layout(), 12),
        Value::layout(SplitValue::seventyFive, SplitValue::twentyFive, false),
        {{5, zoomType(ZoomLevel::oneFifty)},
-        {12, TimelineActionType::layout(twoSegments().compositionState(12, kBase))}}},
+        {12, TimelineActionType::layout(reference::compositionAt(twoSegments().actions, 12, kBase))}}},
       {"a block with a source action rewrites that action",
        blockID(kSegA, kZoomLane, 5, kZoom1),
        zoom1(ZoomLevel::oneTwentyFive),

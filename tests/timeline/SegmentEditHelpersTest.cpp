@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "SegmentFixtures.hpp"
+#include "document/SortedTimelineActions.hpp"
+#include "reference/ReferenceActionEvaluation.hpp"
 #include "timeline/ActionTimeOrder.hpp"
 #include "timeline/IntervalOverlaps.hpp"
 
@@ -89,7 +91,7 @@ TEST(ActionTimeOrder, AgreesWithAStableSortWhereTimesAreApartOrEqual) {
   }
 }
 
-TEST(ActionTimeOrder, CompositionAtIsTheTimelinesComposition) {
+TEST(ActionTimeOrder, OneOffCompositionIsTheTimelinesComposition) {
   std::mt19937 random(9);
   std::uniform_int_distribution<int> tenth(0, 100);
   const ZoomLevel zooms[] = {ZoomLevel::oneHundred, ZoomLevel::oneFifty, ZoomLevel::twoHundred};
@@ -111,7 +113,9 @@ TEST(ActionTimeOrder, CompositionAtIsTheTimelinesComposition) {
   }
   for (int i = -1; i <= 101; ++i) {
     const double t = i / 10.0;
-    ASSERT_EQ(compositionAt(timeline.actions, t, kBase), timeline.compositionState(t, kBase)) << "at " << t;
+    ASSERT_EQ(SortedTimelineActions(timeline.actions).compositionUpTo(t, kBase),
+              reference::compositionAt(timeline.actions, t, kBase))
+        << "at " << t;
   }
 }
 

@@ -1,7 +1,8 @@
-#include "timeline/ReferenceActionEvaluation.hpp"
+#include "reference/ReferenceActionEvaluation.hpp"
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include "timeline/ActionBlocks.hpp"
@@ -9,6 +10,17 @@
 #include "timeline/TimeTolerance.hpp"
 
 namespace vorna::reference {
+
+CompositionState compositionAt(const std::vector<TimelineAction>& actions, double t, const CompositionState& base) {
+  std::vector<std::size_t> order(actions.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&actions](std::size_t a, std::size_t b) { return actions[a].timestamp < actions[b].timestamp; });
+  CompositionState result = base;
+  for (const std::size_t index : order)
+    if (actions[index].timestamp <= t) result = result.applying(actions[index].type);
+  return result;
+}
 
 std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, const CompositionState& base) {
   std::vector<TimelineActionBlock> blocks;
@@ -20,9 +32,10 @@ std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, c
     // The composition at a time, evaluated from scratch once per distinct time of this
     // segment (every lane asks for the same times).
     std::map<double, CompositionState> compositions;
-    const auto compositionAt = [&](double t) -> const CompositionState& {
+    const auto compositionOnce = [&](double t) -> const CompositionState& {
       auto found = compositions.find(t);
-      if (found == compositions.end()) found = compositions.emplace(t, timeline.compositionState(t, base)).first;
+      if (found == compositions.end())
+        found = compositions.emplace(t, reference::compositionAt(timeline.actions, t, base)).first;
       return found->second;
     };
     const auto sourceActionAt = [&](TimelineActionLane lane, double t) -> std::optional<Uuid> {
@@ -47,9 +60,9 @@ std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, c
         laneBlocks.push_back({actionBlockID(segment.id, lane, t, source), lane, t, t, std::move(value), source,
                               segment.id, !source.has_value()});
       };
-      open(candidates.front(), lane.value(compositionAt(candidates.front())));
+      open(candidates.front(), lane.value(compositionOnce(candidates.front())));
       for (std::size_t i = 1; i < candidates.size(); ++i) {
-        TimelineActionBlockValue value = lane.value(compositionAt(candidates[i]));
+        TimelineActionBlockValue value = lane.value(compositionOnce(candidates[i]));
         if (value == laneBlocks.back().value) continue;
         laneBlocks.back().endTime = candidates[i];
         open(candidates[i], std::move(value));
