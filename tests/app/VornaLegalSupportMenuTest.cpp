@@ -9,9 +9,9 @@
 #include "FakeAppInfo.hpp"
 #include "GrabSaver.hpp"
 #include "UrlCapture.hpp"
-#include "app/DarkAppearance.hpp"
 #include "app/legal/SupportMail.hpp"
 #include "app/legal/VornaLegalSupportMenu.hpp"
+#include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(VornaLegalSupportMenuTest, ListsItsItemsInOrderWithTheVersionDisabled) {
 TEST_F(VornaLegalSupportMenuTest, DocumentItemsAskForTheirDocument) {
   QWidget window;
   window.resize(200, 80);
-  applyDarkAppearance(window);
+  applyDarkPalette(window);
   auto* menu = new VornaLegalSupportMenu(info, &window);
   menu->move(20, 20);
   window.show();
@@ -100,7 +100,7 @@ TEST_F(VornaLegalSupportMenuTest, ContactSupportOpensExactlyTheSupportMail) {
   test::UrlCapture opened(QStringLiteral("mailto"));
   QWidget window;
   window.resize(200, 80);
-  applyDarkAppearance(window);
+  applyDarkPalette(window);
   auto* menu = new VornaLegalSupportMenu(info, &window);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

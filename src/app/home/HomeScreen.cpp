@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/DarkAppearance.hpp"
 #include "app/home/HomePanels.hpp"
 #include "app/home/ProjectCard.hpp"
 #include "app/home/ProjectGrid.hpp"
@@ -54,7 +53,7 @@ HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaU
       onOpenProject_(std::move(onOpenProject)) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   // Every part of the page, the scroll area included, stands on the window background.
-  QPalette palette = darkAppearancePalette();
+  QPalette palette = darkFusionPalette();
   palette.setColor(QPalette::Window, VornaPalette::windowBackground());
   setPalette(palette);
   setAutoFillBackground(false);
@@ -218,7 +217,7 @@ void HomeScreen::setErrorMessage(const QString& message) {
   errorMessage_ = message.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : message;
   if (!errorAlert_) {
     errorAlert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vorna"), QString(), QMessageBox::NoButton, this);
-    errorAlert_->setPalette(darkAppearancePalette());
+    errorAlert_->setPalette(darkFusionPalette());
     QPushButton* ok = errorAlert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     errorAlert_->setDefaultButton(ok);
     errorAlert_->setEscapeButton(ok);
@@ -325,7 +324,7 @@ void HomeScreen::presentDeleteConfirmation() {
   }
   deleteConfirmation_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Delete Projects"),
                                         deleteConfirmationMessage(), QMessageBox::NoButton, this);
-  deleteConfirmation_->setPalette(darkAppearancePalette());
+  deleteConfirmation_->setPalette(darkFusionPalette());
   QPushButton* cancel = deleteConfirmation_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* remove = deleteConfirmation_->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
   QPalette destructive = remove->palette();
@@ -398,7 +397,7 @@ void HomeScreen::presentLegalDocument(VornaLegalDocument document) {
     legalSheet_->deleteLater();
   }
   legalSheet_ = new VornaLegalDocumentSheet(document, info_, this);
-  applyDarkAppearance(*legalSheet_);
+  applyDarkPalette(*legalSheet_);
   legalSheet_->setWindowModality(Qt::WindowModal);
   connect(legalSheet_, &QDialog::finished, this, [this] {
     selectedLegalDocument_.reset();

@@ -7,8 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/DarkAppearance.hpp"
 #include "app/legal/SupportMail.hpp"
+#include "ui/style/SymbolIcons.hpp"
+#include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 
@@ -38,7 +39,7 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool
 VornaLegalDocumentSheet::VornaLegalDocumentSheet(VornaLegalDocument document, const AppInfo& info, QWidget* parent)
     : QDialog(parent), document_(document) {
   setWindowTitle(title(document));
-  applyDarkAppearance(*this);
+  applyDarkPalette(*this);
   setFixedSize(sheetWidth, sheetHeight);
 
   auto* divider = new QFrame(this);
@@ -63,7 +64,7 @@ QWidget* VornaLegalDocumentSheet::makeHeader() {
 
   closeButton_ = new QToolButton(header);
   closeButton_->setObjectName(QStringLiteral("closeButton"));
-  closeButton_->setText(QStringLiteral("\u2715"));
+  setButtonSymbol(*closeButton_, QStringLiteral("xmark"), VornaPalette::withOpacity(Qt::white, 0.6), 13);
   closeButton_->setToolTip(QStringLiteral("Close"));
   closeButton_->setAccessibleName(QStringLiteral("Close"));
   closeButton_->setFixedSize(32, 32);

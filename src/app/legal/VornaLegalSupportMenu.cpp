@@ -3,18 +3,15 @@
 #include <QDesktopServices>
 #include <QMenu>
 
-#include "app/DarkAppearance.hpp"
 #include "app/legal/SupportMail.hpp"
+#include "ui/style/SymbolIcons.hpp"
+#include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 
 VornaLegalSupportMenu::VornaLegalSupportMenu(const AppInfo& info, QWidget* parent)
     : QToolButton(parent), info_(info), menu_(new QMenu(this)) {
-  setText(QStringLiteral("\u2699"));
-  QFont symbolFont = font();
-  symbolFont.setPixelSize(16);
-  symbolFont.setBold(true);
-  setFont(symbolFont);
+  setButtonSymbol(*this, QStringLiteral("gearshape"), VornaPalette::accent(), 16);
   setFixedSize(34, 28);
   setAutoRaise(true);
   setCursor(Qt::PointingHandCursor);
@@ -25,7 +22,7 @@ VornaLegalSupportMenu::VornaLegalSupportMenu(const AppInfo& info, QWidget* paren
                      " border: none; border-radius: 8px; }"
                      "QToolButton::menu-indicator { image: none; width: 0px; }"));
 
-  menu_->setPalette(darkAppearancePalette());
+  menu_->setPalette(darkFusionPalette());
   menu_->setStyleSheet(
       QStringLiteral("QMenu::separator { height: 1px; background: rgba(255, 255, 255, 40); margin: 4px 8px; }"));
   connect(menu_->addAction(QStringLiteral("Privacy")), &QAction::triggered, this,

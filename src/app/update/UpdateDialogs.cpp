@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/DarkAppearance.hpp"
 #include "app/update/UpdateOfferDialog.hpp"
+#include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 
@@ -17,7 +17,7 @@ QDialog* makeDialog(const QString& windowTitle) {
   auto* dialog = new QDialog;
   dialog->setWindowTitle(windowTitle);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  applyDarkAppearance(*dialog);
+  applyDarkPalette(*dialog);
   return dialog;
 }
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/DarkAppearance.hpp"
+#include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 
@@ -16,7 +16,7 @@ UpdateOfferDialog::UpdateOfferDialog(const UpdateItem& item, const QString& runn
       remindLaterButton_(new QPushButton(QStringLiteral("Remind Me Later"), this)),
       openPageButton_(new QPushButton(QStringLiteral("Open Download Page"), this)) {
   setWindowTitle(QStringLiteral("Software Update"));
-  applyDarkAppearance(*this);
+  applyDarkPalette(*this);
 
   auto* heading = new QLabel(QStringLiteral("A new version of Vorna is available"), this);
   QFont headingFont = heading->font();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QWidget>
 #include <algorithm>
 
 #include "ui/style/TextStyles.hpp"
@@ -131,6 +132,11 @@ QPalette darkFusionPalette() {
   for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, secondaryText);
   return p;
+}
+
+void applyDarkPalette(QWidget& window) {
+  window.setPalette(darkFusionPalette());
+  window.setAutoFillBackground(true);
 }
 
 void applyVornaStyle(QApplication& application) {

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QWidget;
+
 class QApplication;
 
 namespace vorna {
@@ -51,6 +53,10 @@ struct VornaPalette {
 // The dark palette of the Fusion style that the application (and every widget test) uses:
 // window and base colours from the panel colours, white text, the accent as highlight.
 QPalette darkFusionPalette();
+
+// Gives a top-level window of its own (a dialog, a menu) the dark palette and fills its
+// background with it, for windows shown before or without the application palette.
+void applyDarkPalette(QWidget& window);
 
 // Sets the Fusion style, the dark palette and the body text style as the application font.
 void applyVornaStyle(QApplication& application);
