@@ -155,6 +155,7 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
   ff::Codec codec = openDecoder(stream);
   std::vector<DecodedFrame> frames;
   ff::Sws sws;
+  std::vector<std::uint8_t> staged;
   decodeStream(in.get(), index, codec.get(), [&](AVFrame* f) {
     DecodedFrame out;
     out.width = f->width;
@@ -164,9 +165,16 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
     out.luma.resize(static_cast<std::size_t>(f->width) * f->height);
     sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                    f->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr));
-    std::uint8_t* dst[1] = {out.rgb.data()};
-    int dstStride[1] = {f->width * 3};
+    // libswscale may write past the end of a row with vector stores: convert into rows with
+    // room to spare, then keep the pixels.
+    const int stagedStride = (f->width * 3 + 63) / 64 * 64 + 64;
+    staged.resize(static_cast<std::size_t>(stagedStride) * (f->height + 1));
+    std::uint8_t* dst[1] = {staged.data()};
+    int dstStride[1] = {stagedStride};
     sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+    for (int y = 0; y < f->height; ++y)
+      std::copy_n(staged.data() + static_cast<std::size_t>(y) * stagedStride, f->width * 3,
+                  out.rgb.data() + static_cast<std::size_t>(y) * f->width * 3);
     if (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P || f->format == AV_PIX_FMT_YUV422P ||
         f->format == AV_PIX_FMT_YUV444P) {
       for (int y = 0; y < f->height; ++y)
