@@ -49,6 +49,16 @@ DecodedFrameScaler::~DecodedFrameScaler() = default;
 
 VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelFormat format, int width, int height) {
   if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
+  VideoFrame output(format, width, height);
+  scale(picture, output);
+  return output;
+}
+
+void DecodedFrameScaler::scale(const DecodedVideoFrame& picture, VideoFrame& output) {
+  const PixelFormat format = output.format();
+  const int width = output.width();
+  const int height = output.height();
+  if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
   const AVFrame* source = picture.native().frame.get();
   State& s = *state_;
   SwsContext* previous = s.sws;
@@ -68,7 +78,7 @@ VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelForm
     s.colorspace = source->colorspace;
     s.range = isFullRange(source) ? 1 : 0;
   }
-  VideoFrame output(format, width, height, std::llround(picture.presentationSecond() * 1e6));
+  output.setTimestamp(std::llround(picture.presentationSecond() * 1e6));
   std::uint8_t* dst[4] = {};
   int dstStride[4] = {};
   for (int i = 0; i < output.planeCount(); ++i) {
@@ -76,7 +86,6 @@ VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelForm
     dstStride[i] = output.stride(i);
   }
   sws_scale(s.sws, source->data, source->linesize, 0, source->height, dst, dstStride);
-  return output;
 }
 
 }  // namespace vorna
