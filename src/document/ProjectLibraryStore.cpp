@@ -66,8 +66,9 @@ SavedProjectSummary summarize(const FileSystem& fileSystem, const ProjectPackage
   const auto recovery = readRecovery(fileSystem, paths, snapshot);
 
   int missing = 0;
+  ProjectPackagePathResolver resolver(paths);
   for (const auto& asset : rawAssets) {
-    const auto location = paths.resolve(asset.relativePath);
+    const auto location = resolver.resolve(asset.relativePath);
     if (!location || !fileSystem.exists(*location)) ++missing;
   }
   return SavedProjectSummary{
