@@ -1,33 +1,43 @@
 #include "capture/CameraSourceAssetRecorder.hpp"
 
-#include <QPromise>
+#include <exception>
 
-#include "capture/MainThreadCompletion.hpp"
+#include "concurrency/Promises.hpp"
 
 namespace vorna {
 
-QFuture<void> CameraSourceAssetRecorder::start() {
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> started = promise->future();
-  promise->start();
-  SharedCameraCaptureSessionLease lease = lease_;
-  whenFinished(lease_.startRecording(outputURL_), [promise, lease](std::exception_ptr failure) mutable {
-    if (!failure) {
-      promise->finish();
-      return;
-    }
-    // The lease still holds its client and handler; a recorder that failed to start is
-    // dropped without `finish`, so give them up here before failing.
-    whenFinished(lease.stopRecording(), [promise, failure](std::exception_ptr) {
-      promise->setException(failure);
-      promise->finish();
-    });
-  });
-  return started;
+namespace {
+
+QCoro::Task<void> startRecording(SharedCameraCaptureSessionLease lease, std::filesystem::path outputURL) {
+  std::exception_ptr failure;
+  try {
+    co_await settled(lease.startRecording(std::move(outputURL)));
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The lease still holds its client and handler; a recorder that failed to start is dropped
+  // without `finish`, so give them up here before failing.
+  try {
+    co_await settled(lease.stopRecording());
+  } catch (const std::exception&) {
+    // The start's own failure is the one to report.
+  }
+  std::rethrow_exception(failure);
 }
 
-QFuture<void> CameraSourceAssetRecorder::finish() {
-  return relayedToMainThread(lease_.stopRecording(), /*keepFailure=*/false);
+QCoro::Task<void> stopRecording(SharedCameraCaptureSessionLease lease) {
+  try {
+    co_await settled(lease.stopRecording());
+  } catch (const std::exception&) {
+    // Finishing never fails: the file is as complete as the camera let it be.
+  }
 }
+
+}  // namespace
+
+QFuture<void> CameraSourceAssetRecorder::start() { return toFuture(startRecording(lease_, outputURL_)); }
+
+QFuture<void> CameraSourceAssetRecorder::finish() { return toFuture(stopRecording(lease_)); }
 
 }  // namespace vorna

@@ -10,6 +10,7 @@
 #include "WriterTestSupport.hpp"
 #include "capture/CapturePermissionError.hpp"
 #include "capture/CaptureRecordingError.hpp"
+#include "document/EarlierTakeFileError.hpp"
 #include "support/MediaProbe.hpp"
 
 namespace vorna {
@@ -132,11 +133,11 @@ TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophone
   r.audioInput = microphone();
   test::awaitResult(manager.startRecording(r));
   recorders.log->clear();
-  QFuture<void> stopping = manager.stopAll();
+  QCoro::Task<void> stopping = manager.stopAll();
   EXPECT_FALSE(manager.isRecording());  // emptied before the first suspension
-  QFuture<void> second = manager.stopAll();
-  EXPECT_TRUE(second.isFinished());  // nothing left to stop
-  test::await(stopping);
+  QCoro::Task<void> second = manager.stopAll();
+  EXPECT_TRUE(second.isReady());  // nothing left to stop
+  test::await(std::move(stopping));
   EXPECT_EQ(log(), (RecorderLog{"finish source1", "finished source1", "finish source2", "finished source2",
                                 "finish microphone", "finished microphone"}));
 }
@@ -170,6 +171,23 @@ TEST_F(CaptureRecordingManagerTest, CameraRefusedAfterOthersStartedFinishesThemA
                                 "finish microphone", "finished microphone"}));
   EXPECT_FALSE(manager.isRecording());
   EXPECT_TRUE(assetFiles().empty());  // the discarded take's files are gone too
+}
+
+// The workspace may let its manager go while a start still waits for a recorder: the start
+// then finishes what it started, removes its files and fails, instead of leaving a recorder
+// running that nobody can stop.
+TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerDuringAStartFinishesWhatItStartedAndFails) {
+  auto own = std::make_unique<CaptureRecordingManager>(permissions, recorders);
+  auto r = request();
+  r.audioInput = microphone();
+  r.source1 = camera(kSlot1, "cam1");
+  QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
+  EXPECT_FALSE(starting.isReady());  // waits for the microphone to start
+  own.reset();
+  EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "finish microphone", "finished microphone"}));
+  EXPECT_TRUE(assetFiles().empty());
+  EXPECT_EQ(registry->size(), 0u);
 }
 
 TEST_F(CaptureRecordingManagerTest, CameraThatCannotOpenFailsTheStartAndGivesUpItsLease) {
@@ -305,8 +323,8 @@ TEST_F(CaptureRecordingManagerTest, OldFileOfTheSameNameIsReplacedOnlyWhenNoReco
       }
     }
     if (c.referenced) {
-      const auto error = startFailure<CaptureRecordingError>(r);
-      EXPECT_EQ(error.errorDescription(), "Project storage is unavailable.");
+      const auto error = startFailure<EarlierTakeFileError>(r);
+      EXPECT_EQ(error.errorDescription(), "A file of an earlier take is in the way.");
       EXPECT_TRUE(log().empty());
       EXPECT_FALSE(manager.isRecording());
       EXPECT_EQ(test::readFile(file), "an earlier take");
