@@ -13,6 +13,7 @@
 #include "document/TimelineProject.hpp"
 #include "document/WhitespaceTrimming.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
+#include "document/WorkspaceSummaryDocument.hpp"
 
 namespace vorna {
 namespace fs = std::filesystem;
@@ -31,10 +32,11 @@ T readDocument(const FileSystem& fileSystem, const fs::path& path) {
   return json::decodeDocument<T>(fileSystem.readFile(path));
 }
 
-// "workspace.json" when it can be read and decoded; any failure just means none.
+// "workspace.json" when it can be read and decoded, without its timeline's actions (a
+// summary shows none of them); any failure just means none.
 std::optional<WorkspaceAutosaveSnapshot> readSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths) {
   try {
-    return readDocument<WorkspaceAutosaveSnapshot>(fileSystem, paths.workspaceJSON);
+    return decodeWorkspaceSummaryDocument(fileSystem.readFile(paths.workspaceJSON));
   } catch (const std::system_error&) {
   } catch (const json::DecodingError&) {
   }
@@ -64,8 +66,9 @@ SavedProjectSummary summarize(const FileSystem& fileSystem, const ProjectPackage
   const auto recovery = readRecovery(fileSystem, paths, snapshot);
 
   int missing = 0;
+  ProjectPackagePathResolver resolver(paths);
   for (const auto& asset : rawAssets) {
-    const auto location = paths.resolve(asset.relativePath);
+    const auto location = resolver.resolve(asset.relativePath);
     if (!location || !fileSystem.exists(*location)) ++missing;
   }
   return SavedProjectSummary{

@@ -63,16 +63,40 @@ ProjectPackagePaths::ProjectPackagePaths(fs::path packageFolder)
       recoveryJSON(packageURL / "recovery.json") {}
 
 std::optional<fs::path> ProjectPackagePaths::resolve(std::string_view relativePath) const {
-  if (!isPlainRelativePath(relativePath)) return std::nullopt;
-  const fs::path joined = (packageURL / fs::path(relativePath)).lexically_normal();
+  return ProjectPackagePathResolver(*this).resolve(relativePath);
+}
 
+const std::optional<fs::path>& ProjectPackagePathResolver::weaklyCanonical(const fs::path& folder) {
+  const auto known = folders_.find(folder);
+  if (known != folders_.end()) return known->second;
   std::error_code error;
-  const fs::path package = fs::weakly_canonical(packageURL, error);
-  if (error) return std::nullopt;
-  const fs::path target = fs::weakly_canonical(joined, error);
-  if (error) return std::nullopt;
-  if (!isStrictlyInside(target, package)) return std::nullopt;
-  if (hasDanglingLinkOnTheWay(packageURL, fs::path(relativePath))) return std::nullopt;
+  fs::path location = fs::weakly_canonical(folder, error);
+  return folders_.emplace(folder, error ? std::nullopt : std::optional<fs::path>(std::move(location))).first->second;
+}
+
+std::optional<fs::path> ProjectPackagePathResolver::resolve(std::string_view relativePath) {
+  if (!isPlainRelativePath(relativePath)) return std::nullopt;
+  const fs::path joined = (paths_.packageURL / fs::path(relativePath)).lexically_normal();
+
+  const std::optional<fs::path> package = weaklyCanonical(paths_.packageURL);
+  if (!package) return std::nullopt;
+  // A last component that is no link adds only its name to its folder's location; a link
+  // is followed from the top.
+  std::optional<fs::path> target;
+  const fs::path name = joined.filename();
+  std::error_code error;
+  const fs::file_status last = fs::symlink_status(joined, error);
+  const bool plainName = !name.empty() && name != "." && name != "..";
+  if (plainName && !fs::is_symlink(last) && (!error || last.type() == fs::file_type::not_found)) {
+    const std::optional<fs::path>& folder = weaklyCanonical(joined.parent_path());
+    if (folder) target = (*folder / name).lexically_normal();
+  } else {
+    fs::path followed = fs::weakly_canonical(joined, error);
+    if (!error) target = std::move(followed);
+  }
+  if (!target) return std::nullopt;
+  if (!isStrictlyInside(*target, *package)) return std::nullopt;
+  if (hasDanglingLinkOnTheWay(paths_.packageURL, fs::path(relativePath))) return std::nullopt;
   return joined;
 }
 

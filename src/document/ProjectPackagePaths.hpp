@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +37,27 @@ struct ProjectPackagePaths {
   std::optional<std::filesystem::path> resolve(std::string_view relativePath) const;
 
   friend bool operator==(const ProjectPackagePaths&, const ProjectPackagePaths&) = default;
+};
+
+// `ProjectPackagePaths::resolve` for many paths of one package, as one pass over the disk:
+// the package folder's location and that of each folder holding a named file are looked up
+// once (a package's assets share a folder). For a short pass such as summarising a package:
+// links changed on disk while it runs may go unnoticed. Not thread-safe.
+class ProjectPackagePathResolver {
+ public:
+  // `paths` must outlive the resolver.
+  explicit ProjectPackagePathResolver(const ProjectPackagePaths& paths) : paths_(paths) {}
+
+  // Exactly what `paths.resolve(relativePath)` returns.
+  std::optional<std::filesystem::path> resolve(std::string_view relativePath);
+
+ private:
+  // The location of `folder` with the links that exist followed (std::filesystem's weakly
+  // canonical form); none when it cannot be found out.
+  const std::optional<std::filesystem::path>& weaklyCanonical(const std::filesystem::path& folder);
+
+  const ProjectPackagePaths& paths_;
+  std::map<std::filesystem::path, std::optional<std::filesystem::path>> folders_;
 };
 
 }  // namespace vorna

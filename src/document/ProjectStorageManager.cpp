@@ -1,5 +1,7 @@
 #include "document/ProjectStorageManager.hpp"
 
+#include <functional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -39,19 +41,49 @@ std::string lowercasedAscii(std::string text) {
   return text;
 }
 
-// The workspace document with the parts already encoded for their own documents put in
-// place, so the largest of them, the timeline, is encoded once per save. The result is the
-// snapshot's own encoding.
-json::Json encodeWorkspace(const WorkspaceAutosaveSnapshot& snapshot, json::Json metadata, json::Json timeline,
-                           json::Json rawAssets) {
+// `text`, a document's text, as it reads when nested one level deep in another document:
+// every line after the first indented by one more step (strings never hold a raw line
+// break, so every line break is the printer's own).
+void appendNested(std::string& out, std::string_view text) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) break;
+    out.append(text.substr(start, end + 1 - start)).append("  ");
+    start = end + 1;
+  }
+  out.append(text.substr(start));
+}
+
+// The workspace document's text with the parts already encoded for their own documents put
+// in place: the timeline, the largest of them, is encoded and printed once per save and its
+// text nested here. The result is exactly the snapshot's own encoding.
+std::string workspaceText(const WorkspaceAutosaveSnapshot& snapshot, json::Json metadata, std::string_view timelineText,
+                          json::Json rawAssets) {
   WorkspaceAutosaveSnapshot rest = snapshot;
   rest.timeline = TimelineProject();
   rest.rawAssets.clear();
   json::Json workspace = json::encodeValue(rest);
   workspace["metadata"] = std::move(metadata);
-  workspace["timeline"] = std::move(timeline);
+  workspace["timeline"] = nullptr;  // a stand-in, replaced by the timeline's text below
   workspace["rawAssets"] = std::move(rawAssets);
-  return workspace;
+  const std::string outer = json::dump(workspace);
+  // A top-level member sits on a line of its own, indented by exactly one step.
+  constexpr std::string_view kStandIn = "\n  \"timeline\": null";
+  const std::size_t at = outer.find(kStandIn);
+  if (at == std::string::npos) throw json::EncodingError("The workspace document has no timeline member.");
+  const std::size_t valueAt = at + kStandIn.size() - std::string_view("null").size();
+  std::string text;
+  text.reserve(outer.size() + timelineText.size() + timelineText.size() / 8);
+  text.append(outer, 0, valueAt);
+  appendNested(text, timelineText);
+  text.append(outer, valueAt + 4);
+  return text;
+}
+
+// What identifies a document's text: its length and a hash of it.
+std::pair<std::size_t, std::size_t> fingerprintOf(std::string_view text) {
+  return {text.size(), std::hash<std::string_view>{}(text)};
 }
 
 }  // namespace
@@ -68,12 +100,15 @@ void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
   rotateWorkspaceBackup();
   json::Json metadata = json::encodeValue(snapshot.metadata);
   write(paths_.projectJSON, json::dump(metadata));
-  json::Json timeline = json::encodeValue(snapshot.timeline);
-  write(paths_.timelineJSON, json::dump(timeline));
+  const std::string timeline = json::encodeDocument(snapshot.timeline);
+  write(paths_.timelineJSON, timeline);
   json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
   write(paths_.assetsJSON, json::dump(rawAssets));
-  write(paths_.workspaceJSON,
-        json::dump(encodeWorkspace(snapshot, std::move(metadata), std::move(timeline), std::move(rawAssets))));
+  const std::string workspace = workspaceText(snapshot, std::move(metadata), timeline, std::move(rawAssets));
+  // Unknown while it is written: a failed write may leave either text in place.
+  lastWrittenWorkspace_.reset();
+  write(paths_.workspaceJSON, workspace);
+  lastWrittenWorkspace_ = fingerprintOf(workspace);
   write(paths_.recoveryJSON, json::encodeDocument(snapshot.recovery));
 }
 
@@ -83,7 +118,9 @@ void ProjectStorageManager::rotateWorkspaceBackup() {
   std::string contents;
   try {
     contents = fileSystem.readFile(paths_.workspaceJSON);
-    (void)json::decodeDocument<WorkspaceAutosaveSnapshot>(contents);
+    // What this manager wrote last decoded when it was written; anything else is checked.
+    if (fingerprintOf(contents) != lastWrittenWorkspace_)
+      (void)json::decodeDocument<WorkspaceAutosaveSnapshot>(contents);
   } catch (const std::system_error&) {
     return;
   } catch (const json::DecodingError&) {

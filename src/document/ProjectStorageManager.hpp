@@ -13,14 +13,16 @@
 //   Assets/Watermarks/     at most one "custom-watermark-<UUID>.<ext>"
 //
 // Main thread only; every operation is synchronous and does its file access through the
-// given `FileSystem`. The manager holds nothing but its package location and file system and
-// caches no document. Failures are the file system's `std::system_error`s and the JSON
-// layer's `json::DecodingError` / `json::EncodingError`, passed on unchanged.
+// given `FileSystem`. The manager holds its package location and file system and caches no
+// document; it remembers only the length and hash of the workspace.json it wrote last, so
+// that the next save's backup check need not decode its own output again. Failures are the file system's
+// `std::system_error`s and the JSON layer's `json::DecodingError` / `json::EncodingError`, passed on unchanged.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/AudioRecordingAsset.hpp"
@@ -104,8 +106,9 @@ class ProjectStorageManager {
   void removeCustomWatermarks();
 
  private:
-  // Save step 2: copies a readable workspace.json over the backup. Swallows every failure;
-  // an unreadable workspace.json leaves the backup untouched.
+  // Save step 2: copies a readable workspace.json over the backup (the text this manager
+  // wrote last counts as readable without being decoded again). Swallows every failure; an
+  // unreadable workspace.json leaves the backup untouched.
   void rotateWorkspaceBackup();
   WorkspaceAutosaveSnapshot rebuildFromSeparateDocuments() const;
   RecordingFileLocation freeRecordingLocation(const std::string& fileName, const ProjectAssetRecords& assets);
@@ -113,6 +116,9 @@ class ProjectStorageManager {
 
   std::shared_ptr<FileSystem> fileManager_;
   ProjectPackagePaths paths_;
+  // Length and hash of the workspace.json text this manager wrote last, when that write
+  // succeeded; none before the first save and while a write is under way.
+  std::optional<std::pair<std::size_t, std::size_t>> lastWrittenWorkspace_;
 };
 
 }  // namespace vorna

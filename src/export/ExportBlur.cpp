@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorna {
@@ -27,26 +28,60 @@ std::array<int, 3> boxWidths(double sigma) {
   return widths;
 }
 
-// One box pass of radius `r` along a line of `count` pixels `stride` apart (4 channels
-// each), edges clamped. `scratch` holds a copy of the line.
-void boxLine(std::uint8_t* line, int count, std::ptrdiff_t stride, int r, std::vector<std::uint32_t>& scratch) {
-  scratch.resize(static_cast<std::size_t>(count) * 4);
-  for (int i = 0; i < count; ++i) {
-    const std::uint8_t* p = line + i * stride;
-    for (int c = 0; c < 4; ++c) scratch[i * 4 + c] = p[c];
-  }
-  const int width = 2 * r + 1;
-  const auto at = [&](int i, int c) { return scratch[std::clamp(i, 0, count - 1) * 4 + c]; };
-  std::array<std::uint32_t, 4> sum{};
-  for (int c = 0; c < 4; ++c)
-    for (int i = -r; i <= r; ++i) sum[c] += at(i, c);
-  for (int i = 0; i < count; ++i) {
-    std::uint8_t* p = line + i * stride;
-    for (int c = 0; c < 4; ++c) {
-      p[c] = static_cast<std::uint8_t>((sum[c] + width / 2) / width);
-      sum[c] += at(i + r + 1, c);
-      sum[c] -= at(i - r, c);
+// The rounded mean of a box of `width` 8-bit values from their sum, for every sum such a
+// box can reach: (sum + width / 2) / width, looked up instead of divided.
+std::vector<std::uint8_t> meanTable(int width) {
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(255) * width + 1);
+  for (std::size_t sum = 0; sum < table.size(); ++sum)
+    table[sum] = static_cast<std::uint8_t>((sum + width / 2) / width);
+  return table;
+}
+
+// One box pass of radius `r` along every row, edges clamped. `line` holds a row with its
+// edge pixels repeated `r` times on either side.
+void boxRows(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const std::vector<std::uint8_t>& mean,
+             std::vector<std::uint8_t>& line) {
+  const std::size_t padded = static_cast<std::size_t>(w) + 2 * r;
+  line.resize(padded * 4);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = bits + y * bpl;
+    for (std::size_t k = 0; k < padded; ++k) {
+      const int x = std::clamp(static_cast<int>(k) - r, 0, w - 1);
+      std::memcpy(&line[k * 4], row + x * 4, 4);
     }
+    std::uint32_t sum[4] = {};
+    for (int k = 0; k <= 2 * r; ++k)
+      for (int c = 0; c < 4; ++c) sum[c] += line[k * 4 + c];
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) row[x * 4 + c] = mean[sum[c]];
+      if (x + 1 == w) break;
+      const std::uint8_t* enter = &line[static_cast<std::size_t>(x + 2 * r + 1) * 4];
+      const std::uint8_t* leave = &line[static_cast<std::size_t>(x) * 4];
+      for (int c = 0; c < 4; ++c) sum[c] += enter[c] - leave[c];
+    }
+  }
+}
+
+// One box pass of radius `r` down every column, edges clamped: running sums of whole rows,
+// read from `copy`, a copy of the image taken before the pass.
+void boxColumns(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const std::vector<std::uint8_t>& mean,
+                std::vector<std::uint8_t>& copy, std::vector<std::uint32_t>& sums) {
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+  copy.resize(rowBytes * h);
+  for (int y = 0; y < h; ++y) std::memcpy(&copy[y * rowBytes], bits + y * bpl, rowBytes);
+  const auto source = [&](int y) { return &copy[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * rowBytes]; };
+  sums.assign(rowBytes, 0);
+  for (int k = -r; k <= r; ++k) {
+    const std::uint8_t* row = source(k);
+    for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += row[i];
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* out = bits + y * bpl;
+    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = mean[sums[i]];
+    if (y + 1 == h) break;
+    const std::uint8_t* enter = source(y + r + 1);
+    const std::uint8_t* leave = source(y - r);
+    for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += enter[i] - leave[i];
   }
 }
 
@@ -60,12 +95,15 @@ void gaussianBlurInPlace(QImage& image, double sigma) {
   const int h = image.height();
   const std::ptrdiff_t bpl = image.bytesPerLine();
   std::uint8_t* bits = image.bits();
-  std::vector<std::uint32_t> scratch;
+  std::vector<std::uint8_t> line;
+  std::vector<std::uint8_t> copy;
+  std::vector<std::uint32_t> sums;
   for (int width : boxWidths(sigma)) {
     const int r = (width - 1) / 2;
     if (r <= 0) continue;
-    for (int y = 0; y < h; ++y) boxLine(bits + y * bpl, w, 4, r, scratch);
-    for (int x = 0; x < w; ++x) boxLine(bits + x * 4, h, bpl, r, scratch);
+    const std::vector<std::uint8_t> mean = meanTable(width);
+    boxRows(bits, w, h, bpl, r, mean, line);
+    boxColumns(bits, w, h, bpl, r, mean, copy, sums);
   }
 }
 

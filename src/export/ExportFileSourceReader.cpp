@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "capture/FrameImage.hpp"
+#include "media/MediaError.hpp"
 
 namespace vorna {
 
@@ -51,7 +52,22 @@ std::optional<ExportSourceFrame> ExportFileSourceReader::frame(double t, const E
 }
 
 VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int width, int height) {
-  return scaler_.scale(frame.picture, PixelFormat::bgra, width, height);
+  // More than the pictures that can be in flight between planning and drawing.
+  constexpr std::size_t kKept = 8;
+  if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
+  const auto reusable = std::find_if(handedOut_.begin(), handedOut_.end(), [&](const VideoFrame& f) {
+    return !f.isShared() && f.width() == width && f.height() == height;
+  });
+  VideoFrame output = reusable != handedOut_.end() ? *reusable : VideoFrame(PixelFormat::bgra, width, height);
+  scaler_.scale(frame.picture, output);
+  if (reusable == handedOut_.end()) {
+    // Let go of a free frame of another size first, else of the oldest.
+    const auto free =
+        std::find_if(handedOut_.begin(), handedOut_.end(), [](const VideoFrame& f) { return !f.isShared(); });
+    if (handedOut_.size() >= kKept) handedOut_.erase(free != handedOut_.end() ? free : handedOut_.begin());
+    handedOut_.push_back(output);
+  }
+  return output;
 }
 
 }  // namespace vorna

@@ -47,8 +47,9 @@ class ExportFileSourceReader : public ExportSourceReader {
   // picture that cannot be converted is none.
   std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) override;
 
-  // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at.
-  // Throws MediaError for a size that is not positive.
+  // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at, in a
+  // frame of its own or one handed out before and since let go of. Throws MediaError for a
+  // size that is not positive.
   VideoFrame scaled(const ExportDecodedFrame& frame, int width, int height);
 
   std::size_t clipCount() const { return clips_.size(); }
@@ -59,6 +60,10 @@ class ExportFileSourceReader : public ExportSourceReader {
   // The clip that answered last; only it keeps a decoder open.
   ExportSourceReaderClip* activeClip_ = nullptr;
   DecodedFrameScaler scaler_;
+  // The frames handed out lately: one that nobody holds any more is scaled into again
+  // instead of a new one (the pipeline keeps a few pictures in flight; allocating each anew
+  // costs more than converting it).
+  std::vector<VideoFrame> handedOut_;
   ExportSourceReaderStats stats_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "export/ExportFramePlanner.hpp"
 #include "export/ExportRendererError.hpp"
+#include "media/MediaError.hpp"
 
 namespace vorna {
 
@@ -24,7 +25,7 @@ VideoFrame ExportFramePool::take() {
   }
   VideoFrame frame;
   try {
-    frame = VideoFrame(PixelFormat::bgra, width_, height_);
+    frame = VideoFrame(format_, width_, height_);
   } catch (const std::exception&) {
     throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
   }
@@ -40,10 +41,12 @@ void ExportFramePool::give(VideoFrame frame) {
 }
 
 ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers,
-                                         const ExportFrameDrawer& drawer, int width, int height, int fps,
+                                         const ExportFrameDrawer& drawer, const ScalerSettings& output, int fps,
                                          std::int64_t frameCount, std::stop_token stop)
-    : pool_(width, height), planned_(kStageDepth), drawn_(kStageDepth) {
+    : pool_(output.format, output.width, output.height), planned_(kStageDepth), drawn_(kStageDepth) {
   const double duration = request.timeline.duration;
+  const int width = output.width;
+  const int height = output.height;
   const Size canvas{static_cast<double>(width), static_cast<double>(height)};
   planner_ = std::thread([this, &request, &readers, canvas, duration, fps, frameCount, stop] {
     try {
@@ -57,12 +60,27 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
       fail(std::current_exception());
     }
   });
-  drawer_ = std::thread([this, &drawer, width, height] {
+  drawer_ = std::thread([this, &drawer, output] {
     try {
+      // One canvas, drawn over for every frame; only the converted frames travel on.
+      VideoFrame drawn;
+      try {
+        drawn = VideoFrame(PixelFormat::bgra, output.width, output.height);
+      } catch (const std::exception&) {
+        throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
+      }
+      if (drawn.empty() || drawn.plane(0) == nullptr)
+        throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
+      QImage canvas(drawn.plane(0), output.width, output.height, drawn.stride(0), QImage::Format_ARGB32_Premultiplied);
+      Scaler conversion(output);
       while (std::optional<ExportFrameContent> content = planned_.pop()) {
-        VideoFrame frame = pool_.take();
-        QImage canvas(frame.plane(0), width, height, frame.stride(0), QImage::Format_ARGB32_Premultiplied);
         drawer.draw(canvas, *content);
+        VideoFrame frame = pool_.take();
+        try {
+          conversion.convert(drawn, frame);
+        } catch (const MediaError&) {
+          throw ExportRendererError(ExportRendererError::writerFailed);
+        }
         if (!drawn_.push(std::move(frame))) return;
       }
       drawn_.close();

@@ -13,15 +13,16 @@
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"
 #include "export/ExportStageQueue.hpp"
+#include "media/Scaler.hpp"
 #include "media/VideoFrame.hpp"
 
 namespace vorna {
 
-// Drawn BGRA frames go back here once they are encoded, so that a render reuses a handful of
+// Drawn frames go back here once they are encoded, so that a render reuses a handful of
 // frame buffers instead of allocating one per frame.
 class ExportFramePool {
  public:
-  ExportFramePool(int width, int height) : width_(width), height_(height) {}
+  ExportFramePool(PixelFormat format, int width, int height) : format_(format), width_(width), height_(height) {}
 
   // A free frame, or a new one. Throws ExportRendererError::couldNotCreatePixelBuffer when
   // none can be made.
@@ -30,6 +31,7 @@ class ExportFramePool {
   void give(VideoFrame frame);
 
  private:
+  const PixelFormat format_;
   const int width_;
   const int height_;
   std::mutex mutex_;
@@ -38,9 +40,11 @@ class ExportFramePool {
 
 // The frame loop of one render in three overlapping stages. The planner thread lays out
 // each frame and decodes its source pictures (the only thread that calls the readers), the
-// drawer thread paints it into a BGRA frame, and the thread that owns the pipeline takes the
-// drawn frames in order with `next` and encodes them. At most two frames wait between two
-// stages; a stage that gets ahead waits (no frame is ever dropped).
+// drawer thread paints it into a BGRA canvas and converts that into a frame of the
+// encoder's layout, and the thread that owns the pipeline takes the finished frames in
+// order with `next` and encodes them. The conversion is done beside the encoder rather than
+// on its thread, so the encoder is fed without waiting. At most two frames wait between
+// two stages; a stage that gets ahead waits (no frame is ever dropped).
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
@@ -48,14 +52,15 @@ class ExportFramePool {
 // stops and joins both threads.
 class ExportFramePipeline {
  public:
-  // `request`, `readers` and `drawer` must outlive the pipeline.
+  // `request`, `readers` and `drawer` must outlive the pipeline. Frames are drawn at the
+  // size of `output` and converted with it (ExportVideoWriter::conversionSettings).
   ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers, const ExportFrameDrawer& drawer,
-                      int width, int height, int fps, std::int64_t frameCount, std::stop_token stop);
+                      const ScalerSettings& output, int fps, std::int64_t frameCount, std::stop_token stop);
   ~ExportFramePipeline();
   ExportFramePipeline(const ExportFramePipeline&) = delete;
   ExportFramePipeline& operator=(const ExportFramePipeline&) = delete;
 
-  // The next drawn frame, in order; waits for it. None when the stages ended early.
+  // The next finished frame, in order; waits for it. None when the stages ended early.
   std::optional<VideoFrame> next();
   // Hands an encoded frame back for reuse.
   void recycle(VideoFrame frame);

@@ -85,7 +85,8 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const ExportFrameDrawer drawer(Size{static_cast<double>(width), static_cast<double>(height)},
                                  request.timeline.shapeClips, duration, request.metadata.watermarkSettings, watermark);
   {
-    ExportFramePipeline pipeline(request, readers, drawer, width, height, fps, frameCount, stop);
+    ExportFramePipeline pipeline(request, readers, drawer, ExportVideoWriter::conversionSettings(encoderSettings), fps,
+                                 frameCount, stop);
     for (std::int64_t i = 0; i < frameCount; ++i) {
       if (stop.stop_requested()) {
         pipeline.stop();

@@ -12,6 +12,9 @@ namespace {
 constexpr double kFrameTolerance = 1.0 / 120.0;
 constexpr double kBackJump = 0.001;
 constexpr double kPreRoll = 1.0 / 30.0;
+// Frame threads per source: two keep a source ahead of the encoder, which takes several
+// times longer per frame, while each further thread would hold pictures of its own.
+constexpr int kDecoderThreads = 2;
 
 }  // namespace
 
@@ -42,7 +45,7 @@ void ExportSourceReaderClip::release() {
 bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats) {
   if (reading_) return true;
   try {
-    if (!decoder_) decoder_ = std::make_unique<VideoDecoder>(clip_.url);
+    if (!decoder_) decoder_ = std::make_unique<VideoDecoder>(clip_.url, kDecoderThreads);
     decoder_->seek(std::max(0.0, m - kPreRoll));
   } catch (const MediaError&) {
     decoder_.reset();

@@ -2,9 +2,7 @@
 
 namespace vorna {
 
-namespace {
-
-ScalerSettings toYuv(const VideoEncoderSettings& settings) {
+ScalerSettings ExportVideoWriter::conversionSettings(const VideoEncoderSettings& settings) {
   ScalerSettings s;
   s.format = settings.pixelFormat;
   s.width = settings.width;
@@ -14,10 +12,8 @@ ScalerSettings toYuv(const VideoEncoderSettings& settings) {
   return s;
 }
 
-}  // namespace
-
 ExportVideoWriter::ExportVideoWriter(const std::filesystem::path& path, const VideoEncoderSettings& settings)
-    : scaler_(toYuv(settings)) {
+    : scaler_(conversionSettings(settings)) {
   MuxerSettings muxer;
   muxer.path = path;
   muxer.container = "mp4";
@@ -25,7 +21,14 @@ ExportVideoWriter::ExportVideoWriter(const std::filesystem::path& path, const Vi
   file_ = std::make_unique<VideoFileWriter>(muxer, settings);
 }
 
-void ExportVideoWriter::append(const VideoFrame& frame, std::int64_t pts) { file_->write(scaler_.convert(frame), pts); }
+void ExportVideoWriter::append(const VideoFrame& frame, std::int64_t pts) {
+  const ScalerSettings& target = scaler_.settings();
+  if (frame.format() == target.format && frame.width() == target.width && frame.height() == target.height) {
+    file_->write(frame, pts);
+  } else {
+    file_->write(scaler_.convert(frame), pts);
+  }
+}
 
 void ExportVideoWriter::finish() { file_->finish(); }
 

@@ -46,6 +46,16 @@ DecodedFrameScaler::~DecodedFrameScaler() = default;
 
 VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelFormat format, int width, int height) {
   if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
+  VideoFrame output(format, width, height);
+  scale(picture, output);
+  return output;
+}
+
+void DecodedFrameScaler::scale(const DecodedVideoFrame& picture, VideoFrame& output) {
+  const PixelFormat format = output.format();
+  const int width = output.width();
+  const int height = output.height();
+  if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
   const AVFrame* source = picture.native().frame.get();
   State& s = *state_;
   s.sws = sws_getCachedContext(s.sws, source->width, source->height, static_cast<AVPixelFormat>(source->format), width,
@@ -61,7 +71,7 @@ VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelForm
   const int* out = isRgb(format) ? in : sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(s.sws, in, sourceRgb || isFullRange(source) ? 1 : 0, out, isRgb(format) ? 1 : 0, 0, 1 << 16,
                            1 << 16);
-  VideoFrame output(format, width, height, std::llround(picture.presentationSecond() * 1e6));
+  output.setTimestamp(std::llround(picture.presentationSecond() * 1e6));
   std::uint8_t* dst[4] = {};
   int dstStride[4] = {};
   for (int i = 0; i < output.planeCount(); ++i) {
@@ -69,7 +79,6 @@ VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelForm
     dstStride[i] = output.stride(i);
   }
   sws_scale(s.sws, source->data, source->linesize, 0, source->height, dst, dstStride);
-  return output;
 }
 
 }  // namespace vorna

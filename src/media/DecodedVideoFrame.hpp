@@ -43,6 +43,9 @@ class DecodedFrameScaler {
   // the presentation time in microseconds as timestamp. Packed RGB output is opaque. Throws
   // MediaError when the size is not positive or the conversion cannot be set up.
   VideoFrame scale(const DecodedVideoFrame& picture, PixelFormat format, int width, int height);
+  // The same into `output`, a frame of the wanted layout and size that nobody else holds (a
+  // reused one). Throws MediaError as above.
+  void scale(const DecodedVideoFrame& picture, VideoFrame& output);
 
  private:
   struct State;

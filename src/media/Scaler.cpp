@@ -63,7 +63,15 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
   if (s.output.empty() || s.output.isShared()) {
     s.output = VideoFrame(settings_.format, settings_.width, settings_.height);
   }
-  VideoFrame& out = s.output;
+  convert(source, s.output);
+  return s.output;
+}
+
+void Scaler::convert(const VideoFrame& source, VideoFrame& out) {
+  if (out.format() != settings_.format || out.width() != settings_.width || out.height() != settings_.height ||
+      out.empty())
+    throw MediaError("scaler: the destination frame does not have the output's layout and size");
+  State& s = *state_;
   out.setTimestamp(source.timestamp());
   if (isRgb(settings_.format)) {
     out.setColorMatrix(std::nullopt);
@@ -76,7 +84,7 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
                                                                               alignmentOf(settings_.format));
   const bool coversWholeFrame = target == PixelRect{0, 0, settings_.width, settings_.height};
   if (!coversWholeFrame || source.empty()) out.fillBlack();
-  if (source.empty() || target.empty()) return out;
+  if (source.empty() || target.empty()) return;
 
   const ColorMatrix sourceMatrix = source.colorMatrix().value_or(settings_.matrix);
   if (!s.sws || s.sourceFormat != source.format() || s.sourceWidth != source.width() ||
@@ -111,7 +119,7 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
       dstStride[i] = out.stride(i);
     }
     sws_scale(s.sws.get(), src, srcStride, 0, source.height(), dst, dstStride);
-    return out;
+    return;
   }
 
   if (s.staging.width() != target.width || s.staging.height() != target.height)
@@ -131,7 +139,6 @@ VideoFrame Scaler::convert(const VideoFrame& source) {
   }
   av_image_copy(dst, dstStride, const_cast<const std::uint8_t**>(staged), stagedStride, ff::toAV(settings_.format),
                 target.width, target.height);
-  return out;
 }
 
 }  // namespace vorna

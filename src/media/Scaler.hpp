@@ -44,6 +44,10 @@ class Scaler {
   // The source converted, carrying its timestamp. A source with no area gives a black frame.
   // Throws MediaError when the conversion cannot be set up.
   VideoFrame convert(const VideoFrame& source);
+  // The same conversion into `destination`, a frame of the output layout and size that
+  // nobody else holds (a pooled frame); it carries the source's timestamp afterwards.
+  // Throws MediaError when the conversion cannot be set up or `destination` does not fit.
+  void convert(const VideoFrame& source, VideoFrame& destination);
 
  private:
   struct State;

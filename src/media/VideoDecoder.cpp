@@ -14,7 +14,7 @@ struct VideoDecoder::State {
   ff::DecodeLoop loop;
 };
 
-VideoDecoder::VideoDecoder(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& path, int threadCount) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.demuxer = std::make_unique<MediaDemuxer>(path);
   const auto stream = s.demuxer->firstStream(MediaStreamKind::video);
@@ -22,7 +22,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path) : state_(std::make
   s.stream = *stream;
   const AVStream* avStream = s.demuxer->native().input->streams[s.stream];
   s.timeBase = avStream->time_base;
-  s.codec = ff::openDecoder(avStream, true, path.string());
+  s.codec = ff::openDecoder(avStream, true, path.string(), threadCount);
 }
 
 VideoDecoder::~VideoDecoder() = default;

@@ -18,9 +18,10 @@ namespace vorna {
 // frame on, in order; callers skip forward to the frame they need.
 class VideoDecoder {
  public:
-  // Throws MediaError when the file cannot be opened, has no video stream or its codec
-  // cannot be opened.
-  explicit VideoDecoder(const std::filesystem::path& path);
+  // Decodes with `threadCount` frame threads (0: one per core; fewer threads hold fewer
+  // pictures in memory). Throws MediaError when the file cannot be opened, has no video
+  // stream or its codec cannot be opened.
+  explicit VideoDecoder(const std::filesystem::path& path, int threadCount = 0);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;

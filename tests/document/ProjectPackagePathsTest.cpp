@@ -101,6 +101,44 @@ TEST_F(PackagePathResolution, SymbolicLinksMustNotLeadOutOfThePackage) {
   EXPECT_FALSE(viaLink.resolve("Linked/secret.mov"));
 }
 
+TEST_F(PackagePathResolution, OneResolverForManyPathsAnswersAsEachResolveAlone) {
+  const fs::path outside = dir / "outside";
+  test::writeFile(outside / "secret.mov", "not a project file");
+  test::writeFile(package / "Assets" / "real.mov", "media");
+  fs::create_directory_symlink(outside, package / "Linked");
+  fs::create_symlink(outside / "secret.mov", package / "Assets" / "escape.mov");
+  fs::create_symlink("real.mov", package / "Assets" / "alias.mov");
+  fs::create_symlink(dir / "nowhere" / "new.mov", package / "Assets" / "dangling.mov");
+  fs::create_symlink("loop.mov", package / "Assets" / "loop.mov");
+  fs::create_directory_symlink(package / "Assets", package / "Shelf");
+
+  const char* const relatives[] = {
+      "Assets/real.mov",
+      "Assets/escape.mov",
+      "Assets/alias.mov",
+      "Assets/dangling.mov",
+      "Assets/loop.mov",
+      "Assets/later.mov",
+      "Linked/secret.mov",
+      "Linked/other.mov",
+      "Shelf/real.mov",
+      "Shelf/escape.mov",
+      "Assets/./x.mov",
+      "Assets/..",
+      ".",
+      "real.mov/inside.mov",
+      "Assets/real.mov",
+  };
+  for (const fs::path& root : {package, dir / "Shortcut.vorna"}) {
+    if (root != package) fs::create_directory_symlink(package, root);
+    const ProjectPackagePaths rooted(root);
+    ProjectPackagePathResolver resolver(rooted);
+    for (const char* relative : relatives) EXPECT_EQ(resolver.resolve(relative), rooted.resolve(relative)) << relative;
+  }
+  EXPECT_EQ(ProjectPackagePathResolver(paths).resolve("Shelf/real.mov"), package / "Shelf/real.mov");
+  EXPECT_FALSE(ProjectPackagePathResolver(paths).resolve("Shelf/escape.mov"));
+}
+
 // A workspace document crafted to point its assets and watermark at files outside the
 // package. It still reads (a path is not a reading failure), but none of those files is
 // ever found: each counts as missing.

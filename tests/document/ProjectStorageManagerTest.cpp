@@ -57,6 +57,40 @@ TEST_F(ProjectStorage, FirstSaveCreatesTheFolderAndFiveDocumentsButNoBackup) {
   EXPECT_EQ(storage.load(), first);
 }
 
+TEST_F(ProjectStorage, TheWorkspaceDocumentIsTheSnapshotsOwnEncoding) {
+  // Texts that look like the printer's own lines must stay texts.
+  first.metadata.projectName = "Line\n  \"timeline\": null\n\t\"quoted\" \u00e9";
+  first.timeline.actions.push_back({Uuid::random(), 0.5, TimelineActionType::layout(CompositionState::defaultState())});
+  first.timeline.actions.push_back(
+      {Uuid::random(), 0.75, TimelineActionType::zoom(SourceID::source2, ZoomLevel::oneFifty)});
+  first.timeline.segments.push_back({Uuid::random(), std::nullopt, 1, std::nullopt, 0.25});
+  storage.save(first);
+  EXPECT_EQ(readFile(paths.workspaceJSON), json::encodeDocument(first));
+  EXPECT_EQ(readFile(paths.timelineJSON), json::encodeDocument(first.timeline));
+
+  // An empty timeline prints on lines of its own as well.
+  second.timeline = TimelineProject();
+  second.rawAssets.clear();
+  storage.save(second);
+  EXPECT_EQ(readFile(paths.workspaceJSON), json::encodeDocument(second));
+  EXPECT_EQ(readFile(paths.workspaceBackupJSON), json::encodeDocument(first));
+}
+
+TEST_F(ProjectStorage, AWorkspaceDocumentChangedSinceTheLastSaveIsCheckedBeforeItIsBackedUp) {
+  storage.save(first);
+  storage.save(second);
+  const std::string goodBackup = readFile(paths.workspaceBackupJSON);
+  // Same length as what was written, but no longer a document: its last brace is gone.
+  std::string damaged = readFile(paths.workspaceJSON);
+  ASSERT_EQ(damaged.back(), '}');
+  damaged.back() = ' ';
+  writeFile(paths.workspaceJSON, damaged);
+
+  storage.save(first);
+  EXPECT_EQ(readFile(paths.workspaceBackupJSON), goodBackup);
+  EXPECT_EQ(readFile(paths.workspaceJSON), json::encodeDocument(first));
+}
+
 TEST_F(ProjectStorage, EachSaveBacksUpThePreviousWorkspaceDocument) {
   storage.save(first);
   const std::string firstWorkspace = readFile(paths.workspaceJSON);

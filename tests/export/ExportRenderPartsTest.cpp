@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <algorithm>
+#include <cstdint>
 #include <regex>
+#include <vector>
 
 #include "export/ExportBlur.hpp"
 #include "export/ExportTemporaryFile.hpp"
@@ -95,6 +98,66 @@ TEST(ExportBlur, StepBecomesASymmetricRamp) {
   EXPECT_NEAR(grey(29) + grey(30), 255, 3);
   EXPECT_GT(grey(26), 40);  // about one standard deviation from the step
   EXPECT_LT(grey(26), 90);
+}
+
+// The blur written out plainly, one pixel and channel at a time, as it is defined: three box
+// passes per direction of the widths chosen for `sigma`, edges repeated, each mean rounded.
+void referenceBoxLine(std::uint8_t* line, int count, std::ptrdiff_t stride, int r) {
+  std::vector<int> values(static_cast<std::size_t>(count) * 4);
+  for (int i = 0; i < count; ++i)
+    for (int c = 0; c < 4; ++c) values[i * 4 + c] = line[i * stride + c];
+  const int width = 2 * r + 1;
+  for (int i = 0; i < count; ++i)
+    for (int c = 0; c < 4; ++c) {
+      int sum = 0;
+      for (int k = i - r; k <= i + r; ++k) sum += values[std::clamp(k, 0, count - 1) * 4 + c];
+      line[i * stride + c] = static_cast<std::uint8_t>((sum + width / 2) / width);
+    }
+}
+
+void referenceBlur(QImage& image, const std::vector<int>& boxWidths) {
+  for (int width : boxWidths) {
+    const int r = (width - 1) / 2;
+    if (r <= 0) continue;
+    for (int y = 0; y < image.height(); ++y) referenceBoxLine(image.scanLine(y), image.width(), 4, r);
+    for (int x = 0; x < image.width(); ++x)
+      referenceBoxLine(image.bits() + x * 4, image.height(), image.bytesPerLine(), r);
+  }
+}
+
+TEST(ExportBlur, MatchesThePlainBoxPassesPixelForPixel) {
+  struct Case {
+    const char* what;
+    int width;
+    int height;
+    double sigma;
+    std::vector<int> boxWidths;  // what the sigma is approximated with
+  };
+  const Case cases[] = {
+      {"the largest direct blur", 61, 37, 2.5, {5, 5, 5}},
+      {"the watermark shadow's blur", 40, 90, 5, {9, 9, 11}},
+      {"a radius beyond the picture", 5, 3, 6, {11, 11, 13}},
+      {"a single pixel", 1, 1, 4, {7, 7, 9}},
+      {"a single column", 1, 25, 2, {3, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        state = state * 1664525u + 1013904223u;
+        const int alpha = static_cast<int>(state >> 24);
+        const auto channel = [&](int shift) { return static_cast<int>((state >> shift) & 255) * alpha / 255; };
+        image.setPixel(x, y, qRgba(channel(0), channel(8), channel(16), alpha));
+      }
+    QImage expected = image.copy();
+    referenceBlur(expected, c.boxWidths);
+    gaussianBlurInPlace(image, c.sigma);
+    ASSERT_EQ(image.size(), expected.size());
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "media/ffmpeg/FFmpeg.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 namespace vorna::ff {
@@ -76,7 +77,7 @@ Swr makeResampler(const AudioFormat& in, const AudioFormat& out) {
   return swr;
 }
 
-CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::string& what) {
+CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::string& what, int threadCount) {
   const AVMediaType type = stream->codecpar->codec_type;
   const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : type == AVMEDIA_TYPE_AUDIO ? "audio" : "media";
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -85,7 +86,7 @@ CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::s
   check(avcodec_parameters_to_context(codec.get(), stream->codecpar), kind + " decoder");
   codec->pkt_timebase = stream->time_base;
   if (frameThreads) {
-    codec->thread_count = 0;  // one per core
+    codec->thread_count = std::max(0, threadCount);  // 0: one per core
     codec->thread_type = FF_THREAD_FRAME;
   }
   check(avcodec_open2(codec.get(), decoder, nullptr), "open " + kind + " decoder for " + what);

@@ -92,9 +92,9 @@ inline MediaRational fromAV(AVRational r) { return MediaRational{r.num, r.den}; 
 // A swresample context from `in` to `out` (default channel layouts), initialised.
 Swr makeResampler(const AudioFormat& in, const AudioFormat& out);
 
-// An opened decoder for `stream`, its packet time base set. `frameThreads` decodes with one
-// frame thread per core. `what` names the file in error messages.
-CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::string& what);
+// An opened decoder for `stream`, its packet time base set. `frameThreads` decodes with
+// `threadCount` frame threads (0: one per core). `what` names the file in error messages.
+CodecContext openDecoder(const AVStream* stream, bool frameThreads, const std::string& what, int threadCount = 0);
 
 }  // namespace vorna::ff
 

@@ -1,0 +1,95 @@
+#include "document/WorkspaceSummaryDocument.hpp"
+
+// GCC 12 reports false dangling pointers inside simdjson's inlined parsing code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#include <simdjson.h>
+#pragma GCC diagnostic pop
+
+#include <cstdint>
+#include <string>
+
+namespace vorna {
+
+namespace {
+
+using json::Json;
+
+// A value of simdjson's tree as the JSON layer's value, with the number kinds nlohmann's
+// parser gives (a non-negative integer is unsigned) and a repeated key read as its last value.
+// The element as `T`, whose type the caller has checked.
+template <class T>
+T as(simdjson::dom::element element) {
+  T value{};
+  if (element.get(value) != simdjson::SUCCESS) json::throwDataCorrupted("The given data was not valid JSON.");
+  return value;
+}
+
+Json toJson(simdjson::dom::element element) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+      Json array = Json::array();
+      for (simdjson::dom::element item : as<simdjson::dom::array>(element)) array.push_back(toJson(item));
+      return array;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+      Json object = Json::object();
+      for (simdjson::dom::key_value_pair member : as<simdjson::dom::object>(element))
+        object[std::string(member.key)] = toJson(member.value);
+      return object;
+    }
+    case simdjson::dom::element_type::INT64: {
+      const auto value = as<std::int64_t>(element);
+      if (value >= 0) return static_cast<std::uint64_t>(value);
+      return value;
+    }
+    case simdjson::dom::element_type::UINT64:
+      return as<std::uint64_t>(element);
+    case simdjson::dom::element_type::DOUBLE:
+      return as<double>(element);
+    case simdjson::dom::element_type::STRING:
+      return std::string(as<std::string_view>(element));
+    case simdjson::dom::element_type::BOOL:
+      return as<bool>(element);
+    case simdjson::dom::element_type::NULL_VALUE:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// The timeline object with an empty array in place of its "actions" when they are an array.
+Json timelineWithoutActions(simdjson::dom::object timeline) {
+  Json object = Json::object();
+  for (simdjson::dom::key_value_pair member : timeline) {
+    const bool skipped = member.key == "actions" && member.value.type() == simdjson::dom::element_type::ARRAY;
+    object[std::string(member.key)] = skipped ? Json::array() : toJson(member.value);
+  }
+  return object;
+}
+
+}  // namespace
+
+WorkspaceAutosaveSnapshot decodeWorkspaceSummaryDocument(std::string_view text) {
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element root;
+  if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+    // Text this reader refuses (not JSON, or numbers beyond 64 bits, which JSON allows) is
+    // judged by the full reader, so that a damaged document fails with its usual error.
+    WorkspaceAutosaveSnapshot snapshot = json::decodeDocument<WorkspaceAutosaveSnapshot>(text);
+    snapshot.timeline.actions.clear();
+    return snapshot;
+  }
+  simdjson::dom::object top;
+  if (root.get(top) != simdjson::SUCCESS) return json::decodeValue<WorkspaceAutosaveSnapshot>(toJson(root));
+
+  Json workspace = Json::object();
+  for (simdjson::dom::key_value_pair member : top) {
+    simdjson::dom::object timeline;
+    const bool isTimeline = member.key == "timeline" && member.value.get(timeline) == simdjson::SUCCESS;
+    workspace[std::string(member.key)] = isTimeline ? timelineWithoutActions(timeline) : toJson(member.value);
+  }
+  return json::decodeValue<WorkspaceAutosaveSnapshot>(workspace);
+}
+
+}  // namespace vorna
