@@ -25,7 +25,7 @@ LayoutInstructions applyingLiveFraming(LayoutInstructions layout, const Composit
 const SortedTimelineActions& CanvasLayoutResolver::sorted(const std::vector<TimelineAction>& actions) {
   if (actions != sortedFrom_) {
     sortedFrom_ = actions;
-    sorted_ = TimelineProject::stablySortedActions(actions);
+    sorted_ = SortedTimelineActions(actions);
   }
   return sorted_;
 }
@@ -36,7 +36,7 @@ LayoutInstructions CanvasLayoutResolver::layoutBeforeFraming(const PreviewCanvas
   if (!usesTimeline) return LayoutInstructions(inputs.composition, canvasSize);
   const CompositionState& base =
       inputs.timelineFallbackComposition ? *inputs.timelineFallbackComposition : inputs.composition;
-  return LayoutInstructions::resolved(sorted(inputs.timeline->actions), base, *inputs.previewTimestamp, canvasSize);
+  return sorted(inputs.timeline->actions).resolvedLayout(*inputs.previewTimestamp, base, canvasSize);
 }
 
 LayoutInstructions CanvasLayoutResolver::layoutInstructions(const PreviewCanvasInputs& inputs, Size canvasSize) {
