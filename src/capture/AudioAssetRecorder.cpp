@@ -1,12 +1,18 @@
 #include "capture/AudioAssetRecorder.hpp"
 
+#include <QTimer>
 #include <utility>
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
 #include "capture/MainThreadCompletion.hpp"
+#include "media/MediaClock.hpp"
 
 namespace vorna {
+
+namespace {
+constexpr int kStallCheckIntervalMs = 250;
+}
 
 AudioAssetRecorder::AudioAssetRecorder(AudioInterruptionCallback onInterruption)
     : onInterruption_(std::move(onInterruption)), sessionQueue_(std::make_unique<SerialTaskQueue>()) {}
@@ -14,27 +20,37 @@ AudioAssetRecorder::AudioAssetRecorder(AudioInterruptionCallback onInterruption)
 std::shared_ptr<AudioAssetRecorder> AudioAssetRecorder::create(MicrophoneCaptureBackend& backend,
                                                                const AudioInputDefinition& input,
                                                                std::filesystem::path outputURL,
-                                                               AudioInterruptionCallback onInterruption) {
+                                                               AudioInterruptionCallback onInterruption,
+                                                               std::shared_ptr<const TakeTimeline> take) {
   std::shared_ptr<AudioAssetRecorder> recorder(new AudioAssetRecorder(std::move(onInterruption)));
   const std::weak_ptr<AudioAssetRecorder> weak = recorder;
   // The writer reports its own failure on whichever thread fails; it goes to the main thread too.
   recorder->assetWriter_ = std::make_shared<AudioSampleBufferAssetWriter>(
-      std::move(outputURL), [weak](const CaptureRecordingError& error) { report(weak, error.errorDescription()); });
+      std::move(outputURL), [weak](const CaptureRecordingError& error) { report(weak, error.errorDescription()); },
+      std::move(take));
   const std::weak_ptr<AudioSampleBufferAssetWriter> writer = recorder->assetWriter_;
+  const std::shared_ptr<Liveness> liveness = recorder->liveness_;
   MicrophoneStreamHandlers handlers{
       .onSamples =
-          [writer](const AudioSamples& samples) {
+          [writer, liveness](const AudioSamples& samples) {
+            liveness->lastSamplesAt.store(MediaClock::nowMicroseconds());
+            liveness->stallReported.store(false);
             // The stream stops before the writer goes, so the writer is there while runs come.
             if (const auto target = writer.lock()) target->append(samples);
           },
       .onFailed = [weak](std::optional<std::string> text) { report(weak, microphoneRuntimeErrorMessage(text)); },
-      .onSuspended = [weak] { report(weak, kAudioInterruptedMessage); },
+      .onSuspended =
+          [weak, liveness] {
+            // A suspension is the stall's one report; the watchdog stays quiet until samples return.
+            if (!liveness->stallReported.exchange(true)) report(weak, kAudioInterruptedMessage);
+          },
   };
   recorder->stream_ = backend.open(input.id, std::move(handlers));
   return recorder;
 }
 
 AudioAssetRecorder::~AudioAssetRecorder() {
+  watchdogContext_.reset();
   // Stop the stream before the writer goes, then let the writer close its file.
   sessionQueue_.reset();
   stream_.reset();
@@ -48,13 +64,29 @@ void AudioAssetRecorder::report(const std::weak_ptr<AudioAssetRecorder>& recorde
   });
 }
 
+void AudioAssetRecorder::checkForStall() {
+  const std::int64_t silent = MediaClock::nowMicroseconds() - liveness_->lastSamplesAt.load();
+  if (silent <= std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count()) return;
+  if (!liveness_->stallReported.exchange(true)) report(weak_from_this(), kAudioInterruptedMessage);
+}
+
 QFuture<void> AudioAssetRecorder::start() {
+  // The watchdog counts from the start: a stream that never delivers is a stall too.
+  liveness_->lastSamplesAt.store(MediaClock::nowMicroseconds());
+  if (!watchdogContext_) {
+    watchdogContext_ = std::make_unique<QObject>();
+    auto* timer = new QTimer(watchdogContext_.get());
+    timer->setInterval(kStallCheckIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, watchdogContext_.get(), [this] { checkForStall(); });
+    timer->start();
+  }
   // The task holds what it uses, never the recorder, so the recorder is not released there.
   const std::shared_ptr<MicrophoneStream> stream = stream_;
   return relayedToMainThread(sessionQueue_->run([stream] { stream->start(); }), /*keepFailure=*/false);
 }
 
 QFuture<void> AudioAssetRecorder::finish() {
+  watchdogContext_.reset();
   const std::shared_ptr<MicrophoneStream> stream = stream_;
   const std::shared_ptr<AudioSampleBufferAssetWriter> writer = assetWriter_;
   return relayedToMainThread(sessionQueue_->run([stream, writer] {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QObject>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -7,18 +10,23 @@
 #include "capture/MicrophoneCaptureBackend.hpp"
 #include "capture/SerialTaskQueue.hpp"
 #include "capture/SourceAssetRecorder.hpp"
+#include "capture/TakeTimeline.hpp"
 #include "document/AudioInputDefinition.hpp"
 
 namespace vorna {
 
 // Records the selected microphone into an M4A file: a microphone stream of its own whose runs
 // go straight into an `AudioSampleBufferAssetWriter` on the stream's thread (the writer locks
-// itself). The file's timeline starts at the first run's media-clock timestamp.
+// itself). The file's timeline is the take's (`TakeTimeline`; without one it starts at the
+// first run's media-clock timestamp).
 //
 // Reports to `onInterruption`, on the main thread, while the recorder exists: a stream that
-// failed ("the sound server's text", or "Audio capture stopped unexpectedly." when it gives
-// none), a suspended microphone ("Audio capture was interrupted."), and a file that cannot be
-// written ("Audio recording output could not be attached."). Nothing is stopped by a report.
+// failed ("The microphone was disconnected.", "The sound server stopped.", else the sound
+// server's text, or "Audio capture stopped unexpectedly." when it gives none), a stalled
+// microphone ("Audio capture was interrupted.": suspended, or no samples for
+// `kInterruptionTimeout` while started; once per stall, again only after samples came back),
+// and a file that cannot be written ("Audio recording output could not be attached."). Nothing
+// is stopped by a report.
 //
 // Threads: creation, `start`, `finish` and release on the main thread. Starting and stopping
 // the stream and closing the file run on the recorder's own task queue, so the main thread
@@ -30,7 +38,11 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // `audioOutputRejected` from the backend.
   static std::shared_ptr<AudioAssetRecorder> create(MicrophoneCaptureBackend& backend,
                                                     const AudioInputDefinition& input, std::filesystem::path outputURL,
-                                                    AudioInterruptionCallback onInterruption);
+                                                    AudioInterruptionCallback onInterruption,
+                                                    std::shared_ptr<const TakeTimeline> take = nullptr);
+
+  // Longest time without samples before a started microphone counts as interrupted.
+  static constexpr std::chrono::milliseconds kInterruptionTimeout{2000};
 
   ~AudioAssetRecorder() override;
   AudioAssetRecorder(const AudioAssetRecorder&) = delete;
@@ -40,6 +52,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   QFuture<void> start() override;
   // Stops the stream and closes the file.
   QFuture<void> finish() override;
+  std::optional<WriterFinishStatus> fileStatus() const override { return assetWriter_->finishStatus(); }
 
   const std::filesystem::path& outputURL() const { return assetWriter_->outputPath(); }
 
@@ -47,8 +60,20 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   explicit AudioAssetRecorder(AudioInterruptionCallback onInterruption);
   // Hands `message` to `onInterruption` on the main thread while the recorder exists; any thread.
   static void report(const std::weak_ptr<AudioAssetRecorder>& recorder, std::string message);
+  // The watchdog's tick, on the main thread.
+  void checkForStall();
+
+  // When the last samples came and whether the current stall was reported; written by the
+  // stream's thread and the main thread.
+  struct Liveness {
+    std::atomic<std::int64_t> lastSamplesAt{0};  // media clock
+    std::atomic<bool> stallReported{false};
+  };
 
   const AudioInterruptionCallback onInterruption_;
+  const std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  // Main thread only: the watchdog runs between `start` and `finish`.
+  std::unique_ptr<QObject> watchdogContext_;
   std::shared_ptr<AudioSampleBufferAssetWriter> assetWriter_;
   std::shared_ptr<MicrophoneStream> stream_;
   // Declared last: drains (stops the stream, closes the file) before the rest goes.

@@ -1,6 +1,8 @@
 #include "capture/CapturePermissions.hpp"
 
 #include "capture/CapturePermissionError.hpp"
+#include "capture/CaptureRecordingError.hpp"
+#include "capture/MainThreadCompletion.hpp"
 
 namespace vorna {
 
@@ -10,10 +12,19 @@ void CapturePermissions::requestCameraAccess() const {
   }
 }
 
-void CapturePermissions::requestMicrophoneAccess() const {
-  if (service_.microphoneAuthorization() != CaptureAuthorization::granted) {
+QFuture<void> CapturePermissions::requestMicrophoneAccess() const {
+  CapturePermissionService& service = service_;
+  return relayedToMainThread(checks_->run([&service] {
+    switch (service.microphoneAuthorization()) {
+      case CaptureAuthorization::granted:
+        return;
+      case CaptureAuthorization::unreachable:
+        throw CaptureRecordingError::soundServerNotResponding();
+      case CaptureAuthorization::denied:
+        break;
+    }
     throw CapturePermissionError(CapturePermissionError::microphoneDenied);
-  }
+  }));
 }
 
 void CapturePermissions::requireScreenRecordingAccess() const {

@@ -19,6 +19,8 @@ const char* fixedDescription(CaptureRecordingError::Code code) {
       return "Audio input could not be attached.";
     case Code::audioOutputRejected:
       return "Audio recording output could not be attached.";
+    case Code::soundServerNotResponding:
+      return "The sound server is not responding.";
     case Code::missingSourceKind:
     case Code::sourceUnavailable:
       break;
@@ -61,6 +63,9 @@ CaptureRecordingError CaptureRecordingError::audioInputRejected() {
 }
 CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
   return CaptureRecordingError(Code::audioOutputRejected);
+}
+CaptureRecordingError CaptureRecordingError::soundServerNotResponding() {
+  return CaptureRecordingError(Code::soundServerNotResponding);
 }
 
 }  // namespace vorna

@@ -23,6 +23,7 @@ class CaptureRecordingError : public std::exception {
     cameraOutputRejected,
     audioInputRejected,
     audioOutputRejected,
+    soundServerNotResponding,  // the sound server cannot be reached or does not answer
   };
 
   // "Source 1 has no selected input." / "Source 2 has no selected input."
@@ -35,6 +36,8 @@ class CaptureRecordingError : public std::exception {
   static CaptureRecordingError cameraOutputRejected();
   static CaptureRecordingError audioInputRejected();
   static CaptureRecordingError audioOutputRejected();
+  // "The sound server is not responding."
+  static CaptureRecordingError soundServerNotResponding();
 
   Code code() const { return code_; }
   // The slot of `missingSourceKind`.

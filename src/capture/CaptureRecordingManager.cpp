@@ -10,6 +10,7 @@
 #include "capture/RecordingFileNames.hpp"
 #include "document/Date.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "media/MediaClock.hpp"
 
 namespace vorna {
 
@@ -21,6 +22,8 @@ struct CaptureRecordingManager::State {
   // Main thread only. At most one recorder per slot.
   std::map<SourceID, RecorderPointer> activeRecorders;
   RecorderPointer activeAudioRecorder;
+  // The timeline of the take whose recorders run; its stop is marked by `stopAll`.
+  std::shared_ptr<TakeTimeline> take;
 };
 
 namespace {
@@ -55,7 +58,9 @@ QFuture<void> finishAll(std::vector<RecorderPointer> recorders) {
 class CaptureRecordingManager::StartOperation : public std::enable_shared_from_this<StartOperation> {
  public:
   StartOperation(std::shared_ptr<State> state, CaptureRecordingRequest request)
-      : state_(std::move(state)), request_(std::move(request)) {
+      : state_(std::move(state)),
+        request_(std::move(request)),
+        take_(std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds())) {
     promise_.start();
   }
 
@@ -104,7 +109,11 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
       run(&StartOperation::startSlot);
       return;
     }
-    state_->permissions.requestMicrophoneAccess();
+    // The check waits for the sound server off the main thread.
+    after(state_->permissions.requestMicrophoneAccess(), &StartOperation::microphoneAllowed);
+  }
+
+  void microphoneAllowed() {
     // A microphone recorder still running is finished before it is replaced.
     if (RecorderPointer running = std::exchange(state_->activeAudioRecorder, nullptr)) {
       after(running->finish(), &StartOperation::prepareMicrophone);
@@ -119,12 +128,13 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
     const AudioRecordingLocation location = store.audioRecordingURL(request_.segmentID);
     pendingURL_ = location.url;
     pendingRelativePath_ = location.relativePath;
-    pending_ =
-        state_->recorders.makeMicrophoneRecorder(*request_.audioInput, location.url, request_.onAudioInterruption);
+    pending_ = state_->recorders.makeMicrophoneRecorder(*request_.audioInput, location.url,
+                                                        request_.onAudioInterruption, take_);
     after(pending_->start(), &StartOperation::microphoneStarted);
   }
 
   void microphoneStarted() {
+    state_->take = take_;
     if (RecorderPointer other = std::exchange(state_->activeAudioRecorder, std::move(pending_))) finishAside(other);
     createdFiles_.push_back(pendingURL_);
     result_.audioAsset = AudioRecordingAsset{
@@ -179,14 +189,17 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
     pendingRelativePath_ = kAssetsRelativePrefix + fileName;
     if (kind == SourceKind::cameraCapture) {
       state_->permissions.requestCameraAccess();
-      pending_ = state_->recorders.makeCameraRecorder(source_, pendingURL_, request_.onFrame, request_.onInterruption);
+      pending_ =
+          state_->recorders.makeCameraRecorder(source_, pendingURL_, request_.onFrame, request_.onInterruption, take_);
     } else {
-      pending_ = state_->recorders.makeScreenRecorder(source_, pendingURL_, request_.onFrame, request_.onInterruption);
+      pending_ =
+          state_->recorders.makeScreenRecorder(source_, pendingURL_, request_.onFrame, request_.onInterruption, take_);
     }
     after(pending_->start(), &StartOperation::slotStarted);
   }
 
   void slotStarted() {
+    state_->take = take_;
     RecorderPointer& entry = state_->activeRecorders[slot()];
     if (RecorderPointer other = std::exchange(entry, std::move(pending_))) finishAside(other);
     createdFiles_.push_back(pendingURL_);
@@ -256,6 +269,8 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
 
   const std::shared_ptr<State> state_;
   const CaptureRecordingRequest request_;
+  // Every file of the take starts at the instant the start was asked for.
+  const std::shared_ptr<TakeTimeline> take_;
   QPromise<CaptureRecordingResult> promise_;
   CaptureRecordingResult result_;
   std::vector<std::filesystem::path> createdFiles_;
@@ -268,7 +283,7 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
 };
 
 CaptureRecordingManager::CaptureRecordingManager(CapturePermissions& permissions, CaptureRecorderFactory& recorders)
-    : state_(std::make_shared<State>(State{permissions, recorders, {}, nullptr})) {}
+    : state_(std::make_shared<State>(State{permissions, recorders, {}, nullptr, nullptr})) {}
 
 CaptureRecordingManager::~CaptureRecordingManager() = default;
 
@@ -282,6 +297,8 @@ QFuture<CaptureRecordingResult> CaptureRecordingManager::startRecording(CaptureR
 QFuture<void> CaptureRecordingManager::stopAll() { return stopAll(*state_); }
 
 QFuture<void> CaptureRecordingManager::stopAll(State& state) {
+  // Nothing captured after this instant goes into the take's files.
+  if (const auto take = std::exchange(state.take, nullptr)) take->markStopped(MediaClock::nowMicroseconds());
   // Both fields are emptied before the first suspension.
   std::vector<RecorderPointer> recorders;
   for (auto& [slot, recorder] : std::exchange(state.activeRecorders, {})) recorders.push_back(std::move(recorder));

@@ -148,6 +148,12 @@ void SharedCameraCaptureSession::stopIfUnused(Done done) {
             });
 }
 
+std::shared_ptr<SampleBufferAssetWriter> SharedCameraCaptureSession::recordingWriter(SourceID slot) const {
+  std::lock_guard guard(writerLock_);
+  const auto it = activeWriters_.find(slot);
+  return it == activeWriters_.end() ? nullptr : it->second;
+}
+
 void SharedCameraCaptureSession::finishRecording(SourceID slot, Done done) {
   std::shared_ptr<SampleBufferAssetWriter> writer;
   {
@@ -167,9 +173,10 @@ void SharedCameraCaptureSession::finishRecording(SourceID slot, Done done) {
       });
 }
 
-void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesystem::path& outputPath, Done done) {
+void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesystem::path& outputPath,
+                                                std::shared_ptr<const TakeTimeline> take, Done done) {
   ++pendingRecordingStarts_;
-  start([this, slot, outputPath, done = std::move(done)](std::exception_ptr failure) {
+  start([this, slot, outputPath, take = std::move(take), done = std::move(done)](std::exception_ptr failure) {
     --pendingRecordingStarts_;
     if (failure) {
       done(failure);
@@ -178,7 +185,8 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
     QObject* context = context_.get();
     std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
     auto writer = std::make_shared<SampleBufferAssetWriter>(
-        outputPath, AssetFileType::quickTimeMovie, [context, weak, slot](const CaptureRecordingError&) {
+        outputPath, AssetFileType::quickTimeMovie,
+        [context, weak, slot](const CaptureRecordingError&) {
           // On the writer's thread; every writer is finished before `context` goes.
           QMetaObject::invokeMethod(
               context,
@@ -187,7 +195,8 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
                   self->notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription());
               },
               Qt::QueuedConnection);
-        });
+        },
+        SampleBufferAssetWriter::kDefaultQueueDepth, take);
     std::shared_ptr<SampleBufferAssetWriter> replaced;
     {
       std::lock_guard guard(writerLock_);
@@ -355,10 +364,11 @@ QFuture<void> SharedCameraCaptureSessionLease::stopPreview() {
   return session_->stopIfUnused();
 }
 
-QFuture<void> SharedCameraCaptureSessionLease::startRecording(std::filesystem::path outputPath) {
-  return session_->promised([session = session_, slot = sourceID_,
-                             outputPath = std::move(outputPath)](SharedCameraCaptureSession::Done done) {
-    session->startRecording(slot, outputPath, std::move(done));
+QFuture<void> SharedCameraCaptureSessionLease::startRecording(std::filesystem::path outputPath,
+                                                              std::shared_ptr<const TakeTimeline> take) {
+  return session_->promised([session = session_, slot = sourceID_, outputPath = std::move(outputPath),
+                             take = std::move(take)](SharedCameraCaptureSession::Done done) {
+    session->startRecording(slot, outputPath, take, std::move(done));
   });
 }
 
