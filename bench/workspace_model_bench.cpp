@@ -1,0 +1,152 @@
+// links: vorna_workspace
+// The workspace model's two costs that every edit and every 1.1 s of a take pay: one
+// autosave of a large project (header stamped, snapshot built from the model, the five
+// documents written into a temporary package), and one commit of a large timeline through
+// the `timeline` setter (its equality check, then the store).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "capture/CaptureServices.hpp"
+#include "document/PosixFileSystem.hpp"
+#include "document/ProjectStorageManager.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/StandardFolders.hpp"
+#include "workspace/WorkspaceClock.hpp"
+
+namespace vorna {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vorna-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A recorded project of 500 segments of 2 s (two raw files each: 1,000 raw assets, and one
+// microphone file), 10,000 live changes and 200 shapes.
+struct LargeProject {
+  TimelineProject timeline;
+  RawRecordingAssets rawAssets;
+  AudioRecordingAssets audioAssets;
+};
+
+LargeProject largeProject() {
+  LargeProject p;
+  p.timeline = TimelineProject::empty();
+  p.timeline.id = Uuid::random();
+  p.timeline.duration = 1000;
+  for (int i = 0; i < 500; ++i) {
+    const Uuid id = Uuid::random();
+    const std::string prefix = "Assets/" + id.toString().substr(0, 8);
+    p.timeline.segments.push_back({id, std::nullopt, i * 2.0, i * 2.0 + 2, 0});
+    p.rawAssets.push_back({Uuid::random(), SourceID::source1, id, SourceKind::displayCapture,
+                           prefix + "-source1-displayCapture.mp4", Date(1767225600), 2.0, 0.5625});
+    p.rawAssets.push_back({Uuid::random(), SourceID::source2, id, SourceKind::cameraCapture,
+                           prefix + "-source2-cameraCapture.mov", Date(1767225600), 2.0, 16.0 / 9});
+    p.audioAssets.push_back(
+        {Uuid::random(), id, "mic", "Microphone", "Assets/audio-" + prefix.substr(7) + ".m4a", Date(1767225600), 2.0});
+  }
+  for (int i = 0; i < 10'000; ++i) {
+    const SourceID source = i % 2 == 0 ? SourceID::source1 : SourceID::source2;
+    const TimelineActionType type = i % 3 == 0   ? TimelineActionType::zoom(source, ZoomLevel::oneFifty)
+                                    : i % 3 == 1 ? TimelineActionType::visibility(source, i % 4 == 1)
+                                                 : TimelineActionType::layout(CompositionState::defaultState());
+    p.timeline.actions.push_back({Uuid::random(), i * 0.1, type});
+  }
+  for (int i = 0; i < 200; ++i) {
+    ShapeClip shape;
+    shape.id = Uuid::random();
+    shape.kind = i % 3 == 0 ? ShapeKind::arrow : ShapeKind::rectangle;
+    shape.geometry =
+        i % 3 == 0 ? ShapeGeometry::arrow({0.1, 0.2}, {0.6, 0.7}) : ShapeGeometry::frame({0.1, 0.1, 0.3, 0.2});
+    shape.startTime = i * 5.0;
+    shape.endTime = i * 5.0 + 3;
+    shape.creationOrder = i;
+    p.timeline.shapeClips.push_back(shape);
+  }
+  return p;
+}
+
+// One open workspace on the real capture services, without anything running.
+struct Workspace {
+  explicit Workspace(const fs::path& package)
+      : capture(CaptureServices::linuxPlatform()),
+        model({capture, clock, folders},
+              std::make_shared<ProjectStorageManager>(package, std::make_shared<PosixFileSystem>())) {}
+
+  CaptureServices capture;
+  SteadyWorkspaceClock clock;
+  QtStandardFolders folders;
+  RecordingWorkspaceModel model;
+};
+
+void BM_AutosaveLargeProject(benchmark::State& state) {
+  const ScratchFolder scratch;
+  Workspace workspace(scratch.path() / "Large.vorna");
+  RecordingWorkspaceModel& model = workspace.model;
+  LargeProject project = largeProject();
+  model.setTimeline(std::move(project.timeline));
+  model.setRawAssets(std::move(project.rawAssets));
+  model.setAudioAssets(std::move(project.audioAssets));
+  model.setRecordingState(RecordingState::recording);
+  model.autosave(true);  // later saves rotate the backup, as autosaves during a take do
+  for (auto _ : state) model.autosave(true);
+  if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+}
+BENCHMARK(BM_AutosaveLargeProject)->Unit(benchmark::kMillisecond);
+
+// An edit's commit: a copy that differs only in its stamp (compared up to `updatedAt`), then
+// moved in.
+void BM_CommitEditedTimeline(benchmark::State& state) {
+  const ScratchFolder scratch;
+  Workspace workspace(scratch.path() / "Large.vorna");
+  RecordingWorkspaceModel& model = workspace.model;
+  model.setTimeline(largeProject().timeline);
+  double stamp = 1767225600;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TimelineProject edited = model.timeline();
+    edited.updatedAt = Date(stamp += 1);
+    state.ResumeTiming();
+    model.setTimeline(std::move(edited));
+  }
+}
+BENCHMARK(BM_CommitEditedTimeline)->Unit(benchmark::kMicrosecond);
+
+// The worst case of the equality check: an equal timeline, compared element by element and
+// dropped.
+void BM_CommitEqualTimeline(benchmark::State& state) {
+  const ScratchFolder scratch;
+  Workspace workspace(scratch.path() / "Large.vorna");
+  RecordingWorkspaceModel& model = workspace.model;
+  model.setTimeline(largeProject().timeline);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TimelineProject same = model.timeline();
+    state.ResumeTiming();
+    model.setTimeline(std::move(same));
+  }
+}
+BENCHMARK(BM_CommitEqualTimeline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,471 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureServices.hpp"
+#include "document/ProjectStorageManager.hpp"
+#include "workspace/PropertyNotification.hpp"
+#include "workspace/StandardFolders.hpp"
+#include "workspace/WorkspaceClock.hpp"
+#include "workspace/WorkspaceDerivedState.hpp"
+#include "workspace/WorkspaceManagers.hpp"
+#include "workspace/WorkspaceState.hpp"
+
+namespace vorna {
+
+// The one object that holds an open project while the workspace shows it. Every workspace
+// view reads its properties and calls its operations; recording, live direction, autosave,
+// restore, previews, playback, export and the editing commands are its operations.
+//
+// Observation: every observable property is a Qt property of the same name, with a getter, a
+// setter and a change signal of its own, so `property("timeline")` and
+// `setProperty("timeline", ...)` go through the same accessors. A setter stores and signals
+// only when the new value differs by the type's `operator==` (a timeline that differs only in
+// `updatedAt` differs; a preview frame differs when its image object is another one). An
+// operation that changes part of a property in place (one field of the composition, an
+// action appended to the timeline, one entry of a map) signals that property always, once.
+// Setters of seconds and other doubles ignore values that are not finite.
+//
+// Where the operations live: this file declares the model; the set-up, the derived members
+// and playback stop are in RecordingWorkspaceModel.cpp, the setters in
+// RecordingWorkspaceModelProperties.cpp and `autosave` in WorkspaceAutosave.cpp. Each further
+// area of operations adds a source file of its own.
+//
+// Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
+// main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
+// reach it through a QPointer (`whileAlive`, LifetimeGuard.hpp) and do nothing once it is
+// gone, each task the model starts checks such a guard after every co_await, and work handed
+// to other threads gets copies of values, never the model. Releasing the model waits for
+// nothing: previews still running stop as their manager goes and recorders still running are
+// released unfinished, so `closeWorkspace` stops takes, playback and previews before the
+// owner drops the model (on the main thread).
+class RecordingWorkspaceModel final : public QObject {
+  Q_OBJECT
+
+  // Recording clock and live composition
+  Q_PROPERTY(RecordingState recordingState READ recordingState WRITE setRecordingState NOTIFY recordingStateChanged)
+  Q_PROPERTY(double elapsedTime READ elapsedTime WRITE setElapsedTime NOTIFY elapsedTimeChanged)
+  Q_PROPERTY(
+      CompositionState compositionState READ compositionState WRITE setCompositionState NOTIFY compositionStateChanged)
+  Q_PROPERTY(
+      ProjectMetadata projectMetadata READ projectMetadata WRITE setProjectMetadata NOTIFY projectMetadataChanged)
+
+  // Sources and audio input
+  Q_PROPERTY(SourceDefinition source1 READ source1 WRITE setSource1 NOTIFY source1Changed)
+  Q_PROPERTY(SourceDefinition source2 READ source2 WRITE setSource2 NOTIFY source2Changed)
+  Q_PROPERTY(std::optional<AudioInputDefinition> selectedAudioInput READ selectedAudioInput WRITE setSelectedAudioInput
+                 NOTIFY selectedAudioInputChanged)
+  Q_PROPERTY(CaptureSourceOptions sourceOptions READ sourceOptions WRITE setSourceOptions NOTIFY sourceOptionsChanged)
+  Q_PROPERTY(AudioInputOptions audioInputOptions READ audioInputOptions WRITE setAudioInputOptions NOTIFY
+                 audioInputOptionsChanged)
+  Q_PROPERTY(bool isRefreshingSourceOptions READ isRefreshingSourceOptions WRITE setIsRefreshingSourceOptions NOTIFY
+                 isRefreshingSourceOptionsChanged)
+
+  // Timeline, view switches, playback and selection
+  Q_PROPERTY(TimelineProject timeline READ timeline WRITE setTimeline NOTIFY timelineChanged)
+  Q_PROPERTY(
+      bool isSafeZonesVisible READ isSafeZonesVisible WRITE setIsSafeZonesVisible NOTIFY isSafeZonesVisibleChanged)
+  Q_PROPERTY(bool isTransitionPreviewVisible READ isTransitionPreviewVisible WRITE setIsTransitionPreviewVisible NOTIFY
+                 isTransitionPreviewVisibleChanged)
+  Q_PROPERTY(bool isRecordCountdownEnabled READ isRecordCountdownEnabled WRITE setIsRecordCountdownEnabled NOTIFY
+                 isRecordCountdownEnabledChanged)
+  Q_PROPERTY(std::optional<int> recordCountdownValue READ recordCountdownValue WRITE setRecordCountdownValue NOTIFY
+                 recordCountdownValueChanged)
+  Q_PROPERTY(double playbackTime READ playbackTime WRITE setPlaybackTime NOTIFY playbackTimeChanged)
+  Q_PROPERTY(bool isPlaybackPlaying READ isPlaybackPlaying WRITE setIsPlaybackPlaying NOTIFY isPlaybackPlayingChanged)
+  Q_PROPERTY(std::optional<Uuid> selectedActionID READ selectedActionID WRITE setSelectedActionID NOTIFY
+                 selectedActionIDChanged)
+  Q_PROPERTY(std::optional<std::string> selectedActionBlockID READ selectedActionBlockID WRITE setSelectedActionBlockID
+                 NOTIFY selectedActionBlockIDChanged)
+  Q_PROPERTY(
+      std::optional<Uuid> selectedShapeID READ selectedShapeID WRITE setSelectedShapeID NOTIFY selectedShapeIDChanged)
+  Q_PROPERTY(std::optional<Uuid> selectedSegmentID READ selectedSegmentID WRITE setSelectedSegmentID NOTIFY
+                 selectedSegmentIDChanged)
+  Q_PROPERTY(
+      UuidSet selectedSegmentIDs READ selectedSegmentIDs WRITE setSelectedSegmentIDs NOTIFY selectedSegmentIDsChanged)
+  Q_PROPERTY(
+      std::optional<double> editRangeStart READ editRangeStart WRITE setEditRangeStart NOTIFY editRangeStartChanged)
+  Q_PROPERTY(std::optional<double> editRangeEnd READ editRangeEnd WRITE setEditRangeEnd NOTIFY editRangeEndChanged)
+  Q_PROPERTY(std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay READ rangeEditDestinationOverlay
+                 WRITE setRangeEditDestinationOverlay NOTIFY rangeEditDestinationOverlayChanged)
+
+  // Recorded media and waveforms
+  Q_PROPERTY(RawRecordingAssets rawAssets READ rawAssets WRITE setRawAssets NOTIFY rawAssetsChanged)
+  Q_PROPERTY(AudioRecordingAssets audioAssets READ audioAssets WRITE setAudioAssets NOTIFY audioAssetsChanged)
+  Q_PROPERTY(AudioWaveformSamples audioWaveformSamples READ audioWaveformSamples WRITE setAudioWaveformSamples NOTIFY
+                 audioWaveformSamplesChanged)
+  Q_PROPERTY(AudioWaveformDurations audioWaveformDurations READ audioWaveformDurations WRITE setAudioWaveformDurations
+                 NOTIFY audioWaveformDurationsChanged)
+  Q_PROPERTY(bool isAudioMuted READ isAudioMuted WRITE setIsAudioMuted NOTIFY isAudioMutedChanged)
+
+  // Live previews
+  Q_PROPERTY(SourcePreviewFrames sourcePreviewFrames READ sourcePreviewFrames WRITE setSourcePreviewFrames NOTIFY
+                 sourcePreviewFramesChanged)
+  Q_PROPERTY(SourceIDSet livePreviewUnavailableSourceIDs READ livePreviewUnavailableSourceIDs WRITE
+                 setLivePreviewUnavailableSourceIDs NOTIFY livePreviewUnavailableSourceIDsChanged)
+  Q_PROPERTY(SourceMessages sourcePreviewErrorMessages READ sourcePreviewErrorMessages WRITE
+                 setSourcePreviewErrorMessages NOTIFY sourcePreviewErrorMessagesChanged)
+  Q_PROPERTY(bool isPreparingRecording READ isPreparingRecording WRITE setIsPreparingRecording NOTIFY
+                 isPreparingRecordingChanged)
+  Q_PROPERTY(std::optional<SourceID> activeControlledSource READ activeControlledSource WRITE setActiveControlledSource
+                 NOTIFY activeControlledSourceChanged)
+
+  // Status texts
+  Q_PROPERTY(
+      std::string windowStageStatus READ windowStageStatus WRITE setWindowStageStatus NOTIFY windowStageStatusChanged)
+  Q_PROPERTY(std::string autosaveStatus READ autosaveStatus WRITE setAutosaveStatus NOTIFY autosaveStatusChanged)
+  Q_PROPERTY(std::string captureStatus READ captureStatus WRITE setCaptureStatus NOTIFY captureStatusChanged)
+
+  // Export form, run and results
+  Q_PROPERTY(std::string exportStatus READ exportStatus WRITE setExportStatus NOTIFY exportStatusChanged)
+  Q_PROPERTY(double exportProgress READ exportProgress WRITE setExportProgress NOTIFY exportProgressChanged)
+  Q_PROPERTY(
+      FileURLs exportedVideoURLs READ exportedVideoURLs WRITE setExportedVideoURLs NOTIFY exportedVideoURLsChanged)
+  Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
+  Q_PROPERTY(bool isExportResultPresented READ isExportResultPresented WRITE setIsExportResultPresented NOTIFY
+                 isExportResultPresentedChanged)
+  Q_PROPERTY(bool isExportFormPresented READ isExportFormPresented WRITE setIsExportFormPresented NOTIFY
+                 isExportFormPresentedChanged)
+  Q_PROPERTY(std::string exportDraftName READ exportDraftName WRITE setExportDraftName NOTIFY exportDraftNameChanged)
+  Q_PROPERTY(std::optional<std::filesystem::path> exportDraftDirectory READ exportDraftDirectory WRITE
+                 setExportDraftDirectory NOTIFY exportDraftDirectoryChanged)
+  Q_PROPERTY(
+      ExportPreset exportDraftPreset READ exportDraftPreset WRITE setExportDraftPreset NOTIFY exportDraftPresetChanged)
+  Q_PROPERTY(ExportMode exportDraftMode READ exportDraftMode WRITE setExportDraftMode NOTIFY exportDraftModeChanged)
+
+  // Restore and recovery
+  Q_PROPERTY(bool hasRecoveredAutosave READ hasRecoveredAutosave WRITE setHasRecoveredAutosave NOTIFY
+                 hasRecoveredAutosaveChanged)
+  Q_PROPERTY(bool isRecoveryDialogPresented READ isRecoveryDialogPresented WRITE setIsRecoveryDialogPresented NOTIFY
+                 isRecoveryDialogPresentedChanged)
+  Q_PROPERTY(std::string recoveryDialogTitle READ recoveryDialogTitle WRITE setRecoveryDialogTitle NOTIFY
+                 recoveryDialogTitleChanged)
+  Q_PROPERTY(std::string recoveryDialogMessage READ recoveryDialogMessage WRITE setRecoveryDialogMessage NOTIFY
+                 recoveryDialogMessageChanged)
+  Q_PROPERTY(int missingRecoveredAssetCount READ missingRecoveredAssetCount WRITE setMissingRecoveredAssetCount NOTIFY
+                 missingRecoveredAssetCountChanged)
+
+ public:
+  // The most undo snapshots kept.
+  static constexpr int maximumUndoDepth = 20;
+  // See kAutosnapThreshold.
+  static constexpr double autosnapThreshold = kAutosnapThreshold;
+
+  // What the model is lent by its owner; each must outlive the model.
+  struct Services {
+    CaptureServices& capture;
+    WorkspaceClock& clock;
+    StandardFolders& folders;
+  };
+
+  // A new workspace: every property at its initial value (a new project header created now,
+  // the process-wide empty timeline, the default composition, both slots unbound, the export
+  // draft named after today and aimed at the movies folder), its own capture, preview and
+  // window managers, source catalogue and export renderer, and `projectStore` (may be null:
+  // nothing is ever saved then). Signals nothing and touches no file.
+  RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
+                          QObject* parent = nullptr);
+  ~RecordingWorkspaceModel() override;
+
+  // -- Observable properties: getters --
+
+  // Recording clock and live composition
+  RecordingState recordingState() const { return state_.recordingState; }
+  double elapsedTime() const { return state_.elapsedTime; }
+  const CompositionState& compositionState() const { return state_.compositionState; }
+  const ProjectMetadata& projectMetadata() const { return state_.projectMetadata; }
+
+  // Sources and audio input
+  const SourceDefinition& source1() const { return state_.source1; }
+  const SourceDefinition& source2() const { return state_.source2; }
+  const std::optional<AudioInputDefinition>& selectedAudioInput() const { return state_.selectedAudioInput; }
+  const CaptureSourceOptions& sourceOptions() const { return state_.sourceOptions; }
+  const AudioInputOptions& audioInputOptions() const { return state_.audioInputOptions; }
+  bool isRefreshingSourceOptions() const { return state_.isRefreshingSourceOptions; }
+
+  // Timeline, view switches, playback and selection
+  const TimelineProject& timeline() const { return state_.timeline; }
+  bool isSafeZonesVisible() const { return state_.isSafeZonesVisible; }
+  bool isTransitionPreviewVisible() const { return state_.isTransitionPreviewVisible; }
+  bool isRecordCountdownEnabled() const { return state_.isRecordCountdownEnabled; }
+  std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
+  double playbackTime() const { return state_.playbackTime; }
+  bool isPlaybackPlaying() const { return state_.isPlaybackPlaying; }
+  std::optional<Uuid> selectedActionID() const { return state_.selectedActionID; }
+  const std::optional<std::string>& selectedActionBlockID() const { return state_.selectedActionBlockID; }
+  std::optional<Uuid> selectedShapeID() const { return state_.selectedShapeID; }
+  std::optional<Uuid> selectedSegmentID() const { return state_.selectedSegmentID; }
+  const UuidSet& selectedSegmentIDs() const { return state_.selectedSegmentIDs; }
+  std::optional<double> editRangeStart() const { return state_.editRangeStart; }
+  std::optional<double> editRangeEnd() const { return state_.editRangeEnd; }
+  const std::optional<RangeEditDestinationOverlay>& rangeEditDestinationOverlay() const {
+    return state_.rangeEditDestinationOverlay;
+  }
+
+  // Recorded media and waveforms
+  const RawRecordingAssets& rawAssets() const { return state_.rawAssets; }
+  const AudioRecordingAssets& audioAssets() const { return state_.audioAssets; }
+  const AudioWaveformSamples& audioWaveformSamples() const { return state_.audioWaveformSamples; }
+  const AudioWaveformDurations& audioWaveformDurations() const { return state_.audioWaveformDurations; }
+  bool isAudioMuted() const { return state_.isAudioMuted; }
+
+  // Live previews
+  const SourcePreviewFrames& sourcePreviewFrames() const { return state_.sourcePreviewFrames; }
+  const SourceIDSet& livePreviewUnavailableSourceIDs() const { return state_.livePreviewUnavailableSourceIDs; }
+  const SourceMessages& sourcePreviewErrorMessages() const { return state_.sourcePreviewErrorMessages; }
+  bool isPreparingRecording() const { return state_.isPreparingRecording; }
+  std::optional<SourceID> activeControlledSource() const { return state_.activeControlledSource; }
+
+  // Status texts
+  const std::string& windowStageStatus() const { return state_.windowStageStatus; }
+  const std::string& autosaveStatus() const { return state_.autosaveStatus; }
+  const std::string& captureStatus() const { return state_.captureStatus; }
+
+  // Export form, run and results
+  const std::string& exportStatus() const { return state_.exportStatus; }
+  double exportProgress() const { return state_.exportProgress; }
+  const FileURLs& exportedVideoURLs() const { return state_.exportedVideoURLs; }
+  bool isExporting() const { return state_.isExporting; }
+  bool isExportResultPresented() const { return state_.isExportResultPresented; }
+  bool isExportFormPresented() const { return state_.isExportFormPresented; }
+  const std::string& exportDraftName() const { return state_.exportDraftName; }
+  const std::optional<std::filesystem::path>& exportDraftDirectory() const { return state_.exportDraftDirectory; }
+  ExportPreset exportDraftPreset() const { return state_.exportDraftPreset; }
+  ExportMode exportDraftMode() const { return state_.exportDraftMode; }
+
+  // Restore and recovery
+  bool hasRecoveredAutosave() const { return state_.hasRecoveredAutosave; }
+  bool isRecoveryDialogPresented() const { return state_.isRecoveryDialogPresented; }
+  const std::string& recoveryDialogTitle() const { return state_.recoveryDialogTitle; }
+  const std::string& recoveryDialogMessage() const { return state_.recoveryDialogMessage; }
+  int missingRecoveredAssetCount() const { return state_.missingRecoveredAssetCount; }
+
+  // -- Observable properties: setters --
+
+  // Recording clock and live composition
+  void setRecordingState(RecordingState value);
+  void setElapsedTime(double value);
+  void setCompositionState(CompositionState value);
+  void setProjectMetadata(ProjectMetadata value);
+
+  // Sources and audio input
+  void setSource1(SourceDefinition value);
+  void setSource2(SourceDefinition value);
+  void setSelectedAudioInput(std::optional<AudioInputDefinition> value);
+  void setSourceOptions(CaptureSourceOptions value);
+  void setAudioInputOptions(AudioInputOptions value);
+  void setIsRefreshingSourceOptions(bool value);
+
+  // Timeline, view switches, playback and selection
+  void setTimeline(TimelineProject value);
+  void setIsSafeZonesVisible(bool value);
+  void setIsTransitionPreviewVisible(bool value);
+  void setIsRecordCountdownEnabled(bool value);
+  void setRecordCountdownValue(std::optional<int> value);
+  void setPlaybackTime(double value);
+  void setIsPlaybackPlaying(bool value);
+  void setSelectedActionID(std::optional<Uuid> value);
+  void setSelectedActionBlockID(std::optional<std::string> value);
+  void setSelectedShapeID(std::optional<Uuid> value);
+  void setSelectedSegmentID(std::optional<Uuid> value);
+  void setSelectedSegmentIDs(UuidSet value);
+  void setEditRangeStart(std::optional<double> value);
+  void setEditRangeEnd(std::optional<double> value);
+  void setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value);
+
+  // Recorded media and waveforms
+  void setRawAssets(RawRecordingAssets value);
+  void setAudioAssets(AudioRecordingAssets value);
+  void setAudioWaveformSamples(AudioWaveformSamples value);
+  void setAudioWaveformDurations(AudioWaveformDurations value);
+  void setIsAudioMuted(bool value);
+
+  // Live previews
+  void setSourcePreviewFrames(SourcePreviewFrames value);
+  void setLivePreviewUnavailableSourceIDs(SourceIDSet value);
+  void setSourcePreviewErrorMessages(SourceMessages value);
+  void setIsPreparingRecording(bool value);
+  void setActiveControlledSource(std::optional<SourceID> value);
+
+  // Status texts
+  void setWindowStageStatus(std::string value);
+  void setAutosaveStatus(std::string value);
+  void setCaptureStatus(std::string value);
+
+  // Export form, run and results
+  void setExportStatus(std::string value);
+  void setExportProgress(double value);
+  void setExportedVideoURLs(FileURLs value);
+  void setIsExporting(bool value);
+  void setIsExportResultPresented(bool value);
+  void setIsExportFormPresented(bool value);
+  void setExportDraftName(std::string value);
+  void setExportDraftDirectory(std::optional<std::filesystem::path> value);
+  void setExportDraftPreset(ExportPreset value);
+  void setExportDraftMode(ExportMode value);
+
+  // Restore and recovery
+  void setHasRecoveredAutosave(bool value);
+  void setIsRecoveryDialogPresented(bool value);
+  void setRecoveryDialogTitle(std::string value);
+  void setRecoveryDialogMessage(std::string value);
+  void setMissingRecoveredAssetCount(int value);
+
+  // -- Derived, read-only --
+
+  // See WorkspaceDerivedState.hpp.
+  double currentTime() const { return vorna::currentTime(state_); }
+  bool isCaptureActive() const { return vorna::isCaptureActive(state_.recordingState); }
+  bool isTimelineEmpty() const { return vorna::isTimelineEmpty(state_.timeline); }
+  static int countRawAssets(const std::optional<Uuid>& segmentID, const RawRecordingAssets& assets) {
+    return vorna::countRawAssets(segmentID, assets);
+  }
+  bool isTimelineEditable() const { return vorna::isTimelineEditable(state_); }
+  bool isCursorAtTimelineEnd() const { return vorna::isCursorAtTimelineEnd(state_); }
+  std::optional<TimeRange> editRange() const { return vorna::editRange(state_.editRangeStart, state_.editRangeEnd); }
+
+  // -- Operations --
+
+  // Sets the live composition to what the timeline gives at `time` (on the default
+  // composition), through the setter: an unchanged composition signals nothing.
+  void applyTimelineComposition(double time);
+
+  // Stops the playback timer and forgets when playback started; the next playback starts at
+  // the cursor. `isPlaybackPlaying` becomes false (signalled only when it was true).
+  void stopPlayback();
+
+  // Saves the workspace with its recovery record, synchronously. Writes the slot bindings and
+  // the microphone into the project header, the live composition too while the timeline is
+  // empty, and stamps the header's `updatedAt` with now (one `projectMetadataChanged`); then
+  // hands the snapshot of the workspace to the project store. `autosaveStatus` becomes
+  // "Autosaved", or "Autosave failed" when the store throws: nothing in memory is lost, the
+  // documents already on disk stay whole, and the next autosave writes everything again.
+  // Without a project store it does nothing at all. Callers pass `isCaptureActive()` unless
+  // their operation says otherwise.
+  void autosave(bool needsRecovery);
+
+  // -- Plain state, never signalled --
+
+  const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
+  CaptureRecordingManager& captureManager() { return managers_.captureManager; }
+  CapturePreviewManager& previewManager() { return managers_.previewManager; }
+  WindowManagementManager& windowManager() { return managers_.windowManager; }
+  CaptureSourceCatalog& sourceCatalog() { return managers_.sourceCatalog; }
+  const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
+  // Where playback started on the clock and at which timeline time; none while stopped.
+  std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playbackStartedAt_; }
+  double playbackStartTime() const { return playbackStartTime_; }
+  bool hasPlaybackTimer() const { return playbackTimer_ != nullptr; }
+  bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
+  const std::vector<TimelineProject>& undoStack() const { return undoStack_; }
+  const std::vector<TimelineProject>& redoStack() const { return redoStack_; }
+
+ signals:
+  // Recording clock and live composition
+  void recordingStateChanged();
+  void elapsedTimeChanged();
+  void compositionStateChanged();
+  void projectMetadataChanged();
+
+  // Sources and audio input
+  void source1Changed();
+  void source2Changed();
+  void selectedAudioInputChanged();
+  void sourceOptionsChanged();
+  void audioInputOptionsChanged();
+  void isRefreshingSourceOptionsChanged();
+
+  // Timeline, view switches, playback and selection
+  void timelineChanged();
+  void isSafeZonesVisibleChanged();
+  void isTransitionPreviewVisibleChanged();
+  void isRecordCountdownEnabledChanged();
+  void recordCountdownValueChanged();
+  void playbackTimeChanged();
+  void isPlaybackPlayingChanged();
+  void selectedActionIDChanged();
+  void selectedActionBlockIDChanged();
+  void selectedShapeIDChanged();
+  void selectedSegmentIDChanged();
+  void selectedSegmentIDsChanged();
+  void editRangeStartChanged();
+  void editRangeEndChanged();
+  void rangeEditDestinationOverlayChanged();
+
+  // Recorded media and waveforms
+  void rawAssetsChanged();
+  void audioAssetsChanged();
+  void audioWaveformSamplesChanged();
+  void audioWaveformDurationsChanged();
+  void isAudioMutedChanged();
+
+  // Live previews
+  void sourcePreviewFramesChanged();
+  void livePreviewUnavailableSourceIDsChanged();
+  void sourcePreviewErrorMessagesChanged();
+  void isPreparingRecordingChanged();
+  void activeControlledSourceChanged();
+
+  // Status texts
+  void windowStageStatusChanged();
+  void autosaveStatusChanged();
+  void captureStatusChanged();
+
+  // Export form, run and results
+  void exportStatusChanged();
+  void exportProgressChanged();
+  void exportedVideoURLsChanged();
+  void isExportingChanged();
+  void isExportResultPresentedChanged();
+  void isExportFormPresentedChanged();
+  void exportDraftNameChanged();
+  void exportDraftDirectoryChanged();
+  void exportDraftPresetChanged();
+  void exportDraftModeChanged();
+
+  // Restore and recovery
+  void hasRecoveredAutosaveChanged();
+  void isRecoveryDialogPresentedChanged();
+  void recoveryDialogTitleChanged();
+  void recoveryDialogMessageChanged();
+  void missingRecoveredAssetCountChanged();
+
+ private:
+  // The setter path: stores and emits `changed` only when the value differs.
+  template <class T>
+  void store(T& stored, T value, void (RecordingWorkspaceModel::*changed)()) {
+    storeIfChanged(stored, std::move(value), [&] { emit(this->*changed)(); });
+  }
+  // The setter path of doubles: as `store`, ignoring values that are not finite.
+  template <class T>
+  void storeFinite(T& stored, T value, void (RecordingWorkspaceModel::*changed)()) {
+    storeFiniteIfChanged(stored, std::move(value), [&] { emit(this->*changed)(); });
+  }
+  // The in-place path: runs `mutate` on the stored value and emits `changed`, always.
+  template <class T, class Mutate>
+  void mutate(T& stored, Mutate&& mutate, void (RecordingWorkspaceModel::*changed)()) {
+    mutateInPlace(stored, std::forward<Mutate>(mutate), [&] { emit(this->*changed)(); });
+  }
+
+  Services services_;
+  WorkspaceState state_;
+
+  // Plain fields, in the order they are set up.
+  std::unique_ptr<WorkspaceTimer> recordingTimer_;
+  std::unique_ptr<WorkspaceTimer> playbackTimer_;
+  std::optional<WorkspaceClock::TimePoint> playbackStartedAt_;
+  double playbackStartTime_ = 0;  // seconds
+  std::vector<TimelineProject> undoStack_;
+  std::vector<TimelineProject> redoStack_;
+  WorkspaceManagers managers_;                           // never replaced
+  std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
+  double autosaveTickAccumulator_ = 0;                   // seconds recorded since the last tick save
+  bool isHandlingCaptureInterruption_ = false;
+};
+
+}  // namespace vorna

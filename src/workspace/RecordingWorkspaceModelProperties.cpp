@@ -1,0 +1,186 @@
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+// The setters of the observable properties; see PropertyNotification.hpp.
+
+namespace vorna {
+
+// Recording clock and live composition
+void RecordingWorkspaceModel::setRecordingState(RecordingState value) {
+  store(state_.recordingState, std::move(value), &RecordingWorkspaceModel::recordingStateChanged);
+}
+void RecordingWorkspaceModel::setElapsedTime(double value) {
+  storeFinite(state_.elapsedTime, std::move(value), &RecordingWorkspaceModel::elapsedTimeChanged);
+}
+void RecordingWorkspaceModel::setCompositionState(CompositionState value) {
+  store(state_.compositionState, std::move(value), &RecordingWorkspaceModel::compositionStateChanged);
+}
+void RecordingWorkspaceModel::setProjectMetadata(ProjectMetadata value) {
+  store(state_.projectMetadata, std::move(value), &RecordingWorkspaceModel::projectMetadataChanged);
+}
+
+// Sources and audio input
+void RecordingWorkspaceModel::setSource1(SourceDefinition value) {
+  store(state_.source1, std::move(value), &RecordingWorkspaceModel::source1Changed);
+}
+void RecordingWorkspaceModel::setSource2(SourceDefinition value) {
+  store(state_.source2, std::move(value), &RecordingWorkspaceModel::source2Changed);
+}
+void RecordingWorkspaceModel::setSelectedAudioInput(std::optional<AudioInputDefinition> value) {
+  store(state_.selectedAudioInput, std::move(value), &RecordingWorkspaceModel::selectedAudioInputChanged);
+}
+void RecordingWorkspaceModel::setSourceOptions(CaptureSourceOptions value) {
+  store(state_.sourceOptions, std::move(value), &RecordingWorkspaceModel::sourceOptionsChanged);
+}
+void RecordingWorkspaceModel::setAudioInputOptions(AudioInputOptions value) {
+  store(state_.audioInputOptions, std::move(value), &RecordingWorkspaceModel::audioInputOptionsChanged);
+}
+void RecordingWorkspaceModel::setIsRefreshingSourceOptions(bool value) {
+  store(state_.isRefreshingSourceOptions, std::move(value), &RecordingWorkspaceModel::isRefreshingSourceOptionsChanged);
+}
+
+// Timeline, view switches, playback and selection
+void RecordingWorkspaceModel::setTimeline(TimelineProject value) {
+  store(state_.timeline, std::move(value), &RecordingWorkspaceModel::timelineChanged);
+}
+void RecordingWorkspaceModel::setIsSafeZonesVisible(bool value) {
+  store(state_.isSafeZonesVisible, std::move(value), &RecordingWorkspaceModel::isSafeZonesVisibleChanged);
+}
+void RecordingWorkspaceModel::setIsTransitionPreviewVisible(bool value) {
+  store(state_.isTransitionPreviewVisible, std::move(value),
+        &RecordingWorkspaceModel::isTransitionPreviewVisibleChanged);
+}
+void RecordingWorkspaceModel::setIsRecordCountdownEnabled(bool value) {
+  store(state_.isRecordCountdownEnabled, std::move(value), &RecordingWorkspaceModel::isRecordCountdownEnabledChanged);
+}
+void RecordingWorkspaceModel::setRecordCountdownValue(std::optional<int> value) {
+  store(state_.recordCountdownValue, std::move(value), &RecordingWorkspaceModel::recordCountdownValueChanged);
+}
+void RecordingWorkspaceModel::setPlaybackTime(double value) {
+  storeFinite(state_.playbackTime, std::move(value), &RecordingWorkspaceModel::playbackTimeChanged);
+}
+void RecordingWorkspaceModel::setIsPlaybackPlaying(bool value) {
+  store(state_.isPlaybackPlaying, std::move(value), &RecordingWorkspaceModel::isPlaybackPlayingChanged);
+}
+void RecordingWorkspaceModel::setSelectedActionID(std::optional<Uuid> value) {
+  store(state_.selectedActionID, std::move(value), &RecordingWorkspaceModel::selectedActionIDChanged);
+}
+void RecordingWorkspaceModel::setSelectedActionBlockID(std::optional<std::string> value) {
+  store(state_.selectedActionBlockID, std::move(value), &RecordingWorkspaceModel::selectedActionBlockIDChanged);
+}
+void RecordingWorkspaceModel::setSelectedShapeID(std::optional<Uuid> value) {
+  store(state_.selectedShapeID, std::move(value), &RecordingWorkspaceModel::selectedShapeIDChanged);
+}
+void RecordingWorkspaceModel::setSelectedSegmentID(std::optional<Uuid> value) {
+  store(state_.selectedSegmentID, std::move(value), &RecordingWorkspaceModel::selectedSegmentIDChanged);
+}
+void RecordingWorkspaceModel::setSelectedSegmentIDs(UuidSet value) {
+  store(state_.selectedSegmentIDs, std::move(value), &RecordingWorkspaceModel::selectedSegmentIDsChanged);
+}
+void RecordingWorkspaceModel::setEditRangeStart(std::optional<double> value) {
+  storeFinite(state_.editRangeStart, std::move(value), &RecordingWorkspaceModel::editRangeStartChanged);
+}
+void RecordingWorkspaceModel::setEditRangeEnd(std::optional<double> value) {
+  storeFinite(state_.editRangeEnd, std::move(value), &RecordingWorkspaceModel::editRangeEndChanged);
+}
+void RecordingWorkspaceModel::setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value) {
+  store(state_.rangeEditDestinationOverlay, std::move(value),
+        &RecordingWorkspaceModel::rangeEditDestinationOverlayChanged);
+}
+
+// Recorded media and waveforms
+void RecordingWorkspaceModel::setRawAssets(RawRecordingAssets value) {
+  store(state_.rawAssets, std::move(value), &RecordingWorkspaceModel::rawAssetsChanged);
+}
+void RecordingWorkspaceModel::setAudioAssets(AudioRecordingAssets value) {
+  store(state_.audioAssets, std::move(value), &RecordingWorkspaceModel::audioAssetsChanged);
+}
+void RecordingWorkspaceModel::setAudioWaveformSamples(AudioWaveformSamples value) {
+  store(state_.audioWaveformSamples, std::move(value), &RecordingWorkspaceModel::audioWaveformSamplesChanged);
+}
+void RecordingWorkspaceModel::setAudioWaveformDurations(AudioWaveformDurations value) {
+  store(state_.audioWaveformDurations, std::move(value), &RecordingWorkspaceModel::audioWaveformDurationsChanged);
+}
+void RecordingWorkspaceModel::setIsAudioMuted(bool value) {
+  store(state_.isAudioMuted, std::move(value), &RecordingWorkspaceModel::isAudioMutedChanged);
+}
+
+// Live previews
+void RecordingWorkspaceModel::setSourcePreviewFrames(SourcePreviewFrames value) {
+  store(state_.sourcePreviewFrames, std::move(value), &RecordingWorkspaceModel::sourcePreviewFramesChanged);
+}
+void RecordingWorkspaceModel::setLivePreviewUnavailableSourceIDs(SourceIDSet value) {
+  store(state_.livePreviewUnavailableSourceIDs, std::move(value),
+        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
+}
+void RecordingWorkspaceModel::setSourcePreviewErrorMessages(SourceMessages value) {
+  store(state_.sourcePreviewErrorMessages, std::move(value),
+        &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+}
+void RecordingWorkspaceModel::setIsPreparingRecording(bool value) {
+  store(state_.isPreparingRecording, std::move(value), &RecordingWorkspaceModel::isPreparingRecordingChanged);
+}
+void RecordingWorkspaceModel::setActiveControlledSource(std::optional<SourceID> value) {
+  store(state_.activeControlledSource, std::move(value), &RecordingWorkspaceModel::activeControlledSourceChanged);
+}
+
+// Status texts
+void RecordingWorkspaceModel::setWindowStageStatus(std::string value) {
+  store(state_.windowStageStatus, std::move(value), &RecordingWorkspaceModel::windowStageStatusChanged);
+}
+void RecordingWorkspaceModel::setAutosaveStatus(std::string value) {
+  store(state_.autosaveStatus, std::move(value), &RecordingWorkspaceModel::autosaveStatusChanged);
+}
+void RecordingWorkspaceModel::setCaptureStatus(std::string value) {
+  store(state_.captureStatus, std::move(value), &RecordingWorkspaceModel::captureStatusChanged);
+}
+
+// Export form, run and results
+void RecordingWorkspaceModel::setExportStatus(std::string value) {
+  store(state_.exportStatus, std::move(value), &RecordingWorkspaceModel::exportStatusChanged);
+}
+void RecordingWorkspaceModel::setExportProgress(double value) {
+  storeFinite(state_.exportProgress, std::move(value), &RecordingWorkspaceModel::exportProgressChanged);
+}
+void RecordingWorkspaceModel::setExportedVideoURLs(FileURLs value) {
+  store(state_.exportedVideoURLs, std::move(value), &RecordingWorkspaceModel::exportedVideoURLsChanged);
+}
+void RecordingWorkspaceModel::setIsExporting(bool value) {
+  store(state_.isExporting, std::move(value), &RecordingWorkspaceModel::isExportingChanged);
+}
+void RecordingWorkspaceModel::setIsExportResultPresented(bool value) {
+  store(state_.isExportResultPresented, std::move(value), &RecordingWorkspaceModel::isExportResultPresentedChanged);
+}
+void RecordingWorkspaceModel::setIsExportFormPresented(bool value) {
+  store(state_.isExportFormPresented, std::move(value), &RecordingWorkspaceModel::isExportFormPresentedChanged);
+}
+void RecordingWorkspaceModel::setExportDraftName(std::string value) {
+  store(state_.exportDraftName, std::move(value), &RecordingWorkspaceModel::exportDraftNameChanged);
+}
+void RecordingWorkspaceModel::setExportDraftDirectory(std::optional<std::filesystem::path> value) {
+  store(state_.exportDraftDirectory, std::move(value), &RecordingWorkspaceModel::exportDraftDirectoryChanged);
+}
+void RecordingWorkspaceModel::setExportDraftPreset(ExportPreset value) {
+  store(state_.exportDraftPreset, std::move(value), &RecordingWorkspaceModel::exportDraftPresetChanged);
+}
+void RecordingWorkspaceModel::setExportDraftMode(ExportMode value) {
+  store(state_.exportDraftMode, std::move(value), &RecordingWorkspaceModel::exportDraftModeChanged);
+}
+
+// Restore and recovery
+void RecordingWorkspaceModel::setHasRecoveredAutosave(bool value) {
+  store(state_.hasRecoveredAutosave, std::move(value), &RecordingWorkspaceModel::hasRecoveredAutosaveChanged);
+}
+void RecordingWorkspaceModel::setIsRecoveryDialogPresented(bool value) {
+  store(state_.isRecoveryDialogPresented, std::move(value), &RecordingWorkspaceModel::isRecoveryDialogPresentedChanged);
+}
+void RecordingWorkspaceModel::setRecoveryDialogTitle(std::string value) {
+  store(state_.recoveryDialogTitle, std::move(value), &RecordingWorkspaceModel::recoveryDialogTitleChanged);
+}
+void RecordingWorkspaceModel::setRecoveryDialogMessage(std::string value) {
+  store(state_.recoveryDialogMessage, std::move(value), &RecordingWorkspaceModel::recoveryDialogMessageChanged);
+}
+void RecordingWorkspaceModel::setMissingRecoveredAssetCount(int value) {
+  store(state_.missingRecoveredAssetCount, std::move(value),
+        &RecordingWorkspaceModel::missingRecoveredAssetCountChanged);
+}
+}  // namespace vorna

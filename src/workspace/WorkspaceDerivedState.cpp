@@ -1,0 +1,48 @@
+#include "workspace/WorkspaceDerivedState.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorna {
+
+double currentTime(const WorkspaceState& state) {
+  const bool atCursor =
+      state.recordingState == RecordingState::paused || state.recordingState == RecordingState::playback;
+  return atCursor ? state.playbackTime : state.elapsedTime;
+}
+
+bool isCaptureActive(RecordingState state) {
+  return state == RecordingState::recording || state == RecordingState::countdown;
+}
+
+bool isTimelineEmpty(const TimelineProject& timeline) {
+  return timeline.duration <= 0 && timeline.actions.empty() && timeline.segments.empty();
+}
+
+int countRawAssets(const std::optional<Uuid>& segmentID, const std::vector<RawRecordingAsset>& assets) {
+  if (!segmentID) return 0;
+  return static_cast<int>(std::count_if(assets.begin(), assets.end(), [&](const RawRecordingAsset& asset) {
+    return asset.segmentID && *asset.segmentID == *segmentID;
+  }));
+}
+
+bool isTimelineEditable(const WorkspaceState& state) {
+  if (state.isExporting || state.isPreparingRecording) return false;
+  return state.recordingState == RecordingState::paused || state.recordingState == RecordingState::playback;
+}
+
+bool isCursorAtTimelineEnd(const WorkspaceState& state) {
+  return isTimelineEditable(state) && !state.isPlaybackPlaying &&
+         std::fabs(state.playbackTime - state.timeline.duration) <= kAutosnapThreshold;
+}
+
+std::optional<TimeRange> editRange(const std::optional<double>& start, const std::optional<double>& end) {
+  if (!start || !end) return std::nullopt;
+  return TimeRange{std::min(*start, *end), std::max(*start, *end)};
+}
+
+CompositionState timelineCompositionAt(const TimelineProject& timeline, double time) {
+  return timeline.compositionState(time, CompositionState::defaultState());
+}
+
+}  // namespace vorna

@@ -1,0 +1,134 @@
+#pragma once
+
+// The observable state of an open workspace as one plain value: every property the model
+// announces, with the value a new model starts with. The model keeps one of these and reads
+// and writes it only through its property accessors.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capture/LiveSourcePreviewFrame.hpp"
+#include "document/AudioInputDefinition.hpp"
+#include "document/AudioRecordingAsset.hpp"
+#include "document/CaptureSourceOption.hpp"
+#include "document/CompositionState.hpp"
+#include "document/Date.hpp"
+#include "document/ExportSettings.hpp"
+#include "document/ProjectMetadata.hpp"
+#include "document/RawRecordingAsset.hpp"
+#include "document/RecordingState.hpp"
+#include "document/SourceDefinition.hpp"
+#include "document/SourceID.hpp"
+#include "document/TimelineProject.hpp"
+#include "document/Uuid.hpp"
+#include "timeline/RangeEditDestinationOverlay.hpp"
+
+namespace vorna {
+
+// Property types spelled once, so the model's declarations stay readable.
+using CaptureSourceOptions = std::vector<CaptureSourceOption>;
+using AudioInputOptions = std::vector<AudioInputDefinition>;
+using UuidSet = std::set<Uuid>;
+using RawRecordingAssets = std::vector<RawRecordingAsset>;
+using AudioRecordingAssets = std::vector<AudioRecordingAsset>;
+using AudioWaveformSamples = std::map<Uuid, std::vector<float>>;  // by audio asset id
+using AudioWaveformDurations = std::map<Uuid, double>;            // by audio asset id, seconds
+using SourcePreviewFrames = std::map<SourceID, LiveSourcePreviewFrame>;
+using SourceIDSet = std::set<SourceID>;
+using SourceMessages = std::map<SourceID, std::string>;
+using FileURLs = std::vector<std::filesystem::path>;
+
+inline constexpr const char* kUntitledProjectName = "Untitled Vorna Project";
+inline constexpr const char* kStageReadyStatus = "Stage ready";
+inline constexpr const char* kAutosaveReadyStatus = "Autosave ready";
+inline constexpr const char* kCaptureReadyStatus = "Capture ready";
+inline constexpr const char* kExportReadyStatus = "Export ready";
+inline constexpr const char* kRecoverProjectTitle = "Recover Project";
+
+// In declaration order; the comment names what writes or explains each group.
+struct WorkspaceState {
+  // The recording clock and the live composition.
+  RecordingState recordingState = RecordingState::idle;
+  double elapsedTime = 0;  // seconds
+  CompositionState compositionState = CompositionState::defaultState();
+  ProjectMetadata projectMetadata;
+
+  // Sources and audio input.
+  SourceDefinition source1 = SourceDefinition::placeholder(SourceID::source1);
+  SourceDefinition source2 = SourceDefinition::placeholder(SourceID::source2);
+  std::optional<AudioInputDefinition> selectedAudioInput;
+  CaptureSourceOptions sourceOptions;
+  AudioInputOptions audioInputOptions;
+  bool isRefreshingSourceOptions = false;
+
+  // The timeline, the view switches, playback and selection.
+  TimelineProject timeline = TimelineProject::empty();
+  bool isSafeZonesVisible = true;
+  bool isTransitionPreviewVisible = true;
+  bool isRecordCountdownEnabled = true;
+  std::optional<int> recordCountdownValue;
+  double playbackTime = 0;  // seconds: the cursor when paused or in playback
+  bool isPlaybackPlaying = false;
+  std::optional<Uuid> selectedActionID;
+  std::optional<std::string> selectedActionBlockID;
+  std::optional<Uuid> selectedShapeID;
+  std::optional<Uuid> selectedSegmentID;
+  UuidSet selectedSegmentIDs;
+  std::optional<double> editRangeStart;  // the In point, seconds
+  std::optional<double> editRangeEnd;    // the Out point, seconds
+  std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay;
+
+  // Recorded media and its waveforms.
+  RawRecordingAssets rawAssets;
+  AudioRecordingAssets audioAssets;
+  AudioWaveformSamples audioWaveformSamples;
+  AudioWaveformDurations audioWaveformDurations;
+  bool isAudioMuted = false;
+
+  // Live previews.
+  SourcePreviewFrames sourcePreviewFrames;
+  SourceIDSet livePreviewUnavailableSourceIDs;
+  SourceMessages sourcePreviewErrorMessages;
+  bool isPreparingRecording = false;
+  std::optional<SourceID> activeControlledSource;
+
+  // Status texts.
+  std::string windowStageStatus = kStageReadyStatus;
+  std::string autosaveStatus = kAutosaveReadyStatus;
+  std::string captureStatus = kCaptureReadyStatus;
+
+  // Export form, run and results.
+  std::string exportStatus = kExportReadyStatus;
+  double exportProgress = 0;
+  FileURLs exportedVideoURLs;
+  bool isExporting = false;
+  bool isExportResultPresented = false;
+  bool isExportFormPresented = false;
+  std::string exportDraftName;
+  std::optional<std::filesystem::path> exportDraftDirectory;
+  ExportPreset exportDraftPreset = ExportSettings::defaultState().preset;
+  ExportMode exportDraftMode = ExportMode::full;
+
+  // Restore and recovery.
+  bool hasRecoveredAutosave = false;
+  bool isRecoveryDialogPresented = false;
+  std::string recoveryDialogTitle = kRecoverProjectTitle;
+  std::string recoveryDialogMessage;
+  int missingRecoveredAssetCount = 0;
+
+  // The state of a newly opened workspace: every field at its initial value, the project
+  // header new and created at `now`, the export draft named after `now`'s day and aimed at
+  // `moviesFolder`. The timeline is the process-wide empty timeline.
+  static WorkspaceState initial(Date now, std::optional<std::filesystem::path> moviesFolder);
+};
+
+// A new project header: a new id, created and updated at `now`, "Untitled Vorna Project", the
+// default export settings and watermark, both slots unbound, no microphone, the default
+// composition.
+ProjectMetadata newProjectMetadata(Date now);
+
+}  // namespace vorna
