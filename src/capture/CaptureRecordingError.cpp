@@ -21,6 +21,8 @@ const char* fixedDescription(CaptureRecordingError::Code code) {
       return "Audio recording output could not be attached.";
     case Code::soundServerNotResponding:
       return "The sound server is not responding.";
+    case Code::recordingInProgress:
+      return "Recording is already in progress.";
     case Code::missingSourceKind:
     case Code::sourceUnavailable:
       break;
@@ -66,6 +68,9 @@ CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
 }
 CaptureRecordingError CaptureRecordingError::soundServerNotResponding() {
   return CaptureRecordingError(Code::soundServerNotResponding);
+}
+CaptureRecordingError CaptureRecordingError::recordingInProgress() {
+  return CaptureRecordingError(Code::recordingInProgress);
 }
 
 }  // namespace vorna

@@ -24,6 +24,7 @@ class CaptureRecordingError : public std::exception {
     audioInputRejected,
     audioOutputRejected,
     soundServerNotResponding,  // the sound server cannot be reached or does not answer
+    recordingInProgress,       // a start while another start or a take runs
   };
 
   // "Source 1 has no selected input." / "Source 2 has no selected input."
@@ -38,6 +39,8 @@ class CaptureRecordingError : public std::exception {
   static CaptureRecordingError audioOutputRejected();
   // "The sound server is not responding."
   static CaptureRecordingError soundServerNotResponding();
+  // "Recording is already in progress."
+  static CaptureRecordingError recordingInProgress();
 
   Code code() const { return code_; }
   // The slot of `missingSourceKind`.

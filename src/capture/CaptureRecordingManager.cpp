@@ -1,6 +1,7 @@
 #include "capture/CaptureRecordingManager.hpp"
 
 #include <QPromise>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,13 @@ struct CaptureRecordingManager::State {
   // Main thread only. At most one recorder per slot.
   std::map<SourceID, RecorderPointer> activeRecorders;
   RecorderPointer activeAudioRecorder;
+  // The relative paths of the running recorders' files.
+  std::map<SourceID, std::string> activePaths;
+  std::string activeAudioPath;
   // The timeline of the take whose recorders run; its stop is marked by `stopAll`.
   std::shared_ptr<TakeTimeline> take;
+  bool starting = false;  // a start runs: another one is refused
+  bool released = false;  // the manager is gone: a start still running gives up
 };
 
 namespace {
@@ -67,20 +73,33 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
   QFuture<CaptureRecordingResult> future() { return promise_.future(); }
 
   void begin() {
-    if (request_.projectStore == nullptr) {
+    std::exception_ptr refusal;
+    if (state_->starting || !state_->activeRecorders.empty() || state_->activeAudioRecorder) {
+      refusal = std::make_exception_ptr(CaptureRecordingError::recordingInProgress());
+    } else if (request_.projectStore == nullptr) {
+      refusal = std::make_exception_ptr(CaptureRecordingError::missingProjectStore());
+    }
+    if (refusal) {
       // Nothing has started and nothing is stopped; the failure still arrives from the event loop.
       auto self = shared_from_this();
-      postToMainThread([self] { self->settle(std::make_exception_ptr(CaptureRecordingError::missingProjectStore())); });
+      postToMainThread([self, refusal] { self->settle(refusal); });
       return;
     }
+    state_->starting = true;
     run(&StartOperation::startMicrophone);
   }
 
  private:
   using Step = void (StartOperation::*)();
 
-  // Runs `step`; whatever it throws fails the take.
+  // Runs `step`; whatever it throws fails the take. A released manager cancels the start, but
+  // a recorder that has just started is stored first, so that the cancellation finishes it.
   void run(Step step) {
+    const bool stores = step == &StartOperation::microphoneStarted || step == &StartOperation::slotStarted;
+    if (state_->released && !stores) {
+      fail(std::make_exception_ptr(AbandonedOperationError()));
+      return;
+    }
     try {
       (this->*step)();
     } catch (...) {
@@ -135,6 +154,8 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
 
   void microphoneStarted() {
     state_->take = take_;
+    stored_.push_back(pending_);
+    state_->activeAudioPath = pendingRelativePath_;
     if (RecorderPointer other = std::exchange(state_->activeAudioRecorder, std::move(pending_))) finishAside(other);
     createdFiles_.push_back(pendingURL_);
     result_.audioAsset = AudioRecordingAsset{
@@ -200,6 +221,8 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
 
   void slotStarted() {
     state_->take = take_;
+    stored_.push_back(pending_);
+    state_->activePaths[slot()] = pendingRelativePath_;
     RecorderPointer& entry = state_->activeRecorders[slot()];
     if (RecorderPointer other = std::exchange(entry, std::move(pending_))) finishAside(other);
     createdFiles_.push_back(pendingURL_);
@@ -234,17 +257,42 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
   }
 
   void complete() {
+    if (state_->released) {
+      fail(std::make_exception_ptr(AbandonedOperationError()));
+      return;
+    }
+    state_->starting = false;
     promise_.addResult(std::move(result_));
     promise_.finish();
   }
 
+  // Finishes what this start stored (nothing else: a take of another start is left alone),
+  // removes its files and fails.
   void fail(std::exception_ptr failure) {
     if (failed_) return;
     failed_ = true;
     pending_.reset();  // never stored, so dropped without being finished
+    std::vector<RecorderPointer> ours;
+    for (auto it = state_->activeRecorders.begin(); it != state_->activeRecorders.end();) {
+      if (std::find(stored_.begin(), stored_.end(), it->second) == stored_.end()) {
+        ++it;
+        continue;
+      }
+      ours.push_back(std::move(it->second));
+      state_->activePaths.erase(it->first);
+      it = state_->activeRecorders.erase(it);
+    }
+    if (state_->activeAudioRecorder &&
+        std::find(stored_.begin(), stored_.end(), state_->activeAudioRecorder) != stored_.end()) {
+      ours.push_back(std::exchange(state_->activeAudioRecorder, nullptr));
+      state_->activeAudioPath.clear();
+    }
+    if (state_->take == take_) state_->take.reset();
+    take_->markStopped(MediaClock::nowMicroseconds());
     auto self = shared_from_this();
-    whenFinished(CaptureRecordingManager::stopAll(*state_), [self, failure](std::exception_ptr) {
+    whenFinished(finishAll(std::move(ours)), [self, failure](std::exception_ptr) {
       self->removeCreatedFiles();
+      self->state_->starting = false;
       self->settle(failure);
     });
   }
@@ -276,16 +324,17 @@ class CaptureRecordingManager::StartOperation : public std::enable_shared_from_t
   std::vector<std::filesystem::path> createdFiles_;
   int slotIndex_ = 0;
   SourceDefinition source_;
-  RecorderPointer pending_;  // made and starting, not yet stored
+  RecorderPointer pending_;              // made and starting, not yet stored
+  std::vector<RecorderPointer> stored_;  // what this start stored in the manager
   std::filesystem::path pendingURL_;
   std::string pendingRelativePath_;
   bool failed_ = false;
 };
 
 CaptureRecordingManager::CaptureRecordingManager(CapturePermissions& permissions, CaptureRecorderFactory& recorders)
-    : state_(std::make_shared<State>(State{permissions, recorders, {}, nullptr, nullptr})) {}
+    : state_(std::make_shared<State>(State{permissions, recorders, {}, nullptr, {}, {}, nullptr, false, false})) {}
 
-CaptureRecordingManager::~CaptureRecordingManager() = default;
+CaptureRecordingManager::~CaptureRecordingManager() { state_->released = true; }
 
 QFuture<CaptureRecordingResult> CaptureRecordingManager::startRecording(CaptureRecordingRequest request) {
   auto operation = std::make_shared<StartOperation>(state_, std::move(request));
@@ -294,16 +343,37 @@ QFuture<CaptureRecordingResult> CaptureRecordingManager::startRecording(CaptureR
   return future;
 }
 
-QFuture<void> CaptureRecordingManager::stopAll() { return stopAll(*state_); }
+QFuture<CaptureStopResult> CaptureRecordingManager::stopAll() { return stopAll(*state_); }
 
-QFuture<void> CaptureRecordingManager::stopAll(State& state) {
+QFuture<CaptureStopResult> CaptureRecordingManager::stopAll(State& state) {
   // Nothing captured after this instant goes into the take's files.
   if (const auto take = std::exchange(state.take, nullptr)) take->markStopped(MediaClock::nowMicroseconds());
   // Both fields are emptied before the first suspension.
   std::vector<RecorderPointer> recorders;
-  for (auto& [slot, recorder] : std::exchange(state.activeRecorders, {})) recorders.push_back(std::move(recorder));
-  if (RecorderPointer audio = std::exchange(state.activeAudioRecorder, nullptr)) recorders.push_back(std::move(audio));
-  return finishAll(std::move(recorders));
+  auto outcomes = std::make_shared<CaptureStopResult>();
+  auto paths = std::exchange(state.activePaths, {});
+  for (auto& [slot, recorder] : std::exchange(state.activeRecorders, {})) {
+    recorders.push_back(std::move(recorder));
+    outcomes->files.push_back(CaptureFileOutcome{.slot = slot, .relativePath = paths[slot]});
+  }
+  if (RecorderPointer audio = std::exchange(state.activeAudioRecorder, nullptr)) {
+    recorders.push_back(std::move(audio));
+    outcomes->files.push_back(CaptureFileOutcome{.slot = std::nullopt, .relativePath = state.activeAudioPath});
+  }
+  state.activeAudioPath.clear();
+  if (recorders.empty()) return QtFuture::makeReadyFuture(CaptureStopResult{});
+  auto promise = std::make_shared<QPromise<CaptureStopResult>>();
+  QFuture<CaptureStopResult> stopped = promise->future();
+  promise->start();
+  whenFinished(finishAll(recorders), [promise, outcomes, recorders](std::exception_ptr) {
+    // A recorder that cannot tell counts as not complete.
+    for (std::size_t i = 0; i < recorders.size(); ++i) {
+      outcomes->files[i].status = recorders[i]->fileStatus().value_or(WriterFinishStatus::failed);
+    }
+    promise->addResult(*outcomes);
+    promise->finish();
+  });
+  return stopped;
 }
 
 bool CaptureRecordingManager::isRecording() const {

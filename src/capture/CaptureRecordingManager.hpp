@@ -36,6 +36,8 @@ class CaptureRecordingManager {
   CaptureRecordingManager& operator=(const CaptureRecordingManager&) = delete;
 
   // Starts the take and returns the records of what started. In order:
+  // 0. Another start or a take still running: fails with
+  //    `CaptureRecordingError::recordingInProgress`, touching nothing (the running one goes on).
   // 1. No project store: fails with `CaptureRecordingError::missingProjectStore`, touching nothing.
   // 2. Microphone: microphone access; the file "Assets/audio-<name>.m4a" is prepared by the
   //    store; the recorder is made and started. A microphone recorder still running is
@@ -49,14 +51,17 @@ class CaptureRecordingManager {
   // deletes an earlier take's media.
   //
   // Any failure after step 1 (a refused permission, a file-system error, a recorder's creation
-  // or start) stops everything started so far (as `stopAll`), removes the files this start
-  // made, and fails with that same error; the manager is idle then.
+  // or start) finishes what this start started, removes the files it made, and fails with that
+  // same error; the manager is idle then. Releasing the manager while a start runs cancels it:
+  // what it started is finished and it fails with `AbandonedOperationError`, returning nothing.
   QFuture<CaptureRecordingResult> startRecording(CaptureRecordingRequest request);
 
   // Takes every running recorder out at once (a start or stop that runs meanwhile sees an
-  // idle manager) and finishes them one after the other: slot 1, slot 2, then the microphone.
-  // Finishes when every file is closed; never fails. With nothing running it is finished at once.
-  QFuture<void> stopAll();
+  // idle manager), marks the take's stop instant (nothing captured later is written) and
+  // finishes them one after the other: slot 1, slot 2, then the microphone. Finishes when every
+  // file is closed, with how each one ended (a file that could not be written to its end is not
+  // complete); never fails. With nothing running it is finished at once, with no file.
+  QFuture<CaptureStopResult> stopAll();
 
   // Whether any recorder runs (a start that has not finished yet counts once it stored one).
   bool isRecording() const;
@@ -65,7 +70,7 @@ class CaptureRecordingManager {
   struct State;
   class StartOperation;
 
-  static QFuture<void> stopAll(State& state);
+  static QFuture<CaptureStopResult> stopAll(State& state);
 
   std::shared_ptr<State> state_;
 };

@@ -10,6 +10,7 @@
 #include "WriterTestSupport.hpp"
 #include "capture/CapturePermissionError.hpp"
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/MainThreadCompletion.hpp"
 #include "support/MediaProbe.hpp"
 
 namespace vorna {
@@ -93,8 +94,12 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= framesBefore + 15; }));
   EXPECT_TRUE(frames.allOnMainThread);
   EXPECT_EQ(frames.last[kSlot1].size(), QSize(1920, 1080));
-  test::await(manager.stopAll());
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
   EXPECT_FALSE(manager.isRecording());
+  EXPECT_EQ(stopped.files, (std::vector<CaptureFileOutcome>{
+                               {kSlot1, "Assets/3F2504E0-source1-displayCapture.mp4", WriterFinishStatus::complete},
+                               {kSlot2, "Assets/3F2504E0-source2-cameraCapture.mov", WriterFinishStatus::complete},
+                               {std::nullopt, "Assets/audio-3F2504E0.m4a", WriterFinishStatus::complete}}));
 
   EXPECT_EQ(assetFiles(), (std::vector<std::string>{"3F2504E0-source1-displayCapture.mp4",
                                                     "3F2504E0-source2-cameraCapture.mov", "audio-3F2504E0.m4a"}));
@@ -132,11 +137,12 @@ TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophone
   r.audioInput = microphone();
   test::awaitResult(manager.startRecording(r));
   recorders.log->clear();
-  QFuture<void> stopping = manager.stopAll();
+  QFuture<CaptureStopResult> stopping = manager.stopAll();
   EXPECT_FALSE(manager.isRecording());  // emptied before the first suspension
-  QFuture<void> second = manager.stopAll();
+  QFuture<CaptureStopResult> second = manager.stopAll();
   EXPECT_TRUE(second.isFinished());  // nothing left to stop
-  test::await(stopping);
+  EXPECT_TRUE(second.result().files.empty());
+  test::awaitResult(stopping);
   EXPECT_EQ(log(), (RecorderLog{"finish source1", "finished source1", "finish source2", "finished source2",
                                 "finish microphone", "finished microphone"}));
 }
@@ -221,7 +227,7 @@ TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundRecordsItsWindowUnderItsOwnS
   ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= 10; }));
   EXPECT_EQ(frames.count(kSlot1), 0);
   EXPECT_EQ(frames.last[kSlot2].size(), QSize(300, 200));
-  test::await(manager.stopAll());
+  test::awaitResult(manager.stopAll());
   EXPECT_EQ(assetFiles(), (std::vector<std::string>{"unsegmented-source2-windowCapture.mp4"}));
   const auto file = assets() / "unsegmented-source2-windowCapture.mp4";
   const test::MediaInfo info = test::probeMedia(file);
@@ -231,36 +237,62 @@ TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundRecordsItsWindowUnderItsOwnS
   EXPECT_TRUE(isColour(colourAt(file, -1, -1), 0, 0xc0, 0));
 }
 
-TEST_F(CaptureRecordingManagerTest, RecordersOfAnEarlierStartAreFinishedBeforeTheyAreReplaced) {
+// A double click on Record: a start while another start or a take runs is refused and touches
+// nothing; the running take goes on and its files are whole.
+TEST_F(CaptureRecordingManagerTest, AStartWhileAnotherStartOrATakeRunsIsRefusedAndTouchesNothing) {
   auto first = request();
   first.audioInput = microphone();
   first.source1 = camera(kSlot1, "cam1");
   first.segmentID = Uuid::parse("AAAAAAAA-0000-4000-8000-000000000001");
-  test::awaitResult(manager.startRecording(first));
+  auto second = first;
+  second.segmentID = Uuid::parse("BBBBBBBB-0000-4000-8000-000000000002");
+
+  QFuture<CaptureRecordingResult> starting = manager.startRecording(first);
+  QFuture<CaptureRecordingResult> overlapping = manager.startRecording(second);
+  const auto refused = [](QFuture<CaptureRecordingResult> future) -> std::string {
+    try {
+      test::awaitResult(std::move(future));
+    } catch (const CaptureRecordingError& error) {
+      return error.errorDescription();
+    }
+    return "started";
+  };
+  EXPECT_EQ(refused(overlapping), "Recording is already in progress.");
+  const CaptureRecordingResult result = test::awaitResult(starting);
+  ASSERT_EQ(result.rawAssets.size(), 1U);
+  ASSERT_TRUE(result.audioAsset);
   ASSERT_TRUE(test::waitUntil(
       [&] { return frames.count(kSlot1) >= 5 && std::filesystem::exists(assets() / "audio-AAAAAAAA.m4a"); }));
 
-  auto second = first;
-  second.segmentID = Uuid::parse("BBBBBBBB-0000-4000-8000-000000000002");
-  test::awaitResult(manager.startRecording(second));
-  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1", "finish microphone", "finished microphone",
-                                "start microphone", "finish source1", "finished source1", "start source1"}));
+  // While the take runs.
   const int framesBefore = frames.count(kSlot1);
-  ASSERT_TRUE(test::waitUntil([&] {
-    return frames.count(kSlot1) >= framesBefore + 5 && std::filesystem::exists(assets() / "audio-BBBBBBBB.m4a");
-  }));
-  test::await(manager.stopAll());
+  EXPECT_EQ(refused(manager.startRecording(second)), "Recording is already in progress.");
+  EXPECT_TRUE(manager.isRecording());
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= framesBefore + 10; }));
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1"}));
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  EXPECT_EQ(stopped.files, (std::vector<CaptureFileOutcome>{
+                               {kSlot1, "Assets/AAAAAAAA-source1-cameraCapture.mov", WriterFinishStatus::complete},
+                               {std::nullopt, "Assets/audio-AAAAAAAA.m4a", WriterFinishStatus::complete}}));
+  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"AAAAAAAA-source1-cameraCapture.mov", "audio-AAAAAAAA.m4a"}));
+  const test::MediaInfo info = test::probeMedia(assets() / "AAAAAAAA-source1-cameraCapture.mov");
+  ASSERT_TRUE(info.video);
+  EXPECT_GT(info.video->frameCount, 10);
+}
 
-  // The first take's files were closed properly, not cut off.
-  for (const char* name : {"AAAAAAAA-source1-cameraCapture.mov", "BBBBBBBB-source1-cameraCapture.mov"}) {
-    const test::MediaInfo info = test::probeMedia(assets() / name);
-    ASSERT_TRUE(info.video) << name;
-    EXPECT_GT(info.video->frameCount, 3) << name;
-  }
-  for (const char* name : {"audio-AAAAAAAA.m4a", "audio-BBBBBBBB.m4a"}) {
-    const test::MediaInfo info = test::probeMedia(assets() / name);
-    ASSERT_TRUE(info.audio) << name;
-  }
+// The workspace goes while a take is starting: the start gives up, returns nothing as started,
+// and what it had started is finished (its files closed).
+TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerCancelsAStartThatIsStillRunning) {
+  auto own = std::make_unique<CaptureRecordingManager>(permissions, recorders);
+  auto r = request();
+  r.audioInput = microphone();
+  r.source1 = camera(kSlot1, "cam1");
+  QFuture<CaptureRecordingResult> starting = own->startRecording(r);
+  ASSERT_TRUE(test::waitUntil([&] { return !log().empty(); }));  // the microphone is starting
+  own.reset();
+  EXPECT_THROW(test::awaitResult(starting), AbandonedOperationError);
+  ASSERT_TRUE(test::waitUntil([&] { return log().back() == "finished microphone"; }));
+  EXPECT_EQ(std::count(log().begin(), log().end(), "start source1"), 0);
 }
 
 // An old file of the name a new recording is about to take: replaced when nothing names it,
@@ -315,7 +347,7 @@ TEST_F(CaptureRecordingManagerTest, OldFileOfTheSameNameIsReplacedOnlyWhenNoReco
       ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(file); }));  // the new take's file
       const int framesBefore = frames.count(kSlot1);
       ASSERT_TRUE(test::waitUntil([&] { return !c.camera || frames.count(kSlot1) >= framesBefore + 3; }));
-      test::await(manager.stopAll());
+      test::awaitResult(manager.stopAll());
       EXPECT_NO_THROW(test::probeMedia(file));
     }
     std::filesystem::remove_all(assets());

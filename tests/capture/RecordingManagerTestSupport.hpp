@@ -143,7 +143,7 @@ class RecordingManagerTest : public TempDirTest {
   ProjectStorageManager store{dir / "Take.vorna", std::make_shared<PosixFileSystem>()};
 
   void TearDown() override {
-    await(manager.stopAll());
+    awaitResult(manager.stopAll());
     // Let the camera sessions stop and leave the registry before it goes.
     waitUntil([&] { return registry->size() == 0; }, 5000);
   }

@@ -63,7 +63,14 @@ TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt)
   EXPECT_TRUE(audioReports.reports[0].onMainThread);
   EXPECT_TRUE(manager.isRecording());  // reported while the take still runs
 
-  test::await(manager.stopAll());
+  // The take's result tells which files did not make it to their end.
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  ASSERT_EQ(stopped.files.size(), 2U);
+  EXPECT_EQ(stopped.files[0].slot, SourceID::source1);
+  EXPECT_EQ(stopped.files[0].relativePath, result.rawAssets[0].relativePath);
+  EXPECT_FALSE(stopped.files[0].isComplete());
+  EXPECT_EQ(stopped.files[1].relativePath, result.audioAsset->relativePath);
+  EXPECT_FALSE(stopped.files[1].isComplete());
   // What was written before the disk filled plays: all but the last fragment of each file.
   const auto frames = test::decodeVideoFrames(video);
   ASSERT_FALSE(frames.empty());

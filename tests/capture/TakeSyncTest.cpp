@@ -31,7 +31,7 @@ TEST_F(TakeSyncTest, TheMicrophonesFileRunsFromTheTakesStartToItsStopWithTheVide
   ASSERT_TRUE(result.audioAsset);
   test::runEventLoopFor(3000);
   const double stopAsked = secondsSince(started);
-  test::await(manager.stopAll());
+  test::awaitResult(manager.stopAll());
 
   const auto frames = test::decodeVideoFrames(store.packageURL() / result.rawAssets[0].relativePath);
   ASSERT_FALSE(frames.empty());
