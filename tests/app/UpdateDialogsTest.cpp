@@ -1,0 +1,144 @@
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "GrabSaver.hpp"
+#include "UpdateTestFixture.hpp"
+#include "UrlCapture.hpp"
+#include "app/update/UpdateOfferDialog.hpp"
+
+namespace vorna {
+namespace {
+
+class UpdateDialogsTest : public test::UpdateTestFixture {
+ protected:
+  // Runs an interactive check and waits for the window it ends with.
+  QDialog* checkInteractively(VornaUpdateManager& manager) {
+    manager.checkForUpdates();
+    if (!waitForCheck(manager)) {
+      return nullptr;
+    }
+    QDialog* window = dialogs.currentWindow();
+    if (window == nullptr || !QTest::qWaitForWindowExposed(window)) {
+      return nullptr;
+    }
+    return window;
+  }
+
+  UpdateOfferDialog* offer(VornaUpdateManager& manager) {
+    return qobject_cast<UpdateOfferDialog*>(checkInteractively(manager));
+  }
+
+  static QStringList labelTexts(const QWidget& window) {
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+      texts << label->text();
+    }
+    return texts;
+  }
+};
+
+TEST_F(UpdateDialogsTest, OfferShowsTheVersionAndPlainTextNotes) {
+  publish(feedWith(QStringLiteral("1.5"), QStringLiteral("<b>Faster</b> export.\\nFewer dropped frames.")));
+  const auto manager = makeManager();
+  UpdateOfferDialog* dialog = offer(*manager);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(labelTexts(*dialog).contains(QStringLiteral("Vorna 1.5 (31) is available. You have 1.4.")));
+  const auto* notes = dialog->findChild<QPlainTextEdit*>(QStringLiteral("releaseNotes"));
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->toPlainText(), QStringLiteral("<b>Faster</b> export.\nFewer dropped frames."));
+  EXPECT_TRUE(notes->isReadOnly());
+  EXPECT_TRUE(manager->isUpdateAvailable());
+  test::saveGrab(*dialog, QStringLiteral("update-offer"));
+  QTest::mouseClick(dialog->remindLaterButton(), Qt::LeftButton);
+}
+
+TEST_F(UpdateDialogsTest, SkipClearsTheOfferAndIsRememberedByTheNextManager) {
+  publish(feedWith(QStringLiteral("1.5")));
+  {
+    const auto manager = makeManager();
+    UpdateOfferDialog* dialog = offer(*manager);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->skipButton(), Qt::LeftButton);
+    EXPECT_FALSE(manager->isUpdateAvailable());
+    EXPECT_EQ(manager->availableVersion(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.currentWindow() == nullptr; }));
+  }
+  const auto next = makeManager();
+  next->checkSilentlyOnce();
+  ASSERT_TRUE(waitForCheck(*next));
+  EXPECT_FALSE(next->isUpdateAvailable());
+
+  publish(feedWith(QStringLiteral("1.6")));
+  const auto later = makeManager();
+  later->checkSilentlyOnce();
+  ASSERT_TRUE(waitForCheck(*later));
+  EXPECT_EQ(later->availableVersion(), QStringLiteral("1.6"));
+}
+
+TEST_F(UpdateDialogsTest, RemindMeLaterAndClosingTheWindowChangeNothing) {
+  publish(feedWith(QStringLiteral("1.5")));
+  const auto manager = makeManager();
+  UpdateOfferDialog* dialog = offer(*manager);
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->remindLaterButton(), Qt::LeftButton);
+  EXPECT_TRUE(manager->isUpdateAvailable());
+  EXPECT_EQ(manager->availableVersion(), QStringLiteral("1.5"));
+
+  dialog = offer(*manager);
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(manager->isUpdateAvailable());
+  EXPECT_FALSE(settings.contains(QStringLiteral("updates/skippedVersion")));
+}
+
+TEST_F(UpdateDialogsTest, OpenDownloadPageOpensTheReleasePage) {
+  test::UrlCapture opened(QStringLiteral("https"));
+  publish(feedWith(QStringLiteral("1.5")));
+  const auto manager = makeManager();
+  UpdateOfferDialog* dialog = offer(*manager);
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->openPageButton(), Qt::LeftButton);
+  EXPECT_EQ(opened.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/vorna/1.5"))});
+  EXPECT_FALSE(manager->isUpdateAvailable());
+  EXPECT_EQ(manager->availableVersion(), std::nullopt);
+}
+
+TEST_F(UpdateDialogsTest, InteractiveCheckSaysWhenUpToDateOrWhenItFailed) {
+  publish(feedWith(QStringLiteral("1.4")));
+  const auto manager = makeManager();
+  QDialog* window = checkInteractively(*manager);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(labelTexts(*window).contains(QStringLiteral("Vorna is up to date.")));
+  test::saveGrab(*window, QStringLiteral("update-up-to-date"));
+
+  server.route(QStringLiteral("/feed.json.sig"), {404, {}, {}, false});
+  window = checkInteractively(*manager);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(labelTexts(*window).contains(QStringLiteral("Vorna could not check for updates.")));
+  QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.currentWindow() == nullptr; }));
+}
+
+TEST_F(UpdateDialogsTest, CancellingTheCheckEndsItWithoutAReport) {
+  publish(feedWith(QStringLiteral("1.5")));
+  server.route(QStringLiteral("/feed.json"), {200, {}, {}, true});
+  const auto manager = makeManager();
+  manager->checkForUpdates();
+  EXPECT_FALSE(manager->canCheckForUpdates());
+  QDialog* window = dialogs.currentWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_TRUE(labelTexts(*window).contains(QStringLiteral("Checking for updates…")));
+  test::saveGrab(*window, QStringLiteral("update-checking"));
+  QPushButton* cancel = window->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(manager->canCheckForUpdates());
+  EXPECT_FALSE(manager->isUpdateAvailable());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.currentWindow() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace vorna
