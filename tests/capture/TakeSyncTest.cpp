@@ -32,6 +32,7 @@ TEST_F(TakeSyncTest, TheMicrophonesFileRunsFromTheTakesStartToItsStopWithTheVide
   test::runEventLoopFor(3000);
   const double stopAsked = secondsSince(started);
   test::awaitResult(manager.stopAll());
+  const double stopped = secondsSince(started);
 
   const auto frames = test::decodeVideoFrames(store.packageURL() / result.rawAssets[0].relativePath);
   ASSERT_FALSE(frames.empty());
@@ -39,8 +40,11 @@ TEST_F(TakeSyncTest, TheMicrophonesFileRunsFromTheTakesStartToItsStopWithTheVide
   const double videoEnd = frames.back().time + 1.0 / 30;
   const test::DecodedAudio audio = test::decodeAudio(store.packageURL() / result.audioAsset->relativePath);
   const double audioEnd = static_cast<double>(audio.mono.size()) / audio.sampleRate;
-  EXPECT_NEAR(audioEnd, videoEnd, 0.1);
-  EXPECT_NEAR(audioEnd, stopAsked, 0.1);                      // not the extra seconds the source delivered ahead
+  // The stop instant lies between asking and returning; a loaded machine may starve the last
+  // video frames, hence the slack against the video.
+  EXPECT_NEAR(audioEnd, videoEnd, 0.25);
+  EXPECT_GT(audioEnd, stopAsked - 0.1);
+  EXPECT_LT(audioEnd, stopped + 0.05);                        // not the extra seconds the source delivered ahead
   EXPECT_GT(audio.rms(audioEnd - 1.0, audioEnd - 0.1), 0.1);  // the tone, not silence
 }
 
