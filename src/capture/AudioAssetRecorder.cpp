@@ -5,7 +5,6 @@
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
-#include "capture/MainThreadCompletion.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna {
@@ -23,10 +22,12 @@ std::shared_ptr<AudioAssetRecorder> AudioAssetRecorder::create(MicrophoneCapture
                                                                AudioInterruptionCallback onInterruption,
                                                                std::shared_ptr<const TakeTimeline> take) {
   std::shared_ptr<AudioAssetRecorder> recorder(new AudioAssetRecorder(std::move(onInterruption)));
-  const std::weak_ptr<AudioAssetRecorder> weak = recorder;
+  AudioAssetRecorder* const self = recorder.get();
+  const MainThreadQueue::Handle reports = recorder->reports_.handle();
   // The writer reports its own failure on whichever thread fails; it goes to the main thread too.
   recorder->assetWriter_ = std::make_shared<AudioSampleBufferAssetWriter>(
-      std::move(outputURL), [weak](const CaptureRecordingError& error) { report(weak, error.errorDescription()); },
+      std::move(outputURL),
+      [reports, self](const CaptureRecordingError& error) { report(reports, self, error.errorDescription()); },
       std::move(take));
   const std::weak_ptr<AudioSampleBufferAssetWriter> writer = recorder->assetWriter_;
   const std::shared_ptr<Liveness> liveness = recorder->liveness_;
@@ -38,11 +39,12 @@ std::shared_ptr<AudioAssetRecorder> AudioAssetRecorder::create(MicrophoneCapture
             // The stream stops before the writer goes, so the writer is there while runs come.
             if (const auto target = writer.lock()) target->append(samples);
           },
-      .onFailed = [weak](std::optional<std::string> text) { report(weak, microphoneRuntimeErrorMessage(text)); },
+      .onFailed = [reports, self](
+                      std::optional<std::string> text) { report(reports, self, microphoneRuntimeErrorMessage(text)); },
       .onSuspended =
-          [weak, liveness] {
+          [reports, self, liveness] {
             // A suspension is the stall's one report; the watchdog stays quiet until samples return.
-            if (!liveness->stallReported.exchange(true)) report(weak, kAudioInterruptedMessage);
+            if (!liveness->stallReported.exchange(true)) report(reports, self, kAudioInterruptedMessage);
           },
   };
   recorder->stream_ = backend.open(input.id, std::move(handlers));
@@ -56,18 +58,18 @@ AudioAssetRecorder::~AudioAssetRecorder() {
   stream_.reset();
 }
 
-void AudioAssetRecorder::report(const std::weak_ptr<AudioAssetRecorder>& recorder, std::string message) {
-  // Only the main thread ever locks the recorder, so the recorder is released there.
-  postToMainThread([recorder, message = std::move(message)] {
-    const auto self = recorder.lock();
-    if (self && self->onInterruption_) self->onInterruption_(message);
+void AudioAssetRecorder::report(const MainThreadQueue::Handle& reports, AudioAssetRecorder* recorder,
+                                std::string message) {
+  // The queue belongs to the recorder: the report runs only while the recorder exists.
+  reports.post([recorder, message = std::move(message)] {
+    if (recorder->onInterruption_) recorder->onInterruption_(message);
   });
 }
 
 void AudioAssetRecorder::checkForStall() {
   const std::int64_t silent = MediaClock::nowMicroseconds() - liveness_->lastSamplesAt.load();
   if (silent <= std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count()) return;
-  if (!liveness_->stallReported.exchange(true)) report(weak_from_this(), kAudioInterruptedMessage);
+  if (!liveness_->stallReported.exchange(true)) report(reports_.handle(), this, kAudioInterruptedMessage);
 }
 
 QFuture<void> AudioAssetRecorder::start() {
@@ -82,18 +84,27 @@ QFuture<void> AudioAssetRecorder::start() {
   }
   // The task holds what it uses, never the recorder, so the recorder is not released there.
   const std::shared_ptr<MicrophoneStream> stream = stream_;
-  return relayedToMainThread(sessionQueue_->run([stream] { stream->start(); }), /*keepFailure=*/false);
+  return sessionQueue_->run([stream] {
+    try {
+      stream->start();
+    } catch (const std::exception&) {
+      // Never fails: a stream that fails reports it.
+    }
+  });
 }
 
 QFuture<void> AudioAssetRecorder::finish() {
   watchdogContext_.reset();
   const std::shared_ptr<MicrophoneStream> stream = stream_;
   const std::shared_ptr<AudioSampleBufferAssetWriter> writer = assetWriter_;
-  return relayedToMainThread(sessionQueue_->run([stream, writer] {
-    stream->stop();
-    writer->finish().wait();
-  }),
-                             /*keepFailure=*/false);
+  return sessionQueue_->run([stream, writer] {
+    try {
+      stream->stop();
+      writer->finish().wait();
+    } catch (const std::exception&) {
+      // Never fails: the file is as complete as the writer could make it.
+    }
+  });
 }
 
 }  // namespace vorna

@@ -8,9 +8,10 @@
 
 #include "capture/AudioSampleBufferAssetWriter.hpp"
 #include "capture/MicrophoneCaptureBackend.hpp"
-#include "capture/SerialTaskQueue.hpp"
 #include "capture/SourceAssetRecorder.hpp"
 #include "capture/TakeTimeline.hpp"
+#include "concurrency/MainThreadQueue.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 #include "document/AudioInputDefinition.hpp"
 
 namespace vorna {
@@ -58,8 +59,9 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
 
  private:
   explicit AudioAssetRecorder(AudioInterruptionCallback onInterruption);
-  // Hands `message` to `onInterruption` on the main thread while the recorder exists; any thread.
-  static void report(const std::weak_ptr<AudioAssetRecorder>& recorder, std::string message);
+  // Hands `message` to the recorder's `onInterruption` on the main thread while the recorder
+  // exists; any thread.
+  static void report(const MainThreadQueue::Handle& reports, AudioAssetRecorder* recorder, std::string message);
   // The watchdog's tick, on the main thread.
   void checkForStall();
 
@@ -76,6 +78,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   std::unique_ptr<QObject> watchdogContext_;
   std::shared_ptr<AudioSampleBufferAssetWriter> assetWriter_;
   std::shared_ptr<MicrophoneStream> stream_;
+  MainThreadQueue reports_;
   // Declared last: drains (stops the stream, closes the file) before the rest goes.
   std::unique_ptr<SerialTaskQueue> sessionQueue_;
 };

@@ -1,31 +1,47 @@
 #include "capture/CameraSourceAssetRecorder.hpp"
 
-#include <QPromise>
+#include <exception>
 
-#include "capture/MainThreadCompletion.hpp"
+#include "concurrency/Promises.hpp"
 
 namespace vorna {
 
+namespace {
+
+// `writer` receives the slot's writer on the session once the recording runs.
+QCoro::Task<void> startRecording(SharedCameraCaptureSessionLease lease, std::filesystem::path outputURL,
+                                 std::shared_ptr<const TakeTimeline> take,
+                                 std::shared_ptr<std::shared_ptr<SampleBufferAssetWriter>> writer) {
+  std::exception_ptr failure;
+  try {
+    co_await settled(lease.startRecording(std::move(outputURL), std::move(take)));
+    *writer = lease.session()->recordingWriter(lease.sourceID());
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The lease still holds its client and handler; a recorder that failed to start is dropped
+  // without `finish`, so give them up here before failing.
+  try {
+    co_await settled(lease.stopRecording());
+  } catch (const std::exception&) {
+    // The start's own failure is the one to report.
+  }
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> stopRecording(SharedCameraCaptureSessionLease lease) {
+  try {
+    co_await settled(lease.stopRecording());
+  } catch (const std::exception&) {
+    // Finishing never fails: the file is as complete as the camera let it be.
+  }
+}
+
+}  // namespace
+
 QFuture<void> CameraSourceAssetRecorder::start() {
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> started = promise->future();
-  promise->start();
-  SharedCameraCaptureSessionLease lease = lease_;
-  whenFinished(lease_.startRecording(outputURL_, take_),
-               [writer = writer_, promise, lease](std::exception_ptr failure) mutable {
-                 if (!failure) {
-                   *writer = lease.session()->recordingWriter(lease.sourceID());
-                   promise->finish();
-                   return;
-                 }
-                 // The lease still holds its client and handler; a recorder that failed to start is
-                 // dropped without `finish`, so give them up here before failing.
-                 whenFinished(lease.stopRecording(), [promise, failure](std::exception_ptr) {
-                   promise->setException(failure);
-                   promise->finish();
-                 });
-               });
-  return started;
+  return toFuture(startRecording(lease_, outputURL_, take_, writer_));
 }
 
 std::optional<WriterFinishStatus> CameraSourceAssetRecorder::fileStatus() const {
@@ -33,8 +49,6 @@ std::optional<WriterFinishStatus> CameraSourceAssetRecorder::fileStatus() const 
   return (*writer_)->finishStatus();
 }
 
-QFuture<void> CameraSourceAssetRecorder::finish() {
-  return relayedToMainThread(lease_.stopRecording(), /*keepFailure=*/false);
-}
+QFuture<void> CameraSourceAssetRecorder::finish() { return toFuture(stopRecording(lease_)); }
 
 }  // namespace vorna

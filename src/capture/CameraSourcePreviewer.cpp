@@ -1,7 +1,6 @@
 #include "capture/CameraSourcePreviewer.hpp"
 
 #include <QFuture>
-#include <QObject>
 #include <exception>
 
 namespace vorna {
@@ -9,15 +8,14 @@ namespace vorna {
 CameraSourcePreviewer::CameraSourcePreviewer(const SourceDefinition& source, SharedCameraSessionRegistry& registry,
                                              PreviewFrameHandler onFrame)
     : signature_(makeSourceSignature(source)),
-      lease_(SharedCameraCaptureSession::acquireLease(registry, source, std::move(onFrame), /*forPreview=*/true)),
-      context_(std::make_unique<QObject>()) {}
+      lease_(SharedCameraCaptureSession::acquireLease(registry, source, std::move(onFrame), /*forPreview=*/true)) {}
 
 CameraSourcePreviewer::~CameraSourcePreviewer() {
   if (!isStopped_) lease_.stopPreview();  // the session finishes this on its own
 }
 
 void CameraSourcePreviewer::start(StartCompletion completion) {
-  lease_.startPreview().then(context_.get(), [this, completion = std::move(completion)](QFuture<void> started) {
+  queue_.whenFinished(lease_.startPreview(), [this, completion = std::move(completion)](QFuture<void> started) {
     std::optional<std::string> failure;
     try {
       started.waitForFinished();  // rethrows the start's failure
@@ -37,16 +35,13 @@ void CameraSourcePreviewer::start(StartCompletion completion) {
 
 void CameraSourcePreviewer::stop(std::function<void()> completion) {
   if (isStopped_) {
-    QMetaObject::invokeMethod(
-        context_.get(),
-        [completion = std::move(completion)] {
-          if (completion) completion();
-        },
-        Qt::QueuedConnection);
+    queue_.post([completion = std::move(completion)] {
+      if (completion) completion();
+    });
     return;
   }
   isStopped_ = true;
-  lease_.stopPreview().then(context_.get(), [completion = std::move(completion)](QFuture<void>) {
+  queue_.whenFinished(lease_.stopPreview(), [completion = std::move(completion)](QFuture<void>) {
     if (completion) completion();
   });
 }

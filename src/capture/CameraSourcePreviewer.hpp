@@ -7,8 +7,7 @@
 #include "capture/LiveSourcePreviewFrame.hpp"
 #include "capture/SharedCameraCaptureSession.hpp"
 #include "capture/SourcePreviewer.hpp"
-
-class QObject;
+#include "concurrency/MainThreadQueue.hpp"
 
 namespace vorna {
 
@@ -33,8 +32,8 @@ class CameraSourcePreviewer final : public SourcePreviewer {
   const std::string signature_;
   SharedCameraCaptureSessionLease lease_;
   bool isStopped_ = false;
-  // Receives the lease's futures on the main thread; their continuations die with it.
-  std::unique_ptr<QObject> context_;
+  // Receives the lease's futures on the main thread; what waits there dies with the previewer.
+  MainThreadQueue queue_;
 };
 
 }  // namespace vorna

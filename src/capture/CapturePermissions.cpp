@@ -2,7 +2,6 @@
 
 #include "capture/CapturePermissionError.hpp"
 #include "capture/CaptureRecordingError.hpp"
-#include "capture/MainThreadCompletion.hpp"
 
 namespace vorna {
 
@@ -14,7 +13,7 @@ void CapturePermissions::requestCameraAccess() const {
 
 QFuture<void> CapturePermissions::requestMicrophoneAccess() const {
   CapturePermissionService& service = service_;
-  return relayedToMainThread(checks_->run([&service] {
+  return checks_->run([&service] {
     switch (service.microphoneAuthorization()) {
       case CaptureAuthorization::granted:
         return;
@@ -24,7 +23,7 @@ QFuture<void> CapturePermissions::requestMicrophoneAccess() const {
         break;
     }
     throw CapturePermissionError(CapturePermissionError::microphoneDenied);
-  }));
+  });
 }
 
 void CapturePermissions::requireScreenRecordingAccess() const {

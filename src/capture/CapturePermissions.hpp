@@ -5,7 +5,7 @@
 
 #include "capture/CapturePermissionService.hpp"
 #include "capture/PrivacySettingsPanes.hpp"
-#include "capture/SerialTaskQueue.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 
 namespace vorna {
 
@@ -25,7 +25,8 @@ class CapturePermissions {
   // Returns when camera access is granted; throws `CapturePermissionError::cameraDenied`
   // otherwise, without opening a pane.
   void requestCameraAccess() const;
-  // Finishes, on the main thread from its event loop, once microphone access is granted; fails
+  // Finishes, on the check's own thread (a coroutine on the main thread awaits it with
+  // `settled`), once microphone access is granted; fails
   // with `CapturePermissionError::microphoneDenied` when it is refused, and with
   // `CaptureRecordingError::soundServerNotResponding` when the sound server cannot be reached
   // or does not answer (no privacy pane is involved: there is nothing to grant).

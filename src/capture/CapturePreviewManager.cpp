@@ -1,258 +1,300 @@
 #include "capture/CapturePreviewManager.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <utility>
 
+#include "concurrency/Promises.hpp"
+
 namespace vorna {
 
-struct CapturePreviewManager::Operation {
+using PreviewerPointer = std::shared_ptr<SourcePreviewer>;
+using PreviewFailures = CapturePreviewManager::PreviewFailures;
+
+namespace {
+
+constexpr const char* kPreviewUnavailable = "Preview unavailable.";
+
+struct Entry {
+  PreviewerPointer previewer;
+  std::uint64_t serial = 0;
+};
+
+// One call, or several merged updates, waiting for its turn.
+struct Operation {
   enum class Kind { update, stopExcept, stopOne };
   Kind kind = Kind::update;
   // update:
   std::vector<SourceDefinition> sources;
   PreviewFrameHandler onFrame;
   PreviewFailureHandler onFailure;
-  std::vector<std::function<void(PreviewFailures)>> updateCompletions;
+  std::shared_ptr<QPromise<PreviewFailures>> updated;
   // stopExcept / stopOne:
   std::set<SourceID> keep;
   SourceID slot = SourceID::source1;
-  std::function<void()> completion;
+  std::shared_ptr<QPromise<void>> stopped;
 };
 
-struct CapturePreviewManager::UpdateRun {
-  Operation operation;
-  std::vector<SourceDefinition> selected;
-  PreviewFailures failures;
+std::string failureText(std::string text) { return text.empty() ? kPreviewUnavailable : std::move(text); }
+
+}  // namespace
+
+struct CapturePreviewManager::State {
+  SourcePreviewerFactory& factory;
+  std::map<SourceID, Entry> activePreviewers;
+  // Previewers being started: stopped too when the manager goes.
+  std::set<PreviewerPointer> starting;
+  std::deque<Operation> pending;
+  bool running = false;
+  std::uint64_t nextSerial = 1;
 };
 
 namespace {
-constexpr const char* kPreviewUnavailable = "Preview unavailable.";
+
+using State = CapturePreviewManager::State;
+
+std::shared_ptr<State> lockOwner(const std::weak_ptr<State>& owner) {
+  std::shared_ptr<State> state = owner.lock();
+  if (!state) throw AbandonedOperationError();
+  return state;
 }
 
-CapturePreviewManager::CapturePreviewManager(SourcePreviewerFactory& factory) : factory_(factory) {}
+// Stops the previewer and keeps it until its stop is over.
+QCoro::Task<void> stopped(PreviewerPointer previewer) {
+  auto promise = startedPromise<void>();
+  const QFuture<void> done = promise->future();
+  previewer->stop([promise] { promise->finish(); });
+  try {
+    co_await settled(done);
+  } catch (const AbandonedOperationError&) {
+    // A previewer that dropped its completion holds nothing more either.
+  }
+}
+
+// Takes the slot's entry out, then stops its previewer.
+QCoro::Task<void> retire(std::weak_ptr<State> owner, SourceID slot) {
+  PreviewerPointer previewer;
+  {
+    const auto state = lockOwner(owner);
+    const auto it = state->activePreviewers.find(slot);
+    if (it == state->activePreviewers.end()) co_return;
+    previewer = std::move(it->second.previewer);
+    state->activePreviewers.erase(it);
+  }
+  co_await stopped(std::move(previewer));
+}
+
+QCoro::Task<void> retireAll(std::weak_ptr<State> owner, std::vector<SourceID> toRetire) {
+  for (const SourceID slot : toRetire) co_await retire(owner, slot);
+}
+
+// Starts the previewer: nothing, or the failure's text.
+QCoro::Task<std::optional<std::string>> started(std::weak_ptr<State> owner, PreviewerPointer previewer) {
+  lockOwner(owner)->starting.insert(previewer);
+  auto promise = startedPromise<std::optional<std::string>>();
+  const QFuture<std::optional<std::string>> done = promise->future();
+  previewer->start([promise](std::optional<std::string> failure) {
+    promise->addResult(std::move(failure));
+    promise->finish();
+  });
+  std::optional<std::string> failure;
+  try {
+    failure = co_await settled(done);
+  } catch (const AbandonedOperationError&) {
+    failure = std::string();
+  }
+  const auto state = owner.lock();
+  if (!state) {
+    // The manager went meanwhile (and stopped it): what started is dropped.
+    if (!failure) previewer->stop({});
+    throw AbandonedOperationError();
+  }
+  state->starting.erase(previewer);
+  co_return failure;
+}
+
+// A running preview that stops by itself: its slot is emptied (if it still holds that
+// previewer) and the update's failure handler is told.
+PreviewFailureHandler runtimeFailureHandler(std::weak_ptr<State> owner, SourceID slot, std::uint64_t serial,
+                                            PreviewFailureHandler onFailure) {
+  return [owner, slot, serial, onFailure](SourceID, const std::string& message) {
+    const auto state = owner.lock();
+    if (!state) return;
+    const auto it = state->activePreviewers.find(slot);
+    if (it == state->activePreviewers.end() || it->second.serial != serial) return;
+    // Stopped on its own, from the event loop: not within the previewer's own report.
+    stopped(std::move(it->second.previewer));
+    state->activePreviewers.erase(it);
+    if (onFailure) onFailure(slot, failureText(message));
+  };
+}
+
+// The update run: stops the slots no longer selected, then brings each selected slot in step.
+QCoro::Task<PreviewFailures> runUpdate(std::weak_ptr<State> owner, Operation update) {
+  std::vector<SourceDefinition> selected;
+  for (const SourceDefinition& source : update.sources) {
+    if (source.kind) selected.push_back(source);
+  }
+  std::vector<SourceID> unselected;
+  for (const auto& [slot, entry] : lockOwner(owner)->activePreviewers) {
+    const bool isSelected = std::any_of(selected.begin(), selected.end(),
+                                        [slot = slot](const SourceDefinition& s) { return s.id == slot; });
+    if (!isSelected) unselected.push_back(slot);
+  }
+  co_await retireAll(owner, std::move(unselected));
+
+  PreviewFailures failures;
+  for (const SourceDefinition& source : selected) {
+    const SourceID slot = source.id;
+    bool displaces = false;
+    {
+      const auto state = lockOwner(owner);
+      const auto existing = state->activePreviewers.find(slot);
+      if (existing != state->activePreviewers.end()) {
+        if (existing->second.previewer->signature() == makeSourceSignature(source)) continue;
+        displaces = true;
+      }
+    }
+    if (displaces) co_await retire(owner, slot);
+
+    PreviewerPointer previewer;
+    std::uint64_t serial = 0;
+    try {
+      const auto state = lockOwner(owner);
+      serial = state->nextSerial++;
+      previewer = state->factory.makePreviewer(source, update.onFrame,
+                                               runtimeFailureHandler(owner, slot, serial, update.onFailure));
+    } catch (const AbandonedOperationError&) {
+      throw;
+    } catch (const std::exception& error) {
+      failures[slot] = failureText(error.what());
+      continue;
+    }
+    if (std::optional<std::string> failure = co_await started(owner, previewer)) {
+      // A failed start holds nothing; the slot stays empty so the next update tries again.
+      failures[slot] = failureText(std::move(*failure));
+      continue;
+    }
+    // Whatever holds the slot now is displaced: stopped before the new previewer is stored.
+    co_await retire(owner, slot);
+    lockOwner(owner)->activePreviewers[slot] = Entry{std::move(previewer), serial};
+  }
+  co_return failures;
+}
+
+QCoro::Task<void> runStop(std::weak_ptr<State> owner, const Operation& stop) {
+  std::vector<SourceID> toRetire;
+  for (const auto& [slot, entry] : lockOwner(owner)->activePreviewers) {
+    const bool stops = stop.kind == Operation::Kind::stopOne ? slot == stop.slot : stop.keep.count(slot) == 0;
+    if (stops) toRetire.push_back(slot);
+  }
+  co_await retireAll(owner, std::move(toRetire));
+}
+
+// Runs the waiting operations one after the other until none is left. An operation whose
+// manager went is dropped with its promise (its callers fail as abandoned).
+QCoro::Task<void> drain(std::weak_ptr<State> owner) {
+  while (true) {
+    Operation operation;
+    {
+      const auto state = owner.lock();
+      if (!state) co_return;
+      if (state->pending.empty()) {
+        state->running = false;
+        co_return;
+      }
+      operation = std::move(state->pending.front());
+      state->pending.pop_front();
+    }
+    try {
+      if (operation.kind == Operation::Kind::update) {
+        PreviewFailures failures = co_await runUpdate(owner, operation);
+        operation.updated->addResult(std::move(failures));
+        operation.updated->finish();
+      } else {
+        co_await runStop(owner, operation);
+        operation.stopped->finish();
+      }
+    } catch (const AbandonedOperationError&) {
+      co_return;
+    }
+  }
+}
+
+void enqueue(const std::shared_ptr<State>& state, Operation operation) {
+  state->pending.push_back(std::move(operation));
+  if (state->running) return;
+  state->running = true;
+  drain(state);  // runs on by itself
+}
+
+}  // namespace
+
+CapturePreviewManager::CapturePreviewManager(SourcePreviewerFactory& factory)
+    : state_(std::make_shared<State>(State{factory, {}, {}, {}, false, 1})) {}
 
 CapturePreviewManager::~CapturePreviewManager() {
-  *alive_ = false;
   // Stop everything still held; destroying a previewer releases what a stop did not finish.
-  for (auto& [slot, entry] : activePreviewers_) entry.previewer->stop({});
-  for (auto& [raw, previewer] : inFlight_) previewer->stop({});
+  // Tasks that hold a previewer find the manager gone when they resume, and drop it.
+  for (auto& [slot, entry] : state_->activePreviewers) entry.previewer->stop({});
+  for (const PreviewerPointer& previewer : state_->starting) previewer->stop({});
 }
 
-void CapturePreviewManager::updatePreviews(std::vector<SourceDefinition> sources, PreviewFrameHandler onFrame,
-                                           std::function<void(PreviewFailures)> completion,
-                                           PreviewFailureHandler onFailure) {
+QCoro::Task<PreviewFailures> CapturePreviewManager::updatePreviews(std::vector<SourceDefinition> sources,
+                                                                   PreviewFrameHandler onFrame,
+                                                                   PreviewFailureHandler onFailure) {
   // Updates still waiting are merged: only the latest bindings are worth starting.
-  if (!pending_.empty() && pending_.back().kind == Operation::Kind::update) {
-    Operation& waiting = pending_.back();
+  if (!state_->pending.empty() && state_->pending.back().kind == Operation::Kind::update) {
+    Operation& waiting = state_->pending.back();
     waiting.sources = std::move(sources);
     waiting.onFrame = std::move(onFrame);
     waiting.onFailure = std::move(onFailure);
-    waiting.updateCompletions.push_back(std::move(completion));
-    return;
+    return settled(waiting.updated->future());
   }
   Operation operation;
   operation.kind = Operation::Kind::update;
   operation.sources = std::move(sources);
   operation.onFrame = std::move(onFrame);
   operation.onFailure = std::move(onFailure);
-  operation.updateCompletions.push_back(std::move(completion));
-  enqueue(std::move(operation));
+  operation.updated = startedPromise<PreviewFailures>();
+  QFuture<PreviewFailures> done = operation.updated->future();
+  enqueue(state_, std::move(operation));
+  return settled(std::move(done));
 }
 
-void CapturePreviewManager::stopPreviewsExcept(std::set<SourceID> keep, std::function<void()> completion) {
+QCoro::Task<void> CapturePreviewManager::stopPreviewsExcept(std::set<SourceID> keep) {
   Operation operation;
   operation.kind = Operation::Kind::stopExcept;
   operation.keep = std::move(keep);
-  operation.completion = std::move(completion);
-  enqueue(std::move(operation));
+  operation.stopped = startedPromise<void>();
+  QFuture<void> done = operation.stopped->future();
+  enqueue(state_, std::move(operation));
+  return settled(std::move(done));
 }
 
-void CapturePreviewManager::stopPreview(SourceID slot, std::function<void()> completion) {
+QCoro::Task<void> CapturePreviewManager::stopPreview(SourceID slot) {
   Operation operation;
   operation.kind = Operation::Kind::stopOne;
   operation.slot = slot;
-  operation.completion = std::move(completion);
-  enqueue(std::move(operation));
+  operation.stopped = startedPromise<void>();
+  QFuture<void> done = operation.stopped->future();
+  enqueue(state_, std::move(operation));
+  return settled(std::move(done));
 }
 
 const SourcePreviewer* CapturePreviewManager::activePreviewer(SourceID slot) const {
-  const auto it = activePreviewers_.find(slot);
-  return it == activePreviewers_.end() ? nullptr : it->second.previewer.get();
+  const auto it = state_->activePreviewers.find(slot);
+  return it == state_->activePreviewers.end() ? nullptr : it->second.previewer.get();
 }
 
 std::set<SourceID> CapturePreviewManager::activeSlots() const {
-  std::set<SourceID> slotList;
-  for (const auto& [slot, entry] : activePreviewers_) slotList.insert(slot);
-  return slotList;
+  std::set<SourceID> active;
+  for (const auto& [slot, entry] : state_->activePreviewers) active.insert(slot);
+  return active;
 }
 
-void CapturePreviewManager::enqueue(Operation operation) {
-  pending_.push_back(std::move(operation));
-  runNext();
-}
-
-void CapturePreviewManager::runNext() {
-  if (running_ || pending_.empty()) return;
-  running_ = true;
-  Operation operation = std::move(pending_.front());
-  pending_.pop_front();
-
-  switch (operation.kind) {
-    case Operation::Kind::update: {
-      auto run = std::make_shared<UpdateRun>();
-      run->operation = std::move(operation);
-      for (const SourceDefinition& source : run->operation.sources) {
-        if (source.kind) run->selected.push_back(source);
-      }
-      runUpdate(std::move(run));
-      return;
-    }
-    case Operation::Kind::stopExcept:
-    case Operation::Kind::stopOne: {
-      auto slotList = std::make_shared<std::vector<SourceID>>();
-      for (const auto& [slot, entry] : activePreviewers_) {
-        const bool stops =
-            operation.kind == Operation::Kind::stopOne ? slot == operation.slot : operation.keep.count(slot) == 0;
-        if (stops) slotList->push_back(slot);
-      }
-      stopSlotsSequentially(slotList, 0, [this, completion = std::move(operation.completion)] {
-        finishOperation();
-        if (completion) completion();
-      });
-      return;
-    }
-  }
-}
-
-void CapturePreviewManager::finishOperation() {
-  running_ = false;
-  // Later operations start from the event loop, after the caller's completion has run.
-  releases_.post([this] { runNext(); });
-}
-
-void CapturePreviewManager::stopSlotsSequentially(std::shared_ptr<std::vector<SourceID>> slotList, std::size_t index,
-                                                  std::function<void()> then) {
-  if (index >= slotList->size()) {
-    then();
-    return;
-  }
-  const SourceID slot = (*slotList)[index];
-  retire(slot, [this, slotList, index, then = std::move(then)]() mutable {
-    stopSlotsSequentially(slotList, index + 1, std::move(then));
-  });
-}
-
-void CapturePreviewManager::retire(SourceID slot, std::function<void()> then) {
-  const auto it = activePreviewers_.find(slot);
-  if (it == activePreviewers_.end()) {
-    then();
-    return;
-  }
-  std::shared_ptr<SourcePreviewer> previewer = std::move(it->second.previewer);
-  activePreviewers_.erase(it);
-  stopPreviewer(std::move(previewer), std::move(then));
-}
-
-void CapturePreviewManager::stopPreviewer(std::shared_ptr<SourcePreviewer> previewer, std::function<void()> then) {
-  SourcePreviewer* raw = previewer.get();
-  inFlight_[raw] = std::move(previewer);
-  raw->stop([this, alive = alive_, raw, then = std::move(then)] {
-    if (!*alive) return;
-    release(raw);
-    if (then) then();
-  });
-}
-
-void CapturePreviewManager::release(SourcePreviewer* previewer) {
-  const auto it = inFlight_.find(previewer);
-  if (it == inFlight_.end()) return;
-  releases_.post([held = std::move(it->second)] {});
-  inFlight_.erase(it);
-}
-
-void CapturePreviewManager::runUpdate(std::shared_ptr<UpdateRun> run) {
-  // First stop every slot that is no longer selected.
-  auto unselected = std::make_shared<std::vector<SourceID>>();
-  for (const auto& [slot, entry] : activePreviewers_) {
-    const bool selected = std::any_of(run->selected.begin(), run->selected.end(),
-                                      [slot = slot](const SourceDefinition& s) { return s.id == slot; });
-    if (!selected) unselected->push_back(slot);
-  }
-  stopSlotsSequentially(unselected, 0, [this, run] { processSource(run, 0); });
-}
-
-void CapturePreviewManager::processSource(std::shared_ptr<UpdateRun> run, std::size_t index) {
-  if (index >= run->selected.size()) {
-    finishOperation();
-    for (auto& completion : run->operation.updateCompletions) {
-      if (completion) completion(run->failures);
-    }
-    return;
-  }
-  const SourceDefinition& source = run->selected[index];
-  const SourceID slot = source.id;
-  const std::string signature = makeSourceSignature(source);
-  const auto next = [this, run, index] { processSource(run, index + 1); };
-
-  const auto existing = activePreviewers_.find(slot);
-  if (existing != activePreviewers_.end() && existing->second.previewer->signature() == signature) {
-    next();
-    return;
-  }
-
-  const auto recordFailure = [run, slot](std::string text) {
-    run->failures[slot] = text.empty() ? kPreviewUnavailable : std::move(text);
-  };
-
-  const auto startNew = [this, run, source, slot, next, recordFailure] {
-    const std::uint64_t serial = nextSerial_++;
-    PreviewFailureHandler onFailure = [this, alive = alive_, slot, serial, handler = run->operation.onFailure](
-                                          SourceID, const std::string& message) {
-      if (*alive) handleRuntimeFailure(slot, serial, message, handler);
-    };
-    std::shared_ptr<SourcePreviewer> previewer;
-    try {
-      previewer = factory_.makePreviewer(source, run->operation.onFrame, std::move(onFailure));
-    } catch (const std::exception& error) {
-      recordFailure(error.what());
-      next();
-      return;
-    }
-    SourcePreviewer* raw = previewer.get();
-    inFlight_[raw] = std::move(previewer);
-    raw->start([this, alive = alive_, raw, slot, serial, next, recordFailure](std::optional<std::string> failure) {
-      if (!*alive) return;
-      std::shared_ptr<SourcePreviewer> started = inFlight_[raw];
-      release(raw);
-      if (failure) {
-        // A failed start holds nothing; the slot stays empty so the next update tries again.
-        recordFailure(*failure);
-        next();
-        return;
-      }
-      // Whatever holds the slot now is displaced: stopped before the new previewer is stored.
-      retire(slot, [this, started, slot, serial, next] {
-        activePreviewers_[slot] = Entry{started, serial};
-        next();
-      });
-    });
-  };
-
-  if (existing != activePreviewers_.end()) {
-    retire(slot, startNew);
-  } else {
-    startNew();
-  }
-}
-
-void CapturePreviewManager::handleRuntimeFailure(SourceID slot, std::uint64_t serial, const std::string& message,
-                                                 const PreviewFailureHandler& onFailure) {
-  const auto it = activePreviewers_.find(slot);
-  if (it == activePreviewers_.end() || it->second.serial != serial) return;
-  retire(slot, {});
-  if (onFailure) onFailure(slot, message.empty() ? kPreviewUnavailable : message);
-}
+bool CapturePreviewManager::isBusy() const { return state_->running || !state_->pending.empty(); }
 
 }  // namespace vorna

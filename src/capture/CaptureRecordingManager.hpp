@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFuture>
+#include <qcoro/qcorotask.h>
+
 #include <map>
 #include <memory>
 
@@ -19,13 +20,15 @@ namespace vorna {
 // folder; stopping finishes every running recorder, slots first, microphone last, so that all
 // files are complete.
 //
-// Threads: main thread only, with a running Qt event loop. Every operation returns a future
-// that finishes on the main thread from the event loop (except `stopAll` with nothing running,
-// which is finished at once); never wait for one on the main thread. Between its steps an
-// operation lets other main-thread work run (timers, an interruption report).
+// Threads: main thread only, with a running Qt event loop. Every operation is a task on the
+// main thread (see concurrency/Concurrency.hpp): it runs at once up to its first wait, then
+// goes on from the event loop, so other main-thread work (timers, an interruption report)
+// runs between its steps. A task runs to its end whether or not it is awaited.
 //
-// The permissions and the recorder factory (with whatever it uses) must outlive the manager
-// and every operation it started. An operation keeps the manager's recorders alive by itself.
+// The permissions and the recorder factory (with whatever it uses) must outlive the manager.
+// A task holds the manager's state weakly and the recorders it started strongly. Releasing
+// the manager while a start runs cancels that start: it finishes the recorders it started,
+// removes their files and fails with `AbandonedOperationError`, returning nothing as started.
 // Await `stopAll` before releasing the manager: recorders still running when it goes are
 // released unfinished.
 class CaptureRecordingManager {
@@ -39,39 +42,35 @@ class CaptureRecordingManager {
   // 0. Another start or a take still running: fails with
   //    `CaptureRecordingError::recordingInProgress`, touching nothing (the running one goes on).
   // 1. No project store: fails with `CaptureRecordingError::missingProjectStore`, touching nothing.
-  // 2. Microphone: microphone access; the file "Assets/audio-<name>.m4a" is prepared by the
-  //    store; the recorder is made and started. A microphone recorder still running is
-  //    finished first.
-  // 3. Each bound slot, slot 1 then slot 2: the "Assets" folder is made; an old file of the
-  //    slot's name is removed; camera access and a recording lease (camera) or a screen
-  //    recorder of its own (display, window); the recorder is started. A recorder still
-  //    registered for the slot is finished first.
-  // Before an old file is removed (step 2 or 3), a file that one of the request's asset
-  // records still names makes the start fail with `missingProjectStore`: a new take never
-  // deletes an earlier take's media.
+  // 2. Microphone: microphone access (awaited: the check runs off the main thread); a
+  //    microphone recorder still running is finished; the store frees the location
+  //    "Assets/audio-<name>.m4a"; the recorder is made and started.
+  // 3. Each bound slot, slot 1 then slot 2: a recorder still registered for the slot is
+  //    finished; the store frees the slot's location in "Assets"; camera access and a
+  //    recording lease (camera) or a screen recorder of its own (display, window); the
+  //    recorder is started.
+  // The store refuses to remove a file that one of the request's asset records still names
+  // (`EarlierTakeFileError`): a new take never deletes an earlier take's media. Every file of
+  // the take follows one timeline that starts at the instant the start was asked for.
   //
   // Any failure after step 1 (a refused permission, a file-system error, a recorder's creation
-  // or start) finishes what this start started, removes the files it made, and fails with that
-  // same error; the manager is idle then. Releasing the manager while a start runs cancels it:
-  // what it started is finished and it fails with `AbandonedOperationError`, returning nothing.
-  QFuture<CaptureRecordingResult> startRecording(CaptureRecordingRequest request);
+  // or start) finishes what this start started (nothing else: a take of another start is left
+  // alone), removes the files it made, and fails with that same error.
+  QCoro::Task<CaptureRecordingResult> startRecording(CaptureRecordingRequest request);
 
   // Takes every running recorder out at once (a start or stop that runs meanwhile sees an
   // idle manager), marks the take's stop instant (nothing captured later is written) and
-  // finishes them one after the other: slot 1, slot 2, then the microphone. Finishes when every
-  // file is closed, with how each one ended (a file that could not be written to its end is not
-  // complete); never fails. With nothing running it is finished at once, with no file.
-  QFuture<CaptureStopResult> stopAll();
+  // finishes them one after the other: slot 1, slot 2, then the microphone. Ends when every
+  // file is closed, with how each one ended (a file that could not be written to its end is
+  // not complete); never fails. With nothing running it has ended on return, with no file.
+  QCoro::Task<CaptureStopResult> stopAll();
 
   // Whether any recorder runs (a start that has not finished yet counts once it stored one).
   bool isRecording() const;
 
- private:
   struct State;
-  class StartOperation;
 
-  static QFuture<CaptureStopResult> stopAll(State& state);
-
+ private:
   std::shared_ptr<State> state_;
 };
 

@@ -1,9 +1,12 @@
 #include "capture/CaptureSourceCatalog.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "capture/CatalogText.hpp"
@@ -63,7 +66,7 @@ CaptureSourceCatalog CaptureSourceCatalog::systemCatalog() {
 std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions() const {
   const auto content = shareableContent();
   if (!content) return {};
-  return screenSourceOptions(*content);
+  return screenSourceOptions(*content, static_cast<std::int32_t>(::getpid()));
 }
 
 std::vector<CaptureSourceOption> CaptureSourceCatalog::cameraSourceOptions() const {
@@ -76,7 +79,8 @@ std::vector<AudioInputDefinition> CaptureSourceCatalog::audioInputOptions() cons
 
 std::optional<ShareableContent> CaptureSourceCatalog::shareableContent() const { return screens_->currentContent(); }
 
-std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions(const ShareableContent& content) {
+std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions(const ShareableContent& content,
+                                                                           std::optional<std::int32_t> ownProcessID) {
   std::vector<CaptureSourceOption> options;
   for (std::size_t i = 0; i < content.displays.size(); ++i) {
     options.push_back(displayOption(content.displays[i], i + 1));
@@ -85,7 +89,7 @@ std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions(const
   std::vector<const ShareableWindow*> windows;
   std::unordered_set<std::string> seenKeys;
   for (const ShareableWindow& window : content.windows) {
-    if (!isCapturableWindow(window)) continue;
+    if (!isCapturableWindow(window, ownProcessID)) continue;
     if (!seenKeys.insert(windowIdentityKey(window)).second) continue;
     windows.push_back(&window);
   }
@@ -144,18 +148,14 @@ CaptureSourceOption CaptureSourceCatalog::displayOption(const ShareableDisplay& 
   return option;
 }
 
-bool CaptureSourceCatalog::isCapturableWindow(const ShareableWindow& window) {
+bool CaptureSourceCatalog::isCapturableWindow(const ShareableWindow& window, std::optional<std::int32_t> ownProcessID) {
   const std::string title = catalog_text::trimmed(window.title.value_or(""));
   if (window.frame.width() < kMinimumWindowWidth || window.frame.height() < kMinimumWindowHeight || title.empty()) {
     return false;
   }
-  const std::string applicationName = applicationNameOf(window);
-  const std::string bundleIdentifier = bundleIdentifierOf(window);
-  if (excludedApplicationNames().contains(applicationName) || excludedBundleIdentifiers().contains(bundleIdentifier)) {
-    return false;
-  }
-  const std::string searchText = title + " " + applicationName + " " + bundleIdentifier;
-  return !catalog_text::containsAnyIgnoringCase(searchText, excludedWindowKeywords());
+  // The application's own windows (the picker, the canvas) are never a source.
+  const bool own = ownProcessID && window.owningApplication && window.owningApplication->processID == ownProcessID;
+  return !own;
 }
 
 std::string CaptureSourceCatalog::windowIdentityKey(const ShareableWindow& window) {
@@ -250,59 +250,6 @@ std::optional<ShareableWindow> CaptureSourceCatalog::windowMatchingTitle(const s
     }
   }
   return std::nullopt;
-}
-
-const std::unordered_set<std::string>& CaptureSourceCatalog::excludedApplicationNames() {
-  static const std::unordered_set<std::string> names{"Dock",
-                                                     "SystemUIServer",
-                                                     "Control Center",
-                                                     "Notification Center",
-                                                     "Window Server",
-                                                     "AccessibilityVisualsAgent",
-                                                     "Autorrelleno",
-                                                     "Autofill",
-                                                     "TextInputSwitcher",
-                                                     "Spotlight",
-                                                     "loginwindow",
-                                                     "Window",
-                                                     "WindowLinkedNotesUIService"};
-  return names;
-}
-
-const std::unordered_set<std::string>& CaptureSourceCatalog::excludedBundleIdentifiers() {
-  static const std::unordered_set<std::string> identifiers{"com.apple.dock",
-                                                           "com.apple.systemuiserver",
-                                                           "com.apple.controlcenter",
-                                                           "com.apple.notificationcenterui",
-                                                           "com.apple.WindowManager",
-                                                           "com.apple.AccessibilityVisualsAgent",
-                                                           "com.apple.Spotlight",
-                                                           "com.apple.loginwindow",
-                                                           "com.apple.TextInputSwitcher",
-                                                           "com.apple.WindowLinkedNotesUIService"};
-  return identifiers;
-}
-
-const std::array<std::string_view, 18>& CaptureSourceCatalog::excludedWindowKeywords() {
-  static constexpr std::array<std::string_view, 18> keywords{"Fullscreen Backdrop",
-                                                             "Backstop",
-                                                             "underbelly",
-                                                             "Wallpaper",
-                                                             "StatusIndicator",
-                                                             "System Status Item",
-                                                             "Menubar",
-                                                             "Cursor",
-                                                             "Offscreen",
-                                                             "Autorrelleno",
-                                                             "Autofill",
-                                                             "Open and Save Panel Service",
-                                                             "App Shortcuts Preview",
-                                                             "AccessibilityVisualsAgent",
-                                                             "Window Server",
-                                                             "loginwindow",
-                                                             "TextInputSwitcher",
-                                                             "Spotlight"};
-  return keywords;
 }
 
 }  // namespace vorna

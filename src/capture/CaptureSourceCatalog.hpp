@@ -1,12 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "capture/CameraDevice.hpp"
@@ -34,8 +32,8 @@ class CaptureSourceCatalog {
   // The catalogue on this machine's X server, V4L2 cameras and PulseAudio server.
   static CaptureSourceCatalog systemCatalog();
 
-  // All displays, then the capturable windows; empty when the display server cannot be
-  // reached. Never fails.
+  // All displays, then the capturable windows of other processes; empty when the display
+  // server cannot be reached. Never fails.
   std::vector<CaptureSourceOption> screenSourceOptions() const;
   std::vector<CaptureSourceOption> cameraSourceOptions() const;
   std::vector<AudioInputDefinition> audioInputOptions() const;
@@ -44,7 +42,9 @@ class CaptureSourceCatalog {
 
   // -- The rules, on given content --
 
-  static std::vector<CaptureSourceOption> screenSourceOptions(const ShareableContent& content);
+  // `ownProcessID`: the application's own process, whose windows are left out.
+  static std::vector<CaptureSourceOption> screenSourceOptions(const ShareableContent& content,
+                                                              std::optional<std::int32_t> ownProcessID = std::nullopt);
   static std::vector<CaptureSourceOption> cameraSourceOptions(const std::vector<CameraDevice>& devices);
   static std::vector<AudioInputDefinition> audioInputOptions(const std::vector<MicrophoneDevice>& devices);
 
@@ -55,7 +55,13 @@ class CaptureSourceCatalog {
 
   // `position` counts from 1.
   static CaptureSourceOption displayOption(const ShareableDisplay& display, std::size_t position);
-  static bool isCapturableWindow(const ShareableWindow& window);
+  // The listing rule on what the platform reports: at least 120 x 80 points, a title that is
+  // not blank, and not a window of `ownProcessID`. Whatever the title says, such a window is
+  // listed. The platform has already left out what is no application window (on X11: docks,
+  // desktops, toolbars, menus, splash screens, tooltips, notifications, combo and drag
+  // windows, and override-redirect windows).
+  static bool isCapturableWindow(const ShareableWindow& window,
+                                 std::optional<std::int32_t> ownProcessID = std::nullopt);
   static std::string windowIdentityKey(const ShareableWindow& window);
   // Whether `a` sorts before `b`: by application name, then by untrimmed title.
   static bool windowOrder(const ShareableWindow& a, const ShareableWindow& b);
@@ -63,12 +69,6 @@ class CaptureSourceCatalog {
   static bool isSameApplicationWindow(const ShareableWindow& window, const SourceDefinition& source);
   static std::optional<ShareableWindow> windowMatchingTitle(const std::vector<ShareableWindow>& candidates,
                                                             std::string_view title);
-
-  // The system's own windows, kept out of the window list. Names and bundle identifiers
-  // match exactly; keywords match anywhere in a window's text, ignoring case.
-  static const std::unordered_set<std::string>& excludedApplicationNames();
-  static const std::unordered_set<std::string>& excludedBundleIdentifiers();
-  static const std::array<std::string_view, 18>& excludedWindowKeywords();
 
  private:
   std::unique_ptr<ShareableContentProvider> screens_;

@@ -27,12 +27,4 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
   return toQString(text).contains(toQString(part), Qt::CaseInsensitive);
 }
 
-bool containsAnyIgnoringCase(std::string_view text, std::span<const std::string_view> parts) {
-  const QString haystack = toQString(text);
-  for (const std::string_view part : parts) {
-    if (!part.empty() && haystack.contains(toQString(part), Qt::CaseInsensitive)) return true;
-  }
-  return false;
-}
-
 }  // namespace vorna::catalog_text

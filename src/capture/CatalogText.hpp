@@ -22,7 +22,4 @@ int plainCompare(std::string_view a, std::string_view b);
 // Whether `text` contains `part`, ignoring case. An empty `part` is contained nowhere.
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 
-// Whether `text` contains any of `parts`, ignoring case.
-bool containsAnyIgnoringCase(std::string_view text, std::span<const std::string_view> parts);
-
 }  // namespace vorna::catalog_text

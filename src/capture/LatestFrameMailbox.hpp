@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "capture/MainThreadQueue.hpp"
+#include "concurrency/MainThreadQueue.hpp"
 
 namespace vorna {
 

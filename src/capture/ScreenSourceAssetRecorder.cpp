@@ -4,7 +4,8 @@
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/ContentRectCrop.hpp"
-#include "capture/MainThreadCompletion.hpp"
+#include "capture/FrameImage.hpp"
+#include "concurrency/Promises.hpp"
 
 namespace vorna {
 
@@ -21,15 +22,6 @@ VideoFrame croppedCopy(const VideoFrame& frame, const PixelRect& area) {
                 static_cast<std::size_t>(area.width) * 4);
   }
   return copy;
-}
-
-// A picture over the frame's own pixels (no copy); the frame's buffer stays held until the
-// last copy of the picture is released.
-QImage pictureOf(const VideoFrame& frame) {
-  auto* held = new VideoFrame(frame);
-  return QImage(
-      held->plane(0), held->width(), held->height(), held->stride(0), QImage::Format_RGB32,
-      [](void* info) { delete static_cast<VideoFrame*>(info); }, held);
 }
 
 }  // namespace
@@ -84,9 +76,9 @@ QFuture<void> ScreenSourceAssetRecorder::start() {
     };
     stream_ = services_.streams.start(setup_.filter, setup_.configuration, std::move(handlers));
   } catch (...) {
-    return finishedOnMainThread(std::current_exception());
+    return finishedFuture(std::current_exception());
   }
-  return finishedOnMainThread();
+  return finishedFuture();
 }
 
 QFuture<void> ScreenSourceAssetRecorder::finish() {
@@ -96,7 +88,13 @@ QFuture<void> ScreenSourceAssetRecorder::finish() {
     droppedBeforeStop_ = stream_->droppedFrameCount();
   }
   const std::shared_ptr<SampleBufferAssetWriter> writer = assetWriter_;
-  return relayedToMainThread(finishQueue_->run([writer] { writer->finish().wait(); }), /*keepFailure=*/false);
+  return finishQueue_->run([writer] {
+    try {
+      writer->finish().wait();
+    } catch (const std::exception&) {
+      // Never fails: the file is as complete as the writer could make it.
+    }
+  });
 }
 
 std::int64_t ScreenSourceAssetRecorder::capturedFramesDropped() const {
@@ -108,7 +106,7 @@ void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
   VideoFrame picture = crop ? croppedCopy(frame.image, *crop) : std::move(frame.image);
   assetWriter_->append(picture);
-  liveFrames_.put(pictureOf(picture));
+  liveFrames_.put(frameImage(picture));
 }
 
 }  // namespace vorna

@@ -6,13 +6,13 @@
 
 #include "capture/CapturePermissions.hpp"
 #include "capture/LatestFrameMailbox.hpp"
-#include "capture/MainThreadQueue.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenStreamSetup.hpp"
-#include "capture/SerialTaskQueue.hpp"
 #include "capture/ShareableContent.hpp"
 #include "capture/SourceAssetRecorder.hpp"
+#include "concurrency/MainThreadQueue.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 #include "document/SourceDefinition.hpp"
 
 namespace vorna {

@@ -5,6 +5,7 @@
 
 #include "capture/CapturePreviewError.hpp"
 #include "capture/ContentRectCrop.hpp"
+#include "capture/FrameImage.hpp"
 
 namespace vorna {
 
@@ -15,17 +16,6 @@ std::optional<ScreenStreamSetup> setupFor(const SourceDefinition& source, Sharea
   if (!content) throw ScreenCaptureStreamError("The display server cannot be reached.");
   return makeScreenStreamSetup(source, *content, ScreenSourcePreviewer::kFrameIntervalMicroseconds,
                                ScreenSourcePreviewer::kQueueDepth);
-}
-
-// A picture over the frame's own pixels (no copy), cropped to `crop`; the frame's buffer
-// stays held until the last copy of the picture is released.
-QImage pictureOf(const VideoFrame& frame, const std::optional<PixelRect>& crop) {
-  const PixelRect area = crop.value_or(PixelRect{0, 0, frame.width(), frame.height()});
-  auto* held = new VideoFrame(frame);
-  const std::uint8_t* first = held->plane(0) + static_cast<std::ptrdiff_t>(area.y) * held->stride(0) + area.x * 4;
-  return QImage(
-      first, area.width, area.height, held->stride(0), QImage::Format_RGB32,
-      [](void* info) { delete static_cast<VideoFrame*>(info); }, held);
 }
 
 }  // namespace
@@ -94,7 +84,7 @@ std::int64_t ScreenSourcePreviewer::droppedFrameCount() const { return stream_ ?
 void ScreenSourcePreviewer::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
-  mailbox_.put(pictureOf(frame.image, crop));
+  mailbox_.put(frameImage(std::move(frame.image), crop));
 }
 
 void ScreenSourcePreviewer::handleStreamStopped(const std::string& message) {

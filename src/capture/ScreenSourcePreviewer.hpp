@@ -7,11 +7,11 @@
 #include "capture/CapturePermissions.hpp"
 #include "capture/LatestFrameMailbox.hpp"
 #include "capture/LiveSourcePreviewFrame.hpp"
-#include "capture/MainThreadQueue.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenStreamSetup.hpp"
 #include "capture/ShareableContent.hpp"
 #include "capture/SourcePreviewer.hpp"
+#include "concurrency/MainThreadQueue.hpp"
 
 class QTimer;
 

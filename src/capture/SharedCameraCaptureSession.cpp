@@ -1,15 +1,15 @@
 #include "capture/SharedCameraCaptureSession.hpp"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QPromise>
 #include <QTimer>
 #include <utility>
 #include <vector>
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
+#include "capture/FrameImage.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
+#include "concurrency/Promises.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna {
@@ -24,12 +24,11 @@ constexpr int kStallCheckIntervalMs = 250;
 
 SharedCameraCaptureSession::SharedCameraCaptureSession(std::string deviceID, std::unique_ptr<CameraStream> stream)
     : deviceID_(std::move(deviceID)),
-      context_(std::make_unique<QObject>()),
+      stallTimer_(new QTimer()),
       stream_(std::move(stream)),
       queue_(std::make_unique<SerialTaskQueue>()) {
-  stallTimer_ = new QTimer(context_.get());
   stallTimer_->setInterval(kStallCheckIntervalMs);
-  QObject::connect(stallTimer_, &QTimer::timeout, context_.get(), [this] { checkForStall(); });
+  QObject::connect(stallTimer_, &QTimer::timeout, stallTimer_, [this] { checkForStall(); });
   stallTimer_->start();
 }
 
@@ -43,14 +42,12 @@ SharedCameraCaptureSession::~SharedCameraCaptureSession() {
   }
   for (auto& [slot, writer] : writers) writer->finish().wait();
   writers.clear();
-  // The session may be going from within a call delivered to `context_`: let the event loop
-  // delete it (with the calls still waiting for it, which find no session).
+  // The session may be going from within the timer's own timeout: let the event loop delete it.
   stallTimer_->stop();
-  QObject* context = context_.release();
   if (QCoreApplication::instance() != nullptr) {
-    context->deleteLater();
+    stallTimer_->deleteLater();
   } else {
-    delete context;
+    delete stallTimer_;
   }
 }
 
@@ -82,29 +79,24 @@ SharedCameraCaptureSessionLease SharedCameraCaptureSession::acquireLease(SharedC
 // Main-thread plumbing -----------------------------------------------------------------------
 
 void SharedCameraCaptureSession::runQueued(std::function<void()> work, Done done) {
-  QObject* context = context_.get();
-  std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
-  queue_->run([work = std::move(work), done = std::move(done), context, weak] {
+  queue_->run([this, work = std::move(work), done = std::move(done)] {
     std::exception_ptr failure;
     try {
       work();
     } catch (...) {
       failure = std::current_exception();
     }
-    // The session drains this queue before `context` goes, so it is alive here.
-    QMetaObject::invokeMethod(
-        context,
-        [done, failure, weak] {
-          if (const auto self = weak.lock()) done(failure);
-        },
-        Qt::QueuedConnection);
+    // The session drains this queue before its main-thread queue goes, so it is alive here.
+    mainThread_.post([this, done, failure] {
+      const auto keep = shared_from_this();  // `done` may let go of the last lease
+      done(failure);
+    });
   });
 }
 
 QFuture<void> SharedCameraCaptureSession::promised(const std::function<void(Done)>& operation) {
-  auto promise = std::make_shared<QPromise<void>>();
+  auto promise = startedPromise<void>();
   QFuture<void> future = promise->future();
-  promise->start();
   operation([promise](std::exception_ptr failure) {
     if (failure) promise->setException(failure);
     promise->finish();
@@ -182,19 +174,12 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
       done(failure);
       return;
     }
-    QObject* context = context_.get();
-    std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
     auto writer = std::make_shared<SampleBufferAssetWriter>(
         outputPath, AssetFileType::quickTimeMovie,
-        [context, weak, slot](const CaptureRecordingError&) {
-          // On the writer's thread; every writer is finished before `context` goes.
-          QMetaObject::invokeMethod(
-              context,
-              [weak, slot] {
-                if (const auto self = weak.lock())
-                  self->notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription());
-              },
-              Qt::QueuedConnection);
+        [this, slot](const CaptureRecordingError&) {
+          // On the writer's thread; every writer is finished before the main-thread queue goes.
+          mainThread_.post(
+              [this, slot] { notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription()); });
         },
         SampleBufferAssetWriter::kDefaultQueueDepth, take);
     std::shared_ptr<SampleBufferAssetWriter> replaced;
@@ -268,19 +253,14 @@ void SharedCameraCaptureSession::openStream() {
   // A stream that stopped by itself is closed before it is opened again.
   stream_->stop();
   lastFrameAt_.store(MediaClock::nowMicroseconds());
-  QObject* context = context_.get();
-  std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
   CameraStreamHandlers handlers;
   handlers.onFrame = [this](VideoFrame frame) { distributeFrame(std::move(frame)); };
-  handlers.onStopped = [this, context, weak](std::optional<std::string> errorText) {
+  handlers.onStopped = [this](std::optional<std::string> errorText) {
     streamAlive_.store(false);
-    const std::string message = captureRuntimeErrorMessage(errorText);
-    QMetaObject::invokeMethod(
-        context,
-        [weak, message] {
-          if (const auto self = weak.lock()) self->notifyInterruption(message);
-        },
-        Qt::QueuedConnection);
+    mainThread_.post([this, message = captureRuntimeErrorMessage(errorText)] {
+      const auto keep = shared_from_this();  // a handler may let go of the last lease
+      notifyInterruption(message);
+    });
   };
   stream_->start(std::move(handlers));  // throws when the camera cannot be opened
   streamAlive_.store(true);
@@ -312,20 +292,15 @@ void SharedCameraCaptureSession::distributeFrame(VideoFrame frame) {
   std::optional<QImage> image = previewImage(frame);
   if (!image) return;
   pendingPreviewImages_.fetch_add(1);
-  std::weak_ptr<SharedCameraCaptureSession> weak = weak_from_this();
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [weak, picture = std::move(*image)] {
-        const auto self = weak.lock();
-        if (!self) return;
-        self->pendingPreviewImages_.fetch_sub(1);
-        // A client may stop its preview from its callback: call a copy.
-        const auto clients = self->clients_;
-        for (const auto& [id, client] : clients) {
-          if (client.onFrame) client.onFrame(client.sourceID, picture);
-        }
-      },
-      Qt::QueuedConnection);
+  mainThread_.post([this, picture = std::move(*image)] {
+    const auto keep = shared_from_this();  // a client may let go of the last lease
+    pendingPreviewImages_.fetch_sub(1);
+    // A client may stop its preview from its callback: call a copy.
+    const auto clients = clients_;
+    for (const auto& [id, client] : clients) {
+      if (client.onFrame) client.onFrame(client.sourceID, picture);
+    }
+  });
 }
 
 std::optional<QImage> SharedCameraCaptureSession::previewImage(const VideoFrame& frame) {
@@ -340,11 +315,7 @@ std::optional<QImage> SharedCameraCaptureSession::previewImage(const VideoFrame&
                                                                .fit = ScaleFit::stretch,
                                                                .matrix = ColorMatrix::bt709});
     }
-    auto* pixels = new VideoFrame(previewScaler_->convert(frame));
-    // BGRA in memory is Qt's 0xffRRGGBB on a little-endian machine. The image keeps the frame.
-    return QImage(
-        static_cast<const uchar*>(pixels->plane(0)), pixels->width(), pixels->height(), pixels->stride(0),
-        QImage::Format_RGB32, [](void* info) { delete static_cast<VideoFrame*>(info); }, pixels);
+    return frameImage(previewScaler_->convert(frame));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -18,7 +18,8 @@
 
 #include "capture/CameraCaptureBackend.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
-#include "capture/SerialTaskQueue.hpp"
+#include "concurrency/MainThreadQueue.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 #include "document/SourceDefinition.hpp"
 #include "document/Uuid.hpp"
 #include "media/Scaler.hpp"
@@ -159,9 +160,9 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   std::atomic<std::int64_t> previewFramesDropped_{0};
   std::unique_ptr<Scaler> previewScaler_;  // stream thread only
 
-  // Receives the main-thread calls of the other threads; goes last.
-  std::unique_ptr<QObject> context_;
-  QTimer* stallTimer_ = nullptr;  // a child of context_
+  // Receives the main-thread calls of the other threads; goes after the threads that post.
+  MainThreadQueue mainThread_;
+  QTimer* stallTimer_;  // deleted by the event loop once the session has gone
   // Used only on the task queue.
   std::unique_ptr<CameraStream> stream_;
   std::unique_ptr<SerialTaskQueue> queue_;

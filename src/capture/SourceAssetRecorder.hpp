@@ -22,8 +22,8 @@ using AudioInterruptionCallback = std::function<void(const std::string&)>;
 // audio). The recording manager starts and finishes every recorder through this shape.
 //
 // Calling order: creation, `start()`, then `finish()`, all on the main thread; a recorder
-// serves one take. Both futures finish on the main thread from its event loop, never within
-// the call that returned them, so never wait for them on the main thread.
+// serves one take. The futures may finish on any thread, or already be finished on return:
+// await them from a task (`settled`), never wait for them on the main thread.
 //
 // Reports: an interruption or a stopped capture is only reported (through the callback the
 // recorder was made with, on the main thread); the recorder keeps recording, or holding its

@@ -4,15 +4,17 @@
 #include <utility>
 #include <vector>
 
+#include "document/AssetFileReferences.hpp"
 #include "document/AtomicFileWrite.hpp"
+#include "document/EarlierTakeFileError.hpp"
 #include "document/RawRecordingAsset.hpp"
+#include "document/RecordingFileNames.hpp"
 
 namespace vorna {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kAssetsFolder = "Assets/";
 constexpr std::string_view kWatermarksFolder = "Assets/Watermarks/";
 
 template <class T>
@@ -163,13 +165,25 @@ void ProjectStorageManager::deletePackage() {
   if (fileManager_->exists(paths_.packageURL)) fileManager_->removeAll(paths_.packageURL);
 }
 
-AudioRecordingLocation ProjectStorageManager::audioRecordingURL(std::optional<Uuid> segmentID) {
+RecordingFileLocation ProjectStorageManager::audioRecordingURL(std::optional<Uuid> segmentID,
+                                                               const ProjectAssetRecords& assets) {
+  return freeRecordingLocation(audioRecordingFileName(segmentID), assets);
+}
+
+RecordingFileLocation ProjectStorageManager::rawRecordingURL(std::optional<Uuid> segmentID, SourceID slot,
+                                                             SourceKind kind, const ProjectAssetRecords& assets) {
+  return freeRecordingLocation(rawRecordingFileName(segmentID, slot, kind), assets);
+}
+
+RecordingFileLocation ProjectStorageManager::freeRecordingLocation(const std::string& fileName,
+                                                                   const ProjectAssetRecords& assets) {
   fileManager_->createDirectories(paths_.assetsDirectory);
-  const std::string namePart = segmentID ? segmentID->toString().substr(0, 8) : "unsegmented";
-  const std::string fileName = "audio-" + namePart + ".m4a";
   const fs::path url = paths_.assetsDirectory / fileName;
-  if (fileManager_->exists(url)) fileManager_->removeItem(url);
-  return {url, std::string(kAssetsFolder) + fileName};
+  if (fileManager_->exists(url)) {
+    if (isReferencedByAssets(url, paths_, assets.rawAssets, assets.audioAssets)) throw EarlierTakeFileError(url);
+    fileManager_->removeItem(url);
+  }
+  return {url, kAssetsRelativePrefix + fileName};
 }
 
 std::string ProjectStorageManager::importCustomWatermark(const fs::path& source) {

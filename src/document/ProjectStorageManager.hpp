@@ -21,21 +21,33 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "document/AudioRecordingAsset.hpp"
 #include "document/Date.hpp"
 #include "document/FileSystem.hpp"
 #include "document/ProjectPackagePaths.hpp"
+#include "document/RawRecordingAsset.hpp"
+#include "document/SourceID.hpp"
 #include "document/Uuid.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
 
 namespace vorna {
 
-// Where a new microphone file goes.
-struct AudioRecordingLocation {
+// Where a new recording's file goes.
+struct RecordingFileLocation {
   std::filesystem::path url;  // absolute location of the file
-  std::string relativePath;   // "Assets/audio-<name>.m4a", what the asset records
+  std::string relativePath;   // "Assets/<file name>", what the asset records
 
-  friend bool operator==(const AudioRecordingLocation&, const AudioRecordingLocation&) = default;
+  friend bool operator==(const RecordingFileLocation&, const RecordingFileLocation&) = default;
+};
+using AudioRecordingLocation = RecordingFileLocation;
+
+// The asset records of the project as the caller holds them: every file they name is media of
+// an earlier take, which a new recording never removes.
+struct ProjectAssetRecords {
+  const std::vector<RawRecordingAsset>& rawAssets;
+  const std::vector<AudioRecordingAsset>& audioAssets;
 };
 
 class ProjectStorageManager {
@@ -73,8 +85,12 @@ class ProjectStorageManager {
 
   // Creates "Assets" and frees the location of the microphone file of a segment:
   // "audio-" + the first 8 characters of the segment's upper-case UUID (or "unsegmented") +
-  // ".m4a". A file already there is deleted now; the recorder creates the new one.
-  AudioRecordingLocation audioRecordingURL(std::optional<Uuid> segmentID);
+  // ".m4a". A file already there is deleted now, unless one of `assets` names it: then
+  // nothing is deleted and `EarlierTakeFileError` is thrown. The recorder creates the new file.
+  RecordingFileLocation audioRecordingURL(std::optional<Uuid> segmentID, const ProjectAssetRecords& assets);
+  // The same for the video file of a slot's take (see `rawRecordingFileName`).
+  RecordingFileLocation rawRecordingURL(std::optional<Uuid> segmentID, SourceID slot, SourceKind kind,
+                                        const ProjectAssetRecords& assets);
 
   // Copies the image at `source` into "Assets/Watermarks" as
   // "custom-watermark-<new UUID>.<source extension, lower-cased, or png>" and returns
@@ -92,6 +108,7 @@ class ProjectStorageManager {
   // an unreadable workspace.json leaves the backup untouched.
   void rotateWorkspaceBackup();
   WorkspaceAutosaveSnapshot rebuildFromSeparateDocuments() const;
+  RecordingFileLocation freeRecordingLocation(const std::string& fileName, const ProjectAssetRecords& assets);
   void write(const std::filesystem::path& target, const std::string& contents);
 
   std::shared_ptr<FileSystem> fileManager_;

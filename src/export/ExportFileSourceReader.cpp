@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/FrameImage.hpp"
+
 namespace vorna {
 
 ExportFileSourceReader::ExportFileSourceReader(const std::vector<ExportSourceClip>& clips) {
@@ -41,11 +43,8 @@ std::optional<ExportSourceFrame> ExportFileSourceReader::frame(double t, const E
   const QSize size = drawSize ? drawSize(aspect) : QSize(picture.width(), picture.height());
   try {
     // The image shares the converted frame's pixels and keeps them alive.
-    auto* frame = new VideoFrame(scaled(*decoded, std::max(1, size.width()), std::max(1, size.height())));
-    QImage image(
-        frame->plane(0), frame->width(), frame->height(), frame->stride(0), QImage::Format_RGB32,
-        [](void* info) { delete static_cast<VideoFrame*>(info); }, frame);
-    return ExportSourceFrame{std::move(image), aspect};
+    return ExportSourceFrame{frameImage(scaled(*decoded, std::max(1, size.width()), std::max(1, size.height()))),
+                             aspect};
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -1,24 +1,24 @@
 #include "export/ExportRenderTask.hpp"
 
-#include <QMetaObject>
-#include <QObject>
 #include <coroutine>
 #include <exception>
 #include <thread>
+
+#include "concurrency/MainThreadQueue.hpp"
 
 namespace vorna {
 
 namespace {
 
 // The awaitable of one render on its own thread. The worker posts every progress report and
-// finally the resumption of the awaiting coroutine to `context`, which lives on the awaiting
-// thread: Qt delivers queued calls to one object in the order they were posted.
+// finally the resumption of the awaiting coroutine into the task's own main-thread queue,
+// which delivers them in the order they were posted.
 struct WorkerRender {
   const ExportRenderer& renderer;
   ExportRenderRequest request;
   ExportProgress progress;
   std::stop_token stop;
-  QObject* context;
+  const MainThreadQueue& mainThread;
   std::exception_ptr failure;      // written by the worker before it posts the resumption
   std::filesystem::path exported;  // likewise
   std::thread worker;
@@ -29,16 +29,14 @@ struct WorkerRender {
     worker = std::thread([this, awaiting] {
       const ExportProgress report = [this](std::int64_t completed, std::int64_t total) {
         if (!progress) return;
-        QMetaObject::invokeMethod(
-            context, [callback = progress, completed, total] { callback(completed, total); }, Qt::QueuedConnection);
+        mainThread.post([callback = progress, completed, total] { callback(completed, total); });
       };
       try {
         exported = renderer.render(request, report, stop);
       } catch (...) {
         failure = std::current_exception();
       }
-      QMetaObject::invokeMethod(
-          context, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+      mainThread.post([awaiting] { awaiting.resume(); });
     });
   }
 
@@ -61,8 +59,8 @@ struct WorkerRenderAwaiter {
 
 QCoro::Task<std::filesystem::path> renderOnWorkerThread(const ExportRenderer& renderer, ExportRenderRequest request,
                                                         ExportProgress progress, std::stop_token stop) {
-  QObject context;
-  WorkerRender render{renderer, std::move(request), std::move(progress), std::move(stop), &context, {}, {}, {}};
+  const MainThreadQueue mainThread;
+  WorkerRender render{renderer, std::move(request), std::move(progress), std::move(stop), mainThread, {}, {}, {}};
   co_return co_await WorkerRenderAwaiter{&render};
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "media/MediaDemuxer.hpp"
+#include "media/ffmpeg/DecodeLoop.hpp"
 #include "media/ffmpeg/Native.hpp"
 
 namespace vorna {
@@ -22,8 +23,7 @@ struct AudioDecoder::State {
   int swrChannels = 0;
   double startSecond = 0;
   bool positioned = false;  // the first sample after `start` has been placed
-  bool draining = false;
-  bool ended = false;
+  ff::DecodeLoop loop;
 };
 
 namespace {
@@ -77,78 +77,59 @@ void AudioDecoder::start(double seconds) {
   avcodec_flush_buffers(s.codec.get());
   s.swr.reset();
   s.positioned = false;
-  s.draining = false;
-  s.ended = false;
+  s.loop.restart();
 }
 
 AudioSamples AudioDecoder::read() {
   State& s = *state_;
   ff::Frame frame = ff::allocFrame();
-  while (!s.ended) {
-    const int received = avcodec_receive_frame(s.codec.get(), frame.get());
-    if (received == 0) {
-      if (frame->nb_samples <= 0) continue;
-      const int channels =
-          frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : s.codec->ch_layout.nb_channels;
-      if (!s.swr || s.swrFormat != frame->format || s.swrRate != frame->sample_rate || s.swrChannels != channels) {
-        AVChannelLayout in;
-        AVChannelLayout out;
-        if (frame->ch_layout.nb_channels > 0)
-          ff::check(av_channel_layout_copy(&in, &frame->ch_layout), "audio layout");
-        else
-          av_channel_layout_default(&in, channels);
-        av_channel_layout_default(&out, s.output.channels);
-        SwrContext* raw = nullptr;
-        const int set = swr_alloc_set_opts2(&raw, &out, ff::toAV(s.output.sampleFormat), s.output.sampleRate, &in,
-                                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        s.swr.reset(raw);
-        ff::check(set, "audio conversion settings");
-        ff::check(swr_init(s.swr.get()), "audio conversion start");
-        s.swrFormat = frame->format;
-        s.swrRate = frame->sample_rate;
-        s.swrChannels = channels;
-      }
-      const int capacity = swr_get_out_samples(s.swr.get(), frame->nb_samples);
-      AudioSamples converted(s.output, std::max(capacity, 1));
-      std::uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
-      for (int p = 0; p < converted.planeCount(); ++p) planes[p] = converted.plane(p);
-      const int n = ff::check(swr_convert(s.swr.get(), planes, capacity,
-                                          const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples),
-                              "convert audio");
-      if (n <= 0) continue;
-      if (!s.positioned) {
-        std::int64_t pts = frame->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) pts = frame->pts;
-        const double frameSecond =
-            pts == AV_NOPTS_VALUE ? s.startSecond : static_cast<double>(pts) * av_q2d(s.timeBase);
-        const auto offset = std::llround((s.startSecond - frameSecond) * s.output.sampleRate);
-        if (offset >= n) continue;  // wholly before the start
-        s.positioned = true;
-        if (offset > 0) return framesOf(converted, static_cast<int>(offset), n - static_cast<int>(offset), 0);
-        if (offset < 0) return framesOf(converted, 0, n, static_cast<int>(-offset));
-      }
-      return framesOf(converted, 0, n, 0);
+  const auto feed = [&] { return s.demuxer->sendNextPacket(s.stream, s.codec.get()); };
+  while (true) {
+    const int received = s.loop.next(s.codec.get(), frame.get(), feed);
+    if (received == AVERROR_EOF) break;
+    ff::check(received, "decode " + s.demuxer->path().string());
+    if (frame->nb_samples <= 0) continue;
+    const int channels =
+        frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : s.codec->ch_layout.nb_channels;
+    if (!s.swr || s.swrFormat != frame->format || s.swrRate != frame->sample_rate || s.swrChannels != channels) {
+      AVChannelLayout in;
+      AVChannelLayout out;
+      if (frame->ch_layout.nb_channels > 0)
+        ff::check(av_channel_layout_copy(&in, &frame->ch_layout), "audio layout");
+      else
+        av_channel_layout_default(&in, channels);
+      av_channel_layout_default(&out, s.output.channels);
+      SwrContext* raw = nullptr;
+      const int set = swr_alloc_set_opts2(&raw, &out, ff::toAV(s.output.sampleFormat), s.output.sampleRate, &in,
+                                          static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+      av_channel_layout_uninit(&in);
+      av_channel_layout_uninit(&out);
+      s.swr.reset(raw);
+      ff::check(set, "audio conversion settings");
+      ff::check(swr_init(s.swr.get()), "audio conversion start");
+      s.swrFormat = frame->format;
+      s.swrRate = frame->sample_rate;
+      s.swrChannels = channels;
     }
-    if (received == AVERROR_EOF) {
-      s.ended = true;
-      break;
+    const int capacity = swr_get_out_samples(s.swr.get(), frame->nb_samples);
+    AudioSamples converted(s.output, std::max(capacity, 1));
+    std::uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
+    for (int p = 0; p < converted.planeCount(); ++p) planes[p] = converted.plane(p);
+    const int n = ff::check(swr_convert(s.swr.get(), planes, capacity,
+                                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples),
+                            "convert audio");
+    if (n <= 0) continue;
+    if (!s.positioned) {
+      std::int64_t pts = frame->best_effort_timestamp;
+      if (pts == AV_NOPTS_VALUE) pts = frame->pts;
+      const double frameSecond = pts == AV_NOPTS_VALUE ? s.startSecond : static_cast<double>(pts) * av_q2d(s.timeBase);
+      const auto offset = std::llround((s.startSecond - frameSecond) * s.output.sampleRate);
+      if (offset >= n) continue;  // wholly before the start
+      s.positioned = true;
+      if (offset > 0) return framesOf(converted, static_cast<int>(offset), n - static_cast<int>(offset), 0);
+      if (offset < 0) return framesOf(converted, 0, n, static_cast<int>(-offset));
     }
-    if (received != AVERROR(EAGAIN)) ff::check(received, "decode " + s.demuxer->path().string());
-    if (s.draining) {
-      s.ended = true;
-      break;
-    }
-    std::optional<EncodedPacket> packet = s.demuxer->readPacket(s.stream);
-    if (!packet) {
-      s.draining = true;
-      avcodec_send_packet(s.codec.get(), nullptr);
-      continue;
-    }
-    const int sent = avcodec_send_packet(s.codec.get(), packet->native().packet.get());
-    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
-      ff::check(sent, "decode " + s.demuxer->path().string());
+    return framesOf(converted, 0, n, 0);
   }
   return AudioSamples(s.output, 0);
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "media/MediaClock.hpp"
+#include "media/ffmpeg/DecodeLoop.hpp"
 #include "media/ffmpeg/FFmpeg.hpp"
 
 extern "C" {
@@ -82,7 +83,9 @@ struct LiveVideoInput::State {
   ff::Sws sws;
   int stream = -1;
   std::int64_t lastTimestamp = 0;
+  ff::DecodeLoop loop;
 
+  int sendNextPacket();
   VideoFrame toVideoFrame(const AVFrame& f);
 };
 
@@ -117,41 +120,30 @@ LiveVideoInput::~LiveVideoInput() = default;
 LiveVideoRead LiveVideoInput::read() {
   State& s = *state_;
   LiveVideoRead result;
-  while (true) {
-    // A packet may hold no picture yet (or the decoder may hold one back); drain first.
-    const int received = avcodec_receive_frame(s.decoder.get(), s.decoded.get());
-    if (received >= 0) {
-      result.frame = s.toVideoFrame(*s.decoded);
-      av_frame_unref(s.decoded.get());
-      result.status = LiveVideoRead::Status::frame;
-      return result;
-    }
-    if (received != AVERROR(EAGAIN)) {
-      result.status = received == AVERROR_EOF ? LiveVideoRead::Status::ended : LiveVideoRead::Status::failed;
-      result.errorText = received == AVERROR_EOF ? "" : ff::errorText(received);
-      return result;
-    }
-
-    const int status = av_read_frame(s.input.get(), s.packet.get());
-    if (status == AVERROR(EAGAIN)) {
-      result.status = LiveVideoRead::Status::again;
-      return result;
-    }
-    if (status == AVERROR_EOF) {
-      result.status = LiveVideoRead::Status::ended;
-      return result;
-    }
-    if (status < 0) {
-      result.status = LiveVideoRead::Status::failed;
-      result.errorText = ff::errorText(status);
-      return result;
-    }
-    const bool ours = s.packet->stream_index == s.stream;
-    const int sent = ours ? avcodec_send_packet(s.decoder.get(), s.packet.get()) : 0;
-    av_packet_unref(s.packet.get());
-    // A packet the decoder rejects (a corrupt camera JPEG) is skipped, as a dropped frame.
-    if (sent < 0 && sent != AVERROR(EAGAIN)) continue;
+  const int got = s.loop.next(s.decoder.get(), s.decoded.get(), [&] { return s.sendNextPacket(); });
+  if (got == 0) {
+    result.frame = s.toVideoFrame(*s.decoded);
+    av_frame_unref(s.decoded.get());
+    result.status = LiveVideoRead::Status::frame;
+  } else if (got == AVERROR(EAGAIN)) {
+    result.status = LiveVideoRead::Status::again;
+  } else if (got == AVERROR_EOF) {
+    result.status = LiveVideoRead::Status::ended;
+  } else {
+    result.status = LiveVideoRead::Status::failed;
+    result.errorText = ff::errorText(got);
   }
+  return result;
+}
+
+int LiveVideoInput::State::sendNextPacket() {
+  // A device without a picture ready answers EAGAIN (the input does not block).
+  const int status = av_read_frame(input.get(), packet.get());
+  if (status < 0) return status;
+  // A packet the decoder rejects (a corrupt camera JPEG) is skipped, as a dropped frame.
+  if (packet->stream_index == stream) avcodec_send_packet(decoder.get(), packet.get());
+  av_packet_unref(packet.get());
+  return 0;
 }
 
 VideoFrame LiveVideoInput::State::toVideoFrame(const AVFrame& f) {

@@ -92,4 +92,11 @@ void MediaDemuxer::seek(int stream, double seconds) {
   ff::check(r, "seek in " + path_.string());
 }
 
+int MediaDemuxer::sendNextPacket(int stream, AVCodecContext* decoder) {
+  std::optional<EncodedPacket> packet = readPacket(stream);
+  if (!packet) return AVERROR_EOF;
+  const int sent = avcodec_send_packet(decoder, packet->native().packet.get());
+  return sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA ? sent : 0;
+}
+
 }  // namespace vorna

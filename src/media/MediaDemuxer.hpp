@@ -7,6 +7,8 @@
 #include "media/EncodedPacket.hpp"
 #include "media/StreamParameters.hpp"
 
+struct AVCodecContext;
+
 namespace vorna {
 
 enum class MediaStreamKind { video, audio };
@@ -40,6 +42,10 @@ class MediaDemuxer {
   // Moves to the last key frame of `stream` at or before `seconds` (the first key frame when
   // there is none before). Throws MediaError when the file cannot be repositioned.
   void seek(int stream, double seconds);
+  // Sends the next packet of `stream` to `decoder` (see `ff::DecodeLoop`): 0, AVERROR_EOF at
+  // the end of the file, or the decoder's error. A damaged packet the decoder refuses is
+  // dropped (the decoder recovers at the next key frame). Throws MediaError on a read failure.
+  int sendNextPacket(int stream, AVCodecContext* decoder);
 
   Native& native() { return *native_; }
 

@@ -1,6 +1,13 @@
 #include "media/Muxer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "media/ffmpeg/Native.hpp"
@@ -13,7 +20,33 @@ struct Muxer::State {
   bool wroteMedia = false;
   bool finished = false;
   std::int64_t wholeFragmentsEnd = 0;  // fragmented files: where the last whole fragment ends
+  // The file this muxer created (device and inode): only that file is ever removed again.
+  std::optional<std::pair<dev_t, ino_t>> createdFile;
 };
+
+namespace {
+
+// The file at `path` if it is still the one `created` names.
+bool isSameFile(const std::filesystem::path& path, const std::pair<dev_t, ino_t>& created) {
+  struct stat now {};
+  return ::stat(path.c_str(), &now) == 0 && now.st_dev == created.first && now.st_ino == created.second;
+}
+
+// Removes the muxer's own file; a file that took its place meanwhile is left alone.
+void removeCreatedFile(const std::filesystem::path& path, const std::optional<std::pair<dev_t, ino_t>>& created) {
+  if (!created || !isSameFile(path, *created)) return;
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
 
 Muxer::Muxer(MuxerSettings settings) : settings_(std::move(settings)), state_(std::make_unique<State>()) {
   AVFormatContext* raw = nullptr;
@@ -39,11 +72,28 @@ int Muxer::addStream(const StreamParameters& parameters) {
 void Muxer::start() {
   State& s = *state_;
   if (s.started || s.finished) throw MediaError("muxer: already started");
-  std::error_code ignored;
-  if (!settings_.replaceExisting && std::filesystem::exists(settings_.path, ignored))
-    throw MediaError("create " + settings_.path.string() + ": the file already exists");
+  // The file is created exclusively (a file that appears at the path meanwhile is never
+  // truncated), and FFmpeg writes through that very file: it opens it again by descriptor,
+  // without truncating it.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (settings_.replaceExisting ? O_TRUNC : O_EXCL);
+  FileDescriptor created{::open(settings_.path.c_str(), flags, 0644)};
+  if (created.fd < 0) {
+    const int error = errno;
+    if (error == EEXIST) throw MediaError("create " + settings_.path.string() + ": the file already exists");
+    throw MediaError("create " + settings_.path.string() + ": " + std::strerror(error));
+  }
+  struct stat identity {};
+  if (::fstat(created.fd, &identity) == 0) s.createdFile = std::make_pair(identity.st_dev, identity.st_ino);
   AVFormatContext* out = s.context.get();
-  ff::check(avio_open(&out->pb, settings_.path.c_str(), AVIO_FLAG_WRITE), "create " + settings_.path.string());
+  AVDictionary* openOptions = nullptr;
+  av_dict_set(&openOptions, "truncate", "0", 0);
+  const std::string descriptorPath = "file:/proc/self/fd/" + std::to_string(created.fd);
+  const int opened = avio_open2(&out->pb, descriptorPath.c_str(), AVIO_FLAG_WRITE, nullptr, &openOptions);
+  av_dict_free(&openOptions);
+  if (opened < 0) {
+    removeCreatedFile(settings_.path, s.createdFile);
+    ff::check(opened, "create " + settings_.path.string());
+  }
   AVDictionary* options = nullptr;
   if (settings_.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
   if (settings_.fragmented) {
@@ -65,7 +115,7 @@ void Muxer::start() {
   av_dict_free(&options);
   if (written < 0) {
     avio_closep(&out->pb);
-    std::filesystem::remove(settings_.path, ignored);
+    removeCreatedFile(settings_.path, s.createdFile);
     ff::check(written, "write header of " + settings_.path.string());
   }
   s.started = true;
@@ -114,10 +164,7 @@ void Muxer::discard() {
   if (!s.started || s.finished) return;
   s.finished = true;
   avio_closep(&s.context->pb);
-  if (!s.wroteMedia) {
-    std::error_code ignored;
-    std::filesystem::remove(settings_.path, ignored);
-  }
+  if (!s.wroteMedia) removeCreatedFile(settings_.path, s.createdFile);
 }
 
 }  // namespace vorna

@@ -13,7 +13,8 @@ struct MuxerSettings {
   std::filesystem::path path;
   // libavformat's muxer name: "mp4", "mov" (QuickTime), "ipod" (M4A).
   std::string container = "mp4";
-  // When false, a file already at `path` makes `start` fail and is left untouched.
+  // When false, a file already at `path` makes `start` fail and is left untouched: the file is
+  // created exclusively, so one that appears there at any moment is never overwritten.
   bool replaceExisting = false;
   // Writes the index before the media data (a second pass over the file at `finish`).
   bool fastStart = false;
@@ -30,7 +31,8 @@ struct MuxerSettings {
 // Order: `addStream` for each stream, `start` (creates the file, writes the header), `write`
 // any number of times, then `finish` (trailer and close). Until `finish` has returned the file
 // is incomplete. A muxer that is destroyed (or `discard`ed) before `finish` closes the file and,
-// when it never wrote more than the header, removes it again.
+// when it never wrote more than the header, removes it again. Only the file the muxer created
+// is ever removed, never one that took its place at the path.
 class Muxer {
  public:
   // Throws MediaError when the container is unknown.

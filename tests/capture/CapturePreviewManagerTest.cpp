@@ -22,12 +22,24 @@
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
+#include "concurrency/Promises.hpp"
 
 namespace vorna {
 namespace {
 
 using test::TestWindowSpec;
 using test::XTestWindows;
+
+// Lets the task run on by itself and hands its outcome to `then`, as a caller that awaits it.
+template <class T, class F>
+QCoro::Task<void> whenDone(QCoro::Task<T> task, F then) {
+  if constexpr (std::is_void_v<T>) {
+    co_await std::move(task);
+    then();
+  } else {
+    then(co_await std::move(task));
+  }
+}
 
 constexpr QRgb kRed = 0xffd02010;
 constexpr QRgb kGreen = 0xff10c040;
@@ -86,7 +98,7 @@ class CapturePreviewManagerTest : public ::testing::Test {
     // Nothing may outlive the manager's last operation.
     if (manager) {
       bool done = false;
-      manager->stopPreviewsExcept({}, [&] { done = true; });
+      whenDone(manager->stopPreviewsExcept({}), [&] { done = true; });
       EXPECT_TRUE(test::runEventsUntil([&] { return done; }));
       manager.reset();
     }
@@ -137,8 +149,8 @@ class CapturePreviewManagerTest : public ::testing::Test {
   // Runs one update to its end.
   CapturePreviewManager::PreviewFailures update(std::vector<SourceDefinition> sources) {
     std::optional<CapturePreviewManager::PreviewFailures> result;
-    manager->updatePreviews(
-        std::move(sources), onFrame(), [&](auto failures) { result = std::move(failures); }, onFailure());
+    whenDone(manager->updatePreviews(std::move(sources), onFrame(), onFailure()),
+             [&](auto failures) { result = std::move(failures); });
     EXPECT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
     return result.value_or(CapturePreviewManager::PreviewFailures{});
   }
@@ -286,18 +298,21 @@ TEST_F(CapturePreviewManagerTest, RapidRebindingLeavesOnlyTheLatestBindingRunnin
   };
   // Every call is made before any of them has had a chance to finish.
   int completions = 0;
+  int calls = 0;
+  bool stopped = false;
   for (int round = 0; round < 4; ++round) {
     for (const auto& sources : bindings) {
-      manager->updatePreviews(
-          sources, onFrame(), [&](auto) { ++completions; }, onFailure());
+      whenDone(manager->updatePreviews(sources, onFrame(), onFailure()), [&](auto) { ++completions; });
+      ++calls;
     }
-    bool stopped = false;
-    if (round == 1) manager->stopPreview(SourceID::source1, [&] { stopped = true; });
-    if (round == 1)
-      manager->updatePreviews(
-          bindings[0], onFrame(), [&](auto) { ++completions; }, onFailure());
-    ASSERT_TRUE(test::runEventsUntil([&] { return !manager->isBusy(); }));
-    EXPECT_TRUE(round != 1 || stopped);
+    if (round == 1) whenDone(manager->stopPreview(SourceID::source1), [&] { stopped = true; });
+    if (round == 1) {
+      whenDone(manager->updatePreviews(bindings[0], onFrame(), onFailure()), [&](auto) { ++completions; });
+      ++calls;
+    }
+    // Callers hear back from the event loop, once the manager is idle.
+    ASSERT_TRUE(test::runEventsUntil([&] { return !manager->isBusy() && completions == calls; }));
+    EXPECT_TRUE(round == 0 || stopped);
   }
   EXPECT_EQ(completions, 4 * static_cast<int>(bindings.size()) + 1) << "every caller hears back";
 
@@ -339,23 +354,37 @@ TEST_F(CapturePreviewManagerTest, StopOperations) {
   ASSERT_TRUE(update({windowSource(SourceID::source1, window), displaySource(SourceID::source2)}).empty());
 
   bool done = false;
-  manager->stopPreviewsExcept({SourceID::source1, SourceID::source2}, [&] { done = true; });
+  whenDone(manager->stopPreviewsExcept({SourceID::source1, SourceID::source2}), [&] { done = true; });
   ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
   EXPECT_EQ(manager->activeSlots().size(), 2U);
 
   done = false;
-  manager->stopPreviewsExcept({SourceID::source2}, [&] { done = true; });
+  whenDone(manager->stopPreviewsExcept({SourceID::source2}), [&] { done = true; });
   ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
   EXPECT_EQ(manager->activeSlots(), std::set<SourceID>{SourceID::source2});
 
   done = false;
-  manager->stopPreview(SourceID::source1, [&] { done = true; });  // nothing there
+  whenDone(manager->stopPreview(SourceID::source1), [&] { done = true; });  // nothing there
   ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
   done = false;
-  manager->stopPreview(SourceID::source2, [&] { done = true; });
+  whenDone(manager->stopPreview(SourceID::source2), [&] { done = true; });
   ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
   EXPECT_TRUE(manager->activeSlots().empty());
   EXPECT_EQ(streams.running.load(), 0);
+}
+
+// The workspace may let its manager go while an update still waits for a previewer to start:
+// the update then fails as abandoned and nothing it started keeps running.
+TEST_F(CapturePreviewManagerTest, ReleasingTheManagerDuringAnUpdateAbandonsItAndStopsEverything) {
+  cameraBackend.add("lavfi-camera", test::testPattern(160, 90));
+  const xcb_window_t window = paintedWindow(1450, 540, 100, 80);
+  QFuture<CapturePreviewManager::PreviewFailures> updating = toFuture(manager->updatePreviews(
+      {test::cameraSource(SourceID::source1, "lavfi-camera"), windowSource(SourceID::source2, window)}, onFrame(),
+      onFailure()));
+  manager.reset();
+  ASSERT_TRUE(test::runEventsUntil([&] { return updating.isFinished(); }));
+  EXPECT_THROW(updating.waitForFinished(), AbandonedOperationError);
+  EXPECT_TRUE(test::runEventsUntil([&] { return streams.running.load() == 0 && cameras.size() == 0; }));
 }
 
 TEST_F(CapturePreviewManagerTest, CameraPreviewThroughTheSharedSession) {
@@ -384,7 +413,7 @@ TEST_F(CapturePreviewManagerTest, CameraPreviewThroughTheSharedSession) {
 
   // Stopping both previews gives the camera up.
   bool done = false;
-  manager->stopPreviewsExcept({}, [&] { done = true; });
+  whenDone(manager->stopPreviewsExcept({}), [&] { done = true; });
   ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
   EXPECT_TRUE(test::runEventsUntil([&] { return cameras.size() == 0; }));
 }
@@ -414,9 +443,9 @@ TEST_F(CapturePreviewManagerTest, RapidRebindingBetweenCameraAndWindowLeavesNoCl
     const SourceDefinition& a = endsOnWindow ? camera : windowed;
     const SourceDefinition& b = endsOnWindow ? windowed : camera;
     for (const SourceDefinition* source : {&a, &b, &a, &b}) {
-      manager->updatePreviews({*source}, onFrame(), [&](auto) { ++completions; });
+      whenDone(manager->updatePreviews({*source}, onFrame()), [&](auto) { ++completions; });
     }
-    ASSERT_TRUE(test::runEventsUntil([&] { return !manager->isBusy(); }));
+    ASSERT_TRUE(test::runEventsUntil([&] { return !manager->isBusy() && completions == 4 * (round + 1); }));
     EXPECT_EQ(manager->activePreviewer(SourceID::source1)->signature(), makeSourceSignature(b));
   }
   EXPECT_EQ(completions, 16);
@@ -441,7 +470,7 @@ TEST(CapturePreviewManagerPermissions, RefusedScreenAccessOpensThePaneOnEveryAtt
   display.displayID = 1;
   for (int attempt = 1; attempt <= 2; ++attempt) {
     std::optional<CapturePreviewManager::PreviewFailures> result;
-    manager.updatePreviews({display}, {}, [&](auto f) { result = f; });
+    whenDone(manager.updatePreviews({display}, {}), [&](auto f) { result = f; });
     ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
     EXPECT_EQ(
         *result,
@@ -467,7 +496,8 @@ TEST(CapturePreviewManagerTexts, AnEmptyDescriptionReadsPreviewUnavailable) {
   SourceDefinition display = SourceDefinition::placeholder(SourceID::source2);
   display.kind = SourceKind::displayCapture;
   std::optional<CapturePreviewManager::PreviewFailures> result;
-  manager.updatePreviews({SourceDefinition::placeholder(SourceID::source1), display}, {}, [&](auto f) { result = f; });
+  whenDone(manager.updatePreviews({SourceDefinition::placeholder(SourceID::source1), display}, {}),
+           [&](auto f) { result = f; });
   ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
   EXPECT_EQ(*result, (CapturePreviewManager::PreviewFailures{{SourceID::source2, "Preview unavailable."}}));
 }

@@ -10,7 +10,8 @@
 #include "WriterTestSupport.hpp"
 #include "capture/CapturePermissionError.hpp"
 #include "capture/CaptureRecordingError.hpp"
-#include "capture/MainThreadCompletion.hpp"
+#include "concurrency/Promises.hpp"
+#include "document/EarlierTakeFileError.hpp"
 #include "support/MediaProbe.hpp"
 
 namespace vorna {
@@ -137,12 +138,12 @@ TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophone
   r.audioInput = microphone();
   test::awaitResult(manager.startRecording(r));
   recorders.log->clear();
-  QFuture<CaptureStopResult> stopping = manager.stopAll();
+  QCoro::Task<CaptureStopResult> stopping = manager.stopAll();
   EXPECT_FALSE(manager.isRecording());  // emptied before the first suspension
-  QFuture<CaptureStopResult> second = manager.stopAll();
-  EXPECT_TRUE(second.isFinished());  // nothing left to stop
-  EXPECT_TRUE(second.result().files.empty());
-  test::awaitResult(stopping);
+  QCoro::Task<CaptureStopResult> second = manager.stopAll();
+  EXPECT_TRUE(second.isReady());  // nothing left to stop
+  EXPECT_TRUE(test::awaitResult(std::move(second)).files.empty());
+  test::awaitResult(std::move(stopping));
   EXPECT_EQ(log(), (RecorderLog{"finish source1", "finished source1", "finish source2", "finished source2",
                                 "finish microphone", "finished microphone"}));
 }
@@ -176,6 +177,23 @@ TEST_F(CaptureRecordingManagerTest, CameraRefusedAfterOthersStartedFinishesThemA
                                 "finish microphone", "finished microphone"}));
   EXPECT_FALSE(manager.isRecording());
   EXPECT_TRUE(assetFiles().empty());  // the discarded take's files are gone too
+}
+
+// The workspace may let its manager go while a start still waits for a recorder: the start
+// then finishes what it started, removes its files and fails, instead of leaving a recorder
+// running that nobody can stop.
+TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerDuringAStartFinishesWhatItStartedAndFails) {
+  auto own = std::make_unique<CaptureRecordingManager>(permissions, recorders);
+  auto r = request();
+  r.audioInput = microphone();
+  r.source1 = camera(kSlot1, "cam1");
+  QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
+  EXPECT_FALSE(starting.isReady());  // waits for the microphone to start
+  own.reset();
+  EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "finish microphone", "finished microphone"}));
+  EXPECT_TRUE(assetFiles().empty());
+  EXPECT_EQ(registry->size(), 0u);
 }
 
 TEST_F(CaptureRecordingManagerTest, CameraThatCannotOpenFailsTheStartAndGivesUpItsLease) {
@@ -247,18 +265,18 @@ TEST_F(CaptureRecordingManagerTest, AStartWhileAnotherStartOrATakeRunsIsRefusedA
   auto second = first;
   second.segmentID = Uuid::parse("BBBBBBBB-0000-4000-8000-000000000002");
 
-  QFuture<CaptureRecordingResult> starting = manager.startRecording(first);
-  QFuture<CaptureRecordingResult> overlapping = manager.startRecording(second);
-  const auto refused = [](QFuture<CaptureRecordingResult> future) -> std::string {
+  QCoro::Task<CaptureRecordingResult> starting = manager.startRecording(first);
+  QCoro::Task<CaptureRecordingResult> overlapping = manager.startRecording(second);
+  const auto refused = [](QCoro::Task<CaptureRecordingResult> task) -> std::string {
     try {
-      test::awaitResult(std::move(future));
+      test::awaitResult(std::move(task));
     } catch (const CaptureRecordingError& error) {
       return error.errorDescription();
     }
     return "started";
   };
-  EXPECT_EQ(refused(overlapping), "Recording is already in progress.");
-  const CaptureRecordingResult result = test::awaitResult(starting);
+  EXPECT_EQ(refused(std::move(overlapping)), "Recording is already in progress.");
+  const CaptureRecordingResult result = test::awaitResult(std::move(starting));
   ASSERT_EQ(result.rawAssets.size(), 1U);
   ASSERT_TRUE(result.audioAsset);
   ASSERT_TRUE(test::waitUntil(
@@ -287,10 +305,10 @@ TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerCancelsAStartThatIsStillR
   auto r = request();
   r.audioInput = microphone();
   r.source1 = camera(kSlot1, "cam1");
-  QFuture<CaptureRecordingResult> starting = own->startRecording(r);
+  QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
   ASSERT_TRUE(test::waitUntil([&] { return !log().empty(); }));  // the microphone is starting
   own.reset();
-  EXPECT_THROW(test::awaitResult(starting), AbandonedOperationError);
+  EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
   ASSERT_TRUE(test::waitUntil([&] { return log().back() == "finished microphone"; }));
   EXPECT_EQ(std::count(log().begin(), log().end(), "start source1"), 0);
 }
@@ -337,8 +355,8 @@ TEST_F(CaptureRecordingManagerTest, OldFileOfTheSameNameIsReplacedOnlyWhenNoReco
       }
     }
     if (c.referenced) {
-      const auto error = startFailure<CaptureRecordingError>(r);
-      EXPECT_EQ(error.errorDescription(), "Project storage is unavailable.");
+      const auto error = startFailure<EarlierTakeFileError>(r);
+      EXPECT_EQ(error.errorDescription(), "A file of an earlier take is in the way.");
       EXPECT_TRUE(log().empty());
       EXPECT_FALSE(manager.isRecording());
       EXPECT_EQ(test::readFile(file), "an earlier take");

@@ -51,16 +51,17 @@ TEST(CaptureSourceCatalog, WindowFilterBoundaries) {
       {"119 wide", window(1, "Notes", app("Notes"), Rect(0, 0, 119, 80)), false},
       {"79 high", window(1, "Notes", app("Notes"), Rect(0, 0, 120, 79)), false},
       {"blank title", window(1, " \n\t\u3000", app("Notes"), ok), false},
-      {"excluded name", window(1, "Notes", app("Dock"), ok), false},
-      {"names match exactly", window(1, "Notes", app("Dock Tools"), ok), true},
-      {"names match case", window(1, "Notes", app("dock"), ok), true},
-      {"excluded bundle", window(1, "Notes", app("Helper", "com.apple.dock"), ok), false},
-      {"keyword any case", window(1, "my WALLpaper", app("Notes"), ok), false},
-      {"keyword in bundle", window(1, "Notes", app("Notes", "org.example.underbelly"), ok), false},
       {"no application", window(1, "Notes", std::nullopt, ok), true},
+      // Whatever a title or an application says, a titled window of another process is listed.
+      {"title with a system word", window(1, "My WallPaper notes", app("Notes"), ok), true},
+      {"title naming the cursor", window(1, "Cursor styles.md", app("Editor"), ok), true},
+      {"title naming offscreen", window(1, "Offscreen render notes", app("Editor"), ok), true},
+      {"application named Dock", window(1, "Notes", app("Dock", "dock"), ok), true},
+      {"our own window", window(1, "Vorna", app("vorna", "vorna", 4242), ok), false},
+      {"another process", window(1, "Notes", app("notes", "notes", 4243), ok), true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CaptureSourceCatalog::isCapturableWindow(c.window), c.capturable) << c.name;
+    EXPECT_EQ(CaptureSourceCatalog::isCapturableWindow(c.window, 4242), c.capturable) << c.name;
   }
 }
 

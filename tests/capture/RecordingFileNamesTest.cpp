@@ -1,10 +1,10 @@
 // The names of a take's raw files and the check that keeps an earlier take's media.
 #include <gtest/gtest.h>
 
-#include "capture/AssetFileReferences.hpp"
-#include "capture/RecordingFileNames.hpp"
+#include "document/AssetFileReferences.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "document/RecordingFileNames.hpp"
 #include "support/TempDir.hpp"
 
 namespace vorna {
@@ -34,7 +34,7 @@ class AssetFileReferencesTest : public test::TempDirTest {};
 TEST_F(AssetFileReferencesTest, MicrophoneNameIsTheOneThePackageStoragePrepares) {
   ProjectStorageManager store(dir / "P.vorna", std::make_shared<PosixFileSystem>());
   for (const std::optional<Uuid>& segment : {std::optional<Uuid>(kSegment), std::optional<Uuid>()}) {
-    const AudioRecordingLocation location = store.audioRecordingURL(segment);
+    const AudioRecordingLocation location = store.audioRecordingURL(segment, {{}, {}});
     EXPECT_EQ(location.url, store.paths().assetsDirectory / audioRecordingFileName(segment));
     EXPECT_EQ(location.relativePath, std::string(kAssetsRelativePrefix) + audioRecordingFileName(segment));
   }

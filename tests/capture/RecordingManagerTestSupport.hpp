@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPromise>
 #include <deque>
 #include <memory>
 #include <string>
@@ -16,11 +15,11 @@
 #include "XTestWindows.hpp"
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
-#include "capture/MainThreadCompletion.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
+#include "concurrency/Promises.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "support/TempDir.hpp"
@@ -67,17 +66,18 @@ class LoggedRecorder final : public SourceAssetRecorder {
   std::optional<WriterFinishStatus> fileStatus() const override { return inner_->fileStatus(); }
   QFuture<void> finish() override {
     log_->push_back("finish " + name_);
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> finished = promise->future();
-    promise->start();
-    whenFinished(inner_->finish(), [promise, log = log_, name = name_](std::exception_ptr) {
-      log->push_back("finished " + name);
-      promise->finish();
-    });
-    return finished;
+    return toFuture(logFinish(inner_->finish(), log_, name_));
   }
 
  private:
+  static QCoro::Task<void> logFinish(QFuture<void> finishing, std::shared_ptr<RecorderLog> log, std::string name) {
+    try {
+      co_await settled(finishing);
+    } catch (const std::exception&) {
+    }
+    log->push_back("finished " + name);
+  }
+
   std::shared_ptr<SourceAssetRecorder> inner_;
   std::string name_;
   std::shared_ptr<RecorderLog> log_;

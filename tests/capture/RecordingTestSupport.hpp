@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CameraTestSupport.hpp"
+#include "concurrency/Promises.hpp"
 
 namespace vorna::test {
 
@@ -65,6 +66,14 @@ T awaitResult(QFuture<T> future) {
   if (!waitUntil([&] { return future.isFinished(); })) throw std::runtime_error("the operation did not finish");
   return future.result();
 }
+
+// Runs the task's event loop until it has ended, then returns its result or rethrows its failure.
+template <class T>
+T awaitResult(QCoro::Task<T> task) {
+  return awaitResult(toFuture(std::move(task)));
+}
+
+inline void await(QCoro::Task<void> task) { await(toFuture(std::move(task))); }
 
 // Microphone reports, in order.
 struct AudioReportLog {

@@ -171,8 +171,6 @@ TEST_F(X11ShareableContentTest, AWindowWithoutAClassIsNamedAfterTheFullNameOfIts
 
 TEST_F(X11ShareableContentTest, FiltersTooSmallUntitledAndSystemWindows) {
   const std::string t = tag();
-  TestWindowSpec ownPid = titled("Bundle dock " + t, "com.apple.dock");
-  ownPid.pid = static_cast<std::uint32_t>(::getpid());  // named after the process, so only the bundle excludes it
   TestWindowSpec dockRole = titled("Panel " + t, "Panel" + t);
   dockRole.windowType = "_NET_WM_WINDOW_TYPE_DOCK";
   TestWindowSpec tooltip = titled("Tip " + t, "Tip" + t);
@@ -181,6 +179,10 @@ TEST_F(X11ShareableContentTest, FiltersTooSmallUntitledAndSystemWindows) {
   popup.overrideRedirect = true;
   TestWindowSpec dialog = titled("Dialog " + t, "Dialog" + t);
   dialog.windowType = "_NET_WM_WINDOW_TYPE_DIALOG";
+  TestWindowSpec toolbar = titled("Toolbar " + t, "Toolbar" + t);
+  toolbar.windowType = "_NET_WM_WINDOW_TYPE_TOOLBAR";
+  TestWindowSpec splash = titled("Splash " + t, "Splash" + t);
+  splash.windowType = "_NET_WM_WINDOW_TYPE_SPLASH";
   TestWindowSpec minimised = titled("Minimised " + t, "Minimised" + t);
   minimised.mapped = false;
   minimised.hidden = true;
@@ -189,24 +191,28 @@ TEST_F(X11ShareableContentTest, FiltersTooSmallUntitledAndSystemWindows) {
       titled("Narrow " + t, "A" + t, 119, 300),
       titled("Low " + t, "A" + t, 300, 79),
       titled(" \t\n ", "A" + t),
-      titled("Dock window " + t, "Dock"),
-      ownPid,
-      titled("My WallPaper notes " + t, "A" + t),
-      titled("Plain " + t, "Spotlight search"),  // keyword in the application name
       dockRole,
       tooltip,
       popup,
+      toolbar,
+      splash,
   };
   for (const auto& spec : refused) make(spec);
   const xcb_window_t smallest = make(titled("Smallest " + t, "A" + t, 120, 80));
   const xcb_window_t dockTools = make(titled("Tools " + t, "Dock Tools"));
   const xcb_window_t dialogWindow = make(dialog);
   const xcb_window_t minimisedWindow = make(minimised);
+  // Titles and names are no rule: these are ordinary windows of other applications.
+  const xcb_window_t wallpaperNotes = make(titled("My WallPaper notes " + t, "A" + t));
+  const xcb_window_t cursorStyles = make(titled("Cursor styles.md " + t, "Editor" + t));
+  const xcb_window_t spotlightApp = make(titled("Plain " + t, "Spotlight search"));
+  const xcb_window_t dockApp = make(titled("Dock window " + t, "Dock"));
 
   const auto options = ourWindowOptions();
   std::set<std::uint32_t> offered;
   for (const auto& o : options) offered.insert(*o.windowID);
-  EXPECT_EQ(offered, (std::set<std::uint32_t>{smallest, dockTools, dialogWindow, minimisedWindow}))
+  EXPECT_EQ(offered, (std::set<std::uint32_t>{smallest, dockTools, dialogWindow, minimisedWindow, wallpaperNotes,
+                                              cursorStyles, spotlightApp, dockApp}))
       << ::testing::PrintToString(namesOf(options));
 
   const auto dialogState = ourWindow(dialogWindow);
@@ -216,6 +222,21 @@ TEST_F(X11ShareableContentTest, FiltersTooSmallUntitledAndSystemWindows) {
   const auto minimisedState = ourWindow(minimisedWindow);
   ASSERT_TRUE(minimisedState);
   EXPECT_FALSE(minimisedState->isOnScreen);
+}
+
+TEST_F(X11ShareableContentTest, TheApplicationsOwnWindowsAreNeverOffered) {
+  const std::string t = tag();
+  TestWindowSpec own = titled("Own " + t, "Own" + t);
+  own.pid = static_cast<std::uint32_t>(::getpid());
+  const xcb_window_t ownWindow = make(own);
+  const xcb_window_t other = make(titled("Other " + t, "Other" + t));
+  x.sync();
+  std::set<std::uint32_t> offered;
+  for (const auto& o : CaptureSourceCatalog::systemCatalog().screenSourceOptions()) {
+    if (o.windowID) offered.insert(*o.windowID);
+  }
+  EXPECT_TRUE(offered.contains(other));
+  EXPECT_FALSE(offered.contains(ownWindow));
 }
 
 TEST_F(X11ShareableContentTest, FloatingHelpersAreListedAboveLayerZero) {

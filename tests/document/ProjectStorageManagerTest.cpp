@@ -8,6 +8,7 @@
 
 #include "FaultInjectingFileSystem.hpp"
 #include "PackageFixtures.hpp"
+#include "document/EarlierTakeFileError.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "support/TempDir.hpp"
 
@@ -24,6 +25,12 @@ constexpr std::string_view kCorrupt = "{\"metadata\": ";
 
 class ProjectStorage : public test::TempDirTest {
  protected:
+  static ProjectAssetRecords noAssets() {
+    static const std::vector<RawRecordingAsset> raw;
+    static const std::vector<AudioRecordingAsset> audio;
+    return {raw, audio};
+  }
+
   std::shared_ptr<FaultInjectingFileSystem> files = std::make_shared<FaultInjectingFileSystem>();
   fs::path package = dir / "Library" / "Projects" / "Demo.vorna";
   ProjectStorageManager storage{package, files};
@@ -355,27 +362,84 @@ TEST_F(ProjectStorage, DeleteRemovesThePackageAndAMissingOneIsNoError) {
 // ---- Microphone files ----
 
 TEST_F(ProjectStorage, AudioLocationsAreNamedBySegmentAndFreedBeforeRecording) {
-  const auto segmented = storage.audioRecordingURL(Uuid::parse("1a2b3c4d-0000-4000-8000-000000000001"));
+  const auto segmented = storage.audioRecordingURL(Uuid::parse("1a2b3c4d-0000-4000-8000-000000000001"), noAssets());
   EXPECT_EQ(segmented.relativePath, "Assets/audio-1A2B3C4D.m4a");
   EXPECT_EQ(segmented.url, package / "Assets" / "audio-1A2B3C4D.m4a");
   EXPECT_TRUE(fs::is_directory(paths.assetsDirectory));
 
-  const auto unsegmented = storage.audioRecordingURL(std::nullopt);
+  const auto unsegmented = storage.audioRecordingURL(std::nullopt, noAssets());
   EXPECT_EQ(unsegmented.relativePath, "Assets/audio-unsegmented.m4a");
 
   writeFile(unsegmented.url, "an old take");
-  EXPECT_EQ(storage.audioRecordingURL(std::nullopt), unsegmented);
+  EXPECT_EQ(storage.audioRecordingURL(std::nullopt, noAssets()), unsegmented);
   EXPECT_FALSE(fs::exists(unsegmented.url));
+}
+
+// A location is freed for a new take only when no asset record names the file there: the media
+// of an earlier take is never removed, whoever asks for the location.
+TEST_F(ProjectStorage, RecordingLocationsNeverRemoveAFileAnAssetNames) {
+  const RawRecordingAsset raw{.id = Uuid::random(),
+                              .sourceID = SourceID::source2,
+                              .segmentID = std::nullopt,
+                              .kind = SourceKind::cameraCapture,
+                              .relativePath = "Assets/unsegmented-source2-cameraCapture.mov",
+                              .createdAt = Date::now(),
+                              .duration = 1.0,
+                              .sourceAspectRatio = std::nullopt};
+  const AudioRecordingAsset audio{.id = Uuid::random(),
+                                  .segmentID = std::nullopt,
+                                  .inputID = "mic",
+                                  .inputName = "Mic",
+                                  .relativePath = "Assets/./audio-unsegmented.m4a",
+                                  .createdAt = Date::now(),
+                                  .duration = 1.0};
+  const std::vector<RawRecordingAsset> raws{raw};
+  const std::vector<AudioRecordingAsset> audios{audio};
+  struct Case {
+    const char* what;
+    bool microphone;
+    bool named;
+  };
+  for (const Case& c :
+       {Case{"an unnamed microphone file is freed", true, false}, Case{"a named microphone file stays", true, true},
+        Case{"an unnamed slot file is freed", false, false}, Case{"a named slot file stays", false, true}}) {
+    SCOPED_TRACE(c.what);
+    const ProjectAssetRecords records = c.named ? ProjectAssetRecords{raws, audios} : noAssets();
+    const auto locate = [&] {
+      return c.microphone
+                 ? storage.audioRecordingURL(std::nullopt, records)
+                 : storage.rawRecordingURL(std::nullopt, SourceID::source2, SourceKind::cameraCapture, records);
+    };
+    const fs::path file =
+        paths.assetsDirectory / (c.microphone ? "audio-unsegmented.m4a" : "unsegmented-source2-cameraCapture.mov");
+    writeFile(file, "an earlier take");
+    if (c.named) {
+      try {
+        locate();
+        ADD_FAILURE() << "the location was freed";
+      } catch (const EarlierTakeFileError& error) {
+        EXPECT_EQ(error.errorDescription(), "A file of an earlier take is in the way.");
+        EXPECT_EQ(error.file(), file);
+      }
+      EXPECT_EQ(readFile(file), "an earlier take");
+    } else {
+      const RecordingFileLocation location = locate();
+      EXPECT_EQ(location.url, file);
+      EXPECT_EQ(location.relativePath, "Assets/" + file.filename().string());
+      EXPECT_FALSE(fs::exists(file));
+    }
+    fs::remove_all(paths.assetsDirectory);
+  }
 }
 
 TEST_F(ProjectStorage, AudioLocationFailuresAreThrown) {
   writeFile(paths.assetsDirectory, "a file where the folder belongs");
-  EXPECT_THROW(storage.audioRecordingURL(std::nullopt), std::system_error);
+  EXPECT_THROW(storage.audioRecordingURL(std::nullopt, noAssets()), std::system_error);
 
   fs::remove(paths.assetsDirectory);
   writeFile(paths.assetsDirectory / "audio-unsegmented.m4a", "an old take");
   files->failOn(FileOperation::removeItem, "audio-unsegmented.m4a");
-  EXPECT_THROW(storage.audioRecordingURL(std::nullopt), std::system_error);
+  EXPECT_THROW(storage.audioRecordingURL(std::nullopt, noAssets()), std::system_error);
 }
 
 // ---- Custom watermark ----

@@ -152,6 +152,19 @@ TEST_F(TempDirTest, MuxerLeavesAnExistingFileAloneAndCreatesNothingWhereItCannot
   EXPECT_FALSE(std::filesystem::exists(abandoned));
 }
 
+// The muxer owns only the file it created: a file that another process put at the path while
+// the muxer was writing is not removed when the muxer gives up its own.
+TEST_F(TempDirTest, MuxerRemovesOnlyTheFileItCreated) {
+  const auto path = dir / "taken.mp4";
+  {
+    VideoFileWriter writer(output(path, "mp4"), smallVideo());
+    ASSERT_TRUE(std::filesystem::exists(path));
+    test::writeFile(dir / "theirs.tmp", "someone else's");
+    std::filesystem::rename(dir / "theirs.tmp", path);
+  }
+  EXPECT_EQ(test::readFile(path), "someone else's");
+}
+
 TEST_F(TempDirTest, AudioFileWriterResamplesAndReblocksAnyInput) {
   const auto path = dir / "voice.m4a";
   const AudioFormat input{.sampleRate = 48000, .channels = 1, .sampleFormat = SampleFormat::s16};

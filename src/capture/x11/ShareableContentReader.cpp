@@ -104,8 +104,8 @@ std::optional<ShareableContent> readShareableContent(const XcbConnection& connec
 
   // Second round trip: every window's details.
   for (const WindowDescription& d : describeWindows(connection, root, windows)) {
-    if (d.isInputOnly || isTransientRole(d.type)) continue;
-    if (!managed && d.isOverrideRedirect) continue;
+    // Override-redirect windows (menus, tooltips, on-screen displays) bypass the window manager.
+    if (d.isInputOnly || d.isOverrideRedirect || !isSourceWindowType(d.type)) continue;
     ShareableWindow window;
     window.windowID = d.window;
     window.title = d.title;

@@ -82,6 +82,10 @@ bool isTransientRole(WindowType type) {
   return true;
 }
 
+bool isSourceWindowType(WindowType type) {
+  return type == WindowType::normal || type == WindowType::dialog || type == WindowType::utility;
+}
+
 std::vector<WindowDescription> describeWindows(const XcbConnection& connection, xcb_window_t root,
                                                std::span<const xcb_window_t> windows) {
   xcb_connection_t* c = connection.get();

@@ -36,6 +36,10 @@ enum class WindowType {
 // Whether windows of `type` are transient helpers (menus, tooltips, notifications, docks,
 // desktops, drag icons) rather than windows a user works in.
 bool isTransientRole(WindowType type);
+// Whether windows of `type` may be offered as a capture source: normal windows, dialogs and
+// utility panels. Desktops, docks, toolbars, menus, splash screens, tooltips, notifications,
+// combo and drag windows are parts of the desktop or of another window, never a source.
+bool isSourceWindowType(WindowType type);
 
 // What one top-level window says about itself.
 struct WindowDescription {

@@ -1,7 +1,6 @@
-#include "capture/SerialTaskQueue.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 
-#include <QPromise>
-#include <memory>
+#include "concurrency/Promises.hpp"
 
 namespace vorna {
 
@@ -11,9 +10,8 @@ SerialTaskQueue::SerialTaskQueue() : thread_([this](std::stop_token stop) { loop
 SerialTaskQueue::~SerialTaskQueue() = default;
 
 QFuture<void> SerialTaskQueue::run(std::function<void()> task) {
-  auto promise = std::make_shared<QPromise<void>>();
+  auto promise = startedPromise<void>();
   QFuture<void> future = promise->future();
-  promise->start();
   {
     std::lock_guard guard(lock_);
     tasks_.push_back([promise, task = std::move(task)] {

@@ -14,9 +14,9 @@ namespace vorna {
 // that the main thread never waits for them.
 //
 // `run` is called from any thread and returns at once. The returned future finishes when the
-// task has run, carrying the exception the task threw; attach continuations with a context
-// object (`then(context, ...)`) to come back to that object's thread. Destruction runs every
-// task already given, then joins.
+// task has run (on the queue's thread), carrying the exception the task threw; a coroutine on
+// the main thread awaits it (`settled`), other main-thread code hands it to its owner's
+// `MainThreadQueue::whenFinished`. Destruction runs every task already given, then joins.
 class SerialTaskQueue {
  public:
   SerialTaskQueue();

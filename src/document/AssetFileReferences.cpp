@@ -1,4 +1,4 @@
-#include "capture/AssetFileReferences.hpp"
+#include "document/AssetFileReferences.hpp"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "capture/RecordingFileNames.hpp"
+#include "document/RecordingFileNames.hpp"
 
 #include "document/JsonEnum.hpp"
 
