@@ -11,7 +11,9 @@ namespace vorna {
 
 namespace {
 constexpr int kStallCheckIntervalMs = 250;
-}
+// A stall check this late says nothing about the stream.
+constexpr std::int64_t kStarvedCheckGapUs = 1'000'000;
+}  // namespace
 
 AudioAssetRecorder::AudioAssetRecorder(AudioInterruptionCallback onInterruption)
     : onInterruption_(std::move(onInterruption)), sessionQueue_(std::make_unique<SerialTaskQueue>()) {}
@@ -67,7 +69,12 @@ void AudioAssetRecorder::report(const MainThreadQueue::Handle& reports, AudioAss
 }
 
 void AudioAssetRecorder::checkForStall() {
-  const std::int64_t silent = MediaClock::nowMicroseconds() - liveness_->lastSamplesAt.load();
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  // A check far behind its interval means this process was starved (a busy machine): the
+  // stream's thread had no chance to deliver either, so only a check on time gives a verdict.
+  const std::int64_t sinceLastCheck = now - std::exchange(lastStallCheckAt_, now);
+  if (sinceLastCheck > kStarvedCheckGapUs) return;
+  const std::int64_t silent = now - liveness_->lastSamplesAt.load();
   if (silent <= std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count()) return;
   if (!liveness_->stallReported.exchange(true)) report(reports_.handle(), this, kAudioInterruptedMessage);
 }
@@ -84,9 +91,12 @@ QFuture<void> AudioAssetRecorder::start() {
   }
   // The task holds what it uses, never the recorder, so the recorder is not released there.
   const std::shared_ptr<MicrophoneStream> stream = stream_;
-  return sessionQueue_->run([stream] {
+  const std::shared_ptr<Liveness> liveness = liveness_;
+  return sessionQueue_->run([stream, liveness] {
     try {
       stream->start();
+      // The stall clock counts from the started stream: starting may take long on a busy machine.
+      liveness->lastSamplesAt.store(MediaClock::nowMicroseconds());
     } catch (const std::exception&) {
       // Never fails: a stream that fails reports it.
     }

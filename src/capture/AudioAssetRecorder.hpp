@@ -76,6 +76,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   const std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   // Main thread only: the watchdog runs between `start` and `finish`.
   std::unique_ptr<QObject> watchdogContext_;
+  std::int64_t lastStallCheckAt_ = 0;  // media clock
   std::shared_ptr<AudioSampleBufferAssetWriter> assetWriter_;
   std::shared_ptr<MicrophoneStream> stream_;
   MainThreadQueue reports_;

@@ -19,6 +19,8 @@ namespace {
 // Preview images waiting for the main thread at most; later frames make none until one is taken.
 constexpr int kMaxPendingPreviewImages = 2;
 constexpr int kStallCheckIntervalMs = 250;
+// A stall check this late says nothing about the stream.
+constexpr std::int64_t kStarvedCheckGapUs = 1'000'000;
 
 }  // namespace
 
@@ -227,7 +229,12 @@ void SharedCameraCaptureSession::checkForStall() {
     stallReported_ = false;
     return;
   }
-  const std::int64_t silent = MediaClock::nowMicroseconds() - lastFrameAt_.load();
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  // A check far behind its interval means this process was starved (a busy machine): the
+  // stream's thread had no chance to deliver either, so only a check on time gives a verdict.
+  const std::int64_t sinceLastCheck = now - std::exchange(lastStallCheckAt_, now);
+  if (sinceLastCheck > kStarvedCheckGapUs) return;
+  const std::int64_t silent = now - lastFrameAt_.load();
   const bool stalled = silent > std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count();
   if (!stalled) {
     stallReported_ = false;
@@ -263,6 +270,8 @@ void SharedCameraCaptureSession::openStream() {
     });
   };
   stream_->start(std::move(handlers));  // throws when the camera cannot be opened
+  // The stall clock counts from the open stream: opening may take long on a busy machine.
+  lastFrameAt_.store(MediaClock::nowMicroseconds());
   streamAlive_.store(true);
 }
 

@@ -148,6 +148,7 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   std::function<void()> onEmpty_;
   int pendingRecordingStarts_ = 0;
   bool stallReported_ = false;
+  std::int64_t lastStallCheckAt_ = 0;  // media clock
 
   mutable std::mutex writerLock_;
   std::map<SourceID, std::shared_ptr<SampleBufferAssetWriter>> activeWriters_;  // guarded by writerLock_
