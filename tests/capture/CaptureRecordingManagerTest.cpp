@@ -127,8 +127,8 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   ASSERT_TRUE(audioInfo.audio);
   EXPECT_EQ(audioInfo.audio->codec, "aac");
   EXPECT_GT(test::decodeAudio(audio).rms(0.05, audioInfo.audio->duration), 0.05);  // the tone, not silence
-  EXPECT_TRUE(reports.reports.empty());
-  EXPECT_TRUE(audioReports.reports.empty());
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+  EXPECT_TRUE(audioReports.reports.empty()) << audioReports.reports.front().message;
 }
 
 TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophoneOneAtATime) {
