@@ -3,6 +3,7 @@
 // and files, and the reports that reach the workspace.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -45,6 +46,17 @@ bool isColour(const Colour& c, int r, int g, int b) {
 
 class CaptureRecordingManagerTest : public test::RecordingManagerTest {
  protected:
+  // Releases `manager` from the event loop as soon as the microphone's start was asked for (after
+  // the access check, which runs off the main thread), before that start can finish.
+  void releaseOnceTheMicrophoneStarts(std::unique_ptr<CaptureRecordingManager>& manager) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (manager && !log().empty()) manager.reset();
+    });
+    poll.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !manager; }));
+  }
+
   test::XTestWindows windows;
 };
 
@@ -188,8 +200,8 @@ TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerDuringAStartFinishesWhatI
   r.audioInput = microphone();
   r.source1 = camera(kSlot1, "cam1");
   QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
-  EXPECT_FALSE(starting.isReady());  // waits for the microphone to start
-  own.reset();
+  EXPECT_FALSE(starting.isReady());  // waits for the microphone access check
+  releaseOnceTheMicrophoneStarts(own);
   EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
   EXPECT_EQ(log(), (RecorderLog{"start microphone", "finish microphone", "finished microphone"}));
   EXPECT_TRUE(assetFiles().empty());
@@ -306,8 +318,7 @@ TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerCancelsAStartThatIsStillR
   r.audioInput = microphone();
   r.source1 = camera(kSlot1, "cam1");
   QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
-  ASSERT_TRUE(test::waitUntil([&] { return !log().empty(); }));  // the microphone is starting
-  own.reset();
+  releaseOnceTheMicrophoneStarts(own);
   EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
   ASSERT_TRUE(test::waitUntil([&] { return log().back() == "finished microphone"; }));
   EXPECT_EQ(std::count(log().begin(), log().end(), "start source1"), 0);
