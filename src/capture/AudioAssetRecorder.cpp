@@ -1,11 +1,19 @@
 #include "capture/AudioAssetRecorder.hpp"
 
+#include <QTimer>
 #include <utility>
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
+#include "media/MediaClock.hpp"
 
 namespace vorna {
+
+namespace {
+constexpr int kStallCheckIntervalMs = 250;
+// A stall check this late says nothing about the stream.
+constexpr std::int64_t kStarvedCheckGapUs = 1'000'000;
+}  // namespace
 
 AudioAssetRecorder::AudioAssetRecorder(AudioInterruptionCallback onInterruption)
     : onInterruption_(std::move(onInterruption)), sessionQueue_(std::make_unique<SerialTaskQueue>()) {}
@@ -13,30 +21,40 @@ AudioAssetRecorder::AudioAssetRecorder(AudioInterruptionCallback onInterruption)
 std::shared_ptr<AudioAssetRecorder> AudioAssetRecorder::create(MicrophoneCaptureBackend& backend,
                                                                const AudioInputDefinition& input,
                                                                std::filesystem::path outputURL,
-                                                               AudioInterruptionCallback onInterruption) {
+                                                               AudioInterruptionCallback onInterruption,
+                                                               std::shared_ptr<const TakeTimeline> take) {
   std::shared_ptr<AudioAssetRecorder> recorder(new AudioAssetRecorder(std::move(onInterruption)));
   AudioAssetRecorder* const self = recorder.get();
   const MainThreadQueue::Handle reports = recorder->reports_.handle();
   // The writer reports its own failure on whichever thread fails; it goes to the main thread too.
   recorder->assetWriter_ = std::make_shared<AudioSampleBufferAssetWriter>(
       std::move(outputURL),
-      [reports, self](const CaptureRecordingError& error) { report(reports, self, error.errorDescription()); });
+      [reports, self](const CaptureRecordingError& error) { report(reports, self, error.errorDescription()); },
+      std::move(take));
   const std::weak_ptr<AudioSampleBufferAssetWriter> writer = recorder->assetWriter_;
+  const std::shared_ptr<Liveness> liveness = recorder->liveness_;
   MicrophoneStreamHandlers handlers{
       .onSamples =
-          [writer](const AudioSamples& samples) {
+          [writer, liveness](const AudioSamples& samples) {
+            liveness->lastSamplesAt.store(MediaClock::nowMicroseconds());
+            liveness->stallReported.store(false);
             // The stream stops before the writer goes, so the writer is there while runs come.
             if (const auto target = writer.lock()) target->append(samples);
           },
       .onFailed = [reports, self](
                       std::optional<std::string> text) { report(reports, self, microphoneRuntimeErrorMessage(text)); },
-      .onSuspended = [reports, self] { report(reports, self, kAudioInterruptedMessage); },
+      .onSuspended =
+          [reports, self, liveness] {
+            // A suspension is the stall's one report; the watchdog stays quiet until samples return.
+            if (!liveness->stallReported.exchange(true)) report(reports, self, kAudioInterruptedMessage);
+          },
   };
   recorder->stream_ = backend.open(input.id, std::move(handlers));
   return recorder;
 }
 
 AudioAssetRecorder::~AudioAssetRecorder() {
+  watchdogContext_.reset();
   // Stop the stream before the writer goes, then let the writer close its file.
   sessionQueue_.reset();
   stream_.reset();
@@ -50,12 +68,35 @@ void AudioAssetRecorder::report(const MainThreadQueue::Handle& reports, AudioAss
   });
 }
 
+void AudioAssetRecorder::checkForStall() {
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  // A check far behind its interval means this process was starved (a busy machine): the
+  // stream's thread had no chance to deliver either, so only a check on time gives a verdict.
+  const std::int64_t sinceLastCheck = now - std::exchange(lastStallCheckAt_, now);
+  if (sinceLastCheck > kStarvedCheckGapUs) return;
+  const std::int64_t silent = now - liveness_->lastSamplesAt.load();
+  if (silent <= std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count()) return;
+  if (!liveness_->stallReported.exchange(true)) report(reports_.handle(), this, kAudioInterruptedMessage);
+}
+
 QFuture<void> AudioAssetRecorder::start() {
+  // The watchdog counts from the start: a stream that never delivers is a stall too.
+  liveness_->lastSamplesAt.store(MediaClock::nowMicroseconds());
+  if (!watchdogContext_) {
+    watchdogContext_ = std::make_unique<QObject>();
+    auto* timer = new QTimer(watchdogContext_.get());
+    timer->setInterval(kStallCheckIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, watchdogContext_.get(), [this] { checkForStall(); });
+    timer->start();
+  }
   // The task holds what it uses, never the recorder, so the recorder is not released there.
   const std::shared_ptr<MicrophoneStream> stream = stream_;
-  return sessionQueue_->run([stream] {
+  const std::shared_ptr<Liveness> liveness = liveness_;
+  return sessionQueue_->run([stream, liveness] {
     try {
       stream->start();
+      // The stall clock counts from the started stream: starting may take long on a busy machine.
+      liveness->lastSamplesAt.store(MediaClock::nowMicroseconds());
     } catch (const std::exception&) {
       // Never fails: a stream that fails reports it.
     }
@@ -63,6 +104,7 @@ QFuture<void> AudioAssetRecorder::start() {
 }
 
 QFuture<void> AudioAssetRecorder::finish() {
+  watchdogContext_.reset();
   const std::shared_ptr<MicrophoneStream> stream = stream_;
   const std::shared_ptr<AudioSampleBufferAssetWriter> writer = assetWriter_;
   return sessionQueue_->run([stream, writer] {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QObject>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "capture/AudioSampleBufferAssetWriter.hpp"
 #include "capture/MicrophoneCaptureBackend.hpp"
 #include "capture/SourceAssetRecorder.hpp"
+#include "capture/TakeTimeline.hpp"
 #include "concurrency/MainThreadQueue.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
 #include "document/AudioInputDefinition.hpp"
@@ -14,12 +18,16 @@ namespace vorna {
 
 // Records the selected microphone into an M4A file: a microphone stream of its own whose runs
 // go straight into an `AudioSampleBufferAssetWriter` on the stream's thread (the writer locks
-// itself). The file's timeline starts at the first run's media-clock timestamp.
+// itself). The file's timeline is the take's (`TakeTimeline`; without one it starts at the
+// first run's media-clock timestamp).
 //
 // Reports to `onInterruption`, on the main thread, while the recorder exists: a stream that
-// failed ("the sound server's text", or "Audio capture stopped unexpectedly." when it gives
-// none), a suspended microphone ("Audio capture was interrupted."), and a file that cannot be
-// written ("Audio recording output could not be attached."). Nothing is stopped by a report.
+// failed ("The microphone was disconnected.", "The sound server stopped.", else the sound
+// server's text, or "Audio capture stopped unexpectedly." when it gives none), a stalled
+// microphone ("Audio capture was interrupted.": suspended, or no samples for
+// `kInterruptionTimeout` while started; once per stall, again only after samples came back),
+// and a file that cannot be written ("Audio recording output could not be attached."). Nothing
+// is stopped by a report.
 //
 // Threads: creation, `start`, `finish` and release on the main thread. Starting and stopping
 // the stream and closing the file run on the recorder's own task queue, so the main thread
@@ -31,7 +39,11 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // `audioOutputRejected` from the backend.
   static std::shared_ptr<AudioAssetRecorder> create(MicrophoneCaptureBackend& backend,
                                                     const AudioInputDefinition& input, std::filesystem::path outputURL,
-                                                    AudioInterruptionCallback onInterruption);
+                                                    AudioInterruptionCallback onInterruption,
+                                                    std::shared_ptr<const TakeTimeline> take = nullptr);
+
+  // Longest time without samples before a started microphone counts as interrupted.
+  static constexpr std::chrono::milliseconds kInterruptionTimeout{2000};
 
   ~AudioAssetRecorder() override;
   AudioAssetRecorder(const AudioAssetRecorder&) = delete;
@@ -41,6 +53,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   QFuture<void> start() override;
   // Stops the stream and closes the file.
   QFuture<void> finish() override;
+  std::optional<WriterFinishStatus> fileStatus() const override { return assetWriter_->finishStatus(); }
 
   const std::filesystem::path& outputURL() const { return assetWriter_->outputPath(); }
 
@@ -49,8 +62,21 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // Hands `message` to the recorder's `onInterruption` on the main thread while the recorder
   // exists; any thread.
   static void report(const MainThreadQueue::Handle& reports, AudioAssetRecorder* recorder, std::string message);
+  // The watchdog's tick, on the main thread.
+  void checkForStall();
+
+  // When the last samples came and whether the current stall was reported; written by the
+  // stream's thread and the main thread.
+  struct Liveness {
+    std::atomic<std::int64_t> lastSamplesAt{0};  // media clock
+    std::atomic<bool> stallReported{false};
+  };
 
   const AudioInterruptionCallback onInterruption_;
+  const std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  // Main thread only: the watchdog runs between `start` and `finish`.
+  std::unique_ptr<QObject> watchdogContext_;
+  std::int64_t lastStallCheckAt_ = 0;  // media clock
   std::shared_ptr<AudioSampleBufferAssetWriter> assetWriter_;
   std::shared_ptr<MicrophoneStream> stream_;
   MainThreadQueue reports_;

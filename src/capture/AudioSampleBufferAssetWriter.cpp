@@ -1,12 +1,38 @@
 #include "capture/AudioSampleBufferAssetWriter.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "capture/RecordingMediaSettings.hpp"
 #include "media/AudioFileWriter.hpp"
+#include "media/MediaClock.hpp"
 
 namespace vorna {
 
-AudioSampleBufferAssetWriter::AudioSampleBufferAssetWriter(std::filesystem::path outputPath, FailureHandler onFailure)
-    : outputPath_(std::move(outputPath)), onFailure_(std::move(onFailure)), result_(done_.get_future().share()) {}
+namespace {
+
+// Frames `from` .. `from + count` of `samples`, as a run of its own stamped `timestamp`.
+AudioSamples sliceOf(const AudioSamples& samples, std::int64_t from, std::int64_t count, std::int64_t timestamp) {
+  if (from == 0 && count == samples.frameCount()) return samples;
+  AudioSamples slice(samples.format(), static_cast<int>(count), timestamp);
+  const bool planar = samples.format().sampleFormat == SampleFormat::f32Planar;
+  const std::size_t frameBytes = static_cast<std::size_t>(bytesPerSample(samples.format().sampleFormat)) *
+                                 static_cast<std::size_t>(planar ? 1 : samples.format().channels);
+  for (int p = 0; p < samples.planeCount(); ++p) {
+    std::memcpy(slice.plane(p), samples.plane(p) + static_cast<std::size_t>(from) * frameBytes,
+                static_cast<std::size_t>(count) * frameBytes);
+  }
+  return slice;
+}
+
+}  // namespace
+
+AudioSampleBufferAssetWriter::AudioSampleBufferAssetWriter(std::filesystem::path outputPath, FailureHandler onFailure,
+                                                           std::shared_ptr<const TakeTimeline> take)
+    : outputPath_(std::move(outputPath)),
+      onFailure_(std::move(onFailure)),
+      take_(std::move(take)),
+      result_(done_.get_future().share()) {}
 
 AudioSampleBufferAssetWriter::~AudioSampleBufferAssetWriter() { finish(); }
 
@@ -19,11 +45,13 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
         file_ = std::make_unique<AudioFileWriter>(MuxerSettings{.path = outputPath_,
                                                                 .container = containerName(AssetFileType::appleM4A),
                                                                 .replaceExisting = false,
-                                                                .fastStart = false},
+                                                                .fragmented = true},
                                                   recordingAudioSettings());
-        firstTimestamp_ = samples.timestamp();
+        firstTimestamp_ = take_ ? take_->start() : samples.timestamp();
+        placement_.emplace(*firstTimestamp_, samples.format().sampleRate);
+        format_ = samples.format();
       }
-      file_->write(samples);
+      place(samples);
       return;
     } catch (const std::exception&) {
       // Dead from now on. A file that holds samples stays where it is.
@@ -35,19 +63,84 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
   if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
 }
 
+void AudioSampleBufferAssetWriter::place(const AudioSamples& samples) {
+  const auto step = placement_->place(samples.timestamp(), samples.frameCount(), take_ ? take_->stop() : std::nullopt);
+  // Silence in runs of at most a second, so a long hole needs no large buffer.
+  for (std::int64_t frames = step.silenceFrames; frames > 0;) {
+    const std::int64_t count = std::min<std::int64_t>(frames, format_.sampleRate);
+    held_.emplace_back(format_, static_cast<int>(count));
+    heldFrames_ += count;
+    frames -= count;
+  }
+  if (step.keepFrames > 0) {
+    held_.push_back(sliceOf(samples, step.skipFrames, step.keepFrames, samples.timestamp()));
+    heldFrames_ += step.keepFrames;
+  }
+  // Without a take there is no stop to cut at: everything is due at once.
+  std::int64_t due = heldStart_ + heldFrames_;
+  if (take_) {
+    const std::int64_t now = (MediaClock::nowMicroseconds() - *firstTimestamp_) * format_.sampleRate / 1'000'000;
+    due = std::max(now, due - static_cast<std::int64_t>(kMaxHeldSeconds) * format_.sampleRate);
+  }
+  release(due);
+}
+
+void AudioSampleBufferAssetWriter::release(std::int64_t limit) {
+  while (!held_.empty() && heldStart_ < limit) {
+    AudioSamples& front = held_.front();
+    const std::int64_t count = std::min<std::int64_t>(front.frameCount(), limit - heldStart_);
+    if (count == front.frameCount()) {
+      file_->write(front);
+      held_.pop_front();
+    } else {
+      file_->write(sliceOf(front, 0, count, front.timestamp()));
+      front = sliceOf(front, count, front.frameCount() - count, front.timestamp());
+    }
+    heldStart_ += count;
+    heldFrames_ -= count;
+  }
+}
+
 std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
   std::unique_ptr<AudioFileWriter> file;
+  std::optional<std::int64_t> tail;
   {
     std::lock_guard guard(lock_);
     if (isFinishing_) return result_;
     isFinishing_ = true;
+    if (file_) {
+      try {
+        // What is held up to the stop goes in; what lies beyond it was captured after the stop.
+        const auto stop = take_ ? take_->stop() : std::nullopt;
+        const std::int64_t end =
+            stop ? (*stop - *firstTimestamp_) * format_.sampleRate / 1'000'000 : heldStart_ + heldFrames_;
+        release(end);
+        held_.clear();
+        heldFrames_ = 0;
+        if (stop) tail = placement_->fillTo(*stop);
+      } catch (const std::exception&) {
+        file_.reset();
+        done_.set_value(WriterFinishStatus::failed);
+        tail.reset();
+      }
+    }
     file = std::move(file_);
   }
   if (!file) {
+    if (result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
+      return result_;
+    }
     done_.set_value(WriterFinishStatus::noFile);
     return result_;
   }
   try {
+    // Only this call uses the file now, so the silence goes in without the lock.
+    for (std::int64_t frames = tail.value_or(0); frames > 0;) {
+      const std::int64_t count = std::min<std::int64_t>(frames, format_.sampleRate);
+      file->write(AudioSamples(format_, static_cast<int>(count)));
+      frames -= count;
+    }
     file->finish();
   } catch (const std::exception&) {
     done_.set_value(WriterFinishStatus::failed);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -8,7 +10,9 @@
 #include <mutex>
 #include <optional>
 
+#include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/TakeTimeline.hpp"
 #include "capture/WriterFinishStatus.hpp"
 #include "media/AudioSamples.hpp"
 
@@ -19,16 +23,23 @@ class AudioFileWriter;
 // Writes the microphone's AAC file (M4A: 2 channels, 44,100 Hz, 128,000 bit/s) from runs of
 // samples stamped by the media clock. One writer writes one file.
 //
-// Lifecycle: idle (created; no file) -> writing (set up at the first valid run, whose timestamp
-// starts the file's timeline) -> finishing (`finish` called) -> finished. A failed set-up or
-// write leads to a dead state: every later run is dropped.
+// Lifecycle: idle (created; no file) -> writing (set up at the first valid run) -> finishing
+// (`finish` called) -> finished. A failed set-up or write leads to a dead state: every later run
+// is dropped.
+//
+// Timeline: the file starts at the take's start instant (without a take: at the first run's
+// timestamp), and every sample plays at its capture time (`AudioTimelinePlacement`): leading
+// silence when the first run comes later, silence over a hole in the capture, nothing after the
+// take's stop instant (samples a source delivers ahead of time wait until their time has come,
+// so the stop cuts them too), and silence up to that instant when the capture ended earlier.
 //
 // Threads: `append` is called from one capture thread; it takes the writer's lock itself and
 // encodes there (audio is cheap; input of any rate, channel count and sample format is
 // resampled and re-blocked to the encoder's frame size). `finish` is called from the owner's
 // thread; it takes the lock, so a run is either encoded before the input is marked finished or
-// dropped. The stream is continuous: samples follow each other without gaps, whatever the
-// runs' timestamps say.
+// dropped. The file is written in fragments of about a second (`MuxerSettings::fragmented`), so
+// a file cut short plays up to its last fragment, and a full disk fails the writer within about
+// a second of the failing write.
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:
@@ -37,7 +48,8 @@ class AudioSampleBufferAssetWriter {
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
 
   // Touches no file.
-  explicit AudioSampleBufferAssetWriter(std::filesystem::path outputPath, FailureHandler onFailure = {});
+  explicit AudioSampleBufferAssetWriter(std::filesystem::path outputPath, FailureHandler onFailure = {},
+                                        std::shared_ptr<const TakeTimeline> take = nullptr);
   // Finishes the file when the owner has not.
   ~AudioSampleBufferAssetWriter();
   AudioSampleBufferAssetWriter(const AudioSampleBufferAssetWriter&) = delete;
@@ -48,22 +60,46 @@ class AudioSampleBufferAssetWriter {
   // Invalid runs (no frames, no channels or no rate) are dropped.
   void append(const AudioSamples& samples);
 
-  // Closes the file. The result is ready when this returns: `noFile` when nothing ever arrived,
-  // `failed` when the writer is dead or closing failed. Calling it again returns the same result.
+  // Closes the file (completing it with silence up to the take's stop instant, when one is set).
+  // The result is ready when this returns: `noFile` when nothing ever arrived, `failed` when the
+  // writer is dead or closing failed. Calling it again returns the same result.
   std::shared_future<WriterFinishStatus> finish();
+
+  // How the file ended, once that is known (after `finish`, or at once when the writer failed);
+  // empty while the file is still being written.
+  std::optional<WriterFinishStatus> finishStatus() const {
+    if (result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return result_.get();
+  }
 
   // The media-clock timestamp at which the file's timeline starts; empty until the first run.
   std::optional<std::int64_t> startTimestamp() const;
 
  private:
+  // Queues `samples` where the placement puts them, then writes what is due (the lock held).
+  // Throws MediaError.
+  void place(const AudioSamples& samples);
+  // Writes the queued frames before file position `limit` (frames), splitting a run at it.
+  void release(std::int64_t limit);
+
   const std::filesystem::path outputPath_;
   const FailureHandler onFailure_;
+  const std::shared_ptr<const TakeTimeline> take_;
 
   mutable std::mutex lock_;
   // Guarded by lock_:
   bool isFinishing_ = false;
   std::unique_ptr<AudioFileWriter> file_;
   std::optional<std::int64_t> firstTimestamp_;
+  std::optional<AudioTimelinePlacement> placement_;
+  AudioFormat format_;  // of the first run
+  // Placed runs whose file position lies ahead of the clock (a source that delivers ahead of
+  // time), held until their time comes, so that the stop can still cut them. At most
+  // `kMaxHeldSeconds` are held; beyond that the oldest are written anyway.
+  static constexpr int kMaxHeldSeconds = 5;
+  std::deque<AudioSamples> held_;
+  std::int64_t heldStart_ = 0;  // file position of the first held frame
+  std::int64_t heldFrames_ = 0;
 
   std::promise<WriterFinishStatus> done_;
   const std::shared_future<WriterFinishStatus> result_;

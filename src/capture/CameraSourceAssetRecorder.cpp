@@ -8,10 +8,14 @@ namespace vorna {
 
 namespace {
 
-QCoro::Task<void> startRecording(SharedCameraCaptureSessionLease lease, std::filesystem::path outputURL) {
+// `writer` receives the slot's writer on the session once the recording runs.
+QCoro::Task<void> startRecording(SharedCameraCaptureSessionLease lease, std::filesystem::path outputURL,
+                                 std::shared_ptr<const TakeTimeline> take,
+                                 std::shared_ptr<std::shared_ptr<SampleBufferAssetWriter>> writer) {
   std::exception_ptr failure;
   try {
-    co_await settled(lease.startRecording(std::move(outputURL)));
+    co_await settled(lease.startRecording(std::move(outputURL), std::move(take)));
+    *writer = lease.session()->recordingWriter(lease.sourceID());
     co_return;
   } catch (...) {
     failure = std::current_exception();
@@ -36,7 +40,14 @@ QCoro::Task<void> stopRecording(SharedCameraCaptureSessionLease lease) {
 
 }  // namespace
 
-QFuture<void> CameraSourceAssetRecorder::start() { return toFuture(startRecording(lease_, outputURL_)); }
+QFuture<void> CameraSourceAssetRecorder::start() {
+  return toFuture(startRecording(lease_, outputURL_, take_, writer_));
+}
+
+std::optional<WriterFinishStatus> CameraSourceAssetRecorder::fileStatus() const {
+  if (!*writer_) return WriterFinishStatus::noFile;
+  return (*writer_)->finishStatus();
+}
 
 QFuture<void> CameraSourceAssetRecorder::finish() { return toFuture(stopRecording(lease_)); }
 

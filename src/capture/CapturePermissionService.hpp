@@ -3,12 +3,15 @@
 namespace vorna {
 
 // Whether the platform lets this process use a kind of capture device. Linux has no consent
-// prompt, so there is no undecided state: access is either there or not.
-enum class CaptureAuthorization { granted, denied };
+// prompt, so there is no undecided state: access is there, refused, or cannot be asked for
+// because the service that grants it (the sound server) is missing or does not answer.
+enum class CaptureAuthorization { granted, denied, unreachable };
 
 // The platform's answers about capture permissions. The real implementation is
 // `LinuxCapturePermissionService`; tests inject their own to drive every path.
-// Called on the main thread; each call asks the platform afresh (nothing is cached).
+// Called on the main thread, except `microphoneAuthorization`, which is called on a thread of
+// its own (it may wait for the sound server); each call asks the platform afresh (nothing is
+// cached).
 class CapturePermissionService {
  public:
   virtual ~CapturePermissionService() = default;

@@ -1,6 +1,7 @@
 #include "capture/CapturePermissions.hpp"
 
 #include "capture/CapturePermissionError.hpp"
+#include "capture/CaptureRecordingError.hpp"
 
 namespace vorna {
 
@@ -10,10 +11,19 @@ void CapturePermissions::requestCameraAccess() const {
   }
 }
 
-void CapturePermissions::requestMicrophoneAccess() const {
-  if (service_.microphoneAuthorization() != CaptureAuthorization::granted) {
+QFuture<void> CapturePermissions::requestMicrophoneAccess() const {
+  CapturePermissionService& service = service_;
+  return checks_->run([&service] {
+    switch (service.microphoneAuthorization()) {
+      case CaptureAuthorization::granted:
+        return;
+      case CaptureAuthorization::unreachable:
+        throw CaptureRecordingError::soundServerNotResponding();
+      case CaptureAuthorization::denied:
+        break;
+    }
     throw CapturePermissionError(CapturePermissionError::microphoneDenied);
-  }
+  });
 }
 
 void CapturePermissions::requireScreenRecordingAccess() const {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFuture>
+#include <memory>
+
 #include "capture/CapturePermissionService.hpp"
 #include "capture/PrivacySettingsPanes.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 
 namespace vorna {
 
@@ -9,18 +13,24 @@ namespace vorna {
 // privacy pane. Holds references to its service and pane recorder, both of which must
 // outlive it; keeps no state of its own. Main thread only.
 //
-// The camera and microphone requests return at once here: without a consent prompt there is
-// no answer to wait for.
+// The camera request returns at once here: without a consent prompt there is no answer to
+// wait for. The microphone check asks the sound server, which may be slow or stalled, so it
+// runs on a thread of its own and the caller awaits it; releasing the permissions waits for a
+// check still running (bounded by the sound server's timeout).
 class CapturePermissions {
  public:
   CapturePermissions(CapturePermissionService& service, PrivacySettingsPanes& panes)
-      : service_(service), panes_(panes) {}
+      : service_(service), panes_(panes), checks_(std::make_unique<SerialTaskQueue>()) {}
 
   // Returns when camera access is granted; throws `CapturePermissionError::cameraDenied`
   // otherwise, without opening a pane.
   void requestCameraAccess() const;
-  // Returns when microphone access is granted; throws `microphoneDenied` otherwise.
-  void requestMicrophoneAccess() const;
+  // Finishes, on the check's own thread (a coroutine on the main thread awaits it with
+  // `settled`), once microphone access is granted; fails
+  // with `CapturePermissionError::microphoneDenied` when it is refused, and with
+  // `CaptureRecordingError::soundServerNotResponding` when the sound server cannot be reached
+  // or does not answer (no privacy pane is involved: there is nothing to grant).
+  QFuture<void> requestMicrophoneAccess() const;
   // Returns when screen capture is granted, asking once when it is not; otherwise opens the
   // Screen Recording pane and throws `screenRecordingDenied`.
   void requireScreenRecordingAccess() const;
@@ -32,6 +42,8 @@ class CapturePermissions {
  private:
   CapturePermissionService& service_;
   PrivacySettingsPanes& panes_;
+  // Declared last: a check still running finishes before the rest goes.
+  std::unique_ptr<SerialTaskQueue> checks_;
 };
 
 }  // namespace vorna

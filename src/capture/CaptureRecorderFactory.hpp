@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "capture/SourceAssetRecorder.hpp"
+#include "capture/TakeTimeline.hpp"
 #include "document/AudioInputDefinition.hpp"
 #include "document/SourceDefinition.hpp"
 
@@ -13,7 +14,9 @@ namespace vorna {
 // to watch the order of starts and finishes or to make one step fail.
 //
 // Every call runs on the main thread, synchronously, and either returns a recorder that has
-// not started (nothing captured, no file) or throws, leaving nothing behind.
+// not started (nothing captured, no file) or throws, leaving nothing behind. Every recorder of
+// a take writes its file on the take's timeline (`take`; none: each file starts at its own
+// first frame or sample).
 class CaptureRecorderFactory {
  public:
   virtual ~CaptureRecorderFactory() = default;
@@ -22,7 +25,8 @@ class CaptureRecorderFactory {
   // `CaptureRecordingError::audioInputRejected` / `audioOutputRejected`.
   virtual std::shared_ptr<SourceAssetRecorder> makeMicrophoneRecorder(const AudioInputDefinition& input,
                                                                       const std::filesystem::path& outputURL,
-                                                                      AudioInterruptionCallback onInterruption) = 0;
+                                                                      AudioInterruptionCallback onInterruption,
+                                                                      std::shared_ptr<const TakeTimeline> take) = 0;
 
   // A camera slot into a QuickTime movie, through a recording lease on the shared camera
   // session. Throws `CaptureRecordingError::sourceUnavailable` when the slot has no device
@@ -30,7 +34,8 @@ class CaptureRecorderFactory {
   virtual std::shared_ptr<SourceAssetRecorder> makeCameraRecorder(const SourceDefinition& source,
                                                                   const std::filesystem::path& outputURL,
                                                                   RecordingFrameCallback onFrame,
-                                                                  RecordingInterruptionCallback onInterruption) = 0;
+                                                                  RecordingInterruptionCallback onInterruption,
+                                                                  std::shared_ptr<const TakeTimeline> take) = 0;
 
   // A display or window slot into an MPEG-4 file, with a capture stream of its own. Throws
   // `CapturePermissionError::screenRecordingDenied` (after sending the user to the screen
@@ -39,7 +44,8 @@ class CaptureRecorderFactory {
   virtual std::shared_ptr<SourceAssetRecorder> makeScreenRecorder(const SourceDefinition& source,
                                                                   const std::filesystem::path& outputURL,
                                                                   RecordingFrameCallback onFrame,
-                                                                  RecordingInterruptionCallback onInterruption) = 0;
+                                                                  RecordingInterruptionCallback onInterruption,
+                                                                  std::shared_ptr<const TakeTimeline> take) = 0;
 };
 
 }  // namespace vorna

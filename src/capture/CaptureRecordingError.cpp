@@ -19,6 +19,10 @@ const char* fixedDescription(CaptureRecordingError::Code code) {
       return "Audio input could not be attached.";
     case Code::audioOutputRejected:
       return "Audio recording output could not be attached.";
+    case Code::soundServerNotResponding:
+      return "The sound server is not responding.";
+    case Code::recordingInProgress:
+      return "Recording is already in progress.";
     case Code::missingSourceKind:
     case Code::sourceUnavailable:
       break;
@@ -61,6 +65,12 @@ CaptureRecordingError CaptureRecordingError::audioInputRejected() {
 }
 CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
   return CaptureRecordingError(Code::audioOutputRejected);
+}
+CaptureRecordingError CaptureRecordingError::soundServerNotResponding() {
+  return CaptureRecordingError(Code::soundServerNotResponding);
+}
+CaptureRecordingError CaptureRecordingError::recordingInProgress() {
+  return CaptureRecordingError(Code::recordingInProgress);
 }
 
 }  // namespace vorna

@@ -23,6 +23,8 @@ class CaptureRecordingError : public std::exception {
     cameraOutputRejected,
     audioInputRejected,
     audioOutputRejected,
+    soundServerNotResponding,  // the sound server cannot be reached or does not answer
+    recordingInProgress,       // a start while another start or a take runs
   };
 
   // "Source 1 has no selected input." / "Source 2 has no selected input."
@@ -35,6 +37,10 @@ class CaptureRecordingError : public std::exception {
   static CaptureRecordingError cameraOutputRejected();
   static CaptureRecordingError audioInputRejected();
   static CaptureRecordingError audioOutputRejected();
+  // "The sound server is not responding."
+  static CaptureRecordingError soundServerNotResponding();
+  // "Recording is already in progress."
+  static CaptureRecordingError recordingInProgress();
 
   Code code() const { return code_; }
   // The slot of `missingSourceKind`.

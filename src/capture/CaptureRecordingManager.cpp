@@ -1,12 +1,15 @@
 #include "capture/CaptureRecordingManager.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/TakeTimeline.hpp"
 #include "concurrency/Promises.hpp"
 #include "document/Date.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "media/MediaClock.hpp"
 
 namespace vorna {
 
@@ -18,6 +21,12 @@ struct CaptureRecordingManager::State {
   // Main thread only. At most one recorder per slot.
   std::map<SourceID, RecorderPointer> activeRecorders;
   RecorderPointer activeAudioRecorder;
+  // The relative paths of the running recorders' files.
+  std::map<SourceID, std::string> activePaths;
+  std::string activeAudioPath;
+  // The timeline of the take whose recorders run; its stop is marked by `stopAll`.
+  std::shared_ptr<TakeTimeline> take;
+  bool starting = false;  // a start runs: another one is refused
 };
 
 namespace {
@@ -29,14 +38,6 @@ std::shared_ptr<State> lockOwner(const std::weak_ptr<State>& owner) {
   std::shared_ptr<State> state = owner.lock();
   if (!state) throw AbandonedOperationError();
   return state;
-}
-
-// Empties both fields at once, slots in order, the microphone last.
-std::vector<RecorderPointer> takeAll(State& state) {
-  std::vector<RecorderPointer> recorders;
-  for (auto& [slot, recorder] : std::exchange(state.activeRecorders, {})) recorders.push_back(std::move(recorder));
-  if (RecorderPointer audio = std::exchange(state.activeAudioRecorder, nullptr)) recorders.push_back(std::move(audio));
-  return recorders;
 }
 
 // Finishes the recorders one after the other; each stays alive until its own finish is over.
@@ -67,30 +68,48 @@ struct StartProgress {
   std::vector<std::filesystem::path> files;
 };
 
+// Marks the manager as starting for as long as one start runs (to its end, rollback included).
+class StartingMark {
+ public:
+  explicit StartingMark(const std::shared_ptr<State>& state) : owner_(state) { state->starting = true; }
+  ~StartingMark() {
+    if (const auto state = owner_.lock()) state->starting = false;
+  }
+  StartingMark(const StartingMark&) = delete;
+  StartingMark& operator=(const StartingMark&) = delete;
+
+ private:
+  std::weak_ptr<State> owner_;
+};
+
 ProjectAssetRecords assetRecords(const CaptureRecordingRequest& request) {
   return {request.rawAssets, request.audioAssets};
 }
 
 QCoro::Task<AudioRecordingAsset> startMicrophone(std::weak_ptr<State> owner, const CaptureRecordingRequest& request,
-                                                 StartProgress& progress) {
-  RecorderPointer running;
-  {
-    const auto state = lockOwner(owner);
-    state->permissions.requestMicrophoneAccess();
-    running = std::exchange(state->activeAudioRecorder, nullptr);
-  }
+                                                 const std::shared_ptr<TakeTimeline>& take, StartProgress& progress) {
+  // The check waits for the sound server off the main thread; the permissions outlive the manager.
+  CapturePermissions& permissions = lockOwner(owner)->permissions;
+  co_await settled(permissions.requestMicrophoneAccess());
   // A microphone recorder still running is finished before it is replaced.
-  if (running) co_await finish(std::move(running));
+  if (RecorderPointer running = std::exchange(lockOwner(owner)->activeAudioRecorder, nullptr)) {
+    co_await finish(std::move(running));
+  }
 
   const RecordingFileLocation location =
       request.projectStore->audioRecordingURL(request.segmentID, assetRecords(request));
-  const RecorderPointer recorder = lockOwner(owner)->recorders.makeMicrophoneRecorder(*request.audioInput, location.url,
-                                                                                      request.onAudioInterruption);
+  const RecorderPointer recorder = lockOwner(owner)->recorders.makeMicrophoneRecorder(
+      *request.audioInput, location.url, request.onAudioInterruption, take);
   co_await settled(recorder->start());
   progress.started.push_back(recorder);
   progress.files.push_back(location.url);
 
-  if (RecorderPointer other = std::exchange(lockOwner(owner)->activeAudioRecorder, recorder)) finishAside(other);
+  {
+    const auto state = lockOwner(owner);
+    state->take = take;
+    state->activeAudioPath = location.relativePath;
+    if (RecorderPointer other = std::exchange(state->activeAudioRecorder, recorder)) finishAside(other);
+  }
   AudioRecordingAsset asset{
       .id = Uuid::random(),
       .segmentID = request.segmentID,
@@ -104,7 +123,8 @@ QCoro::Task<AudioRecordingAsset> startMicrophone(std::weak_ptr<State> owner, con
 }
 
 QCoro::Task<RawRecordingAsset> startSlot(std::weak_ptr<State> owner, const CaptureRecordingRequest& request,
-                                         SourceDefinition source, StartProgress& progress) {
+                                         SourceDefinition source, const std::shared_ptr<TakeTimeline>& take,
+                                         StartProgress& progress) {
   const SourceID slot = source.id;
   const SourceKind kind = *source.kind;
   RecorderPointer running;
@@ -113,6 +133,7 @@ QCoro::Task<RawRecordingAsset> startSlot(std::weak_ptr<State> owner, const Captu
     if (const auto it = state->activeRecorders.find(slot); it != state->activeRecorders.end()) {
       running = std::move(it->second);
       state->activeRecorders.erase(it);
+      state->activePaths.erase(slot);
     }
   }
   // A recorder still registered for the slot is finished before it is replaced.
@@ -125,16 +146,23 @@ QCoro::Task<RawRecordingAsset> startSlot(std::weak_ptr<State> owner, const Captu
     const auto state = lockOwner(owner);
     if (kind == SourceKind::cameraCapture) {
       state->permissions.requestCameraAccess();
-      recorder = state->recorders.makeCameraRecorder(source, location.url, request.onFrame, request.onInterruption);
+      recorder =
+          state->recorders.makeCameraRecorder(source, location.url, request.onFrame, request.onInterruption, take);
     } else {
-      recorder = state->recorders.makeScreenRecorder(source, location.url, request.onFrame, request.onInterruption);
+      recorder =
+          state->recorders.makeScreenRecorder(source, location.url, request.onFrame, request.onInterruption, take);
     }
   }
   co_await settled(recorder->start());
   progress.started.push_back(recorder);
   progress.files.push_back(location.url);
 
-  if (RecorderPointer other = std::exchange(lockOwner(owner)->activeRecorders[slot], recorder)) finishAside(other);
+  {
+    const auto state = lockOwner(owner);
+    state->take = take;
+    state->activePaths[slot] = location.relativePath;
+    if (RecorderPointer other = std::exchange(state->activeRecorders[slot], recorder)) finishAside(other);
+  }
   RawRecordingAsset asset{
       .id = Uuid::random(),
       .sourceID = slot,
@@ -146,6 +174,29 @@ QCoro::Task<RawRecordingAsset> startSlot(std::weak_ptr<State> owner, const Captu
       .sourceAspectRatio = std::nullopt,
   };
   co_return asset;
+}
+
+// Takes out of the manager what this start stored, nothing else: a take of another start is
+// left alone.
+std::vector<RecorderPointer> takeOwn(State& state, const std::vector<RecorderPointer>& own) {
+  const auto isOwn = [&own](const RecorderPointer& recorder) {
+    return recorder && std::find(own.begin(), own.end(), recorder) != own.end();
+  };
+  std::vector<RecorderPointer> taken;
+  for (auto it = state.activeRecorders.begin(); it != state.activeRecorders.end();) {
+    if (!isOwn(it->second)) {
+      ++it;
+      continue;
+    }
+    taken.push_back(std::move(it->second));
+    state.activePaths.erase(it->first);
+    it = state.activeRecorders.erase(it);
+  }
+  if (isOwn(state.activeAudioRecorder)) {
+    taken.push_back(std::exchange(state.activeAudioRecorder, nullptr));
+    state.activeAudioPath.clear();
+  }
+  return taken;
 }
 
 // The records of a failed start are discarded, so the files its recorders wrote would be
@@ -161,40 +212,65 @@ void removeFiles(FileSystem& files, const std::vector<std::filesystem::path>& cr
 }
 
 QCoro::Task<CaptureRecordingResult> start(std::weak_ptr<State> owner, CaptureRecordingRequest request) {
+  {
+    // Not held beyond this check: the task holds the manager's state weakly.
+    const std::shared_ptr<State> state = lockOwner(owner);
+    if (state->starting || !state->activeRecorders.empty() || state->activeAudioRecorder) {
+      throw CaptureRecordingError::recordingInProgress();
+    }
+  }
   if (request.projectStore == nullptr) throw CaptureRecordingError::missingProjectStore();
+  const StartingMark starting(lockOwner(owner));
+  // Every file of the take starts at the instant the start was asked for.
+  const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
   StartProgress progress;
   std::exception_ptr failure;
   try {
     CaptureRecordingResult result;
     if (request.audioInput && !request.audioInput->id.empty()) {
-      result.audioAsset = co_await startMicrophone(owner, request, progress);
+      result.audioAsset = co_await startMicrophone(owner, request, take, progress);
     }
     for (const SourceID slot : kSlots) {
       SourceDefinition source = slot == SourceID::source1 ? request.source1 : request.source2;
       source.id = slot;
-      if (source.kind) result.rawAssets.push_back(co_await startSlot(owner, request, std::move(source), progress));
+      if (source.kind)
+        result.rawAssets.push_back(co_await startSlot(owner, request, std::move(source), take, progress));
     }
+    // A manager released meanwhile cancels the start: nothing is returned as started.
+    lockOwner(owner);
     co_return result;
   } catch (...) {
     failure = std::current_exception();
   }
-  // Rollback: everything that runs stops (a recorder made but not started is dropped unfinished).
-  // When the manager went meanwhile, what it held is gone with it: finish what this start made.
+  // Rollback: what this start stored stops (a recorder made but not started is dropped
+  // unfinished). When the manager went meanwhile, finish what this start made.
   std::vector<RecorderPointer> running;
   if (const auto state = owner.lock()) {
-    running = takeAll(*state);
+    running = takeOwn(*state, progress.started);
+    if (state->take == take) state->take.reset();
   } else {
     running = std::move(progress.started);
   }
+  take->markStopped(MediaClock::nowMicroseconds());
   co_await finishInOrder(std::move(running));
   removeFiles(*request.projectStore->fileManager(), progress.files);
   std::rethrow_exception(failure);
 }
 
+// Finishes `recorders` in order, then tells how each file in `outcomes` (in the same order) ended.
+QCoro::Task<CaptureStopResult> finishTake(std::vector<RecorderPointer> recorders, CaptureStopResult outcomes) {
+  co_await finishInOrder(recorders);
+  // A recorder that cannot tell counts as not complete.
+  for (std::size_t i = 0; i < recorders.size(); ++i) {
+    outcomes.files[i].status = recorders[i]->fileStatus().value_or(WriterFinishStatus::failed);
+  }
+  co_return outcomes;
+}
+
 }  // namespace
 
 CaptureRecordingManager::CaptureRecordingManager(CapturePermissions& permissions, CaptureRecorderFactory& recorders)
-    : state_(std::make_shared<State>(State{permissions, recorders, {}, nullptr})) {}
+    : state_(std::make_shared<State>(State{permissions, recorders, {}, nullptr, {}, {}, nullptr, false})) {}
 
 CaptureRecordingManager::~CaptureRecordingManager() = default;
 
@@ -202,7 +278,26 @@ QCoro::Task<CaptureRecordingResult> CaptureRecordingManager::startRecording(Capt
   return start(state_, std::move(request));
 }
 
-QCoro::Task<void> CaptureRecordingManager::stopAll() { return finishInOrder(takeAll(*state_)); }
+QCoro::Task<CaptureStopResult> CaptureRecordingManager::stopAll() {
+  State& state = *state_;
+  // Nothing captured after this instant goes into the take's files.
+  if (const auto take = std::exchange(state.take, nullptr)) take->markStopped(MediaClock::nowMicroseconds());
+  // Both fields are emptied before the first suspension.
+  std::vector<RecorderPointer> recorders;
+  CaptureStopResult outcomes;
+  auto paths = std::exchange(state.activePaths, {});
+  for (auto& [slot, recorder] : std::exchange(state.activeRecorders, {})) {
+    recorders.push_back(std::move(recorder));
+    outcomes.files.push_back(CaptureFileOutcome{.slot = slot, .relativePath = paths[slot]});
+  }
+  if (RecorderPointer audio = std::exchange(state.activeAudioRecorder, nullptr)) {
+    recorders.push_back(std::move(audio));
+    outcomes.files.push_back(
+        CaptureFileOutcome{.slot = std::nullopt, .relativePath = std::exchange(state.activeAudioPath, {})});
+  }
+  state.activeAudioPath.clear();
+  return finishTake(std::move(recorders), std::move(outcomes));
+}
 
 bool CaptureRecordingManager::isRecording() const {
   return !state_->activeRecorders.empty() || state_->activeAudioRecorder != nullptr;

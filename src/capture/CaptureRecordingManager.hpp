@@ -27,9 +27,10 @@ namespace vorna {
 //
 // The permissions and the recorder factory (with whatever it uses) must outlive the manager.
 // A task holds the manager's state weakly and the recorders it started strongly. Releasing
-// the manager while a start runs makes that start finish the recorders it started, remove
-// their files and fail with `AbandonedOperationError`. Await `stopAll` before releasing the
-// manager: recorders still running when it goes are released unfinished.
+// the manager while a start runs cancels that start: it finishes the recorders it started,
+// removes their files and fails with `AbandonedOperationError`, returning nothing as started.
+// Await `stopAll` before releasing the manager: recorders still running when it goes are
+// released unfinished.
 class CaptureRecordingManager {
  public:
   CaptureRecordingManager(CapturePermissions& permissions, CaptureRecorderFactory& recorders);
@@ -38,25 +39,31 @@ class CaptureRecordingManager {
   CaptureRecordingManager& operator=(const CaptureRecordingManager&) = delete;
 
   // Starts the take and returns the records of what started. In order:
+  // 0. Another start or a take still running: fails with
+  //    `CaptureRecordingError::recordingInProgress`, touching nothing (the running one goes on).
   // 1. No project store: fails with `CaptureRecordingError::missingProjectStore`, touching nothing.
-  // 2. Microphone: microphone access; a microphone recorder still running is finished; the
-  //    store frees the location "Assets/audio-<name>.m4a"; the recorder is made and started.
+  // 2. Microphone: microphone access (awaited: the check runs off the main thread); a
+  //    microphone recorder still running is finished; the store frees the location
+  //    "Assets/audio-<name>.m4a"; the recorder is made and started.
   // 3. Each bound slot, slot 1 then slot 2: a recorder still registered for the slot is
   //    finished; the store frees the slot's location in "Assets"; camera access and a
   //    recording lease (camera) or a screen recorder of its own (display, window); the
   //    recorder is started.
   // The store refuses to remove a file that one of the request's asset records still names
-  // (`EarlierTakeFileError`): a new take never deletes an earlier take's media.
+  // (`EarlierTakeFileError`): a new take never deletes an earlier take's media. Every file of
+  // the take follows one timeline that starts at the instant the start was asked for.
   //
   // Any failure after step 1 (a refused permission, a file-system error, a recorder's creation
-  // or start) stops everything started so far (as `stopAll`), removes the files this start
-  // made, and fails with that same error; the manager is idle then.
+  // or start) finishes what this start started (nothing else: a take of another start is left
+  // alone), removes the files it made, and fails with that same error.
   QCoro::Task<CaptureRecordingResult> startRecording(CaptureRecordingRequest request);
 
   // Takes every running recorder out at once (a start or stop that runs meanwhile sees an
-  // idle manager) and finishes them one after the other: slot 1, slot 2, then the microphone.
-  // Ends when every file is closed; never fails. With nothing running it has ended on return.
-  QCoro::Task<void> stopAll();
+  // idle manager), marks the take's stop instant (nothing captured later is written) and
+  // finishes them one after the other: slot 1, slot 2, then the microphone. Ends when every
+  // file is closed, with how each one ended (a file that could not be written to its end is
+  // not complete); never fails. With nothing running it has ended on return, with no file.
+  QCoro::Task<CaptureStopResult> stopAll();
 
   // Whether any recorder runs (a start that has not finished yet counts once it stored one).
   bool isRecording() const;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "capture/SourceAssetRecorder.hpp"
+#include "capture/WriterFinishStatus.hpp"
 #include "document/AudioInputDefinition.hpp"
 #include "document/AudioRecordingAsset.hpp"
 #include "document/RawRecordingAsset.hpp"
@@ -34,6 +36,23 @@ struct CaptureRecordingRequest {
   RecordingFrameCallback onFrame;
   RecordingInterruptionCallback onInterruption;
   AudioInterruptionCallback onAudioInterruption;
+};
+
+// How one file of a take ended when the take was stopped.
+struct CaptureFileOutcome {
+  std::optional<SourceID> slot;  // none: the microphone's file
+  std::string relativePath;      // as in the take's asset record
+  WriterFinishStatus status = WriterFinishStatus::noFile;
+
+  // Every frame or sample taken is in the file, which is closed and readable.
+  bool isComplete() const { return status == WriterFinishStatus::complete; }
+  friend bool operator==(const CaptureFileOutcome&, const CaptureFileOutcome&) = default;
+};
+
+// What `CaptureRecordingManager::stopAll` finished: one outcome per recorder, slots in slot
+// order, then the microphone.
+struct CaptureStopResult {
+  std::vector<CaptureFileOutcome> files;
 };
 
 // What a successful start recorded.

@@ -19,5 +19,8 @@ inline constexpr const char* kCameraStoppedMessage = "Camera capture stopped une
 // What a microphone reports when its source is suspended, and when it stops without a text.
 inline constexpr const char* kAudioInterruptedMessage = "Audio capture was interrupted.";
 inline constexpr const char* kAudioStoppedMessage = "Audio capture stopped unexpectedly.";
+// What a microphone reports when its source was removed, and when the sound server went away.
+inline constexpr const char* kMicrophoneDisconnectedMessage = "The microphone was disconnected.";
+inline constexpr const char* kSoundServerStoppedMessage = "The sound server stopped.";
 
 }  // namespace vorna

@@ -1,5 +1,7 @@
 #include "capture/LinuxCapturePermissionService.hpp"
 
+#include <pulse/def.h>
+
 #include "capture/pulse/PulseSession.hpp"
 #include "capture/v4l2/VideoNodes.hpp"
 #include "capture/x11/XcbConnection.hpp"
@@ -12,8 +14,9 @@ CaptureAuthorization LinuxCapturePermissionService::cameraAuthorization() {
 }
 
 CaptureAuthorization LinuxCapturePermissionService::microphoneAuthorization() {
-  return pulse::PulseSession::connect(locations_.pulseServer) ? CaptureAuthorization::granted
-                                                              : CaptureAuthorization::denied;
+  int error = 0;
+  if (pulse::PulseSession::connect(locations_.pulseServer, &error)) return CaptureAuthorization::granted;
+  return error == PA_ERR_ACCESS ? CaptureAuthorization::denied : CaptureAuthorization::unreachable;
 }
 
 bool LinuxCapturePermissionService::screenCaptureAccessGranted() {

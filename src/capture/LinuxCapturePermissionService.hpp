@@ -14,7 +14,8 @@ namespace vorna {
 //   session, or none at all, is denied). Asking again checks again.
 // - Camera: denied when video nodes exist but none of them opens for reading and writing;
 //   granted when there are none (there is nothing to refuse).
-// - Microphone: granted when a PulseAudio context connects.
+// - Microphone: granted when a PulseAudio context connects, denied when the server refuses this
+//   client, unreachable when no server is there or it does not answer in time.
 class LinuxCapturePermissionService final : public CapturePermissionService {
  public:
   struct Locations {

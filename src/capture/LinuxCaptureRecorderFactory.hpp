@@ -27,15 +27,18 @@ class LinuxCaptureRecorderFactory final : public CaptureRecorderFactory {
 
   std::shared_ptr<SourceAssetRecorder> makeMicrophoneRecorder(const AudioInputDefinition& input,
                                                               const std::filesystem::path& outputURL,
-                                                              AudioInterruptionCallback onInterruption) override;
+                                                              AudioInterruptionCallback onInterruption,
+                                                              std::shared_ptr<const TakeTimeline> take) override;
   std::shared_ptr<SourceAssetRecorder> makeCameraRecorder(const SourceDefinition& source,
                                                           const std::filesystem::path& outputURL,
                                                           RecordingFrameCallback onFrame,
-                                                          RecordingInterruptionCallback onInterruption) override;
+                                                          RecordingInterruptionCallback onInterruption,
+                                                          std::shared_ptr<const TakeTimeline> take) override;
   std::shared_ptr<SourceAssetRecorder> makeScreenRecorder(const SourceDefinition& source,
                                                           const std::filesystem::path& outputURL,
                                                           RecordingFrameCallback onFrame,
-                                                          RecordingInterruptionCallback onInterruption) override;
+                                                          RecordingInterruptionCallback onInterruption,
+                                                          std::shared_ptr<const TakeTimeline> take) override;
 
  private:
   Services services_;

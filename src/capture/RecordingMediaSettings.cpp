@@ -35,7 +35,7 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, Color
   settings.nominalFrameRate = 30;
   settings.preset = "veryfast";
   settings.crf = 20;
-  settings.maxKeyFrameSpacing = 2.0;
+  settings.maxKeyFrameSpacing = 1.0;
   settings.colorTags = matrix;
   settings.globalHeader = true;
   return settings;

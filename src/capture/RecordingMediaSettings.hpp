@@ -32,7 +32,8 @@ struct RecordingCanvas {
 RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight);
 
 // Raw recordings: H.264 (x264 preset "veryfast", CRF 20), 4:2:0, timestamps in microseconds,
-// a key frame at least every 2 s so scrubbing and export seeks stay cheap, tagged with the colour
+// a key frame at least every second (each starts a fragment of the file, and scrubbing and
+// export seeks stay cheap), tagged with the colour
 // matrix of the pixels: BT.709 for screens, BT.601 for camera pictures that arrive as YUV.
 VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, ColorMatrix matrix = ColorMatrix::bt709);
 

@@ -9,10 +9,12 @@
 namespace vorna {
 
 SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType,
-                                                 FailureHandler onFailure, std::size_t queueDepth)
+                                                 FailureHandler onFailure, std::size_t queueDepth,
+                                                 std::shared_ptr<const TakeTimeline> take)
     : outputPath_(std::move(outputPath)),
       fileType_(fileType),
       onFailure_(std::move(onFailure)),
+      take_(std::move(take)),
       queue_(queueDepth),
       result_(done_.get_future().share()) {}
 
@@ -25,15 +27,23 @@ void SampleBufferAssetWriter::append(VideoFrame frame) {
   {
     std::lock_guard guard(lock_);
     if (isFinishing_) return;
-    const std::int64_t timestamp = frame.timestamp();
+    if (take_) {
+      if (const auto stop = take_->stop(); stop && frame.timestamp() > *stop) {
+        ++statistics_.droppedFrames;
+        return;
+      }
+    }
+    // The first frame is shown from the file's start, whenever it came.
+    const std::int64_t timestamp = firstTimestamp_ ? frame.timestamp() - *firstTimestamp_ : 0;
     if (!firstTimestamp_) {
       canvas_ = recordingCanvas(frame.width(), frame.height());
       matrix_ = frame.colorMatrix().value_or(ColorMatrix::bt709);
-      firstTimestamp_ = timestamp;
+      firstTimestamp_ = take_ ? take_->start() : frame.timestamp();
     } else if (timestamp <= *lastTimestamp_) {
       ++statistics_.droppedFrames;
       return;
     }
+    frame.setTimestamp(timestamp);
     if (!queue_.tryPush(std::move(frame))) {
       ++statistics_.droppedFrames;
       return;
@@ -86,12 +96,10 @@ void SampleBufferAssetWriter::fail() {
 void SampleBufferAssetWriter::run() {
   RecordingCanvas canvas;
   ColorMatrix matrix = ColorMatrix::bt709;
-  std::int64_t start = 0;
   {
     std::lock_guard guard(lock_);
     canvas = canvas_;
     matrix = matrix_;
-    start = *firstTimestamp_;
   }
 
   std::unique_ptr<VideoFileWriter> file;
@@ -100,7 +108,7 @@ void SampleBufferAssetWriter::run() {
     const VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
     file = std::make_unique<VideoFileWriter>(
         MuxerSettings{
-            .path = outputPath_, .container = containerName(fileType_), .replaceExisting = false, .fastStart = false},
+            .path = outputPath_, .container = containerName(fileType_), .replaceExisting = false, .fragmented = true},
         settings);
     scaler = std::make_unique<Scaler>(ScalerSettings{
         .format = settings.pixelFormat,
@@ -126,7 +134,7 @@ void SampleBufferAssetWriter::run() {
         frame = std::move(*next);
       }
       const auto began = std::chrono::steady_clock::now();
-      file->write(scaler->convert(frame), frame.timestamp() - start);
+      file->write(scaler->convert(frame), frame.timestamp());
       const auto spent =
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
       std::lock_guard guard(lock_);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "capture/BoundedQueue.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/RecordingMediaSettings.hpp"
+#include "capture/TakeTimeline.hpp"
 #include "capture/WriterFinishStatus.hpp"
 #include "media/VideoFrame.hpp"
 
@@ -21,7 +24,7 @@ namespace vorna {
 // What a video writer has done so far.
 struct VideoWriterStatistics {
   std::int64_t acceptedFrames = 0;  // taken into the queue (each ends up in the file unless writing fails)
-  std::int64_t droppedFrames = 0;   // refused while writing: queue full, or a timestamp not after the last
+  std::int64_t droppedFrames = 0;   // refused: queue full, a timestamp not after the last, or after the stop
   std::int64_t encodedFrames = 0;
   std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's thread
 };
@@ -42,7 +45,11 @@ struct VideoWriterStatistics {
 //
 // Pictures: the first frame fixes the file's size (at least 2 x 2, padded to even sizes). A
 // later frame of another size is scaled to that size, keeping its aspect ratio, with black
-// bars. The file's timeline starts at the first frame's timestamp. A file whose first frame is
+// bars. The file's timeline starts at the take's start instant (without a take: at the first
+// frame's timestamp); the first frame is shown from there, so a stream that starts late holds
+// its first picture, and frames captured after the take's stop instant are dropped. The file
+// is written in fragments, one per key frame (at least one a second), so a file cut short plays
+// up to its last fragment and a full disk fails the writer within about a second. A file whose first frame is
 // YUV with a colour matrix (a camera's BT.601) keeps that matrix and is tagged with it; any
 // other file is converted to and tagged BT.709.
 class SampleBufferAssetWriter {
@@ -57,7 +64,8 @@ class SampleBufferAssetWriter {
 
   // Touches no file and starts no thread. `fileType` is `mpeg4` or `quickTimeMovie`.
   SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType, FailureHandler onFailure = {},
-                          std::size_t queueDepth = kDefaultQueueDepth);
+                          std::size_t queueDepth = kDefaultQueueDepth,
+                          std::shared_ptr<const TakeTimeline> take = nullptr);
   // Finishes the file when the owner has not, and waits for it.
   ~SampleBufferAssetWriter();
   SampleBufferAssetWriter(const SampleBufferAssetWriter&) = delete;
@@ -74,6 +82,13 @@ class SampleBufferAssetWriter {
   // again returns the same result.
   std::shared_future<WriterFinishStatus> finish();
 
+  // How the file ended, once that is known (after `finish`, or at once when the writer failed);
+  // empty while the file is still being written.
+  std::optional<WriterFinishStatus> finishStatus() const {
+    if (result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return result_.get();
+  }
+
   // The media-clock timestamp at which the file's timeline starts; empty until the first frame.
   std::optional<std::int64_t> startTimestamp() const;
   VideoWriterStatistics statistics() const;
@@ -87,6 +102,7 @@ class SampleBufferAssetWriter {
   const std::filesystem::path outputPath_;
   const AssetFileType fileType_;
   const FailureHandler onFailure_;
+  const std::shared_ptr<const TakeTimeline> take_;
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
@@ -94,7 +110,7 @@ class SampleBufferAssetWriter {
   bool isFinishing_ = false;
   BoundedQueue<VideoFrame> queue_;
   std::optional<std::int64_t> firstTimestamp_;
-  std::optional<std::int64_t> lastTimestamp_;
+  std::optional<std::int64_t> lastTimestamp_;  // of the file: queued frames carry file times
   RecordingCanvas canvas_;
   ColorMatrix matrix_ = ColorMatrix::bt709;
   VideoWriterStatistics statistics_;

@@ -28,7 +28,8 @@ VideoFrame croppedCopy(const VideoFrame& frame, const PixelRect& area) {
 
 ScreenSourceAssetRecorder::ScreenSourceAssetRecorder(const SourceDefinition& source, std::filesystem::path outputURL,
                                                      ScreenRecorderServices services, RecordingFrameCallback onFrame,
-                                                     RecordingInterruptionCallback onInterruption)
+                                                     RecordingInterruptionCallback onInterruption,
+                                                     std::shared_ptr<const TakeTimeline> take)
     : sourceID_(source.id),
       services_(services),
       onFrame_(std::move(onFrame)),
@@ -48,12 +49,14 @@ ScreenSourceAssetRecorder::ScreenSourceAssetRecorder(const SourceDefinition& sou
   setup_ = *setup;
   // The writer reports on its own thread; the report goes to the main thread while the
   // recorder exists (the queue drops what is still posted when it goes).
-  assetWriter_ = std::make_shared<SampleBufferAssetWriter>(std::move(outputURL), AssetFileType::mpeg4,
-                                                           [this](const CaptureRecordingError& error) {
-                                                             reports_.post([this, message = error.errorDescription()] {
-                                                               if (onInterruption_) onInterruption_(sourceID_, message);
-                                                             });
-                                                           });
+  assetWriter_ = std::make_shared<SampleBufferAssetWriter>(
+      std::move(outputURL), AssetFileType::mpeg4,
+      [this](const CaptureRecordingError& error) {
+        reports_.post([this, message = error.errorDescription()] {
+          if (onInterruption_) onInterruption_(sourceID_, message);
+        });
+      },
+      SampleBufferAssetWriter::kDefaultQueueDepth, std::move(take));
 }
 
 ScreenSourceAssetRecorder::~ScreenSourceAssetRecorder() {

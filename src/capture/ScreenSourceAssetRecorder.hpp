@@ -49,9 +49,11 @@ class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
   // (`ScreenCaptureStreamError` when it cannot be had) and sets the stream up. Throws
   // `CaptureRecordingError::missingSourceKind` for a slot that is neither a display nor a
   // window, `sourceUnavailable` when the display or window is gone. Captures nothing yet.
+  // The file follows `take`'s timeline (none: it starts at the first frame).
   ScreenSourceAssetRecorder(const SourceDefinition& source, std::filesystem::path outputURL,
                             ScreenRecorderServices services, RecordingFrameCallback onFrame,
-                            RecordingInterruptionCallback onInterruption);
+                            RecordingInterruptionCallback onInterruption,
+                            std::shared_ptr<const TakeTimeline> take = nullptr);
   ~ScreenSourceAssetRecorder() override;
   ScreenSourceAssetRecorder(const ScreenSourceAssetRecorder&) = delete;
   ScreenSourceAssetRecorder& operator=(const ScreenSourceAssetRecorder&) = delete;
@@ -60,6 +62,7 @@ class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
   QFuture<void> start() override;
   // Stops the stream and closes the file (at once when no frame ever came).
   QFuture<void> finish() override;
+  std::optional<WriterFinishStatus> fileStatus() const override { return assetWriter_->finishStatus(); }
 
   const ScreenStreamSetup& setup() const { return setup_; }
   // Frames the stream could not capture (every pooled buffer held) and frames the writer refused.

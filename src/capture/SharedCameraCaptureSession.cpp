@@ -19,6 +19,8 @@ namespace {
 // Preview images waiting for the main thread at most; later frames make none until one is taken.
 constexpr int kMaxPendingPreviewImages = 2;
 constexpr int kStallCheckIntervalMs = 250;
+// A stall check this late says nothing about the stream.
+constexpr std::int64_t kStarvedCheckGapUs = 1'000'000;
 
 }  // namespace
 
@@ -140,6 +142,12 @@ void SharedCameraCaptureSession::stopIfUnused(Done done) {
             });
 }
 
+std::shared_ptr<SampleBufferAssetWriter> SharedCameraCaptureSession::recordingWriter(SourceID slot) const {
+  std::lock_guard guard(writerLock_);
+  const auto it = activeWriters_.find(slot);
+  return it == activeWriters_.end() ? nullptr : it->second;
+}
+
 void SharedCameraCaptureSession::finishRecording(SourceID slot, Done done) {
   std::shared_ptr<SampleBufferAssetWriter> writer;
   {
@@ -159,20 +167,23 @@ void SharedCameraCaptureSession::finishRecording(SourceID slot, Done done) {
       });
 }
 
-void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesystem::path& outputPath, Done done) {
+void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesystem::path& outputPath,
+                                                std::shared_ptr<const TakeTimeline> take, Done done) {
   ++pendingRecordingStarts_;
-  start([this, slot, outputPath, done = std::move(done)](std::exception_ptr failure) {
+  start([this, slot, outputPath, take = std::move(take), done = std::move(done)](std::exception_ptr failure) {
     --pendingRecordingStarts_;
     if (failure) {
       done(failure);
       return;
     }
     auto writer = std::make_shared<SampleBufferAssetWriter>(
-        outputPath, AssetFileType::quickTimeMovie, [this, slot](const CaptureRecordingError&) {
+        outputPath, AssetFileType::quickTimeMovie,
+        [this, slot](const CaptureRecordingError&) {
           // On the writer's thread; every writer is finished before the main-thread queue goes.
           mainThread_.post(
               [this, slot] { notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription()); });
-        });
+        },
+        SampleBufferAssetWriter::kDefaultQueueDepth, take);
     std::shared_ptr<SampleBufferAssetWriter> replaced;
     {
       std::lock_guard guard(writerLock_);
@@ -218,7 +229,12 @@ void SharedCameraCaptureSession::checkForStall() {
     stallReported_ = false;
     return;
   }
-  const std::int64_t silent = MediaClock::nowMicroseconds() - lastFrameAt_.load();
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  // A check far behind its interval means this process was starved (a busy machine): the
+  // stream's thread had no chance to deliver either, so only a check on time gives a verdict.
+  const std::int64_t sinceLastCheck = now - std::exchange(lastStallCheckAt_, now);
+  if (sinceLastCheck > kStarvedCheckGapUs) return;
+  const std::int64_t silent = now - lastFrameAt_.load();
   const bool stalled = silent > std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count();
   if (!stalled) {
     stallReported_ = false;
@@ -254,6 +270,8 @@ void SharedCameraCaptureSession::openStream() {
     });
   };
   stream_->start(std::move(handlers));  // throws when the camera cannot be opened
+  // The stall clock counts from the open stream: opening may take long on a busy machine.
+  lastFrameAt_.store(MediaClock::nowMicroseconds());
   streamAlive_.store(true);
 }
 
@@ -326,10 +344,11 @@ QFuture<void> SharedCameraCaptureSessionLease::stopPreview() {
   return session_->stopIfUnused();
 }
 
-QFuture<void> SharedCameraCaptureSessionLease::startRecording(std::filesystem::path outputPath) {
-  return session_->promised([session = session_, slot = sourceID_,
-                             outputPath = std::move(outputPath)](SharedCameraCaptureSession::Done done) {
-    session->startRecording(slot, outputPath, std::move(done));
+QFuture<void> SharedCameraCaptureSessionLease::startRecording(std::filesystem::path outputPath,
+                                                              std::shared_ptr<const TakeTimeline> take) {
+  return session_->promised([session = session_, slot = sourceID_, outputPath = std::move(outputPath),
+                             take = std::move(take)](SharedCameraCaptureSession::Done done) {
+    session->startRecording(slot, outputPath, take, std::move(done));
   });
 }
 

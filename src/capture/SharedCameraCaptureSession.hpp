@@ -109,6 +109,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   bool isRunning() const { return streamAlive_.load(); }
   std::size_t clientCount() const { return clients_.size(); }
   std::size_t writerCount() const;
+  // The writer recording `slot` now, if any.
+  std::shared_ptr<SampleBufferAssetWriter> recordingWriter(SourceID slot) const;
   CameraSessionStatistics statistics() const;
 
  private:
@@ -125,7 +127,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   void start(Done done);
   void stopIfUnused(Done done);
   void finishRecording(SourceID slot, Done done);
-  void startRecording(SourceID slot, const std::filesystem::path& outputPath, Done done);
+  void startRecording(SourceID slot, const std::filesystem::path& outputPath, std::shared_ptr<const TakeTimeline> take,
+                      Done done);
   void removeClient(const Uuid& clientID);
   bool inUse() const;
   void checkForStall();
@@ -145,6 +148,7 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   std::function<void()> onEmpty_;
   int pendingRecordingStarts_ = 0;
   bool stallReported_ = false;
+  std::int64_t lastStallCheckAt_ = 0;  // media clock
 
   mutable std::mutex writerLock_;
   std::map<SourceID, std::shared_ptr<SampleBufferAssetWriter>> activeWriters_;  // guarded by writerLock_
@@ -182,10 +186,11 @@ class SharedCameraCaptureSessionLease {
   // lease that added no client.
   QFuture<void> stopPreview();
   // Starts the camera, then registers a writer of a QuickTime movie at `outputPath` for the
-  // slot: the file starts at the first frame after registration. A writer the slot already
+  // slot: the file starts at the take's start instant (without a take: at the first frame after
+  // registration), its first frame held until the next. A writer the slot already
   // had is finished first. Fails, registering nothing, when the camera cannot be opened; the
   // holder still calls `stopRecording` to give up its client and handler.
-  QFuture<void> startRecording(std::filesystem::path outputPath);
+  QFuture<void> startRecording(std::filesystem::path outputPath, std::shared_ptr<const TakeTimeline> take = nullptr);
   // Closes the slot's file (finishes once it is complete), removes the slot's interruption
   // handler and this lease's client, and stops the session when unused.
   QFuture<void> stopRecording();

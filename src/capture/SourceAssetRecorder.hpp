@@ -3,8 +3,10 @@
 #include <QFuture>
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "capture/WriterFinishStatus.hpp"
 #include "document/SourceID.hpp"
 
 namespace vorna {
@@ -32,8 +34,12 @@ class SourceAssetRecorder {
 
   // Starts capturing into the file; may fail with the capture's error, having started nothing.
   virtual QFuture<void> start() = 0;
-  // Stops capturing and closes the file; finishes once the file is complete. Never fails.
+  // Stops capturing and closes the file; finishes once the file is closed. Never fails.
   virtual QFuture<void> finish() = 0;
+  // How the recorder's file ended: known once `finish` has finished (earlier when writing
+  // failed mid-take); empty while the file is still being written. `complete` only when every
+  // frame or sample taken is in a closed, readable file.
+  virtual std::optional<WriterFinishStatus> fileStatus() const = 0;
 };
 
 }  // namespace vorna

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -18,6 +19,7 @@ struct Muxer::State {
   bool started = false;  // the file exists and carries our header
   bool wroteMedia = false;
   bool finished = false;
+  std::int64_t wholeFragmentsEnd = 0;  // fragmented files: where the last whole fragment ends
   // The file this muxer created (device and inode): only that file is ever removed again.
   std::optional<std::pair<dev_t, ino_t>> createdFile;
 };
@@ -94,6 +96,21 @@ void Muxer::start() {
   }
   AVDictionary* options = nullptr;
   if (settings_.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
+  if (settings_.fragmented) {
+    bool hasVideo = false;
+    for (unsigned i = 0; i < out->nb_streams; ++i) {
+      hasVideo = hasVideo || out->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    }
+    // Video fragments start on key frames (the encoder places them); audio is cut by time.
+    // The index waits for the first fragment (delay_moov), so it still carries the edit lists
+    // that hide the encoders' delays (B-frame reordering, AAC priming): times stay those of the
+    // unfragmented file.
+    av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov", 0);
+    if (!hasVideo) av_dict_set(&options, "frag_duration", "1000000", 0);
+    // Every packet is flushed to the file: a fragment reaches the disk, and a write error the
+    // writer, once the fragment is complete rather than once the I/O buffer fills.
+    out->flush_packets = 1;
+  }
   const int written = avformat_write_header(out, &options);
   av_dict_free(&options);
   if (written < 0) {
@@ -102,6 +119,16 @@ void Muxer::start() {
     ff::check(written, "write header of " + settings_.path.string());
   }
   s.started = true;
+  s.wholeFragmentsEnd = avio_tell(out->pb);
+}
+
+void Muxer::keepWholeFragments() {
+  State& s = *state_;
+  s.finished = true;
+  avio_closep(&s.context->pb);
+  // What a failed write left of a fragment would read as damaged media at the file's end.
+  std::error_code ignored;
+  std::filesystem::resize_file(settings_.path, static_cast<std::uintmax_t>(s.wholeFragmentsEnd), ignored);
 }
 
 void Muxer::write(int stream, EncodedPacket packet) {
@@ -112,8 +139,12 @@ void Muxer::write(int stream, EncodedPacket packet) {
   AVPacket* p = packet.native().packet.get();
   av_packet_rescale_ts(p, packet.native().timeBase, out->streams[stream]->time_base);
   p->stream_index = stream;
-  ff::check(av_interleaved_write_frame(out, p), "write " + settings_.path.string());
+  const int written = av_interleaved_write_frame(out, p);
+  if (written < 0 && settings_.fragmented) keepWholeFragments();
+  ff::check(written, "write " + settings_.path.string());
   s.wroteMedia = true;
+  // Every packet is flushed, so the file ends where the muxer's output stands.
+  if (settings_.fragmented) s.wholeFragmentsEnd = avio_tell(out->pb);
 }
 
 void Muxer::finish() {
@@ -122,7 +153,8 @@ void Muxer::finish() {
   s.finished = true;
   AVFormatContext* out = s.context.get();
   const int trailer = av_write_trailer(out);
-  const int closed = avio_closep(&out->pb);
+  if (trailer < 0 && settings_.fragmented) keepWholeFragments();
+  const int closed = out->pb != nullptr ? avio_closep(&out->pb) : 0;
   ff::check(trailer, "finish " + settings_.path.string());
   ff::check(closed, "close " + settings_.path.string());
 }

@@ -18,6 +18,12 @@ struct MuxerSettings {
   bool replaceExisting = false;
   // Writes the index before the media data (a second pass over the file at `finish`).
   bool fastStart = false;
+  // Writes the file as fragments ("mp4", "mov" and "ipod" only): a video file gets a fragment
+  // at every key frame, an audio-only file one per second of samples, and each fragment goes to
+  // the file as soon as it is complete. A file cut short (a full disk, a crash, a killed process)
+  // still plays and seeks up to its last whole fragment, and a failing write surfaces at the
+  // fragment that hits it. Excludes `fastStart`.
+  bool fragmented = false;
 };
 
 // Writes packets of one or more streams into a container file (libavformat). Not thread-safe.
@@ -42,14 +48,20 @@ class Muxer {
   // Throws MediaError when the file exists (and may not be replaced), cannot be created, or the
   // header cannot be written; then no file is left behind.
   void start();
-  // Rescales the packet's times to the stream's time base and writes it. Throws MediaError.
+  // Rescales the packet's times to the stream's time base and writes it. Throws MediaError; a
+  // fragmented file is then closed and cut back to its last whole fragment (nothing more is
+  // written).
   void write(int stream, EncodedPacket packet);
-  // Writes the trailer and closes the file. Throws MediaError when either fails.
+  // Writes the trailer and closes the file. Throws MediaError when either fails (a fragmented
+  // file keeps its whole fragments, as above).
   void finish();
   // Closes an unfinished file and removes it when it holds no media yet.
   void discard();
 
  private:
+  // Closes the file and cuts off what a failed write left of a fragment.
+  void keepWholeFragments();
+
   struct State;
   MuxerSettings settings_;
   std::unique_ptr<State> state_;

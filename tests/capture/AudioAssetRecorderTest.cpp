@@ -1,11 +1,14 @@
 // The microphone recorder on the test PulseAudio daemon: a recorded file with the source's
 // tone, the creation errors, and the reports of a suspended or vanished source.
 #include <gtest/gtest.h>
+#include <pulse/def.h>
 
+#include "PrivatePulseDaemon.hpp"
 #include "RecordingTestSupport.hpp"
 #include "capture/AudioAssetRecorder.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
+#include "capture/pulse/PulseFailureText.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
@@ -46,7 +49,7 @@ TEST_F(AudioAssetRecorderTest, RecordsTheMicrophoneIntoAnM4aFile) {
   EXPECT_TRUE(reports.reports.empty());
 }
 
-TEST_F(AudioAssetRecorderTest, UnknownMicrophoneOrNoServerIsRejectedAtCreation) {
+TEST_F(AudioAssetRecorderTest, UnknownMicrophoneIsRejectedAndAMissingServerIsNotRespondingAtCreation) {
   try {
     recorder("no_such_microphone");
     FAIL() << "created";
@@ -55,8 +58,12 @@ TEST_F(AudioAssetRecorderTest, UnknownMicrophoneOrNoServerIsRejectedAtCreation) 
     EXPECT_EQ(error.errorDescription(), "Audio input could not be attached.");
   }
   pulse::PulseMicrophoneBackend noServer("unix:" + (dir / "no-such-socket").string());
-  EXPECT_THROW(AudioAssetRecorder::create(noServer, {test::kTestMicrophone, "Sine"}, dir / "a.m4a", {}),
-               CaptureRecordingError);
+  try {
+    AudioAssetRecorder::create(noServer, {test::kTestMicrophone, "Sine"}, dir / "a.m4a", {});
+    FAIL() << "created";
+  } catch (const CaptureRecordingError& error) {
+    EXPECT_EQ(error.errorDescription(), "The sound server is not responding.");
+  }
   EXPECT_FALSE(std::filesystem::exists(dir / "audio.m4a"));
 }
 
@@ -73,14 +80,14 @@ TEST_F(AudioAssetRecorderTest, SuspendedMicrophoneReportsAnInterruptionOnTheMain
   EXPECT_NO_THROW(test::probeMedia(dir / "audio.m4a"));  // what came before is kept
 }
 
-TEST_F(AudioAssetRecorderTest, VanishedMicrophoneReportsTheServersTextAndTheFileStaysComplete) {
+TEST_F(AudioAssetRecorderTest, VanishedMicrophoneReportsItsDisconnectionAndTheFileStaysComplete) {
   test::PulseTestSource source;
   const auto microphone = recorder(source.name());
   test::await(microphone->start());
   ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "audio.m4a"); }));
   source.unload();
   ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }));
-  EXPECT_EQ(reports.reports[0].message, "Entity killed");
+  EXPECT_EQ(reports.reports[0].message, "The microphone was disconnected.");
   EXPECT_TRUE(reports.reports[0].onMainThread);
   test::await(microphone->finish());
   const test::MediaInfo info = test::probeMedia(dir / "audio.m4a");
@@ -97,6 +104,56 @@ TEST_F(AudioAssetRecorderTest, ReleasedRecorderReportsNothing) {
   microphone.reset();  // released on the main thread before the report is delivered
   test::runEventLoopFor(300);
   EXPECT_TRUE(reports.reports.empty());
+}
+
+// The sound server stalls (stopped with SIGSTOP) mid-take: no samples for 2 s is an
+// interruption, reported once for the stall; a server that is killed is "stopped".
+TEST_F(AudioAssetRecorderTest, AStalledSoundServerIsReportedOnceAndALostOneAsStopped) {
+  test::PrivatePulseDaemon daemon(dir.path());
+  ASSERT_TRUE(daemon.ready());
+  pulse::PulseMicrophoneBackend privateBackend(daemon.server());
+  auto microphone = AudioAssetRecorder::create(privateBackend, {test::PrivatePulseDaemon::kSourceName, "Sine"},
+                                               dir / "stalled.m4a", reports.handler());
+  test::await(microphone->start());
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "stalled.m4a"); }));
+  test::runEventLoopFor(300);
+  daemon.stall();
+  const auto stalledAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }, 6000));
+  const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - stalledAt).count();
+  EXPECT_GT(after, 1.5);
+  EXPECT_LT(after, 4.5);  // 2 s and the watchdog's tick, with slack for a loaded machine
+  EXPECT_EQ(reports.reports[0].message, "Audio capture was interrupted.");
+  EXPECT_TRUE(reports.reports[0].onMainThread);
+  test::runEventLoopFor(1000);
+  EXPECT_EQ(reports.reports.size(), 1U);  // once per stall
+
+  daemon.resume();
+  test::runEventLoopFor(300);
+  daemon.kill();
+  ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }, 4000));
+  EXPECT_EQ(reports.reports[1].message, "The sound server stopped.");
+  test::await(microphone->finish());
+}
+
+TEST(PulseFailureText, MapsARemovedSourceAndALostServerAndKeepsOtherTexts) {
+  struct Case {
+    const char* what;
+    int code;
+    bool connectionLost;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"source removed", PA_ERR_KILLED, false, "The microphone was disconnected."},
+      {"no such source", PA_ERR_NOENTITY, false, "The microphone was disconnected."},
+      {"daemon gone", PA_ERR_CONNECTIONTERMINATED, false, "The sound server stopped."},
+      {"daemon refuses", PA_ERR_CONNECTIONREFUSED, true, "The sound server stopped."},
+      {"daemon silent", PA_ERR_TIMEOUT, false, "The sound server stopped."},
+      {"connection failed otherwise", PA_ERR_PROTOCOL, true, "The sound server stopped."},
+      {"other stream failure", PA_ERR_NOTSUPPORTED, false, "Not supported"},
+      {"no error", PA_OK, false, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pulse::pulseFailureText(c.code, c.connectionLost), c.text) << c.what;
 }
 
 TEST(MicrophoneRuntimeErrorMessage, ServerTextOrTheAudioFallback) {

@@ -81,7 +81,11 @@ TEST_F(AudioSampleBufferAssetWriterTest, SamplesAfterFinishAreDroppedAndASecondF
   const auto again = writer.finish();
   ASSERT_EQ(again.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(again.get(), WriterFinishStatus::complete);
-  EXPECT_NEAR(test::probeMedia(path).audio->duration, 1.0, 0.03);
+  // What plays is the first second; a fragmented file's stated duration also counts the
+  // encoder's priming, which the edit list hides.
+  const test::DecodedAudio audio = test::decodeAudio(path);
+  EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, 1.0, 0.03);
+  EXPECT_NEAR(test::probeMedia(path).audio->duration, 1.0 + 1024.0 / 44100, 0.03);
 }
 
 TEST_F(AudioSampleBufferAssetWriterTest, ASetUpFailureIsReportedOnceAndEveryLaterRunDropped) {

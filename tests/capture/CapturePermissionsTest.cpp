@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <chrono>
+
+#include "CameraTestSupport.hpp"
+#include "PrivatePulseDaemon.hpp"
 #include "capture/CapturePermissionError.hpp"
 #include "capture/CapturePermissions.hpp"
+#include "capture/CaptureRecordingError.hpp"
 #include "capture/LinuxCapturePermissionService.hpp"
 #include "support/TempDir.hpp"
 
@@ -35,6 +41,18 @@ std::optional<CapturePermissionError> errorOf(Call call) {
   return std::nullopt;
 }
 
+// The description of the error the microphone check fails with; empty when it is granted.
+std::string microphoneCheck(const CapturePermissions& permissions) {
+  try {
+    test::await(permissions.requestMicrophoneAccess());
+  } catch (const CapturePermissionError& error) {
+    return std::string(error.errorDescription());
+  } catch (const CaptureRecordingError& error) {
+    return error.errorDescription();
+  }
+  return {};
+}
+
 class CapturePermissionsTest : public ::testing::Test {
  protected:
   ScriptedPermissions service;
@@ -44,17 +62,17 @@ class CapturePermissionsTest : public ::testing::Test {
 
 TEST_F(CapturePermissionsTest, CameraAndMicrophoneFollowTheServiceAndOpenNoPane) {
   EXPECT_EQ(errorOf([&] { permissions.requestCameraAccess(); }), std::nullopt);
-  EXPECT_EQ(errorOf([&] { permissions.requestMicrophoneAccess(); }), std::nullopt);
+  EXPECT_EQ(microphoneCheck(permissions), "");
 
   service.camera = CaptureAuthorization::denied;
   service.microphone = CaptureAuthorization::denied;
   const auto camera = errorOf([&] { permissions.requestCameraAccess(); });
-  const auto microphone = errorOf([&] { permissions.requestMicrophoneAccess(); });
-  ASSERT_TRUE(camera && microphone);
+  ASSERT_TRUE(camera);
   EXPECT_EQ(camera->code(), CapturePermissionError::cameraDenied);
   EXPECT_STREQ(camera->what(), "Camera access was not granted.");
-  EXPECT_EQ(microphone->code(), CapturePermissionError::microphoneDenied);
-  EXPECT_EQ(microphone->errorDescription(), "Microphone access was not granted.");
+  EXPECT_EQ(microphoneCheck(permissions), "Microphone access was not granted.");
+  service.microphone = CaptureAuthorization::unreachable;
+  EXPECT_EQ(microphoneCheck(permissions), "The sound server is not responding.");
   EXPECT_FALSE(panes.lastRequested().has_value());
 }
 
@@ -103,7 +121,7 @@ TEST_F(LinuxPermissionChecks, GrantedWhereTheServicesAnswer) {
   PrivacySettingsPanes panes;
   CapturePermissions permissions(service, panes);
   permissions.requireScreenRecordingAccess();
-  permissions.requestMicrophoneAccess();
+  EXPECT_EQ(microphoneCheck(permissions), "");
   EXPECT_FALSE(panes.lastRequested().has_value());
 }
 
@@ -114,7 +132,7 @@ TEST_F(LinuxPermissionChecks, DeniedWhereNothingAnswers) {
                                          .pulseServer = "unix:" + (dir / "no-such-socket").string(),
                                          .deviceDirectory = dir.path()});
   EXPECT_FALSE(service.screenCaptureAccessGranted());
-  EXPECT_EQ(service.microphoneAuthorization(), CaptureAuthorization::denied);
+  EXPECT_EQ(service.microphoneAuthorization(), CaptureAuthorization::unreachable);  // no sound server
   EXPECT_EQ(service.cameraAuthorization(), CaptureAuthorization::denied);
 
   PrivacySettingsPanes panes;
@@ -122,6 +140,35 @@ TEST_F(LinuxPermissionChecks, DeniedWhereNothingAnswers) {
   EXPECT_THROW(permissions.requireScreenRecordingAccess(), CapturePermissionError);
   EXPECT_EQ(panes.lastRequested(), PrivacyPane::screenRecording);
   EXPECT_THROW(permissions.requestCameraAccess(), CapturePermissionError);
+}
+
+// A sound server that stalls (stopped with SIGSTOP): the check waits for it off the main thread,
+// which keeps running its event loop, and fails with the sound server's text, not a refusal.
+TEST_F(LinuxPermissionChecks, AStalledSoundServerKeepsTheMainThreadResponsiveAndIsNotResponding) {
+  test::PrivatePulseDaemon daemon(dir.path());
+  ASSERT_TRUE(daemon.ready());
+  LinuxCapturePermissionService service({.x11Display = {}, .pulseServer = daemon.server(), .deviceDirectory = "/dev"});
+  PrivacySettingsPanes panes;
+  CapturePermissions permissions(service, panes);
+  EXPECT_EQ(microphoneCheck(permissions), "");
+
+  daemon.stall();
+  using Clock = std::chrono::steady_clock;
+  auto lastTick = Clock::now();
+  double longestGap = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    longestGap = std::max(longestGap, std::chrono::duration<double>(now - lastTick).count());
+    lastTick = now;
+  });
+  ticker.start(20);
+  const auto asked = Clock::now();
+  EXPECT_EQ(microphoneCheck(permissions), "The sound server is not responding.");
+  ticker.stop();
+  EXPECT_GT(std::chrono::duration<double>(Clock::now() - asked).count(), 1.0);  // it did wait for the server
+  EXPECT_LT(longestGap, 1.5);  // never the 5 s the sound server is waited for
+  EXPECT_FALSE(panes.lastRequested().has_value());
 }
 
 TEST_F(LinuxPermissionChecks, CameraIsGrantedWithoutVideoNodes) {

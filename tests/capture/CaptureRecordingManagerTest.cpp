@@ -3,6 +3,7 @@
 // and files, and the reports that reach the workspace.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "WriterTestSupport.hpp"
 #include "capture/CapturePermissionError.hpp"
 #include "capture/CaptureRecordingError.hpp"
+#include "concurrency/Promises.hpp"
 #include "document/EarlierTakeFileError.hpp"
 #include "support/MediaProbe.hpp"
 
@@ -44,6 +46,17 @@ bool isColour(const Colour& c, int r, int g, int b) {
 
 class CaptureRecordingManagerTest : public test::RecordingManagerTest {
  protected:
+  // Releases `manager` from the event loop as soon as the microphone's start was asked for (after
+  // the access check, which runs off the main thread), before that start can finish.
+  void releaseOnceTheMicrophoneStarts(std::unique_ptr<CaptureRecordingManager>& manager) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (manager && !log().empty()) manager.reset();
+    });
+    poll.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !manager; }));
+  }
+
   test::XTestWindows windows;
 };
 
@@ -94,8 +107,12 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= framesBefore + 15; }));
   EXPECT_TRUE(frames.allOnMainThread);
   EXPECT_EQ(frames.last[kSlot1].size(), QSize(1920, 1080));
-  test::await(manager.stopAll());
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
   EXPECT_FALSE(manager.isRecording());
+  EXPECT_EQ(stopped.files, (std::vector<CaptureFileOutcome>{
+                               {kSlot1, "Assets/3F2504E0-source1-displayCapture.mp4", WriterFinishStatus::complete},
+                               {kSlot2, "Assets/3F2504E0-source2-cameraCapture.mov", WriterFinishStatus::complete},
+                               {std::nullopt, "Assets/audio-3F2504E0.m4a", WriterFinishStatus::complete}}));
 
   EXPECT_EQ(assetFiles(), (std::vector<std::string>{"3F2504E0-source1-displayCapture.mp4",
                                                     "3F2504E0-source2-cameraCapture.mov", "audio-3F2504E0.m4a"}));
@@ -122,8 +139,8 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   ASSERT_TRUE(audioInfo.audio);
   EXPECT_EQ(audioInfo.audio->codec, "aac");
   EXPECT_GT(test::decodeAudio(audio).rms(0.05, audioInfo.audio->duration), 0.05);  // the tone, not silence
-  EXPECT_TRUE(reports.reports.empty());
-  EXPECT_TRUE(audioReports.reports.empty());
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+  EXPECT_TRUE(audioReports.reports.empty()) << audioReports.reports.front().message;
 }
 
 TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophoneOneAtATime) {
@@ -133,11 +150,12 @@ TEST_F(CaptureRecordingManagerTest, StopAllFinishesSlotsInOrderThenTheMicrophone
   r.audioInput = microphone();
   test::awaitResult(manager.startRecording(r));
   recorders.log->clear();
-  QCoro::Task<void> stopping = manager.stopAll();
+  QCoro::Task<CaptureStopResult> stopping = manager.stopAll();
   EXPECT_FALSE(manager.isRecording());  // emptied before the first suspension
-  QCoro::Task<void> second = manager.stopAll();
+  QCoro::Task<CaptureStopResult> second = manager.stopAll();
   EXPECT_TRUE(second.isReady());  // nothing left to stop
-  test::await(std::move(stopping));
+  EXPECT_TRUE(test::awaitResult(std::move(second)).files.empty());
+  test::awaitResult(std::move(stopping));
   EXPECT_EQ(log(), (RecorderLog{"finish source1", "finished source1", "finish source2", "finished source2",
                                 "finish microphone", "finished microphone"}));
 }
@@ -182,8 +200,8 @@ TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerDuringAStartFinishesWhatI
   r.audioInput = microphone();
   r.source1 = camera(kSlot1, "cam1");
   QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
-  EXPECT_FALSE(starting.isReady());  // waits for the microphone to start
-  own.reset();
+  EXPECT_FALSE(starting.isReady());  // waits for the microphone access check
+  releaseOnceTheMicrophoneStarts(own);
   EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
   EXPECT_EQ(log(), (RecorderLog{"start microphone", "finish microphone", "finished microphone"}));
   EXPECT_TRUE(assetFiles().empty());
@@ -239,7 +257,7 @@ TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundRecordsItsWindowUnderItsOwnS
   ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot2) >= 10; }));
   EXPECT_EQ(frames.count(kSlot1), 0);
   EXPECT_EQ(frames.last[kSlot2].size(), QSize(300, 200));
-  test::await(manager.stopAll());
+  test::awaitResult(manager.stopAll());
   EXPECT_EQ(assetFiles(), (std::vector<std::string>{"unsegmented-source2-windowCapture.mp4"}));
   const auto file = assets() / "unsegmented-source2-windowCapture.mp4";
   const test::MediaInfo info = test::probeMedia(file);
@@ -249,36 +267,61 @@ TEST_F(CaptureRecordingManagerTest, OnlySlotTwoBoundRecordsItsWindowUnderItsOwnS
   EXPECT_TRUE(isColour(colourAt(file, -1, -1), 0, 0xc0, 0));
 }
 
-TEST_F(CaptureRecordingManagerTest, RecordersOfAnEarlierStartAreFinishedBeforeTheyAreReplaced) {
+// A double click on Record: a start while another start or a take runs is refused and touches
+// nothing; the running take goes on and its files are whole.
+TEST_F(CaptureRecordingManagerTest, AStartWhileAnotherStartOrATakeRunsIsRefusedAndTouchesNothing) {
   auto first = request();
   first.audioInput = microphone();
   first.source1 = camera(kSlot1, "cam1");
   first.segmentID = Uuid::parse("AAAAAAAA-0000-4000-8000-000000000001");
-  test::awaitResult(manager.startRecording(first));
+  auto second = first;
+  second.segmentID = Uuid::parse("BBBBBBBB-0000-4000-8000-000000000002");
+
+  QCoro::Task<CaptureRecordingResult> starting = manager.startRecording(first);
+  QCoro::Task<CaptureRecordingResult> overlapping = manager.startRecording(second);
+  const auto refused = [](QCoro::Task<CaptureRecordingResult> task) -> std::string {
+    try {
+      test::awaitResult(std::move(task));
+    } catch (const CaptureRecordingError& error) {
+      return error.errorDescription();
+    }
+    return "started";
+  };
+  EXPECT_EQ(refused(std::move(overlapping)), "Recording is already in progress.");
+  const CaptureRecordingResult result = test::awaitResult(std::move(starting));
+  ASSERT_EQ(result.rawAssets.size(), 1U);
+  ASSERT_TRUE(result.audioAsset);
   ASSERT_TRUE(test::waitUntil(
       [&] { return frames.count(kSlot1) >= 5 && std::filesystem::exists(assets() / "audio-AAAAAAAA.m4a"); }));
 
-  auto second = first;
-  second.segmentID = Uuid::parse("BBBBBBBB-0000-4000-8000-000000000002");
-  test::awaitResult(manager.startRecording(second));
-  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1", "finish microphone", "finished microphone",
-                                "start microphone", "finish source1", "finished source1", "start source1"}));
+  // While the take runs.
   const int framesBefore = frames.count(kSlot1);
-  ASSERT_TRUE(test::waitUntil([&] {
-    return frames.count(kSlot1) >= framesBefore + 5 && std::filesystem::exists(assets() / "audio-BBBBBBBB.m4a");
-  }));
-  test::await(manager.stopAll());
+  EXPECT_EQ(refused(manager.startRecording(second)), "Recording is already in progress.");
+  EXPECT_TRUE(manager.isRecording());
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(kSlot1) >= framesBefore + 10; }));
+  EXPECT_EQ(log(), (RecorderLog{"start microphone", "start source1"}));
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  EXPECT_EQ(stopped.files, (std::vector<CaptureFileOutcome>{
+                               {kSlot1, "Assets/AAAAAAAA-source1-cameraCapture.mov", WriterFinishStatus::complete},
+                               {std::nullopt, "Assets/audio-AAAAAAAA.m4a", WriterFinishStatus::complete}}));
+  EXPECT_EQ(assetFiles(), (std::vector<std::string>{"AAAAAAAA-source1-cameraCapture.mov", "audio-AAAAAAAA.m4a"}));
+  const test::MediaInfo info = test::probeMedia(assets() / "AAAAAAAA-source1-cameraCapture.mov");
+  ASSERT_TRUE(info.video);
+  EXPECT_GT(info.video->frameCount, 10);
+}
 
-  // The first take's files were closed properly, not cut off.
-  for (const char* name : {"AAAAAAAA-source1-cameraCapture.mov", "BBBBBBBB-source1-cameraCapture.mov"}) {
-    const test::MediaInfo info = test::probeMedia(assets() / name);
-    ASSERT_TRUE(info.video) << name;
-    EXPECT_GT(info.video->frameCount, 3) << name;
-  }
-  for (const char* name : {"audio-AAAAAAAA.m4a", "audio-BBBBBBBB.m4a"}) {
-    const test::MediaInfo info = test::probeMedia(assets() / name);
-    ASSERT_TRUE(info.audio) << name;
-  }
+// The workspace goes while a take is starting: the start gives up, returns nothing as started,
+// and what it had started is finished (its files closed).
+TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerCancelsAStartThatIsStillRunning) {
+  auto own = std::make_unique<CaptureRecordingManager>(permissions, recorders);
+  auto r = request();
+  r.audioInput = microphone();
+  r.source1 = camera(kSlot1, "cam1");
+  QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
+  releaseOnceTheMicrophoneStarts(own);
+  EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
+  ASSERT_TRUE(test::waitUntil([&] { return log().back() == "finished microphone"; }));
+  EXPECT_EQ(std::count(log().begin(), log().end(), "start source1"), 0);
 }
 
 // An old file of the name a new recording is about to take: replaced when nothing names it,
@@ -333,7 +376,7 @@ TEST_F(CaptureRecordingManagerTest, OldFileOfTheSameNameIsReplacedOnlyWhenNoReco
       ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(file); }));  // the new take's file
       const int framesBefore = frames.count(kSlot1);
       ASSERT_TRUE(test::waitUntil([&] { return !c.camera || frames.count(kSlot1) >= framesBefore + 3; }));
-      test::await(manager.stopAll());
+      test::awaitResult(manager.stopAll());
       EXPECT_NO_THROW(test::probeMedia(file));
     }
     std::filesystem::remove_all(assets());

@@ -63,6 +63,7 @@ class LoggedRecorder final : public SourceAssetRecorder {
     log_->push_back("start " + name_);
     return inner_->start();
   }
+  std::optional<WriterFinishStatus> fileStatus() const override { return inner_->fileStatus(); }
   QFuture<void> finish() override {
     log_->push_back("finish " + name_);
     return toFuture(logFinish(inner_->finish(), log_, name_));
@@ -90,22 +91,28 @@ class LoggingRecorderFactory final : public CaptureRecorderFactory {
 
   std::shared_ptr<SourceAssetRecorder> makeMicrophoneRecorder(const AudioInputDefinition& input,
                                                               const std::filesystem::path& outputURL,
-                                                              AudioInterruptionCallback onInterruption) override {
-    return wrap(inner_.makeMicrophoneRecorder(input, outputURL, std::move(onInterruption)), "microphone");
+                                                              AudioInterruptionCallback onInterruption,
+                                                              std::shared_ptr<const TakeTimeline> take) override {
+    return wrap(inner_.makeMicrophoneRecorder(input, outputURL, std::move(onInterruption), std::move(take)),
+                "microphone");
   }
   std::shared_ptr<SourceAssetRecorder> makeCameraRecorder(const SourceDefinition& source,
                                                           const std::filesystem::path& outputURL,
                                                           RecordingFrameCallback onFrame,
-                                                          RecordingInterruptionCallback onInterruption) override {
-    return wrap(inner_.makeCameraRecorder(source, outputURL, std::move(onFrame), std::move(onInterruption)),
-                slotName(source.id));
+                                                          RecordingInterruptionCallback onInterruption,
+                                                          std::shared_ptr<const TakeTimeline> take) override {
+    return wrap(
+        inner_.makeCameraRecorder(source, outputURL, std::move(onFrame), std::move(onInterruption), std::move(take)),
+        slotName(source.id));
   }
   std::shared_ptr<SourceAssetRecorder> makeScreenRecorder(const SourceDefinition& source,
                                                           const std::filesystem::path& outputURL,
                                                           RecordingFrameCallback onFrame,
-                                                          RecordingInterruptionCallback onInterruption) override {
-    return wrap(inner_.makeScreenRecorder(source, outputURL, std::move(onFrame), std::move(onInterruption)),
-                slotName(source.id));
+                                                          RecordingInterruptionCallback onInterruption,
+                                                          std::shared_ptr<const TakeTimeline> take) override {
+    return wrap(
+        inner_.makeScreenRecorder(source, outputURL, std::move(onFrame), std::move(onInterruption), std::move(take)),
+        slotName(source.id));
   }
 
  private:
@@ -136,7 +143,7 @@ class RecordingManagerTest : public TempDirTest {
   ProjectStorageManager store{dir / "Take.vorna", std::make_shared<PosixFileSystem>()};
 
   void TearDown() override {
-    await(manager.stopAll());
+    awaitResult(manager.stopAll());
     // Let the camera sessions stop and leave the registry before it goes.
     waitUntil([&] { return registry->size() == 0; }, 5000);
   }

@@ -29,7 +29,7 @@ TEST(RecordingMediaSettings, RawFilesUseTheRecordingProfile) {
   EXPECT_EQ(video.pixelFormat, PixelFormat::yuv420p);
   EXPECT_EQ(video.preset, "veryfast");
   EXPECT_EQ(video.crf, 20);
-  EXPECT_EQ(video.maxKeyFrameSpacing, 2.0);
+  EXPECT_EQ(video.maxKeyFrameSpacing, 1.0);
   EXPECT_EQ(video.timeBase, kMicrosecondTimeBase);
 
   const AudioEncoderSettings audio = recordingAudioSettings();

@@ -2,10 +2,13 @@
 // processes may have windows of their own on it, so each test looks only at the windows it
 // made, identified by their ids.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <filesystem>
 #include <set>
 
 #include "XTestWindows.hpp"
@@ -107,7 +110,7 @@ TEST_F(X11ShareableContentTest, ListsTheWindowsOfTheServerWithTheirProperties) {
   EXPECT_EQ(o.windowFrame, Rect(30, 40, 500, 350));
 }
 
-TEST_F(X11ShareableContentTest, NamesTheApplicationAfterItsRunningProcess) {
+TEST_F(X11ShareableContentTest, NamesTheApplicationAfterItsClassOrItsExecutablesFullName) {
   const std::string t = tag();
   TestWindowSpec spec = titled("Own " + t, "OwnClass" + t);
   spec.pid = static_cast<std::uint32_t>(::getpid());
@@ -123,9 +126,47 @@ TEST_F(X11ShareableContentTest, NamesTheApplicationAfterItsRunningProcess) {
   EXPECT_EQ(options[0].applicationName, "App");
   EXPECT_FALSE(options[0].processID.has_value());
   EXPECT_FALSE(options[0].bundleIdentifier.has_value());
-  EXPECT_EQ(options[1].applicationName, x11::processName(::getpid()));
+  EXPECT_EQ(options[1].applicationName, "OwnClass" + t);  // the class, though the process is known
   EXPECT_EQ(options[1].processID, ::getpid());
   EXPECT_EQ(options[1].bundleIdentifier, "OwnClass" + t);
+}
+
+TEST_F(X11ShareableContentTest, AWindowWithoutAClassIsNamedAfterTheFullNameOfItsExecutable) {
+  // A helper whose executable's name is longer than the 15 characters of a process's short name.
+  const std::string name = "vorna-window-owner-with-a-long-name";
+  const std::filesystem::path directory = std::filesystem::temp_directory_path() / ("vorna-exe-" + tag());
+  std::filesystem::create_directories(directory);
+  std::filesystem::copy_file("/bin/sleep", directory / name, std::filesystem::copy_options::overwrite_existing);
+  const pid_t helper = ::fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    const std::string path = (directory / name).string();
+    ::execl(path.c_str(), path.c_str(), "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  struct Cleanup {
+    pid_t pid;
+    std::filesystem::path directory;
+    ~Cleanup() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      std::error_code ignored;
+      std::filesystem::remove_all(directory, ignored);
+    }
+  } cleanup{helper, directory};
+  // The helper has replaced its image once its short name is the new one.
+  for (int i = 0; i < 200 && x11::processName(helper) != name.substr(0, 15); ++i) ::usleep(10'000);
+  ASSERT_EQ(x11::processName(helper), name.substr(0, 15));
+
+  TestWindowSpec spec;
+  spec.netWmName = "Helper " + tag();
+  spec.pid = static_cast<std::uint32_t>(helper);
+  make(spec);
+  const auto options = ourWindowOptions();
+  ASSERT_EQ(options.size(), 1U);
+  EXPECT_EQ(options[0].applicationName, name);
+  EXPECT_EQ(options[0].detail, name);
+  EXPECT_EQ(options[0].processID, helper);
 }
 
 TEST_F(X11ShareableContentTest, FiltersTooSmallUntitledAndSystemWindows) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "support/FFmpegHandles.hpp"
 
@@ -201,7 +202,15 @@ DecodedAudio decodeAudio(const std::filesystem::path& path) {
   DecodedAudio audio;
   audio.sampleRate = codec->sample_rate;
   ff::Swr swr;
+  // Samples stamped before the file's start (an encoder's priming, when no edit list trimmed it
+  // away) are not played, as a player does.
+  std::optional<std::int64_t> leadingToDrop;
   decodeStream(in.get(), index, codec.get(), [&](AVFrame* f) {
+    if (!leadingToDrop) {
+      const std::int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+      const double start = pts == AV_NOPTS_VALUE ? 0.0 : seconds(pts, stream->time_base);
+      leadingToDrop = start < 0 ? std::llround(-start * codec->sample_rate) : 0;
+    }
     if (!swr) {
       AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
       SwrContext* raw = nullptr;
@@ -218,6 +227,9 @@ DecodedAudio decodeAudio(const std::filesystem::path& path) {
                               f->nb_samples);
     audio.mono.resize(before + static_cast<std::size_t>(std::max(n, 0)));
   });
+  const auto drop = static_cast<std::size_t>(
+      std::min<std::int64_t>(leadingToDrop.value_or(0), static_cast<std::int64_t>(audio.mono.size())));
+  audio.mono.erase(audio.mono.begin(), audio.mono.begin() + static_cast<std::ptrdiff_t>(drop));
   return audio;
 }
 

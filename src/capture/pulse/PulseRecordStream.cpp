@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/pulse/PulseFailureText.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna::pulse {
@@ -22,7 +23,7 @@ constexpr const char* kClientName = "Vorna";
 constexpr const char* kStreamName = "Vorna microphone recording";
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
-constexpr pa_usec_t kFragmentMicroseconds = 20'000;
+constexpr std::int64_t kFragmentMicroseconds = 20'000;
 
 const pa_sample_spec kSampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, kChannels};
 
@@ -48,7 +49,9 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::open(const std::optional<s
   // From here the stream owns whatever it has made, and its destructor releases it on every path.
   std::unique_ptr<PulseRecordStream> stream(new PulseRecordStream(std::move(handlers)));
   stream->connectContext(server);
-  if (!stream->sourceExists(sourceName)) throw CaptureRecordingError::audioInputRejected();
+  const bool exists = stream->sourceExists(sourceName);
+  if (!stream->lookupDone_.load()) throw CaptureRecordingError::soundServerNotResponding();
+  if (!exists) throw CaptureRecordingError::audioInputRejected();
   stream->attachStream(sourceName);
   return stream;
 }
@@ -80,7 +83,7 @@ void PulseRecordStream::connectContext(const std::optional<std::string>& server)
     if (context_ == nullptr) throw CaptureRecordingError::audioInputRejected();
     pa_context_set_state_callback(context_, contextStateChanged, this);
     if (pa_context_connect(context_, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      throw CaptureRecordingError::audioInputRejected();
+      throw CaptureRecordingError::soundServerNotResponding();
     }
   }
   if (pa_threaded_mainloop_start(loop_) < 0) throw CaptureRecordingError::audioInputRejected();
@@ -88,7 +91,12 @@ void PulseRecordStream::connectContext(const std::optional<std::string>& server)
     const auto state = static_cast<pa_context_state_t>(contextState_.load());
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
-  if (!settled || contextState_.load() != PA_CONTEXT_READY) throw CaptureRecordingError::audioInputRejected();
+  if (!settled || contextState_.load() != PA_CONTEXT_READY) {
+    // A server that refuses this client is a refusal; one that is not there or does not answer is not.
+    LoopLock lock(loop_);
+    if (settled && pa_context_errno(context_) == PA_ERR_ACCESS) throw CaptureRecordingError::audioInputRejected();
+    throw CaptureRecordingError::soundServerNotResponding();
+  }
 }
 
 bool PulseRecordStream::sourceExists(const std::string& sourceName) {
@@ -116,7 +124,8 @@ void PulseRecordStream::attachStream(const std::string& sourceName) {
     pa_stream_set_suspended_callback(stream_, streamSuspended, this);
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xff, sizeof attributes);  // every field "server's choice" ...
-    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, &kSampleSpec));
+    attributes.fragsize =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(kFragmentMicroseconds), &kSampleSpec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_DONT_MOVE);
@@ -183,8 +192,7 @@ void PulseRecordStream::contextStateChanged(pa_context* context, void* userdata)
   const pa_context_state_t state = pa_context_get_state(context);
   self->contextState_.store(state);
   self->wake();
-  if (state == PA_CONTEXT_FAILED) self->reportFailure(true);
-  if (state == PA_CONTEXT_TERMINATED) self->reportFailure(false);
+  if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) self->reportFailure(true, true);
 }
 
 void PulseRecordStream::streamStateChanged(pa_stream* stream, void* userdata) {
@@ -192,50 +200,48 @@ void PulseRecordStream::streamStateChanged(pa_stream* stream, void* userdata) {
   const pa_stream_state_t state = pa_stream_get_state(stream);
   self->streamState_.store(state);
   self->wake();
-  if (state == PA_STREAM_FAILED) self->reportFailure(true);
-  if (state == PA_STREAM_TERMINATED) self->reportFailure(false);
+  if (state == PA_STREAM_FAILED) self->reportFailure(true, false);
+  if (state == PA_STREAM_TERMINATED) self->reportFailure(false, false);
 }
 
-void PulseRecordStream::reportFailure(bool hasText) {
+void PulseRecordStream::reportFailure(bool hasError, bool connectionLost) {
   // Only a stream that was attached and not stopped by its owner has something to report;
   // a failure during the set-up is thrown by `open` instead.
   if (!attached_ || stopped_ || failureReported_) return;
   failureReported_ = true;
-  std::optional<std::string> text;
-  const int error = hasText ? pa_context_errno(context_) : PA_OK;
-  if (error != PA_OK) {
-    const char* description = pa_strerror(error);
-    if (description != nullptr && *description != '\0') text = description;
-  }
+  const int error = hasError ? pa_context_errno(context_) : PA_OK;
+  std::optional<std::string> text = hasError ? pulseFailureText(error, connectionLost) : std::nullopt;
   if (handlers_.onFailed) handlers_.onFailed(std::move(text));
 }
 
 void PulseRecordStream::streamReadable(pa_stream* stream, std::size_t, void* userdata) {
   auto* self = static_cast<PulseRecordStream*>(userdata);
+  const std::size_t available = pa_stream_readable_size(stream);
+  if (available == static_cast<std::size_t>(-1) || available == 0) return;
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  // Everything readable now came in since the last wake-up: its first sample was captured its
+  // own length ago, plus the fragment the server gathered before sending. The server's latency
+  // figures are not used: they count samples rather than time, so after a stretch in which the
+  // source delivered nothing (a suspension) they would stamp the samples back into it.
+  const std::int64_t firstCaptured =
+      now - static_cast<std::int64_t>(pa_bytes_to_usec(available, &kSampleSpec)) - kFragmentMicroseconds;
+  std::size_t consumed = 0;
   while (pa_stream_readable_size(stream) > 0) {
     const void* data = nullptr;
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-    // A hole (data == nullptr) carries no samples; it is skipped like any dropped run.
-    if (data != nullptr && !self->stopped_) self->deliver(data, bytes);
+    // A hole (data == nullptr) carries no samples; what follows keeps its place after it.
+    const std::int64_t timestamp = firstCaptured + static_cast<std::int64_t>(pa_bytes_to_usec(consumed, &kSampleSpec));
+    if (data != nullptr && !self->stopped_) self->deliver(data, bytes, timestamp);
+    consumed += bytes;
     pa_stream_drop(stream);
   }
 }
 
-void PulseRecordStream::deliver(const void* data, std::size_t bytes) {
+void PulseRecordStream::deliver(const void* data, std::size_t bytes, std::int64_t timestamp) {
   const auto frameBytes = pa_frame_size(&kSampleSpec);
   const int frames = static_cast<int>(bytes / frameBytes);
   if (frames <= 0 || !handlers_.onSamples) return;
-  // The oldest unread sample (the first of this run) has waited `latency` since the source
-  // captured it.
-  std::int64_t timestamp = MediaClock::nowMicroseconds();
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream_, &latency, &negative) == 0) {
-    timestamp += negative != 0 ? static_cast<std::int64_t>(latency) : -static_cast<std::int64_t>(latency);
-  } else {
-    timestamp -= static_cast<std::int64_t>(pa_bytes_to_usec(bytes, &kSampleSpec));
-  }
   AudioSamples samples(AudioFormat{kSampleRate, kChannels, SampleFormat::f32}, frames, timestamp);
   std::memcpy(samples.plane(0), data, static_cast<std::size_t>(frames) * frameBytes);
   handlers_.onSamples(samples);

@@ -24,10 +24,11 @@ namespace vorna::pulse {
 //
 // - Attached corked at `open`, uncorked by `start`; it never moves to another source, so a
 //   source that goes away fails the stream ("Entity killed").
-// - Each run read is stamped with the media clock minus the stream's latency at that moment
-//   (the time the oldest unread sample has waited since the source captured it).
-// - A failed stream or connection reports PulseAudio's error text (none when it gives no
-//   error); a source suspended while capturing reports `onSuspended`.
+// - What is readable at a wake-up is stamped back from the media clock by its own length and
+//   one fragment (when the source captured its first sample); runs within it follow on.
+// - A failed stream or connection reports a text for the user (`pulseFailureText`: a removed
+//   source, a lost server, else PulseAudio's own text; none when it gives no error); a source
+//   suspended while capturing reports `onSuspended`.
 //
 // Handlers run on the main loop's thread with the loop's lock held. `start`, `stop` and
 // destruction are called from one owner thread, never from a handler.
@@ -37,8 +38,9 @@ class PulseRecordStream final : public MicrophoneStream {
   static constexpr std::chrono::milliseconds kTimeout{5000};
 
   // Connects to `server` (nothing: the environment's default), finds `sourceName` and attaches
-  // a corked record stream to it. Throws `CaptureRecordingError::audioInputRejected` when no
-  // server answers or it has no such source, `audioOutputRejected` when the stream cannot be
+  // a corked record stream to it. Throws `CaptureRecordingError::soundServerNotResponding` when
+  // no server is there or it does not answer in time, `audioInputRejected` when it refuses
+  // this client or has no such source, `audioOutputRejected` when the stream cannot be
   // attached. Nothing is left running then.
   static std::unique_ptr<PulseRecordStream> open(const std::optional<std::string>& server,
                                                  const std::string& sourceName, MicrophoneStreamHandlers handlers);
@@ -70,8 +72,10 @@ class PulseRecordStream final : public MicrophoneStream {
   static void streamSuspended(pa_stream* stream, void* userdata);
   static void sourceFound(pa_context* context, const pa_source_info* info, int eol, void* userdata);
   static void operationDone(pa_stream* stream, int success, void* userdata);
-  void reportFailure(bool hasText);
-  void deliver(const void* data, std::size_t bytes);
+  // `hasError`: the failure carries PulseAudio's error code; `connectionLost`: the connection
+  // itself failed.
+  void reportFailure(bool hasError, bool connectionLost);
+  void deliver(const void* data, std::size_t bytes, std::int64_t timestamp);
 
   const MicrophoneStreamHandlers handlers_;
 

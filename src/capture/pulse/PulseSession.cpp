@@ -9,7 +9,8 @@ namespace {
 constexpr const char* kClientName = "Vorna";
 }
 
-std::unique_ptr<PulseSession> PulseSession::connect(const std::optional<std::string>& server) {
+std::unique_ptr<PulseSession> PulseSession::connect(const std::optional<std::string>& server, int* errorCode) {
+  if (errorCode != nullptr) *errorCode = PA_ERR_CONNECTIONREFUSED;
   pa_mainloop* mainloop = pa_mainloop_new();
   if (mainloop == nullptr) return nullptr;
   pa_context* context = pa_context_new(pa_mainloop_get_api(mainloop), kClientName);
@@ -20,13 +21,17 @@ std::unique_ptr<PulseSession> PulseSession::connect(const std::optional<std::str
   // From here the session owns both and releases them on every path.
   std::unique_ptr<PulseSession> session(new PulseSession(mainloop, context));
   if (pa_context_connect(context, server ? server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (errorCode != nullptr) *errorCode = pa_context_errno(context);
     return nullptr;
   }
-  const bool ready = session->runUntil([context] {
+  const bool settled = session->runUntil([context] {
     const pa_context_state_t state = pa_context_get_state(context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
-  if (!ready || pa_context_get_state(context) != PA_CONTEXT_READY) return nullptr;
+  if (!settled || pa_context_get_state(context) != PA_CONTEXT_READY) {
+    if (errorCode != nullptr) *errorCode = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+    return nullptr;
+  }
   return session;
 }
 

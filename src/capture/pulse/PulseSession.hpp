@@ -20,8 +20,10 @@ class PulseSession {
   static constexpr std::chrono::milliseconds kTimeout{5000};
 
   // Connects to `server` (nothing: the default server of the environment, PULSE_SERVER
-  // included). Never starts a server. Nothing when no server accepts the connection in time.
-  static std::unique_ptr<PulseSession> connect(const std::optional<std::string>& server = std::nullopt);
+  // included). Never starts a server. Nothing when no server accepts the connection in time;
+  // then `errorCode`, when given, holds PulseAudio's error code (PA_ERR_TIMEOUT for no answer).
+  static std::unique_ptr<PulseSession> connect(const std::optional<std::string>& server = std::nullopt,
+                                               int* errorCode = nullptr);
 
   ~PulseSession();
   PulseSession(const PulseSession&) = delete;

@@ -29,8 +29,12 @@ std::optional<ShareableApplication> applicationOf(const WindowDescription& d) {
   ShareableApplication application;
   application.processID = d.processID;
   application.bundleIdentifier = className;
-  std::optional<std::string> name = d.processID ? processName(*d.processID) : std::nullopt;
-  application.applicationName = name ? *name : className.value_or("");
+  // The class is the name an application gives itself; the executable's full name stands in
+  // for a window without one (a process's short name is cut to 15 characters).
+  std::optional<std::string> name = className;
+  if (!name && d.processID) name = executableName(*d.processID);
+  if (!name && d.processID) name = processName(*d.processID);
+  application.applicationName = name.value_or("");
   return application;
 }
 

@@ -1,0 +1,43 @@
+#include "capture/AudioTimelinePlacement.hpp"
+
+#include <algorithm>
+
+namespace vorna {
+
+std::int64_t AudioTimelinePlacement::frameAt(std::int64_t timestamp) const {
+  // Rounded to the nearest frame, for times before the origin too.
+  const std::int64_t micros = timestamp - origin_;
+  const std::int64_t scaled = micros * sampleRate_;
+  return scaled >= 0 ? (scaled + 500'000) / 1'000'000 : -((-scaled + 500'000) / 1'000'000);
+}
+
+AudioTimelinePlacement::Step AudioTimelinePlacement::place(std::int64_t timestamp, std::int64_t frames,
+                                                           std::optional<std::int64_t> end) {
+  Step step;
+  if (frames <= 0) return step;
+  const std::int64_t at = frameAt(timestamp);
+  const std::int64_t tolerance = kToleranceMicroseconds * sampleRate_ / 1'000'000;
+  const std::int64_t gap = at - written_;
+  if (!started_ || gap > tolerance) {
+    step.silenceFrames = std::max<std::int64_t>(0, gap);
+    step.skipFrames = std::max<std::int64_t>(0, -gap);
+  }
+  step.skipFrames = std::min(step.skipFrames, frames);
+  step.keepFrames = frames - step.skipFrames;
+  if (end) {
+    const std::int64_t room = std::max<std::int64_t>(0, frameAt(*end) - written_);
+    step.silenceFrames = std::min(step.silenceFrames, room);
+    step.keepFrames = std::min(step.keepFrames, room - step.silenceFrames);
+  }
+  if (step.keepFrames > 0) started_ = true;
+  written_ += step.silenceFrames + step.keepFrames;
+  return step;
+}
+
+std::int64_t AudioTimelinePlacement::fillTo(std::int64_t end) {
+  const std::int64_t silence = std::max<std::int64_t>(0, frameAt(end) - written_);
+  written_ += silence;
+  return silence;
+}
+
+}  // namespace vorna
