@@ -50,11 +50,11 @@ function(vorna_add_library name)
   vorna_include_root(${name} ${folder})
 endfunction()
 
-# vorna_add_test(NAME [QT] [XCB] LIBS ...) builds every .cpp of the current folder into one
+# vorna_add_test(NAME [QT] [XCB] [SERIAL] LIBS ...) builds every .cpp of the current folder into one
 # test executable. QT links the shared Qt test main (offscreen platform; XCB asks for the
-# real X server instead); otherwise GoogleTest's own main is used.
+# real X server instead; SERIAL runs its tests alone); otherwise GoogleTest's own main is used.
 function(vorna_add_test name)
-  cmake_parse_arguments(ARG "QT;XCB" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XCB;SERIAL" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -69,5 +69,10 @@ function(vorna_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(ARG_SERIAL)
+    # Tests that need the keyboard focus of the shared test X server run alone.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

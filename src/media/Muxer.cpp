@@ -80,7 +80,7 @@ void Muxer::start() {
   if (created.fd < 0) {
     const int error = errno;
     if (error == EEXIST) throw MediaError("create " + settings_.path.string() + ": the file already exists");
-    throw MediaError("create " + settings_.path.string() + ": " + std::strerror(error));
+    throw MediaError("create " + settings_.path.string() + ": " + std::strerror(error), std::strerror(error));
   }
   struct stat identity {};
   if (::fstat(created.fd, &identity) == 0) s.createdFile = std::make_pair(identity.st_dev, identity.st_ino);

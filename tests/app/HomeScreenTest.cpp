@@ -19,6 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// "p<index>", built by appending: GCC 12 reports a false -Wrestrict for "p" + string at -O2.
+std::string numberedID(int index) {
+  std::string id = "p";
+  id += std::to_string(index);
+  return id;
+}
+
 TEST_F(HomeScreenTest, AnEmptyLibraryOffersCreationAndHandsOverTheNewPackage) {
   show();
   EXPECT_TRUE(screen->emptyStatePanel()->isVisible());
@@ -113,7 +120,7 @@ TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndConfirmsDeletion) {
 }
 
 TEST_F(HomeScreenTest, AllSelectsEveryProjectAndReloadsKeepOnlyListedOnes) {
-  for (int index = 0; index < 5; ++index) savePackage("p" + std::to_string(index), "P", index);
+  for (int index = 0; index < 5; ++index) savePackage(numberedID(index), "P", index);
   show();
   click(card("p1")->selectButton());
   click(card("p3")->selectButton());
@@ -234,7 +241,7 @@ TEST_F(HomeScreenTest, ShowInFileManagerSendsThePackageUri) {
 }
 
 TEST_F(HomeScreenTest, CardsAreBuiltOnlyNearTheViewportAndReusedWhileScrolling) {
-  for (int index = 0; index < 60; ++index) savePackage("p" + std::to_string(index), "P", index);
+  for (int index = 0; index < 60; ++index) savePackage(numberedID(index), "P", index);
   show();
   const int built = screen->grid()->builtCardCount();
   EXPECT_GT(built, 0);

@@ -35,7 +35,7 @@ inline double luminance(QRgb p) { return 0.2126 * qRed(p) + 0.7152 * qGreen(p) +
 inline SourceDefinition boundSource(SourceID slot, SourceKind kind, const char* name) {
   SourceDefinition source = SourceDefinition::placeholder(slot);
   source.kind = kind;
-  source.displayName = name;
+  source.displayName = std::string(name);
   return source;
 }
 
