@@ -9,7 +9,6 @@ namespace vorna {
 
 namespace {
 
-constexpr double kFrameTolerance = 1.0 / 120.0;
 constexpr double kBackJump = 0.001;
 constexpr double kPreRoll = 1.0 / 30.0;
 
@@ -59,7 +58,7 @@ std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, Exp
   lastRequestedSecond_ = m;
   if (!makeReader(m, stats)) return current_;
 
-  const double limit = m + kFrameTolerance;
+  const double limit = m + frameTolerance;
   while (true) {
     if (ahead_) {
       if (ahead_->presentationSecond() > limit) break;
