@@ -84,7 +84,7 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
   std::unique_ptr<ExportFileSourceReader> reader;
   std::uint64_t openedList = 0;
   // What was last handed over: for which request and target, from which decoded picture.
-  std::optional<std::uint64_t> servedGeneration;
+  std::uint64_t servedGeneration = 0;  // 0: nothing handed over since the list opened (generations start at 1)
   PlaybackDrawTarget servedTarget;
   std::optional<ExportDecodedFrame> shownDecoded;
   std::optional<ExportSourceFrame> shownPicture;
@@ -107,7 +107,7 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
       reader = std::move(opened);
       openedList = list->number;
       listsOpened_.fetch_add(1);
-      servedGeneration.reset();
+      servedGeneration = 0;
       shownDecoded.reset();
       shownPicture.reset();
       post(SourcePlaybackResult{openedList, false, 0, std::nullopt});
@@ -120,9 +120,9 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
       const double t = request->isPlaying ? request->time + (now - request->clockStart) : request->time;
       std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t);
       const bool samePicture =
-          servedGeneration &&
+          servedGeneration != 0 &&
           (decoded ? shownDecoded && &decoded->picture.native() == &shownDecoded->picture.native() : !shownDecoded);
-      const bool sameTarget = servedGeneration && target == servedTarget;
+      const bool sameTarget = servedGeneration != 0 && target == servedTarget;
       if (servedGeneration != request->generation || !samePicture || !sameTarget) {
         std::optional<ExportSourceFrame> picture;
         if (decoded && samePicture && sameTarget) {
