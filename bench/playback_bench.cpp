@@ -9,6 +9,8 @@
 //    each slot delivers, and the CPU time per second of the whole process and of the main
 //    thread (which only takes the pictures). Goal: both slots at 30 fps, the main thread
 //    mostly idle.
+//  - PlayTwoSlotsOnCanvas: the same on the real canvas (offscreen), which repaints for every
+//    new picture: paints per second and the CPU time per second of the main thread with them.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 #include "media/Muxer.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFileWriter.hpp"
+#include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/canvas/SourcePlaybackPlayer.hpp"
 
 namespace vorna {
@@ -169,6 +172,56 @@ void PlayTwoSlots(benchmark::State& state) {
   }
 }
 BENCHMARK(PlayTwoSlots)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Counts the paint events of the widget it watches.
+struct PaintCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The same two slots drawn by the real canvas (offscreen, 540 x 960): the main thread now
+// takes the pictures and repaints the canvas for each.
+void PlayTwoSlotsOnCanvas(benchmark::State& state) {
+  application();
+  const auto display = recording("display-20s.mp4", 1920, 1080, 20);
+  const auto camera = recording("camera-10s.mp4", 1280, 720, 10);
+  for (auto _ : state) {
+    PreviewCanvasView view;
+    view.setAnimationDurations(AnimationDurations::none());
+    view.resize(540, 960);
+    view.show();
+    PreviewCanvasInputs inputs;
+    inputs.composition.setPercent(SplitValue::seventyFive, SourceID::source1);
+    inputs.composition.source1Framing = {SourceFitMode::fit, SourceAnchor::topCenter, {}};
+    inputs.composition.source2Framing = {SourceFitMode::fill, SourceAnchor::center, {}};
+    inputs.watermarkSettings.isVisible = false;
+    inputs.source1PlaybackClip = clipOf(display, 20, 1);
+    inputs.source2PlaybackClip = clipOf(camera, 10, 1);
+    inputs.source2PlaybackClip->sourceID = SourceID::source2;
+    view.setInputs(inputs);
+    while (!view.playbackPlayer(SourceID::source1)->isSettled() || !view.playbackPlayer(SourceID::source2)->isSettled())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    PaintCounter paints;
+    view.installEventFilter(&paints);
+    const double process0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double main0 = seconds(CLOCK_THREAD_CPUTIME_ID);
+    const auto start = std::chrono::steady_clock::now();
+    inputs.isPlaybackPlaying = true;
+    view.setInputs(inputs);
+    QEventLoop loop;
+    QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["paints_per_s"] = paints.count / elapsed;
+    state.counters["cpu_per_s"] = (seconds(CLOCK_PROCESS_CPUTIME_ID) - process0) / elapsed;
+    state.counters["main_cpu_per_s"] = (seconds(CLOCK_THREAD_CPUTIME_ID) - main0) / elapsed;
+  }
+}
+BENCHMARK(PlayTwoSlotsOnCanvas)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vorna
