@@ -72,6 +72,16 @@ void ExportAudioMix::mixClip(Clip& clip, float* out, std::int64_t from, std::int
   }
 }
 
+void ExportAudioMix::seek(std::int64_t frame) {
+  position_ = std::clamp<std::int64_t>(frame, 0, frameCount_);
+  for (auto& clip : clips_) {
+    clip->decoder.reset();
+    clip->pending = AudioSamples();
+    clip->pendingOffset = 0;
+    clip->exhausted = false;
+  }
+}
+
 AudioSamples ExportAudioMix::next(int maxFrames) {
   const std::int64_t remaining = frameCount_ - position_;
   if (remaining <= 0 || maxFrames <= 0) return AudioSamples();

@@ -19,7 +19,11 @@ namespace vorna {
 //
 // Clips are read sequentially, each from its `mediaStartTime` for at most its `duration`; a
 // file that ends earlier contributes what it has. Clips that overlap on the timeline are
-// added together.
+// added together. A clip's decoder is opened when the stream reaches the clip and closed
+// when it has passed it, so only the clips under the position hold files open.
+//
+// The timeline's audio playback pulls the same stream from any position (`seek`): the
+// samples after a seek to frame f are those a run from the start gives from frame f on.
 class ExportAudioMix {
  public:
   // 44,100 Hz stereo, interleaved float.
@@ -41,6 +45,11 @@ class ExportAudioMix {
   // The next run of at most `maxFrames` frames, stamped with its position in microseconds; an
   // invalid run after the last one. Throws MediaError when a file cannot be decoded.
   AudioSamples next(int maxFrames = 8192);
+
+  // Moves the stream to `frame` (clamped to 0...frameCount()); the next run starts there.
+  // Every open decoder is closed; each clip reopens when the stream reaches it, positioned at
+  // the sample it then needs.
+  void seek(std::int64_t frame);
 
  private:
   struct Clip;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "capture/FrameImage.hpp"
 #include "media/MediaError.hpp"
@@ -12,6 +13,9 @@ ExportFileSourceReader::ExportFileSourceReader(const std::vector<ExportSourceCli
   for (const ExportSourceClip& clip : clips)
     if (auto reader = ExportSourceReaderClip::open(clip)) clips_.push_back(std::move(reader));
 }
+
+ExportFileSourceReader::ExportFileSourceReader(std::vector<std::unique_ptr<ExportSourceReaderClip>> clips)
+    : clips_(std::move(clips)) {}
 
 ExportFileSourceReader::~ExportFileSourceReader() = default;
 
@@ -38,17 +42,40 @@ std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t)
 std::optional<ExportSourceFrame> ExportFileSourceReader::frame(double t, const ExportDrawSize& drawSize) {
   const std::optional<ExportDecodedFrame> decoded = decodedFrame(t);
   if (!decoded) return std::nullopt;
-  const DecodedVideoFrame& picture = decoded->picture;
+  return scaledFrame(*decoded, drawSize);
+}
+
+std::optional<ExportSourceFrame> ExportFileSourceReader::scaledFrame(const ExportDecodedFrame& decoded,
+                                                                     const ExportDrawSize& drawSize) {
+  const DecodedVideoFrame& picture = decoded.picture;
   const double aspect =
-      decoded->sourceAspectRatio.value_or(static_cast<double>(picture.width()) / std::max(1, picture.height()));
+      decoded.sourceAspectRatio.value_or(static_cast<double>(picture.width()) / std::max(1, picture.height()));
   const QSize size = drawSize ? drawSize(aspect) : QSize(picture.width(), picture.height());
   try {
     // The image shares the converted frame's pixels and keeps them alive.
-    return ExportSourceFrame{frameImage(scaled(*decoded, std::max(1, size.width()), std::max(1, size.height()))),
+    return ExportSourceFrame{frameImage(scaled(decoded, std::max(1, size.width()), std::max(1, size.height()))),
                              aspect};
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+double ExportFileSourceReader::nextChangeTime(double t) const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const auto& clip : clips_) {
+    const double start = clip->startTime();
+    const double end = start + clip->duration();
+    if (start > t) {
+      next = std::min(next, start);
+    } else if (t < end) {
+      next = std::min(next, end);
+      if (clip.get() == activeClip_) {
+        if (const auto ahead = clip->aheadSecond())
+          next = std::min(next, start + (*ahead - clip->mediaStartTime()) - ExportSourceReaderClip::frameTolerance);
+      }
+    }
+  }
+  return next;
 }
 
 VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int width, int height) {

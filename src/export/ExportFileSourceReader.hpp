@@ -31,6 +31,9 @@ class ExportFileSourceReader : public ExportSourceReader {
   // stream, no length). Throws MediaError when a file cannot be opened or its index cannot be
   // read; the export then fails with it.
   explicit ExportFileSourceReader(const std::vector<ExportSourceClip>& clips);
+  // A reader of clips opened by the caller (in timeline order), for callers with their own
+  // rule for files that cannot be opened.
+  explicit ExportFileSourceReader(std::vector<std::unique_ptr<ExportSourceReaderClip>> clips);
   ~ExportFileSourceReader() override;
   ExportFileSourceReader(const ExportFileSourceReader&) = delete;
   ExportFileSourceReader& operator=(const ExportFileSourceReader&) = delete;
@@ -46,6 +49,14 @@ class ExportFileSourceReader : public ExportSourceReader {
   // source's aspect ratio (the clip's recorded ratio, else the picture's own). Never throws: a
   // picture that cannot be converted is none.
   std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) override;
+  // `frame`'s second step: a decoded picture scaled to the size `drawSize` gives for its
+  // ratio. Never throws: a picture that cannot be converted is none.
+  std::optional<ExportSourceFrame> scaledFrame(const ExportDecodedFrame& decoded, const ExportDrawSize& drawSize);
+
+  // After a request for `t`: the earliest later timeline time at which `decodedFrame` may
+  // answer with another picture (the frame read ahead falls due, the answering clip ends or
+  // another clip begins); infinity when nothing changes after `t`. A player sleeps until then.
+  double nextChangeTime(double t) const;
 
   // `frame`'s picture converted to BGRA at `width` x `height`, the size it is drawn at, in a
   // frame of its own or one handed out before and since let go of. Throws MediaError for a

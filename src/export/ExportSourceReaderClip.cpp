@@ -9,7 +9,6 @@ namespace vorna {
 
 namespace {
 
-constexpr double kFrameTolerance = 1.0 / 120.0;
 constexpr double kBackJump = 0.001;
 constexpr double kPreRoll = 1.0 / 30.0;
 // Frame threads per source: two keep a source ahead of the encoder, which takes several
@@ -62,7 +61,7 @@ std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, Exp
   lastRequestedSecond_ = m;
   if (!makeReader(m, stats)) return current_;
 
-  const double limit = m + kFrameTolerance;
+  const double limit = m + frameTolerance;
   while (true) {
     if (ahead_) {
       if (ahead_->presentationSecond() > limit) break;

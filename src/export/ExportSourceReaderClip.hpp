@@ -28,6 +28,9 @@ struct ExportSourceReaderStats {
 // request continues where decoding stands.
 class ExportSourceReaderClip {
  public:
+  // How far ahead of the asked time a frame counts as shown (seconds).
+  static constexpr double frameTolerance = 1.0 / 120.0;
+
   // Reads the file's index. None when the clip cannot show anything: the file has no video
   // stream, or the clip or the file lasts no time (rounded to 1/600 s). A file whose length
   // is not stated is read with the clip's duration standing in. Throws MediaError when the
@@ -39,6 +42,11 @@ class ExportSourceReaderClip {
   double mediaStartTime() const { return clip_.mediaStartTime; }
   double assetDuration() const { return assetDuration_; }
   const std::optional<double>& sourceAspectRatio() const { return clip_.sourceAspectRatio; }
+  // The presentation time of the frame read ahead, which the next later request may show;
+  // none when none is held (not started, or the file has ended).
+  std::optional<double> aheadSecond() const {
+    return ahead_ ? std::optional<double>(ahead_->presentationSecond()) : std::nullopt;
+  }
 
   // The frame for media time m, or none when nothing could be decoded. Decoder failures are
   // not thrown: the clip then keeps answering with the last good frame, and a later request

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "export/ExportFileSourceReader.hpp"
 #include "media/DecodedVideoFrame.hpp"
 #include "media/MediaError.hpp"
@@ -175,6 +178,34 @@ TEST_F(ExportFileSourceReaderTest, PicturesAreScaledToTheSizeTheyAreDrawnAt) {
   EXPECT_LT(row[(48 / 24) * 4 + 1], 40);
   EXPECT_GT(row[(17 * 48 / 24) * 4 + 1], 215);
   EXPECT_EQ(row[3], 255);
+}
+
+// A player sleeps until the answer may change: the frame read ahead falls due (1/120 s early),
+// the answering clip ends, or the next clip begins.
+TEST_F(ExportFileSourceReaderTest, NextChangeTimeIsWhenTheAnswerMayChange) {
+  const auto a = video("a.mp4");
+  ExportFileSourceReader reader({clip(a, 0, 1, 0.5), clip(a, 2, 0.5)});
+  struct Case {
+    double t;
+    double next;
+  };
+  const Case cases[] = {
+      {0.0, 1.0 / 30 - 1.0 / 120},                     // frame 16 after frame 15
+      {0.5, 16.0 / 30 - 1.0 / 120},                    // frame 31 at media 31 / 30
+      {0.995, 1.0},                                    // the clip ends before its next frame
+      {1.5, 2.0},                                      // a gap: the next clip begins
+      {2.0, 2.0 + 1.0 / 30 - 1.0 / 120},               // frame 1 of the second clip
+      {2.6, std::numeric_limits<double>::infinity()},  // after the last clip nothing changes
+  };
+  for (const Case& c : cases) {
+    reader.decodedFrame(c.t);
+    const double next = reader.nextChangeTime(c.t);
+    if (std::isinf(c.next)) {
+      EXPECT_TRUE(std::isinf(next)) << "t = " << c.t;
+    } else {
+      EXPECT_NEAR(next, c.next, 1e-6) << "t = " << c.t;
+    }
+  }
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ const QImage& LiveFrameCache::scaledFrame(const QImage& frame, QSize pixels) {
 }
 
 const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, const SourceFraming& framing,
-                                          double zoomScale, double devicePixelRatio) {
-  const ContentKey key{frame.cacheKey(), slotSize, framing, zoomScale, devicePixelRatio};
+                                          double zoomScale, double devicePixelRatio,
+                                          std::optional<double> aspectRatio) {
+  const ContentKey key{frame.cacheKey(), slotSize, framing, zoomScale, devicePixelRatio, aspectRatio};
   if (key == contentKey_ && !content_.isNull()) return content_;
   contentKey_ = {};
   if (frame.isNull() || !(slotSize.width > 0) || !(slotSize.height > 0)) {
@@ -47,7 +48,7 @@ const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, co
   content_.fill(Qt::transparent);
 
   const Rect slot({0, 0}, slotSize);
-  const double aspect = static_cast<double>(frame.width()) / std::max(frame.height(), 1);
+  const double aspect = aspectRatio.value_or(static_cast<double>(frame.width()) / std::max(frame.height(), 1));
   const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, aspect, framing, zoomScale);
   const QSize contentPixels(std::max(1, static_cast<int>(std::ceil(geometry.contentSize.width * devicePixelRatio))),
                             std::max(1, static_cast<int>(std::ceil(geometry.contentSize.height * devicePixelRatio))));

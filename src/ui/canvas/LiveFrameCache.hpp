@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <cstdint>
+#include <optional>
 
 #include "document/Geometry.hpp"
 #include "document/SourceFraming.hpp"
@@ -20,9 +21,10 @@ class LiveFrameCache {
   // The slot's content for `frame` in a slot of `slotSize` points with `framing` and
   // `zoomScale`, at `devicePixelRatio`: an image of the slot's size in device pixels
   // (its device pixel ratio set), clear where nothing is drawn. Null for an empty slot or
-  // a null frame.
+  // a null frame. The picture is placed by `aspectRatio` (width / height) when given, else by
+  // the frame's own; a frame already at its drawn size is drawn without scaling.
   const QImage& slotContent(const QImage& frame, Size slotSize, const SourceFraming& framing, double zoomScale,
-                            double devicePixelRatio);
+                            double devicePixelRatio, std::optional<double> aspectRatio = std::nullopt);
 
   // How many slot pictures were drawn (not served from the cache), for tests.
   int drawCount() const { return drawCount_; }
@@ -34,6 +36,7 @@ class LiveFrameCache {
     SourceFraming framing;
     double zoomScale = 0;
     double devicePixelRatio = 0;
+    std::optional<double> aspectRatio;
     friend bool operator==(const ContentKey&, const ContentKey&) = default;
   };
 

@@ -22,12 +22,13 @@ bool isRaisedLayerInstruction(const LayoutRenderInstruction& instruction) {
 }
 
 SourceBlockValues sourceBlockValues(const PreviewCanvasInputs& inputs, const LayoutRenderInstruction& instruction,
-                                    double canvasHeight) {
+                                    double canvasHeight, const CanvasPlaybackPictures& pictures) {
   const SourceID slot = instruction.sourceID;
   SourceBlockValues values;
   values.instruction = instruction;
   values.source = &inputs.source(slot);
   values.playbackClip = inputs.playbackClip(slot) ? &*inputs.playbackClip(slot) : nullptr;
+  values.playbackPicture = values.playbackClip != nullptr ? pictures.of(slot) : nullptr;
   const auto& frame = inputs.previewFrame(slot);
   values.previewFrame = frame && !frame->image.isNull() ? &*frame : nullptr;
   values.isPlaybackPlaying = inputs.isPlaybackPlaying;
@@ -37,7 +38,7 @@ SourceBlockValues sourceBlockValues(const PreviewCanvasInputs& inputs, const Lay
 }
 
 void PreviewCanvasPainter::paintLayers(QImage& layers, const PreviewCanvasInputs& inputs,
-                                       const LayoutInstructions& layout) {
+                                       const LayoutInstructions& layout, const CanvasPlaybackPictures& pictures) {
   layers.fill(Qt::transparent);
   const double ratio = layers.devicePixelRatio();
   const Size canvas = layout.canvasSize;
@@ -48,7 +49,7 @@ void PreviewCanvasPainter::paintLayers(QImage& layers, const PreviewCanvasInputs
   for (bool raised : {false, true}) {
     for (const LayoutRenderInstruction& instruction : layout.sources) {
       if (isRaisedLayerInstruction(instruction) != raised) continue;
-      blocks_.paint(painter, sourceBlockValues(inputs, instruction, canvas.height), ratio);
+      blocks_.paint(painter, sourceBlockValues(inputs, instruction, canvas.height, pictures), ratio);
     }
   }
   if (inputs.showsSafeZones) paintSafeZoneGuides(painter, toQ(layout.safeZoneFrame));

@@ -27,15 +27,24 @@ namespace vorna {
 // only instruction above zIndex 0 whose outline is not a plain rectangle).
 bool isRaisedLayerInstruction(const LayoutRenderInstruction& instruction);
 
+// The playback videos' pictures on show, per slot; null: none.
+struct CanvasPlaybackPictures {
+  const ExportSourceFrame* source1 = nullptr;
+  const ExportSourceFrame* source2 = nullptr;
+
+  const ExportSourceFrame* of(SourceID slot) const { return slot == SourceID::source2 ? source2 : source1; }
+};
+
 // The values one block is painted from: the slot's definition, media and state.
 SourceBlockValues sourceBlockValues(const PreviewCanvasInputs& inputs, const LayoutRenderInstruction& instruction,
-                                    double canvasHeight);
+                                    double canvasHeight, const CanvasPlaybackPictures& pictures = {});
 
 class PreviewCanvasPainter {
  public:
   // Paints the layers for `layout` (live framing applied) into `layers`, an image of the
   // canvas size in device pixels (its device pixel ratio set), which is cleared first.
-  void paintLayers(QImage& layers, const PreviewCanvasInputs& inputs, const LayoutInstructions& layout);
+  void paintLayers(QImage& layers, const PreviewCanvasInputs& inputs, const LayoutInstructions& layout,
+                   const CanvasPlaybackPictures& pictures = {});
 
   // The canvas background with its shadow, in `rect` of the widget.
   void paintBackground(QPainter& painter, const QRectF& rect, double devicePixelRatio);

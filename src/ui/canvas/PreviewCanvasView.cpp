@@ -36,7 +36,8 @@ void stop(QPointer<QVariantAnimation>& animation) {
 
 }  // namespace
 
-PreviewCanvasView::PreviewCanvasView(QWidget* parent) : QWidget(parent) {
+PreviewCanvasView::PreviewCanvasView(QWidget* parent)
+    : QWidget(parent), playbackClock_(std::make_shared<SteadyPlaybackClock>()) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(false);
 }
@@ -69,7 +70,43 @@ void PreviewCanvasView::setInputs(PreviewCanvasInputs inputs) {
   inputs_ = std::move(inputs);
   relayout(true);
   updateCountdown(previousCountdown);
+  updatePlaybackPlayers();
   markDirty();
+}
+
+const SourcePlaybackPlayer* PreviewCanvasView::playbackPlayer(SourceID slot) const {
+  const auto player = players_.find(slot);
+  return player == players_.end() ? nullptr : player->second.get();
+}
+
+void PreviewCanvasView::updatePlaybackPlayers() {
+  for (SourceID slot : {SourceID::source1, SourceID::source2}) {
+    const std::optional<SourcePlaybackClip>& clip = inputs_.playbackClip(slot);
+    if (!clip) {
+      players_.erase(slot);  // stops and joins its thread
+      continue;
+    }
+    std::unique_ptr<SourcePlaybackPlayer>& player = players_[slot];
+    if (!player) player = std::make_unique<SourcePlaybackPlayer>(playbackClock_, [this] { markDirty(); });
+    player->update(*clip, inputs_.isPlaybackPlaying);
+  }
+}
+
+void PreviewCanvasView::updatePlaybackTargets(const LayoutInstructions& layout) {
+  for (const LayoutRenderInstruction& instruction : layout.sources) {
+    const auto player = players_.find(instruction.sourceID);
+    if (player == players_.end()) continue;
+    const Rect frame = instruction.frame.standardized();
+    player->second->setDrawTarget(
+        {frame.size, instruction.framing, instruction.zoomScale, devicePixelRatioF(), std::nullopt});
+  }
+}
+
+CanvasPlaybackPictures PreviewCanvasView::playbackPictures() const {
+  CanvasPlaybackPictures pictures;
+  if (const SourcePlaybackPlayer* player = playbackPlayer(SourceID::source1)) pictures.source1 = player->picture();
+  if (const SourcePlaybackPlayer* player = playbackPlayer(SourceID::source2)) pictures.source2 = player->picture();
+  return pictures;
 }
 
 void PreviewCanvasView::relayout(bool animate) {
@@ -164,7 +201,9 @@ void PreviewCanvasView::paintEvent(QPaintEvent*) {
   }
   if (layers_.isNull()) return;
   if (layersDirty_) {
-    painter_.paintLayers(layers_, inputs_, displayedLayout());
+    const LayoutInstructions layout = displayedLayout();
+    updatePlaybackTargets(layout);
+    painter_.paintLayers(layers_, inputs_, layout, playbackPictures());
     layersDirty_ = false;
   }
 
@@ -249,7 +288,7 @@ void PreviewCanvasView::dragTo(QPointF canvasPoint, bool ended) {
   const auto instruction = std::find_if(layout.sources.begin(), layout.sources.end(),
                                         [&](const LayoutRenderInstruction& i) { return i.sourceID == *drag_->slot; });
   if (instruction == layout.sources.end()) return;
-  const SourceBlockValues values = sourceBlockValues(inputs_, *instruction, canvasSize_.height);
+  const SourceBlockValues values = sourceBlockValues(inputs_, *instruction, canvasSize_.height, playbackPictures());
   if (!framingDragActs(values, static_cast<bool>(inputs_.onFramePositionChange))) return;
   const SourceFramePosition start = drag_->startPosition.value_or(instruction->framing.position);
   if (!ended) drag_->startPosition = start;

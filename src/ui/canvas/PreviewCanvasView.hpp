@@ -10,6 +10,10 @@
 // for a framing change (a framing drag follows the pointer). The countdown enters and leaves
 // over 0.18 s ease-out while the layers beneath blur with a radius of up to 14.
 //
+// Each slot given a playback clip plays its recorded media with a SourcePlaybackPlayer of its
+// own (decoding on a thread per slot), made when the clip appears and stopped and joined when
+// it is withdrawn or the canvas goes.
+//
 // Input goes to what is seen on top: a press on the raised popup block, else on the base
 // block beneath, that moves 2 points or more is a framing drag of that block; less is a
 // click, which clears the shape selection (onDeselectShape) anywhere on the canvas.
@@ -21,13 +25,17 @@
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "document/LayoutInstructions.hpp"
 #include "ui/canvas/CanvasLayoutResolver.hpp"
+#include "ui/canvas/PlaybackClock.hpp"
 #include "ui/canvas/PreviewCanvasInputs.hpp"
 #include "ui/canvas/PreviewCanvasPainter.hpp"
 #include "ui/canvas/RecordCountdownOverlay.hpp"
+#include "ui/canvas/SourcePlaybackPlayer.hpp"
 #include "ui/style/Animation.hpp"
 
 namespace vorna {
@@ -40,6 +48,11 @@ class PreviewCanvasView : public QWidget {
 
   void setInputs(PreviewCanvasInputs inputs);
   const PreviewCanvasInputs& inputs() const { return inputs_; }
+
+  // The clock the playback videos play on; players made later use it. Tests move their own.
+  void setPlaybackClock(std::shared_ptr<const PlaybackClock> clock) { playbackClock_ = std::move(clock); }
+  // The playback video of a slot, while it has a clip.
+  const SourcePlaybackPlayer* playbackPlayer(SourceID slot) const;
 
   // Tests run every animation with AnimationDurations::none().
   void setAnimationDurations(const AnimationDurations& durations) { durations_ = durations; }
@@ -78,6 +91,9 @@ class PreviewCanvasView : public QWidget {
   std::optional<SourceID> blockAt(QPointF canvasPoint) const;
   void dragTo(QPointF canvasPoint, bool ended);
   void markDirty();
+  void updatePlaybackPlayers();
+  void updatePlaybackTargets(const LayoutInstructions& layout);
+  CanvasPlaybackPictures playbackPictures() const;
 
   PreviewCanvasInputs inputs_;
   CanvasLayoutResolver resolver_;
@@ -99,6 +115,10 @@ class PreviewCanvasView : public QWidget {
 
   QImage layers_;
   bool layersDirty_ = true;
+
+  std::shared_ptr<const PlaybackClock> playbackClock_;
+  // Declared last: the players' threads stop before the view's state goes.
+  std::map<SourceID, std::unique_ptr<SourcePlaybackPlayer>> players_;
 };
 
 }  // namespace vorna

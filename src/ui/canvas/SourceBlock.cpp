@@ -58,6 +58,8 @@ QString sourceBlockDetailText(const SourceBlockValues& values) {
 double sourceBlockAspectRatio(const SourceBlockValues& values) {
   if (values.playbackClip != nullptr && values.playbackClip->sourceAspectRatio)
     return *values.playbackClip->sourceAspectRatio;
+  if (values.playbackClip != nullptr && values.playbackPicture != nullptr)
+    return values.playbackPicture->sourceAspectRatio;
   if (values.previewFrame != nullptr && !values.previewFrame->image.isNull())
     return static_cast<double>(values.previewFrame->image.width()) / std::max(values.previewFrame->image.height(), 1);
   if (!values.hasKind()) return 1.0;

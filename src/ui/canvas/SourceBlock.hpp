@@ -13,6 +13,7 @@
 #include "document/LayoutRenderInstruction.hpp"
 #include "document/PlaybackClip.hpp"
 #include "document/SourceDefinition.hpp"
+#include "export/ExportSourceReader.hpp"
 
 namespace vorna {
 
@@ -20,6 +21,7 @@ struct SourceBlockValues {
   LayoutRenderInstruction instruction;  // framing already the live one
   const SourceDefinition* source = nullptr;
   const SourcePlaybackClip* playbackClip = nullptr;      // null: none
+  const ExportSourceFrame* playbackPicture = nullptr;    // the playback video's picture; null: none now
   const LiveSourcePreviewFrame* previewFrame = nullptr;  // null, or a frame with a non-null image
   bool isPlaybackPlaying = false;
   bool isUnavailable = false;
@@ -51,8 +53,9 @@ SourceBlockPlaceholder sourceBlockPlaceholder(const SourceBlockValues& values);
 QString sourceBlockDetailText(const SourceBlockValues& values);
 
 // The aspect ratio the block frames its source by: the playback clip's recorded ratio, else
-// the live image's (width / max(height, 1)), else by kind (display and window 16:9, camera
-// 4:3, unbound 1).
+// the ratio of the playback picture on show (the decoded frame's own, as the export places
+// it), else the live image's (width / max(height, 1)), else by kind (display and window
+// 16:9, camera 4:3, unbound 1).
 double sourceBlockAspectRatio(const SourceBlockValues& values);
 
 // The slot's outline in `rect`: the rectangle, the centred circle of the shorter side, or

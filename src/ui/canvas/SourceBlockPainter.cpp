@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #include "ui/canvas/CanvasGuides.hpp"
 #include "ui/style/FittedText.hpp"
@@ -32,16 +33,32 @@ void SourceBlockPainter::paint(QPainter& painter, const SourceBlockValues& value
   const QPainterPath outline = slotOutlinePath(values.instruction.shape, rect);
   if (values.isRaised()) shadows_.draw(painter, outline, kRaisedShadow, devicePixelRatio);
 
-  // A visible live frame in a plain rectangle needs no layer of its own: its cached
-  // content is drawn straight onto the canvas.
-  if (values.showsLiveFrame() && values.instruction.isVisible &&
+  // What the block shows of its source: the playback picture while recorded media is shown
+  // (nothing before its first picture or where no segment covers the time, so the canvas
+  // background shows, as in the export), else the live frame.
+  const QImage* frame = nullptr;
+  std::optional<double> aspectRatio;
+  if (values.playbackClip != nullptr) {
+    if (values.playbackPicture != nullptr && !values.playbackPicture->image.isNull()) {
+      frame = &values.playbackPicture->image;
+      aspectRatio = values.playbackPicture->sourceAspectRatio;
+    }
+  } else if (values.showsLiveFrame()) {
+    frame = &values.previewFrame->image;
+  }
+  const auto content = [&]() -> const QImage& {
+    return liveFrames_[values.instruction.sourceID].slotContent(
+        *frame, {rect.width(), rect.height()}, values.instruction.framing, values.instruction.zoomScale,
+        devicePixelRatio, aspectRatio);
+  };
+
+  // A visible picture in a plain rectangle needs no layer of its own: its cached content is
+  // drawn straight onto the canvas.
+  if (frame != nullptr && values.instruction.isVisible &&
       values.instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
-    const QImage& content = liveFrames_[values.instruction.sourceID].slotContent(
-        values.previewFrame->image, {rect.width(), rect.height()}, values.instruction.framing,
-        values.instruction.zoomScale, devicePixelRatio);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    painter.drawImage(rect.topLeft(), content);
+    painter.drawImage(rect.topLeft(), content());
     painter.restore();
     if (values.isRaised()) paintOutline(painter, outline);
     return;
@@ -53,16 +70,9 @@ void SourceBlockPainter::paint(QPainter& painter, const SourceBlockValues& value
   QPainter lp;
   beginLayerPainter(lp, layer, rect);
   lp.setRenderHint(QPainter::Antialiasing);
-  if (values.playbackClip != nullptr) {
-    // The recorded media is played by the playback video over this place; until its first
-    // picture the block is black.
-    lp.fillRect(rect, Qt::black);
-  } else if (values.showsLiveFrame()) {
-    const QImage& content = liveFrames_[values.instruction.sourceID].slotContent(
-        values.previewFrame->image, {rect.width(), rect.height()}, values.instruction.framing,
-        values.instruction.zoomScale, devicePixelRatio);
-    lp.drawImage(rect.topLeft(), content);
-  } else {
+  if (frame != nullptr) {
+    lp.drawImage(rect.topLeft(), content());
+  } else if (values.playbackClip == nullptr) {
     paintPlaceholder(lp, rect, values);
   }
   if (values.showsDimmingVeil()) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Paints source blocks: the recorded media's place, the live frame or the placeholder
-// (gradient, grid, icon, title and detail), the dimming and "Hidden" veils, all clipped to
-// the slot's outline, with the outline and shadow of a raised block. Keeps the live frames'
-// drawn content per slot and the blocks' shadows between repaints. Main thread only.
+// Paints source blocks: the playback picture, the live frame or the placeholder (gradient,
+// grid, icon, title and detail), the dimming and "Hidden" veils, all clipped to the slot's
+// outline with antialiased edges, with the outline and shadow of a raised block. A picture is
+// drawn with its fitted backdrop through the export's slot drawing. Keeps each slot's drawn
+// content (so a backdrop is blurred once per picture) and the blocks' shadows between
+// repaints. Main thread only.
 
 #include <QImage>
 #include <QRectF>

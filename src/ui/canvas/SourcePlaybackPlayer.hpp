@@ -1,0 +1,112 @@
+#pragma once
+
+// Plays one slot's recorded media on the canvas, kept at the timeline time the canvas gives
+// it: the main-thread side of a playback video, with its decoding thread
+// (`SourcePlaybackWorker`). Made when a source block gets a playback clip and destroyed when
+// the clip is withdrawn or the block goes; destruction stops and joins the thread first, so
+// no picture arrives afterwards.
+//
+// The player keeps its own time: paused at the time it was last sent to, or playing on the
+// steady clock from the time at which it started. The canvas hands it every change:
+//  - a new source or segment list pauses the player and opens the list on the thread (the
+//    last picture stays meanwhile); when the newest list is open, the player seeks to the
+//    clip's time and playing flag as they are then. A list superseded before it opened never
+//    becomes current.
+//  - a new time, ratio or the same list again: while playing and within 0.45 s of the clip's
+//    time, nothing but play; otherwise an exact seek to the clip's time, then play when the
+//    canvas plays.
+//  - play starts the clock where the player stands (no seek); pause stops it and seeks
+//    exactly to the clip's time.
+// Every request carries a generation, and a picture made for an older request than the
+// newest is dropped, so a stale seek never shows.
+//
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "document/PlaybackClip.hpp"
+#include "export/ExportSourceReader.hpp"
+#include "ui/canvas/PlaybackClock.hpp"
+#include "ui/canvas/PlaybackDrawTarget.hpp"
+#include "ui/canvas/SourcePlaybackWorker.hpp"
+
+namespace vorna {
+
+class SourcePlaybackPlayer {
+ public:
+  // How far the player may run from the clip's time before a clip change seeks (seconds).
+  static constexpr double driftLimit = 0.45;
+
+  struct Stats {
+    int loads = 0;  // segment lists sent to be opened
+    int seeks = 0;
+    int plays = 0;
+    int pauses = 0;
+  };
+
+  // `pictureChanged` is called on the main thread whenever `picture()` changes.
+  SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged);
+  ~SourcePlaybackPlayer();
+  SourcePlaybackPlayer(const SourcePlaybackPlayer&) = delete;
+  SourcePlaybackPlayer& operator=(const SourcePlaybackPlayer&) = delete;
+
+  // The block's clip and the timeline's playing flag, at every change; the first call is the
+  // block's first appearance.
+  void update(const SourcePlaybackClip& clip, bool isPlaying);
+  // Where the picture is drawn; a change rescales the picture shown.
+  void setDrawTarget(const PlaybackDrawTarget& target);
+
+  // The picture to draw: scaled to the draw target's content size; none where the media
+  // shows nothing (no segment covers the time) or before the first picture.
+  const ExportSourceFrame* picture() const { return picture_ ? &*picture_ : nullptr; }
+
+  // The player's own time (timeline seconds).
+  double currentTime() const;
+  bool isPlayerPlaying() const { return isPlayerPlaying_; }
+  bool isLoading() const { return isLoading_; }
+  // The newest list is open and the thread has answered the newest request.
+  bool isSettled() const { return !isLoading_ && answeredGeneration_ == generation_; }
+  // The player's time is not finite or lies more than `driftLimit` from the clip's.
+  bool needsSeek() const;
+
+  const Stats& stats() const { return stats_; }
+  const SourcePlaybackWorker& worker() const { return *worker_; }
+
+ private:
+  void configurePlayer();
+  void updatePlayback();
+  void seekToClipTime(double time, bool play);
+  void play();
+  void pause();
+  void send();
+  void handle(SourcePlaybackResult result);
+
+  const std::shared_ptr<const PlaybackClock> clock_;
+  const std::function<void()> pictureChanged_;
+
+  std::optional<SourcePlaybackClip> clip_;
+  bool isPlaying_ = false;
+
+  std::optional<SourceID> loadedSourceID_;
+  std::vector<SourcePlaybackSegmentClip> loadedSegments_;
+  std::uint64_t listNumber_ = 0;
+  bool isLoading_ = false;
+
+  std::uint64_t generation_ = 0;
+  std::uint64_t answeredGeneration_ = 0;
+  bool isPlayerPlaying_ = false;
+  double anchorTime_ = 0;   // the player's time at `anchorClock_`
+  double anchorClock_ = 0;  // clock reading
+
+  PlaybackDrawTarget target_;
+  std::optional<ExportSourceFrame> picture_;
+  Stats stats_;
+
+  // Declared last: its thread stops before the state it reports into goes.
+  std::unique_ptr<SourcePlaybackWorker> worker_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,221 @@
+// The playback video of one slot on real recordings: which frame each timeline time shows,
+// how the player follows play, pause and the clip's time, and that superseded requests and
+// loads never show.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "PlaybackTestSupport.hpp"
+#include "support/TempDir.hpp"
+#include "ui/canvas/SourcePlaybackPlayer.hpp"
+
+namespace vorna {
+namespace {
+
+using test::indexShown;
+using test::segment;
+
+int threadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+  }
+  return count;
+}
+
+class SourcePlaybackPlayerTest : public test::TempDirTest {
+ protected:
+  SourcePlaybackPlayerTest() {
+    // Recordings of 2 s (frames 0 to 59) and 1 s (frames 1000 to 1029).
+    a_ = test::indexVideo(dir / "a.mp4", 2);
+    b_ = test::indexVideo(dir / "b.mp4", 1, 1000);
+  }
+
+  std::unique_ptr<SourcePlaybackPlayer> makePlayer() {
+    auto player = std::make_unique<SourcePlaybackPlayer>(clock_, [this] { ++pictureChanges_; });
+    player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+    return player;
+  }
+
+  static SourcePlaybackClip clip(std::vector<SourcePlaybackSegmentClip> segments, double time) {
+    SourcePlaybackClip c;
+    c.segments = std::move(segments);
+    c.timelineTime = time;
+    return c;
+  }
+
+  static int shown(const SourcePlaybackPlayer& player) {
+    return player.picture() ? indexShown(player.picture()->image) : -1;
+  }
+
+  static void settle(const SourcePlaybackPlayer& player) {
+    ASSERT_TRUE(test::waitUntil([&] { return player.isSettled(); }));
+  }
+
+  std::filesystem::path a_;
+  std::filesystem::path b_;
+  std::shared_ptr<test::ManualPlaybackClock> clock_ = std::make_shared<test::ManualPlaybackClock>();
+  int pictureChanges_ = 0;
+};
+
+TEST_F(SourcePlaybackPlayerTest, PausedTimesShowTheExportsFrame) {
+  // a.mp4 from 0.5 s at [0, 1); a missing file at [1, 1.5); nothing at [1.5, 2); b.mp4 (1 s)
+  // over [2, 4), longer than its file; a piece starting past a.mp4's end at [4, 5).
+  const std::vector<SourcePlaybackSegmentClip> segments = {segment(a_, 0, 1, 0.5), segment(dir / "missing.mp4", 1, 0.5),
+                                                           segment(b_, 2, 2), segment(a_, 4, 1, 2.5)};
+  struct Case {
+    const char* what;
+    double t;
+    int index;
+  };
+  const Case cases[] = {
+      {"start of an offset segment", 0.0, 15},
+      {"inside it", 0.5, 30},
+      {"a missing file", 1.2, -1},
+      {"between segments", 1.7, -1},
+      {"start of the next segment", 2.0, 1000},
+      {"inside it", 2.5, 1015},
+      {"past its file's end: the last frame held, not slowed", 3.5, 1029},
+      {"at the segment's end", 3.99, 1029},
+      {"an offset past the file's end", 4.5, -1},
+      {"back to the first segment", 0.9, 42},
+      {"after the timeline", 6, -1},
+  };
+  auto player = makePlayer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player->update(clip(segments, c.t), false);
+    settle(*player);
+    EXPECT_EQ(shown(*player), c.index) << "t = " << c.t;
+  }
+  EXPECT_EQ(player->stats().loads, 1) << "times alone never reopen the segments";
+}
+
+TEST_F(SourcePlaybackPlayerTest, PlayingFollowsItsClockAndSeeksOnlyOnDrift) {
+  const std::vector<SourcePlaybackSegmentClip> segments = {segment(a_, 0, 2)};
+  auto player = makePlayer();
+  player->update(clip(segments, 0.25), false);
+  settle(*player);
+  ASSERT_EQ(shown(*player), 7);
+
+  const int seeks = player->stats().seeks;
+  player->update(clip(segments, 0.25), true);
+  EXPECT_EQ(player->stats().seeks, seeks) << "play does not seek";
+  EXPECT_EQ(player->stats().plays, 1);
+  clock_->advance(0.5);
+  ASSERT_TRUE(test::waitUntil([&] { return shown(*player) == 22; })) << "frames advance with the clock";
+  clock_->advance(0.25);
+  ASSERT_TRUE(test::waitUntil([&] { return shown(*player) == 30; }));
+  EXPECT_EQ(player->currentTime(), 1.0);
+
+  player->update(clip(segments, 1.3), true);
+  EXPECT_EQ(player->stats().seeks, seeks) << "0.3 s of drift plays on";
+  player->update(clip(segments, 1.45), true);
+  EXPECT_EQ(player->stats().seeks, seeks) << "exactly 0.45 s is no drift";
+  player->update(clip(segments, 1.5), true);
+  EXPECT_EQ(player->stats().seeks, seeks + 1) << "0.5 s away seeks";
+  EXPECT_TRUE(player->isPlayerPlaying()) << "and plays on";
+  EXPECT_NEAR(player->currentTime(), 1.5, 1e-9);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 45);
+
+  clock_->advance(0.2);
+  player->update(clip(segments, 1.6), false);
+  EXPECT_FALSE(player->isPlayerPlaying());
+  EXPECT_EQ(player->stats().seeks, seeks + 2) << "pause seeks to the clip's time";
+  EXPECT_NEAR(player->currentTime(), 1.6, 1e-9);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 48);
+  clock_->advance(0.5);
+  QTest::qWait(50);
+  EXPECT_EQ(shown(*player), 48) << "paused, the clock moves nothing";
+}
+
+TEST_F(SourcePlaybackPlayerTest, FiftyTimeChangesInOneTurnShowTheLast) {
+  const std::vector<SourcePlaybackSegmentClip> segments = {segment(a_, 0, 2)};
+  auto player = makePlayer();
+  player->update(clip(segments, 0), false);
+  settle(*player);
+  const int servedBefore = player->worker().requestsServed();
+  for (int i = 1; i <= 50; ++i) player->update(clip(segments, i / 30.0), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 50);
+  EXPECT_LT(player->worker().requestsServed() - servedBefore, 10) << "superseded targets are not decoded";
+}
+
+TEST_F(SourcePlaybackPlayerTest, AReplacedLoadNeverBecomesCurrent) {
+  // A slow list (many pieces of a.mp4) replaced at once by b.mp4.
+  std::vector<SourcePlaybackSegmentClip> slow;
+  for (int i = 0; i < 40; ++i) slow.push_back(segment(a_, i * 0.05, 0.05));
+  std::vector<int> seen;
+  std::unique_ptr<SourcePlaybackPlayer> player;
+  player = std::make_unique<SourcePlaybackPlayer>(clock_, [&] {
+    if (const ExportSourceFrame* picture = player->picture()) seen.push_back(indexShown(picture->image));
+  });
+  player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+  player->update(clip(slow, 0.5), false);
+  player->update(clip({segment(b_, 0, 1)}, 0.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 1015);
+  for (int index : seen) EXPECT_GE(index, 1000) << "a picture of the replaced list was shown";
+  EXPECT_EQ(player->stats().loads, 2);
+}
+
+TEST_F(SourcePlaybackPlayerTest, ALoadFinishingAfterAScrubShowsTheScrubbedTime) {
+  auto player = makePlayer();
+  player->update(clip({segment(a_, 0, 2)}, 0.1), false);
+  ASSERT_TRUE(player->isLoading());
+  player->update(clip({segment(a_, 0, 2)}, 1.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 45);
+  EXPECT_EQ(player->stats().loads, 1);
+
+  // A moved segment loads anew; the old picture stays until the new one is there.
+  player->update(clip({segment(a_, 1, 1)}, 1.5), false);
+  EXPECT_TRUE(player->isLoading());
+  EXPECT_EQ(shown(*player), 45);
+  player->update(clip({segment(a_, 1, 1)}, 1.2), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 6);
+}
+
+TEST_F(SourcePlaybackPlayerTest, DestroyingThePlayerStopsItsThreads) {
+  const int before = threadCount();
+  {
+    auto player = makePlayer();
+    player->update(clip({segment(a_, 0, 2)}, 0.3), true);
+    clock_->advance(0.4);
+    ASSERT_TRUE(test::waitUntil([&] { return player->picture() != nullptr; }));
+    EXPECT_GT(threadCount(), before);
+  }
+  const int changes = pictureChanges_;
+  EXPECT_EQ(threadCount(), before) << "no decoding thread is left";
+  QTest::qWait(30);
+  EXPECT_EQ(pictureChanges_, changes) << "nothing arrives afterwards";
+}
+
+TEST_F(SourcePlaybackPlayerTest, ADrawTargetChangeRescalesThePictureShown) {
+  auto player = makePlayer();
+  player->update(clip({segment(a_, 0, 2)}, 1), false);
+  settle(*player);
+  ASSERT_TRUE(player->picture());
+  EXPECT_EQ(player->picture()->image.size(), QSize(320, 180));
+  EXPECT_DOUBLE_EQ(player->picture()->sourceAspectRatio, 16.0 / 9.0) << "the decoded frame's own ratio";
+
+  player->setDrawTarget({{90, 160}, {SourceFitMode::fit, SourceAnchor::center, {}}, 1.0, 2.0, std::nullopt});
+  ASSERT_TRUE(test::waitUntil([&] { return player->picture()->image.size() == QSize(180, 102); }));
+  EXPECT_EQ(shown(*player), 30);
+
+  SourcePlaybackClip withRatio = clip({segment(a_, 0, 2)}, 1);
+  withRatio.sourceAspectRatio = 1.0;
+  player->update(withRatio, false);
+  ASSERT_TRUE(test::waitUntil([&] { return player->picture()->image.size() == QSize(180, 180); }))
+      << "a recorded ratio places the picture";
+}
+
+}  // namespace
+}  // namespace vorna
