@@ -70,7 +70,8 @@ function(vorna_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gmock)
   if(ARG_SERIAL)
-    # Tests that need the keyboard focus of the shared test X server run alone.
+    # Tests that need the keyboard focus of the shared test X server, or measure timing, run
+    # alone.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -51,6 +51,10 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
         placement_.emplace(*firstTimestamp_, samples.format().sampleRate);
         format_ = samples.format();
       }
+      if (!startSettled_) {
+        collectStart(samples);
+        return;
+      }
       place(samples);
       return;
     } catch (const std::exception&) {
@@ -61,6 +65,31 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
     }
   }
   if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
+}
+
+void AudioSampleBufferAssetWriter::collectStart(const AudioSamples& samples) {
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  if (startRuns_.empty()) startCollectedFrom_ = now;
+  startRuns_.push_back(samples);
+  if (now - startCollectedFrom_ >= kStartSettleMicroseconds) settleStart();
+}
+
+void AudioSampleBufferAssetWriter::settleStart() {
+  startSettled_ = true;
+  if (startRuns_.empty()) return;
+  // A run is stamped with the time it arrived, less its length: its samples cannot have been
+  // captured later than that. A stream's first runs often come as a burst of what the server
+  // had gathered before, each stamped later than it was captured; the earliest start that every
+  // run allows is the stream's true one.
+  std::int64_t start = startRuns_.front().timestamp();
+  std::int64_t before = 0;
+  for (const AudioSamples& run : startRuns_) {
+    start = std::min(start, run.timestamp() - before * 1'000'000 / run.format().sampleRate);
+    before += run.frameCount();
+  }
+  startRuns_.front().setTimestamp(start);
+  for (const AudioSamples& run : startRuns_) place(run);
+  startRuns_.clear();
 }
 
 void AudioSampleBufferAssetWriter::place(const AudioSamples& samples) {
@@ -110,6 +139,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
     isFinishing_ = true;
     if (file_) {
       try {
+        if (!startSettled_) settleStart();
         // What is held up to the stop goes in; what lies beyond it was captured after the stop.
         const auto stop = take_ ? take_->stop() : std::nullopt;
         const std::int64_t end =

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
@@ -29,7 +30,9 @@ class AudioFileWriter;
 //
 // Timeline: the file starts at the take's start instant (without a take: at the first run's
 // timestamp), and every sample plays at its capture time (`AudioTimelinePlacement`): leading
-// silence when the first run comes later, silence over a hole in the capture, nothing after the
+// silence when the first run comes later (the stream's first runs are gathered for a quarter of
+// a second and placed from the earliest start they allow, as the first ones often arrive as a
+// burst stamped late), silence over a hole in the capture, nothing after the
 // take's stop instant (samples a source delivers ahead of time wait until their time has come,
 // so the stop cuts them too), and silence up to that instant when the capture ended earlier.
 //
@@ -79,6 +82,10 @@ class AudioSampleBufferAssetWriter {
   // Queues `samples` where the placement puts them, then writes what is due (the lock held).
   // Throws MediaError.
   void place(const AudioSamples& samples);
+  // Gathers the stream's first runs for `kStartSettleMicroseconds`, then places them from the
+  // earliest start they allow (the lock held). Throws MediaError.
+  void collectStart(const AudioSamples& samples);
+  void settleStart();
   // Writes the queued frames before file position `limit` (frames), splitting a run at it.
   void release(std::int64_t limit);
 
@@ -93,6 +100,11 @@ class AudioSampleBufferAssetWriter {
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<AudioTimelinePlacement> placement_;
   AudioFormat format_;  // of the first run
+  // The stream's first runs, gathered before any is placed.
+  static constexpr std::int64_t kStartSettleMicroseconds = 250'000;
+  bool startSettled_ = false;
+  std::vector<AudioSamples> startRuns_;
+  std::int64_t startCollectedFrom_ = 0;
   // Placed runs whose file position lies ahead of the clock (a source that delivers ahead of
   // time), held until their time comes, so that the stop can still cut them. At most
   // `kMaxHeldSeconds` are held; beyond that the oldest are written anyway.

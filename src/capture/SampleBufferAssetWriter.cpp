@@ -1,6 +1,8 @@
 #include "capture/SampleBufferAssetWriter.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "media/Scaler.hpp"
@@ -93,6 +95,24 @@ void SampleBufferAssetWriter::fail() {
   done_.set_value(WriterFinishStatus::failed);
 }
 
+void SampleBufferAssetWriter::holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture,
+                                              std::int64_t lastTime) {
+  if (!take_ || lastPicture.empty()) return;
+  const std::optional<std::int64_t> stop = take_->stop();
+  std::optional<std::int64_t> first;
+  {
+    std::lock_guard guard(lock_);
+    first = firstTimestamp_;
+  }
+  if (!stop || !first) return;
+  // A source whose picture stood still (or whose last frames came late) would otherwise end
+  // the file before the take's sound does: the last picture is written once more so that it
+  // lasts to the stop, one frame's length before it, as every frame lasts one frame.
+  const double frameRate = std::max(1.0, file.encoderSettings().nominalFrameRate);
+  const std::int64_t at = (*stop - *first) - std::llround(1e6 / frameRate);
+  if (at > lastTime) file.write(lastPicture, at);
+}
+
 void SampleBufferAssetWriter::run() {
   RecordingCanvas canvas;
   ColorMatrix matrix = ColorMatrix::bt709;
@@ -123,6 +143,9 @@ void SampleBufferAssetWriter::run() {
     return;
   }
 
+  // The last picture written, kept to be shown on to the take's stop.
+  VideoFrame lastPicture;
+  std::int64_t lastTime = 0;
   try {
     while (true) {
       VideoFrame frame;
@@ -134,13 +157,16 @@ void SampleBufferAssetWriter::run() {
         frame = std::move(*next);
       }
       const auto began = std::chrono::steady_clock::now();
-      file->write(scaler->convert(frame), frame.timestamp());
+      lastPicture = scaler->convert(frame);
+      lastTime = frame.timestamp();
+      file->write(lastPicture, lastTime);
       const auto spent =
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
       std::lock_guard guard(lock_);
       ++statistics_.encodedFrames;
       statistics_.encodeMicroseconds += spent.count();
     }
+    holdLastPicture(*file, lastPicture, lastTime);
     file->finish();
   } catch (const std::exception&) {
     // The partial file stays where it is: it may hold frames worth salvaging.

@@ -21,6 +21,8 @@
 
 namespace vorna {
 
+class VideoFileWriter;
+
 // What a video writer has done so far.
 struct VideoWriterStatistics {
   std::int64_t acceptedFrames = 0;  // taken into the queue (each ends up in the file unless writing fails)
@@ -47,7 +49,8 @@ struct VideoWriterStatistics {
 // later frame of another size is scaled to that size, keeping its aspect ratio, with black
 // bars. The file's timeline starts at the take's start instant (without a take: at the first
 // frame's timestamp); the first frame is shown from there, so a stream that starts late holds
-// its first picture, and frames captured after the take's stop instant are dropped. The file
+// its first picture, frames captured after the take's stop instant are dropped and the last
+// picture lasts to that instant. The file
 // is written in fragments, one per key frame (at least one a second), so a file cut short plays
 // up to its last fragment and a full disk fails the writer within about a second. A file whose first frame is
 // YUV with a colour matrix (a camera's BT.601) keeps that matrix and is tagged with it; any
@@ -98,6 +101,8 @@ class SampleBufferAssetWriter {
   void run();
   // Marks the writer dead, empties the queue and tells the owner (once).
   void fail();
+  // Shows the last picture on to the take's stop instant, when the take has one.
+  void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
 
   const std::filesystem::path outputPath_;
   const AssetFileType fileType_;

@@ -130,6 +130,12 @@ void XTestWindows::raise(xcb_window_t window) {
   sync();
 }
 
+void XTestWindows::repaint(xcb_window_t window, std::uint32_t pixel) {
+  xcb_change_window_attributes(connection_, window, XCB_CW_BACK_PIXEL, &pixel);
+  xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+  sync();
+}
+
 void XTestWindows::unmap(xcb_window_t window) {
   xcb_unmap_window(connection_, window);
   sync();

@@ -48,6 +48,8 @@ class XTestWindows {
   xcb_atom_t atom(const std::string& name);
   void resize(xcb_window_t window, std::uint16_t width, std::uint16_t height);
   void raise(xcb_window_t window);
+  // Paints the window in `pixel` (0x00RRGGBB) at once and waits until the server has done it.
+  void repaint(xcb_window_t window, std::uint32_t pixel);
   void unmap(xcb_window_t window);
   // Moves the pointer to (x, y) of the root window; returns where it was.
   std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);

@@ -40,9 +40,9 @@ TEST_F(TakeSyncTest, TheMicrophonesFileRunsFromTheTakesStartToItsStopWithTheVide
   const double videoEnd = frames.back().time + 1.0 / 30;
   const test::DecodedAudio audio = test::decodeAudio(store.packageURL() / result.audioAsset->relativePath);
   const double audioEnd = static_cast<double>(audio.mono.size()) / audio.sampleRate;
-  // The stop instant lies between asking and returning; a loaded machine may starve the last
-  // video frames, hence the slack against the video.
-  EXPECT_NEAR(audioEnd, videoEnd, 0.25);
+  // The stop instant lies between asking and returning; the video's last picture lasts to it
+  // even when a loaded machine starved the last frames.
+  EXPECT_NEAR(audioEnd, videoEnd, 0.1);
   EXPECT_GT(audioEnd, stopAsked - 0.1);
   EXPECT_LT(audioEnd, stopped + 0.05);                        // not the extra seconds the source delivered ahead
   EXPECT_GT(audio.rms(audioEnd - 1.0, audioEnd - 0.1), 0.1);  // the tone, not silence
