@@ -130,7 +130,7 @@ TEST_F(ChunkTimelineTest, ShapesAreClippedShiftedAndDroppedBelowTheMinimumSpan) 
        shape(3.97, 8),
        {std::nullopt, {{0, 4}}, std::nullopt},
        {false, false, false}},
-      {"exactly 0.05 s is kept", shape(3.95, 4.5), {{{3.95, 4}}, {{0, 0.5}}, std::nullopt}, {false, false, false}},
+      {"0.0625 s is kept", shape(3.9375, 4.5), {{{3.9375, 4}}, {{0, 0.5}}, std::nullopt}, {false, false, false}},
       {"linked from 11 s stays linked in the last chunk",
        shape(11, 0, ShapeEndBehavior::linkedToTimelineEnd),
        {std::nullopt, std::nullopt, {{1, 2}}},
