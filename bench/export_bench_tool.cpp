@@ -2,6 +2,7 @@
 // long it took. A benchmark harness for comparing export speed, not a user feature.
 //
 //   vorna-export-bench PACKAGE_FOLDER --out FILE [--preset socialReady|proQuality|maxQuality]
+//                      [--mode full|chunks]
 //
 // The request is built as the workspace builds it for a full export: the package is loaded
 // through the package storage, asset URLs come from the package, the custom watermark is
@@ -10,6 +11,11 @@
 // export settings are used. The recorded sources are decoded and the microphone audio is
 // mixed in, as in the application; an existing FILE is never replaced (the next free name is
 // taken and printed).
+//
+// --mode chunks renders one file per chunk, as the workspace's chunk export does: the chunk
+// timelines and headers come from one ExportChunkPlanner, and the files are named after FILE
+// ("out.mp4" gives out_chunk01.mp4, out_chunk02.mp4, ... beside it). The figures printed are
+// the totals over all chunks.
 
 #include <QGuiApplication>
 #include <chrono>
@@ -21,18 +27,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "document/Date.hpp"
 #include "document/JsonEnum.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "export/ExportChunkPlanner.hpp"
+#include "export/ExportFileNaming.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportRenderer.hpp"
 #include "export/ExportRequestBuilder.hpp"
+#include "timeline/SegmentExportUnits.hpp"
 
 namespace {
 
 int usage() {
-  std::cerr << "usage: vorna-export-bench PACKAGE_FOLDER --out FILE [--preset socialReady|proQuality|maxQuality]\n";
+  std::cerr << "usage: vorna-export-bench PACKAGE_FOLDER --out FILE [--preset socialReady|proQuality|maxQuality] "
+               "[--mode full|chunks]\n";
   return 2;
 }
 
@@ -51,6 +63,7 @@ int main(int argc, char** argv) {
   std::optional<std::filesystem::path> package;
   std::optional<std::filesystem::path> out;
   std::optional<vorna::ExportPreset> preset;
+  bool chunks = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--out" && i + 1 < argc) {
@@ -58,6 +71,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--preset" && i + 1 < argc) {
       preset = presetNamed(argv[++i]);
       if (!preset) return usage();
+    } else if (arg == "--mode" && i + 1 < argc) {
+      const std::string_view mode = argv[++i];
+      if (mode != "full" && mode != "chunks") return usage();
+      chunks = mode == "chunks";
     } else if (!arg.starts_with("--") && !package) {
       package = std::filesystem::path(arg);
     } else {
@@ -76,16 +93,42 @@ int main(int argc, char** argv) {
     if (preset)
       snapshot->metadata.exportSettings =
           vorna::committedExportSettings(*preset, snapshot->metadata.exportSettings.lastExportBaseName);
-    const vorna::ExportRenderRequest request =
-        vorna::makeFullExportRequest(*snapshot, storage.paths(), std::filesystem::absolute(*out));
+    const std::filesystem::path output = std::filesystem::absolute(*out);
+    std::vector<vorna::ExportRenderRequest> requests;
+    if (!chunks) {
+      requests.push_back(vorna::makeFullExportRequest(*snapshot, storage.paths(), output));
+    } else {
+      // Each chunk's output holds its stem until its turn comes; it is then named as the run
+      // names it, after the files of the earlier chunks exist.
+      const vorna::ExportChunkPlanner planner(snapshot->timeline);
+      const auto units = vorna::segmentExportUnits(snapshot->timeline);
+      for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i].segments.empty()) continue;
+        vorna::ExportChunk chunk = planner.chunk(units[i], snapshot->metadata, vorna::Date::now());
+        vorna::WorkspaceAutosaveSnapshot source = *snapshot;
+        source.timeline = std::move(chunk.timeline);
+        source.metadata = std::move(chunk.metadata);
+        requests.push_back(vorna::makeFullExportRequest(
+            source, storage.paths(),
+            output.parent_path() / vorna::exportChunkStem(output.stem().string(), static_cast<int>(i + 1))));
+      }
+    }
 
     const vorna::ExportRenderer renderer(std::make_shared<vorna::ExportFileSourceReaderFactory>());
     std::int64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
-    const std::filesystem::path exported =
-        renderer.render(request, [&](std::int64_t done, std::int64_t) { frames = done; }, {});
+    for (vorna::ExportRenderRequest& request : requests) {
+      if (chunks)
+        request.outputURL =
+            vorna::uniqueExportURL(request.outputURL.parent_path(), request.outputURL.filename().string());
+      std::int64_t rendered = 0;
+      const std::filesystem::path exported =
+          renderer.render(request, [&](std::int64_t done, std::int64_t) { rendered = done; }, {});
+      frames += rendered;
+      std::printf("exported %s\n", exported.c_str());
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("exported %s\n", exported.c_str());
+    if (chunks) std::printf("chunks %zu\n", requests.size());
     std::printf("frames %lld\nwall time %.3f s\nframes per second %.2f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? frames / seconds : 0.0);
     return 0;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -11,12 +16,14 @@
 #include "document/ProjectStorageManager.hpp"
 #include "timeline/SegmentExportUnits.hpp"
 #include "timeline/TimelineActionBlock.hpp"
+#include "workspace/FileRevealer.hpp"
 #include "workspace/PropertyNotification.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
+#include "workspace/WorkspaceFileChoosers.hpp"
 #include "workspace/WorkspaceManagers.hpp"
 #include "workspace/WorkspaceState.hpp"
 
@@ -170,6 +177,10 @@ class RecordingWorkspaceModel final : public QObject {
     CaptureServices& capture;
     WorkspaceClock& clock;
     StandardFolders& folders;
+    // Export and watermark: the file choosers and the file manager. None: the choosers
+    // choose nothing and nothing is revealed.
+    WorkspaceFileChoosers* choosers = nullptr;
+    FileRevealer* revealer = nullptr;
   };
 
   // A new workspace: every property at its initial value (a new project header created now,
@@ -454,6 +465,65 @@ class RecordingWorkspaceModel final : public QObject {
   // step, the redo stack untouched, nothing saved). Refused unless editable and not playing.
   void moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex);
 
+  // -- Export form, run and chunk export (RecordingWorkspaceModelExport.cpp, RecordingWorkspaceModelChunkExport.cpp) --
+
+  // "Export ready" and the other texts of `exportStatus` that a run sets.
+  static constexpr const char* exportCancelledStatus = "Export cancelled";
+  static constexpr const char* exportFailedPrefix = "Export failed: ";
+
+  // Whether an export may start: the timeline is editable (paused or in playback, not
+  // exporting), playback is not playing, the timeline has a positive duration and some raw
+  // media was recorded.
+  bool canExport() const;
+  // Opens the form (unless `canExport` is false): the draft name from the project's last
+  // export name (cleaned) or today's default, whatever was typed before dropped; the
+  // project's preset; full mode; the movies folder unless a folder was chosen before.
+  void presentExportForm();
+  // The form's Export button: a destination folder is set.
+  bool canConfirmExport() const;
+  // Shows the folder chooser and takes the chosen folder as the destination; nothing while
+  // exporting or when the user cancels.
+  void chooseExportFolder();
+  // Runs an export of the form's draft; nothing without a destination folder. The run
+  // commits and saves the export settings, puts the model into `exporting`, renders on a
+  // worker thread (one file, or one per chunk), reports progress in `exportStatus` and
+  // `exportProgress`, and ends with the result in `exportStatus`, `exportedVideoURLs` and
+  // `isExportResultPresented`, the recording state it found restored. The returned task may
+  // be dropped: the run goes on. A run refused at the start changes nothing.
+  QCoro::Task<> startExport();
+  // Shows the exported files in the file manager: one file selected, or the folder of the
+  // first of several. Nothing when there are none.
+  void revealExportedVideos();
+  // The export's part of closing the workspace: asks a running export to stop and completes
+  // once that run has ended ("Export cancelled", the state restored, the renderer's
+  // temporary files removed). Completes at once when no export runs. The model must not be
+  // released while a run is under way (its renderer works on a thread of its own).
+  QCoro::Task<> stopExportForClosing();
+
+  // -- Watermark settings (RecordingWorkspaceModelWatermark.cpp) --
+
+  static constexpr const char* watermarkImageUnavailableStatus = "Watermark image unavailable";
+  static constexpr const char* watermarkImportFailedStatus = "Watermark import failed";
+  static constexpr const char* watermarkResetCleanupFailedStatus = "Watermark reset cleanup failed";
+
+  // The custom watermark image's file: the stored path resolved inside the package, when a
+  // regular file exists there; none otherwise (the product's mark is drawn instead).
+  std::optional<std::filesystem::path> customWatermarkURL() const;
+  // Each changes one field of `projectMetadata.watermarkSettings` and saves; a value equal to
+  // the current one changes and saves nothing. The size is held within 10...35 percent; a
+  // size that is not finite is ignored.
+  void setWatermarkVisible(bool isVisible);
+  void setWatermarkPlacement(WatermarkPlacement placement);
+  void setCustomWatermarkSize(double percent);
+  // Shows the image chooser; a chosen regular file that reads as an image is copied into the
+  // package (replacing the previous custom image) and becomes the watermark. Otherwise
+  // `autosaveStatus` says "Watermark image unavailable" (not a readable image) or "Watermark
+  // import failed" (the copy failed), and settings and stored image stay as they were.
+  void chooseCustomWatermark();
+  // Back to the product's mark at size 15: the package's watermark images are deleted and the
+  // settings saved. Nothing at all when no custom image is set and the size is already 15.
+  void resetCustomWatermark();
+
   // -- Plain state, never signalled --
 
   const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
@@ -561,6 +631,24 @@ class RecordingWorkspaceModel final : public QObject {
   // `to`; the body of undo and redo.
   void restoreSnapshot(std::vector<TimelineProject>& from, std::vector<TimelineProject>& to);
 
+  // -- Export run (RecordingWorkspaceModelExport.cpp, RecordingWorkspaceModelChunkExport.cpp) --
+
+  // The run under way: how to stop it and what completes when it has ended.
+  struct ExportRun;
+  QCoro::Task<> runExport(std::string name, std::filesystem::path directory, ExportPreset preset, ExportMode mode);
+  void updateExportProgress(std::int64_t completed, std::int64_t total);
+  // Renders one file per chunk into `directory`; the files in chunk order.
+  QCoro::Task<FileURLs> exportChunks(std::string baseName, std::filesystem::path directory, ProjectMetadata metadata,
+                                     std::stop_token stop);
+  void updateChunkExportProgress(std::int64_t completedFrames, std::int64_t totalFrames, double completedDuration,
+                                 double chunkDuration, double totalDuration, std::size_t chunkIndex,
+                                 std::size_t chunkCount);
+  // The result of a run: `files` on success, else its failure; then back to `savedState`.
+  void finishExport(ExportMode mode, FileURLs files, std::exception_ptr failure, RecordingState savedState);
+  // What a render request is built from: the model's timeline replaced by `timeline`, the
+  // header by `metadata`, with the current asset lists and mute switch.
+  WorkspaceAutosaveSnapshot exportSource(ProjectMetadata metadata, TimelineProject timeline) const;
+
   Services services_;
   WorkspaceState state_;
 
@@ -575,6 +663,7 @@ class RecordingWorkspaceModel final : public QObject {
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
   double autosaveTickAccumulator_ = 0;                   // seconds recorded since the last tick save
   bool isHandlingCaptureInterruption_ = false;
+  std::shared_ptr<ExportRun> exportRun_;  // the export under way; null between runs
 };
 
 }  // namespace vorna

@@ -99,6 +99,32 @@ TEST_F(TempDirTest, BenchToolRendersAPackageWithRecordedMediaAndAudio) {
   ASSERT_EQ(frames.size(), 10u);
   EXPECT_EQ(test::readFrameIndex(frames[4].luma.data(), frames[4].width, frames[4].height, frames[4].width), 12);
 }
+TEST_F(TempDirTest, BenchToolRendersEachChunkOfAPackage) {
+  const auto package = dir / "Chunks.vorna";
+  WorkspaceAutosaveSnapshot snapshot;
+  snapshot.metadata.projectName = "Chunks";
+  snapshot.metadata.exportSettings.resolutionWidth = 108;
+  snapshot.metadata.exportSettings.resolutionHeight = 192;
+  snapshot.metadata.exportSettings.framesPerSecond = 10;
+  snapshot.timeline.duration = 1.5;
+  const Uuid first = Uuid::random(), second = Uuid::random();
+  snapshot.timeline.segments = {{first, std::nullopt, 0, 1, 0}, {second, std::nullopt, 1, 1.5, 0}};
+  ProjectStorageManager(package, std::make_shared<PosixFileSystem>()).save(snapshot);
+  test::writeFile(dir / "out_chunk01.mp4", "earlier");
+
+  int status = -1;
+  const std::string output =
+      runTool("'" + package.string() + "' --out '" + (dir / "out.mp4").string() + "' --mode chunks", status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("exported " + (dir / "out_chunk01_01.mp4").string() + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("chunks 2\nframes 15\n"), std::string::npos) << output;
+  EXPECT_EQ(test::probeMedia(dir / "out_chunk01_01.mp4").video->frameCount, 10);
+  EXPECT_EQ(test::probeMedia(dir / "out_chunk02.mp4").video->frameCount, 5);
+  EXPECT_EQ(test::readFile(dir / "out_chunk01.mp4"), "earlier");
+
+  runTool("'" + package.string() + "' --out x.mp4 --mode halves", status);
+  EXPECT_NE(status, 0);
+}
 #endif
 
 }  // namespace

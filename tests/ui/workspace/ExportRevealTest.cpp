@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QTest>
+#include <memory>
+
+#include "capture/CaptureServices.hpp"
+#include "document/PosixFileSystem.hpp"
+#include "support/PrivateSessionBus.hpp"
+#include "support/RecordingFileManager.hpp"
+#include "support/TempDir.hpp"
+#include "ui/workspace/DBusFileRevealer.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+namespace vorna {
+namespace {
+
+// Records the folders opened through QDesktopServices while it lives.
+class OpenedFolders : public QObject {
+  Q_OBJECT
+
+ public:
+  OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+  ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+};
+
+// The workspace's "Show in File Manager" after an export, through the desktop's file manager
+// on a private session bus.
+class ExportRevealTest : public test::TempDirTest {
+ protected:
+  void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+
+  std::unique_ptr<RecordingWorkspaceModel> makeModel(FileRevealer& revealer) {
+    return std::make_unique<RecordingWorkspaceModel>(
+        RecordingWorkspaceModel::Services{capture, clock, folders, nullptr, &revealer},
+        std::make_shared<ProjectStorageManager>(dir / "Project.vorna", std::make_shared<PosixFileSystem>()));
+  }
+
+  test::PrivateSessionBus bus;
+  OpenedFolders openings;
+  CaptureServices capture{CaptureServices::linuxPlatform()};
+  SteadyWorkspaceClock clock;
+  QtStandardFolders folders;
+};
+
+TEST_F(ExportRevealTest, OneFileIsSelectedAndChunksShowTheirFolder) {
+  test::RecordingFileManager fileManager(bus.connect(QStringLiteral("manager")));
+  ASSERT_TRUE(fileManager.registered);
+  DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
+  auto model = makeModel(revealer);
+  const auto out = dir / "Exports";
+
+  model->setExportedVideoURLs({out / "B.mp4"});
+  model->revealExportedVideos();
+  QTRY_COMPARE(fileManager.shownItems.size(), 1);
+  EXPECT_EQ(fileManager.shownItems[0],
+            QStringList{QUrl::fromLocalFile(QString::fromStdString((out / "B.mp4").string())).toString()});
+
+  model->setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
+  model->revealExportedVideos();
+  QTRY_COMPARE(fileManager.shownFolders.size(), 1);
+  EXPECT_EQ(fileManager.shownFolders[0],
+            QStringList{QUrl::fromLocalFile(QString::fromStdString(out.string())).toString()});
+  EXPECT_EQ(fileManager.shownItems.size(), 1);
+  EXPECT_TRUE(openings.opened.isEmpty());
+}
+
+TEST_F(ExportRevealTest, WithoutAFileManagerTheFolderOpens) {
+  DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
+  auto model = makeModel(revealer);
+  model->setExportedVideoURLs({dir / "Exports" / "B.mp4"});
+  model->revealExportedVideos();
+  QTRY_COMPARE(openings.opened.size(), 1);
+  EXPECT_EQ(openings.opened[0], QUrl::fromLocalFile(QString::fromStdString((dir / "Exports").string())));
+}
+
+}  // namespace
+}  // namespace vorna
+
+#include "ExportRevealTest.moc"

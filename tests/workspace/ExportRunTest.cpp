@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <fstream>
+
+#include "ExportWorkspaceSupport.hpp"
+#include "document/Json.hpp"
+#include "export/ExportFileNaming.hpp"
+#include "export/ExportRequestBuilder.hpp"
+#include "support/MediaProbe.hpp"
+
+namespace vorna::test {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kRenderTimeoutMs = 120'000;
+
+// The export form: when it may open, how it fills itself, the folder chooser.
+using ExportFormTest = ExportModelTest;
+
+TEST_F(ExportFormTest, CanExportNeedsAnEditableStillTimelineWithRecordedMedia) {
+  struct Case {
+    const char* what;
+    std::function<void(RecordingWorkspaceModel&)> change;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"paused with media", [](RecordingWorkspaceModel&) {}, true},
+      {"in playback, stopped", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::playback); }, true},
+      {"playing", [](RecordingWorkspaceModel& m) { m.setIsPlaybackPlaying(true); }, false},
+      {"idle", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::idle); }, false},
+      {"recording", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::recording); }, false},
+      {"exporting", [](RecordingWorkspaceModel& m) { m.setIsExporting(true); }, false},
+      {"no raw media", [](RecordingWorkspaceModel& m) { m.setRawAssets({}); }, false},
+      {"a timeline of no length",
+       [](RecordingWorkspaceModel& m) {
+         TimelineProject timeline = m.timeline();
+         timeline.duration = 0;
+         m.setTimeline(timeline);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = recordedModel(timelineOf({0.25}));
+    c.change(*model);
+    EXPECT_EQ(model->canExport(), c.expected);
+    model->presentExportForm();
+    EXPECT_EQ(model->isExportFormPresented(), c.expected);
+  }
+}
+
+TEST_F(ExportFormTest, PresentingRefillsTheNameFromTheLastExportAndKeepsAChosenFolder) {
+  auto model = recordedModel(timelineOf({0.25}));
+  model->setExportDraftDirectory(std::nullopt);
+  model->setExportDraftMode(ExportMode::chunks);
+  model->setExportDraftName("typed before");
+
+  model->presentExportForm();
+  EXPECT_EQ(model->exportDraftName(), defaultExportBaseName(Date::now()));
+  EXPECT_EQ(model->exportDraftMode(), ExportMode::full);
+  EXPECT_EQ(model->exportDraftPreset(), ExportPreset::socialReady);
+  EXPECT_EQ(model->exportDraftDirectory(), dir / "Movies");
+  EXPECT_TRUE(model->canConfirmExport());
+
+  // Typed and cancelled: the next presentation shows the stored name again, cleaned.
+  ProjectMetadata header = model->projectMetadata();
+  header.exportSettings.lastExportBaseName = "Launch/teaser.mp4";
+  header.exportSettings.preset = ExportPreset::proQuality;
+  model->setProjectMetadata(header);
+  model->setExportDraftName("something else");
+  model->setIsExportFormPresented(false);
+  model->setExportDraftDirectory(out);
+  model->presentExportForm();
+  EXPECT_EQ(model->exportDraftName(), *sanitizedExportBaseName("Launch/teaser.mp4"));
+  EXPECT_EQ(model->exportDraftPreset(), ExportPreset::proQuality);
+  EXPECT_EQ(model->exportDraftDirectory(), out);
+}
+
+TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsChosen) {
+  FixedStandardFolders none{std::nullopt};
+  auto model = std::make_unique<RecordingWorkspaceModel>(
+      RecordingWorkspaceModel::Services{*capture, clock, none, &choosers, &revealer}, store);
+  model->setExportDraftDirectory(std::nullopt);
+  model->presentExportForm();  // not exportable: nothing happens
+  EXPECT_FALSE(model->isExportFormPresented());
+  EXPECT_FALSE(model->canConfirmExport());
+
+  choosers.exportFolders = {std::nullopt, out};
+  model->chooseExportFolder();  // cancelled
+  EXPECT_FALSE(model->exportDraftDirectory());
+  model->chooseExportFolder();
+  EXPECT_EQ(model->exportDraftDirectory(), out);
+  EXPECT_TRUE(model->canConfirmExport());
+
+  model->setIsExporting(true);
+  model->chooseExportFolder();
+  EXPECT_EQ(choosers.exportFolderCalls, 2);
+
+  // Starting without a folder does nothing at all.
+  model->setIsExporting(false);
+  model->setExportDraftDirectory(std::nullopt);
+  PropertySignals notified(*model);
+  QCoro::waitFor(model->startExport());
+  EXPECT_TRUE(notified.signalled().empty());
+}
+
+TEST_F(ExportFormTest, RevealShowsTheExportedFilesOrNothing) {
+  auto model = makeExportModel();
+  model->revealExportedVideos();
+  EXPECT_TRUE(revealer.revealed.empty());
+  model->setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
+  model->revealExportedVideos();
+  ASSERT_EQ(revealer.revealed.size(), 1u);
+  EXPECT_EQ(revealer.revealed[0].size(), 3u);
+}
+
+// A full export of a small recorded package, rendered for real at the preset's size.
+class FullExportTest : public ExportModelTest {
+ protected:
+  // Logs, in order, every change of the properties a run sets, with the status texts.
+  void watch(RecordingWorkspaceModel& model) {
+    const auto log = [this, &model](const char* name) {
+      return [this, &model, name] {
+        changes.push_back(name);
+        if (std::string(name) == "exportStatus") statuses.push_back(model.exportStatus());
+      };
+    };
+    QObject::connect(&model, &RecordingWorkspaceModel::isExportFormPresentedChanged, &context,
+                     log("isExportFormPresented"));
+    QObject::connect(&model, &RecordingWorkspaceModel::recordingStateChanged, &context, log("recordingState"));
+    QObject::connect(&model, &RecordingWorkspaceModel::isExportingChanged, &context, log("isExporting"));
+    QObject::connect(&model, &RecordingWorkspaceModel::isExportResultPresentedChanged, &context,
+                     log("isExportResultPresented"));
+    QObject::connect(&model, &RecordingWorkspaceModel::exportProgressChanged, &context, log("exportProgress"));
+    QObject::connect(&model, &RecordingWorkspaceModel::exportedVideoURLsChanged, &context, log("exportedVideoURLs"));
+    QObject::connect(&model, &RecordingWorkspaceModel::exportStatusChanged, &context, log("exportStatus"));
+  }
+
+  void runToEnd(RecordingWorkspaceModel& model) {
+    auto task = model.startExport();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isExporting(), kRenderTimeoutMs);
+    QCoro::waitFor(std::move(task));
+  }
+
+  QObject context;
+  std::vector<std::string> changes;
+  std::vector<std::string> statuses;
+};
+
+TEST_F(FullExportTest, ARunCommitsTheSettingsRendersAndReportsTheFileInOrder) {
+  auto model = recordedModel(timelineOf({0.25}));  // 8 frames at 30 fps
+  ProjectMetadata header = model->projectMetadata();
+  header.exportSettings.framesPerSecond = 60;
+  model->setProjectMetadata(header);
+  // A result of an earlier run is still shown and the form is open.
+  model->setExportedVideoURLs({out / "old.mp4"});
+  model->setIsExportResultPresented(true);
+  model->setExportProgress(1);
+  model->presentExportForm();
+  model->setExportDraftName("B");
+  model->setExportDraftDirectory(out);
+  watch(*model);
+
+  auto task = model->startExport();
+  // Everything before the render happened at once: the settings are committed and saved.
+  EXPECT_TRUE(model->isExporting());
+  EXPECT_EQ(model->recordingState(), RecordingState::exporting);
+  const auto saved = json::decodeDocument<ProjectMetadata>(readFile(paths().projectJSON));
+  EXPECT_EQ(saved.exportSettings, committedExportSettings(ExportPreset::socialReady, "B"));
+  EXPECT_EQ(saved.exportSettings.framesPerSecond, 30);
+  EXPECT_EQ(model->projectMetadata().exportSettings.framesPerSecond, 30);
+  const std::vector<std::string> start = {
+      "isExportFormPresented", "recordingState",    "isExporting", "isExportResultPresented",
+      "exportProgress",        "exportedVideoURLs", "exportStatus"};
+  EXPECT_EQ(changes, start);
+
+  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QCoro::waitFor(std::move(task));
+  EXPECT_EQ(model->exportStatus(), "Exported B.mp4");
+  EXPECT_EQ(model->exportedVideoURLs(), FileURLs{out / "B.mp4"});
+  EXPECT_EQ(model->exportProgress(), 1);
+  EXPECT_TRUE(model->isExportResultPresented());
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_EQ(model->exportDraftName(), "B");
+  // The tail: result (the progress already stood at 1 after the last frame), then the
+  // exporting flag, then the state it found.
+  const std::vector<std::string> tail = {"exportedVideoURLs", "exportStatus", "isExportResultPresented", "isExporting",
+                                         "recordingState"};
+  ASSERT_GE(changes.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(changes.end() - tail.size(), changes.end()), tail);
+  // Eight frames: 1 of 8 reads 13%.
+  const std::vector<std::string> expected = {"Exporting 0%",   "Exporting 13%", "Exporting 25%", "Exporting 38%",
+                                             "Exporting 50%",  "Exporting 63%", "Exporting 75%", "Exporting 88%",
+                                             "Exporting 100%", "Exported B.mp4"};
+  EXPECT_EQ(statuses, expected);
+
+  const MediaInfo info = probeMedia(out / "B.mp4");
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->width, 1080);
+  EXPECT_EQ(info.video->height, 1920);
+  EXPECT_EQ(info.video->frameCount, 8);
+  EXPECT_EQ(outputNames(), std::vector<std::string>{"B.mp4"});
+}
+
+TEST_F(FullExportTest, ANameOfSpacesExportsUnderTheDayDefaultAndAClashTakesTheNextName) {
+  auto model = recordedModel(timelineOf({0.09}));  // 3 frames
+  const std::string day = defaultExportBaseName(Date::now());
+  std::ofstream(out / (day + ".mp4")) << "mine";
+  model->setExportDraftName("   ");
+  watch(*model);
+
+  runToEnd(*model);
+  EXPECT_EQ(model->exportStatus(), "Exported " + day + "_01.mp4");
+  EXPECT_EQ(model->exportedVideoURLs(), FileURLs{out / (day + "_01.mp4")});
+  EXPECT_EQ(model->exportDraftName(), day);
+  EXPECT_EQ(model->projectMetadata().exportSettings.lastExportBaseName, day);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Exporting 33%"), statuses.end());
+  EXPECT_EQ(readFile(out / (day + ".mp4")), "mine");
+}
+
+TEST_F(FullExportTest, AFilePlacedAtTheOutputDuringTheRenderIsLeftAndTheResultNamesTheWrittenFile) {
+  auto model = recordedModel(timelineOf({1.0}));
+  model->setExportDraftName("B");
+  auto task = model->startExport();
+  QTRY_VERIFY_WITH_TIMEOUT(model->exportProgress() > 0, kRenderTimeoutMs);
+  std::ofstream(out / "B.mp4") << "placed during the render";
+
+  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QCoro::waitFor(std::move(task));
+  EXPECT_EQ(readFile(out / "B.mp4"), "placed during the render");
+  ASSERT_EQ(model->exportedVideoURLs().size(), 1u);
+  const std::filesystem::path written = model->exportedVideoURLs()[0];
+  EXPECT_NE(written, out / "B.mp4");
+  EXPECT_EQ(written.parent_path(), out);
+  EXPECT_EQ(model->exportStatus(), "Exported " + written.filename().string());
+  EXPECT_EQ(probeMedia(written).video->frameCount, 30);
+
+  model->revealExportedVideos();
+  ASSERT_EQ(revealer.revealed.size(), 1u);
+  EXPECT_EQ(revealer.revealed[0], FileURLs{written});
+}
+
+TEST_F(FullExportTest, AVanishedFolderFailsWithTheWritersTextAndLeavesNothing) {
+  auto model = recordedModel(timelineOf({0.25}));
+  model->setRecordingState(RecordingState::playback);
+  model->setExportDraftName("B");
+  model->setExportDraftDirectory(dir / "Gone");
+
+  runToEnd(*model);
+  EXPECT_EQ(model->exportStatus().rfind("Export failed: The export writer could not be created", 0), 0u)
+      << model->exportStatus();
+  EXPECT_TRUE(model->exportedVideoURLs().empty());
+  EXPECT_TRUE(model->isExportResultPresented());
+  EXPECT_EQ(model->recordingState(), RecordingState::playback);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Gone"));
+}
+
+TEST_F(FullExportTest, ClosingMidRenderCancelsTheRunAndRestoresTheState) {
+  auto model = recordedModel(timelineOf({2.0}));
+  model->setExportDraftName("B");
+  // Nothing runs: the stop completes at once.
+  QCoro::waitFor(model->stopExportForClosing());
+
+  model->startExport();  // the screen keeps no handle
+  QTRY_VERIFY_WITH_TIMEOUT(model->exportProgress() > 0, kRenderTimeoutMs);
+  QCoro::waitFor(model->stopExportForClosing());
+
+  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  EXPECT_FALSE(model->isExporting());
+  EXPECT_TRUE(model->isExportResultPresented());
+  EXPECT_TRUE(model->exportedVideoURLs().empty());
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_GT(model->exportProgress(), 0);
+  EXPECT_LT(model->exportProgress(), 1);
+  EXPECT_TRUE(outputNames().empty());  // no hidden temporary file either
+  // The model can be released now.
+  model.reset();
+}
+
+}  // namespace
+}  // namespace vorna::test

@@ -1,0 +1,116 @@
+#pragma once
+
+// The export tests' bench: a workspace paused on a small recorded package (one real video
+// file per segment), with scripted file choosers and a file revealer that records what it
+// was asked to show.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EditingTestSupport.hpp"
+#include "support/MediaFixtures.hpp"
+#include "workspace/FileRevealer.hpp"
+#include "workspace/WorkspaceFileChoosers.hpp"
+
+namespace vorna::test {
+
+// Answers each chooser with the next path the test queued (none: the user cancelled) and
+// counts how often each was opened.
+class ScriptedFileChoosers final : public WorkspaceFileChoosers {
+ public:
+  std::optional<std::filesystem::path> chooseExportFolder() override {
+    ++exportFolderCalls;
+    return next(exportFolders);
+  }
+  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+    ++watermarkImageCalls;
+    return next(watermarkImages);
+  }
+
+  std::vector<std::optional<std::filesystem::path>> exportFolders;
+  std::vector<std::optional<std::filesystem::path>> watermarkImages;
+  int exportFolderCalls = 0;
+  int watermarkImageCalls = 0;
+
+ private:
+  static std::optional<std::filesystem::path> next(std::vector<std::optional<std::filesystem::path>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    auto answer = queue.front();
+    queue.erase(queue.begin());
+    return answer;
+  }
+};
+
+class RecordingFileRevealer final : public FileRevealer {
+ public:
+  void reveal(const std::vector<std::filesystem::path>& files) override { revealed.push_back(files); }
+  std::vector<std::vector<std::filesystem::path>> revealed;
+};
+
+class ExportModelTest : public EditingModelTest {
+ protected:
+  static constexpr int kFps = 30;
+
+  std::unique_ptr<RecordingWorkspaceModel> makeExportModel() {
+    return std::make_unique<RecordingWorkspaceModel>(
+        RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, &revealer}, store);
+  }
+
+  // A workspace paused on `timeline` with a raw video of each segment's length in the
+  // package (the picture: the frame index strip), as after a take.
+  std::unique_ptr<RecordingWorkspaceModel> recordedModel(TimelineProject timeline) {
+    auto model = makeExportModel();
+    std::filesystem::create_directories(paths().assetsDirectory);
+    RawRecordingAssets assets;
+    for (const RecordingSegment& segment : timeline.segments) {
+      RawRecordingAsset asset;
+      asset.id = Uuid::random();
+      asset.segmentID = segment.id;
+      asset.relativePath = "Assets/screen-" + segment.id.toString() + ".mp4";
+      asset.duration = segment.effectiveEnd(timeline.duration) - segment.startTime;
+      VideoSpec video;
+      video.width = 90;
+      video.height = 160;
+      video.seconds = *asset.duration + 0.1;
+      writeTestVideo(paths().packageURL / asset.relativePath, video);
+      assets.push_back(asset);
+    }
+    const double duration = timeline.duration;
+    model->setTimeline(std::move(timeline));
+    model->setRawAssets(std::move(assets));
+    model->setRecordingState(RecordingState::paused);
+    model->setElapsedTime(duration);
+    model->setPlaybackTime(duration);
+    model->setExportDraftDirectory(out);
+    // Only source 1 is bound: it fills the canvas.
+    CompositionState whole = CompositionState::defaultState();
+    whole.setPercent(SplitValue::hundred, SourceID::source1);
+    ProjectMetadata header = model->projectMetadata();
+    header.compositionState = whole;
+    header.watermarkSettings.isVisible = false;
+    model->setProjectMetadata(header);
+    model->setCompositionState(whole);
+    std::filesystem::create_directories(out);
+    return model;
+  }
+
+  // Every entry of the export folder, by name.
+  std::vector<std::string> outputNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScriptedFileChoosers choosers;
+  RecordingFileRevealer revealer;
+  std::filesystem::path out = dir / "Exports";
+};
+
+}  // namespace vorna::test
