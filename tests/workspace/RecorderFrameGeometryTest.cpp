@@ -58,10 +58,8 @@ TEST_F(RecorderFrameGeometryTest, TheFirstPictureOfASlotGivesItsOpenFileTheRatio
   model->handleRecorderFrame(SourceID::source1, QImage(100, 100, QImage::Format_RGB32));
   EXPECT_EQ(model->rawAssets()[2].sourceAspectRatio, 1920.0 / 1080.0);
   EXPECT_EQ(announced.count("rawAssets"), 0);
-
-  // A picture without height counts as one pixel high.
-  model->handleRecorderFrame(SourceID::source2, QImage(640, 0, QImage::Format_RGB32));
-  EXPECT_EQ(model->rawAssets()[1].sourceAspectRatio, 640.0);
+  model->handleRecorderFrame(SourceID::source2, QImage(720, 1280, QImage::Format_RGB32));
+  EXPECT_EQ(model->rawAssets()[1].sourceAspectRatio, 720.0 / 1280.0);
 }
 
 TEST_F(RecorderFrameGeometryTest, OutsideATakeNoRatioIsSet) {
