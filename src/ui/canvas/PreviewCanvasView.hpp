@@ -10,9 +10,13 @@
 // for a framing change (a framing drag follows the pointer). The countdown enters and leaves
 // over 0.18 s ease-out while the layers beneath blur with a radius of up to 14.
 //
-// Input goes to what is seen on top: a press on the raised popup block, else on the base
-// block beneath, that moves 2 points or more is a framing drag of that block; less is a
-// click, which clears the shape selection (onDeselectShape) anywhere on the canvas.
+// Input goes to what is seen on top. While a shape is selected the shape editor layer takes
+// every press (ShapeEditorLayer: handles, the shape's move and click, and a click elsewhere
+// that clears the selection); nothing beneath gets it. Otherwise a press on the raised popup
+// block, else on a shape (topmost first), else on the base block beneath: on a block, a
+// press that moves 2 points or more is a framing drag of that block and less is a click,
+// which clears the shape selection (onDeselectShape); on a shape, a click selects it
+// (onSelectShape) and a drag does nothing.
 //
 // Main thread only.
 
@@ -22,12 +26,15 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "document/LayoutInstructions.hpp"
 #include "ui/canvas/CanvasLayoutResolver.hpp"
+#include "ui/canvas/DestinationGhosts.hpp"
 #include "ui/canvas/PreviewCanvasInputs.hpp"
 #include "ui/canvas/PreviewCanvasPainter.hpp"
 #include "ui/canvas/RecordCountdownOverlay.hpp"
+#include "ui/canvas/ShapeEditorLayer.hpp"
 #include "ui/style/Animation.hpp"
 
 namespace vorna {
@@ -52,6 +59,12 @@ class PreviewCanvasView : public QWidget {
   LayoutInstructions displayedLayout() const;
 
   bool isLayoutAnimating() const { return layoutAnimation_ != nullptr; }
+
+  // The destination ghosts of the current inputs and canvas size.
+  const std::optional<LayoutRenderInstruction>& popupDestinationGhost() const { return popupGhost_; }
+  const std::vector<RangeEditDestinationGhostInstruction>& rangeEditDestinationGhosts() const { return rangeGhosts_; }
+
+  const ShapeEditorLayer& shapeEditor() const { return editor_; }
   double countdownPresence() const { return countdownPresence_; }
 
   QSize sizeHint() const override { return {360, 640}; }
@@ -69,13 +82,18 @@ class PreviewCanvasView : public QWidget {
     std::optional<SourceID> slot;  // the block pressed, if any
     bool isDragging = false;       // moved 2 points or more
     std::optional<SourceFramePosition> startPosition;
+    std::optional<Uuid> shapeID;  // the shape pressed, instead of a block
+    double farthest = 0;          // points from the press
   };
 
   Size currentCanvasSize() const;
   void relayout(bool animate);
   void updateCountdown(const std::optional<int>& previous);
   void animateCountdownPresence(double target);
-  std::optional<SourceID> blockAt(QPointF canvasPoint) const;
+  std::optional<SourceID> blockAt(QPointF canvasPoint, bool raised) const;
+  void updateGhosts();
+  void paintOverLayers(QPainter& painter, bool clipToCanvas);
+  void releaseOnShape(const Drag& drag);
   void dragTo(QPointF canvasPoint, bool ended);
   void markDirty();
 
@@ -96,9 +114,14 @@ class PreviewCanvasView : public QWidget {
   QPointer<QVariantAnimation> digitAnimation_;
 
   std::optional<Drag> drag_;
+  ShapeEditorLayer editor_{*this};
 
-  QImage layers_;
+  std::optional<LayoutRenderInstruction> popupGhost_;
+  std::vector<RangeEditDestinationGhostInstruction> rangeGhosts_;
+
+  QImage layers_;  // layers 1 to 4 (PreviewCanvasPainter)
   bool layersDirty_ = true;
+  QImage composite_;  // every layer, for the countdown's blur
 };
 
 }  // namespace vorna
