@@ -26,6 +26,13 @@ QColor black(double opacity) { return QColor::fromRgbF(0, 0, 0, static_cast<floa
 constexpr double kLabelPaddingX = 7;
 constexpr double kLabelPaddingY = 3;
 
+// The area a line of `width` along `outline` covers.
+QPainterPath strokeOf(const QPainterPath& outline, double width) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(width);
+  return stroker.createStroke(outline);
+}
+
 void paintDot(QPainter& painter, Point centre, double diameter, const QColor& fill) {
   painter.setPen(QPen(black(0.38), 1));
   painter.setBrush(fill);
@@ -54,13 +61,12 @@ void paintPopupDestinationGhost(QPainter& painter, const LayoutRenderInstruction
   const QPainterPath outline = slotOutlinePath(instruction.shape, frame);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  shadows.draw(painter, outline, {black(0.34), 12, QPointF(0, 8)}, devicePixelRatio);
+  // The ghost is nearly clear inside: its outline casts the shadow, not its faint fill.
+  shadows.draw(painter, strokeOf(outline, 1.5), {black(0.34), 12, QPointF(0, 8)}, devicePixelRatio);
   painter.fillPath(outline, white(0.07));
   painter.strokePath(outline, dashedPen(white(0.72), 1.5, {5, 5}, 0, Qt::RoundCap));
   // The accent line blurred with a deviation of 2: the shadow of the line's own outline.
-  QPainterPathStroker stroker;
-  stroker.setWidth(1);
-  shadows.draw(painter, stroker.createStroke(outline), {accent(0.45), 4, QPointF()}, devicePixelRatio);
+  shadows.draw(painter, strokeOf(outline, 1), {accent(0.45), 4, QPointF()}, devicePixelRatio);
   painter.restore();
 }
 
@@ -78,7 +84,7 @@ void paintRangeEditDestinationGhost(QPainter& painter, const RangeEditDestinatio
   const QRectF frame = toQ(ghost.targetInstruction.frame);
   const QPainterPath box = slotOutlinePath(ghost.targetInstruction.shape, frame);
   if (!frame.isEmpty()) {
-    shadows.draw(painter, box, {accent(0.18), 10, QPointF()}, devicePixelRatio);
+    shadows.draw(painter, strokeOf(box, 1.8), {accent(0.18), 10, QPointF()}, devicePixelRatio);
     painter.fillPath(box, accent(0.08));
     painter.strokePath(box, dashedPen(accent(0.92), 1.8, {6, 5}, 0, Qt::RoundCap));
     painter.strokePath(box, QPen(white(0.36), 1));
