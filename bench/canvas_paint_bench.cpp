@@ -8,7 +8,8 @@
 // With shapes: two pixelated shapes over both slots, three solid and bordered ones and a
 // selected shape with its chrome, repainted per live frame; and one move step of a drag of
 // the selected shape. Goal: the shapes add no more to a paint than the export's blur of the
-// same region costs (BM_ExportPixelatedBlur), and a move step repaints no source.
+// same shapes cost the export per frame (BM_ExportFrameShapes, with minus without), and a
+// move step repaints no source.
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "export/ExportBlur.hpp"
+#include "export/ExportFrameDrawer.hpp"
 #include "export/ShapePainting.hpp"
 #include "ui/canvas/PreviewCanvasView.hpp"
 
@@ -177,28 +178,34 @@ void BM_ShapeMoveStep(benchmark::State& state) {
   QCoreApplication::sendEvent(&view, &release);
 }
 
-// What the export spends per frame on the same pixelated shapes: the blur of the region
-// around them at the canvas's resolution.
-void BM_ExportPixelatedBlur(benchmark::State& state) {
+// What the export spends per frame on the same shapes: a frame of the export's drawer with
+// nothing but its background, without shapes (0) and with the scene's shapes (1). The
+// difference is the export's cost of the shapes, blur and fills included.
+void BM_ExportFrameShapes(benchmark::State& state) {
   application();
   const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const Size canvas{static_cast<double>(size.width()), static_cast<double>(size.height())};
-  const QImage frame = picture(size, Qt::darkBlue, Qt::darkYellow).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const double sigma = pixelatedShapeBlurRadius(canvas.width);
-  QRectF bounds;
-  for (const ShapeClip& clip : sceneShapes())
-    if (clip.style == ShapeStyle::pixelated) bounds |= exportShapePath(clip, canvas).boundingRect();
-  const QRect region =
-      bounds.adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma).toAlignedRect().intersected(frame.rect());
+  WatermarkSettings noWatermark;
+  noWatermark.isVisible = false;
+  const ExportFrameDrawer drawer(canvas, state.range(2) != 0 ? sceneShapes() : std::vector<ShapeClip>{}, 10,
+                                 noWatermark, QImage());
+  ExportFrameContent content;
+  content.time = 1;
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
-    const QImage blurred = blurredForOutput(frame.copy(region), region.size(), sigma);
-    benchmark::DoNotOptimize(blurred.constBits());
+    drawer.draw(frame, content);
+    benchmark::DoNotOptimize(frame.constBits());
   }
 }
 
 BENCHMARK(BM_NewLiveFrameWithShapes)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeMoveStep)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportPixelatedBlur)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFrameShapes)
+    ->Args({540, 960, 0})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 0})
+    ->Args({1080, 1920, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NewLiveFrame(benchmark::State& state) { paintWithNewFrames(state, false); }
 void BM_NewLiveFrameUnderCountdown(benchmark::State& state) { paintWithNewFrames(state, true); }
