@@ -3,7 +3,6 @@
 #include <QBrush>
 #include <QPainter>
 #include <QPen>
-#include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "document/SourceFramingGeometry.hpp"
 #include "export/ExportBlur.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ShapePainting.hpp"
 
 namespace vorna {
 
@@ -27,22 +27,6 @@ constexpr double kWatermarkShadowSigma = 5;   // a shadow blur of 10
 constexpr double kWatermarkShadowAlpha = 0.36;
 
 QRectF toQ(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
-
-QColor shapeColor(ShapeColor color) {
-  switch (color) {
-    case ShapeColor::white:
-      return QColor::fromRgbF(1, 1, 1);
-    case ShapeColor::black:
-      return QColor::fromRgbF(0, 0, 0);
-    case ShapeColor::red:
-      return QColor::fromRgbF(1.0f, 0.12f, 0.1f);
-    case ShapeColor::orange:
-      return QColor::fromRgbF(1.0f, 0.48f, 0.08f);
-    case ShapeColor::cyan:
-      return QColor::fromRgbF(0.0f, 0.86f, 0.95f);
-  }
-  return Qt::white;
-}
 
 // Draws `image` into `target`; a picture already at the target's size is placed on whole
 // pixels without resampling.
@@ -70,28 +54,6 @@ void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFram
     painter.fillRect(toQ(slot), QColor::fromRgbF(0, 0, 0, kFillDarkening));
   }
   drawPicture(painter, toQ(geometry.contentRect), image);
-}
-
-QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize) {
-  const double W = canvasSize.width;
-  const double H = canvasSize.height;
-  QPainterPath path;
-  if (const ShapeGeometry::Arrow* arrow = shape.geometry.arrowEnds()) {
-    const auto corners =
-        ShapeGeometry::arrowPath({W * arrow->start.x, H * arrow->start.y}, {W * arrow->end.x, H * arrow->end.y}, W);
-    QPolygonF polygon;
-    for (const Point& p : corners) polygon << QPointF(p.x, p.y);
-    path.addPolygon(polygon);
-    path.closeSubpath();
-  } else if (const NormalizedRect* r = shape.geometry.frameRect()) {
-    const QRectF rect(W * r->x, H * r->y, W * r->width, H * r->height);
-    if (shape.kind == ShapeKind::ellipse) {
-      path.addEllipse(rect);
-    } else {
-      path.addRect(rect);
-    }
-  }
-  return path;
 }
 
 ExportFrameDrawer::ExportFrameDrawer(Size canvasSize, std::vector<ShapeClip> shapes, double timelineDuration,
@@ -202,53 +164,8 @@ void ExportFrameDrawer::drawShapes(QPainter& painter, const QImage& canvas, doub
   std::vector<const ShapeClip*> visible;
   for (const ShapeClip& shape : shapes_)
     if (shape.isVisible(t, timelineDuration_)) visible.push_back(&shape);
-  if (visible.empty()) return;
-
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-
-  // Pixelated shapes first, all from one blur of what lies beneath them (background and
-  // lower layer). Each is filled on its own so overlapping outlines never cancel out.
-  const bool anyPixelated =
-      std::any_of(visible.begin(), visible.end(), [](const ShapeClip* s) { return s->style == ShapeStyle::pixelated; });
-  if (anyPixelated) {
-    // Only the area around the pixelated shapes is blurred: three standard deviations
-    // beyond their bounds, what lies further out adds nothing inside them.
-    const double sigma = std::max(12.0, 0.05 * canvasSize_.width);
-    QRectF bounds;
-    for (const ShapeClip* shape : visible)
-      if (shape->style == ShapeStyle::pixelated) bounds |= exportShapePath(*shape, canvasSize_).boundingRect();
-    const double margin = 3 * sigma;
-    const QRect region = bounds.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(canvas.rect());
-    const QImage blurred = region.isEmpty() ? QImage() : blurredForOutput(canvas.copy(region), region.size(), sigma);
-    if (!blurred.isNull()) {
-      QBrush texture(blurred);
-      QTransform placement = QTransform::fromTranslate(region.x(), region.y());
-      placement.scale(static_cast<double>(region.width()) / blurred.width(),
-                      static_cast<double>(region.height()) / blurred.height());
-      texture.setTransform(placement);
-      for (const ShapeClip* shape : visible)
-        if (shape->style == ShapeStyle::pixelated) painter.fillPath(exportShapePath(*shape, canvasSize_), texture);
-    }
-  }
-
-  const double lineWidth = std::max(1.0, 0.006 * canvasSize_.width);
-  for (const ShapeClip* shape : visible) {
-    const QPainterPath path = exportShapePath(*shape, canvasSize_);
-    const QColor color = shapeColor(shape->color);
-    switch (shape->style) {
-      case ShapeStyle::solid:
-        painter.fillPath(path, color);
-        break;
-      case ShapeStyle::bordered:
-        painter.strokePath(path, QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        break;
-      case ShapeStyle::pixelated:
-        break;
-    }
-  }
-  painter.restore();
+  // What lies beneath them so far (background and lower layer) is what pixelated shapes blur.
+  paintShapes(painter, canvas, visible, canvasSize_);
 }
 
 void ExportFrameDrawer::drawWatermark(QPainter& painter) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPainterPath>
 #include <vector>
 
 #include "document/Geometry.hpp"
@@ -51,9 +50,6 @@ class ExportFrameDrawer {
   QImage watermarkShadow_;
   QRectF watermarkShadowRect_;
 };
-
-// The outline of a shape on a canvas of `canvasSize` (canvas coordinates).
-QPainterPath exportShapePath(const ShapeClip& shape, Size canvasSize);
 
 // Paints one slot's picture as every export frame shows it: for a fitted picture the
 // blurred, enlarged and dimmed backdrop anchored like the picture, then the picture in

@@ -34,9 +34,10 @@ class CanvasLayoutResolver {
   // The layout to draw with the live framing applied.
   LayoutInstructions layoutInstructions(const PreviewCanvasInputs& inputs, Size canvasSize);
 
- private:
+  // `actions` sorted for evaluation, kept until a different list is asked for.
   const SortedTimelineActions& sorted(const std::vector<TimelineAction>& actions);
 
+ private:
   std::vector<TimelineAction> sortedFrom_;
   SortedTimelineActions sorted_;
 };

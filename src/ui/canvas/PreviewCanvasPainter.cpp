@@ -3,7 +3,9 @@
 #include <QPainter>
 #include <cmath>
 
+#include "export/ShapePainting.hpp"
 #include "ui/canvas/CanvasGuides.hpp"
+#include "ui/canvas/DestinationGhostPainter.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
@@ -51,12 +53,29 @@ void PreviewCanvasPainter::paintLayers(QImage& layers, const PreviewCanvasInputs
       if (isRaisedLayerInstruction(instruction) != raised) continue;
       blocks_.paint(painter, sourceBlockValues(inputs, instruction, canvas.height, pictures), ratio);
     }
+    if (!raised) {
+      // The pixelated shapes blur what the base blocks have painted so far.
+      const std::vector<ShapeClip> ordered = shapeDrawOrder(inputs.shapeClips);
+      std::vector<const ShapeClip*> shapes;
+      shapes.reserve(ordered.size());
+      for (const ShapeClip& shape : ordered) shapes.push_back(&shape);
+      paintShapes(painter, layers, shapes, canvas);
+    }
   }
+  if (inputs.watermarkSettings.isVisible) watermark_.update(inputs.customWatermarkURL);
+}
+
+void PreviewCanvasPainter::paintUpperLayers(QPainter& painter, const PreviewCanvasInputs& inputs,
+                                            const LayoutInstructions& layout,
+                                            const std::optional<LayoutRenderInstruction>& popupGhost,
+                                            const std::vector<RangeEditDestinationGhostInstruction>& rangeGhosts,
+                                            double devicePixelRatio) {
+  if (popupGhost) paintPopupDestinationGhost(painter, *popupGhost, shadows_, devicePixelRatio);
+  for (const RangeEditDestinationGhostInstruction& ghost : rangeGhosts)
+    paintRangeEditDestinationGhost(painter, ghost, shadows_, devicePixelRatio);
   if (inputs.showsSafeZones) paintSafeZoneGuides(painter, toQ(layout.safeZoneFrame));
-  if (inputs.watermarkSettings.isVisible) {
-    watermark_.update(inputs.customWatermarkURL);
-    paintWatermark(painter, inputs.watermarkSettings, canvas, ratio);
-  }
+  if (inputs.watermarkSettings.isVisible)
+    paintWatermark(painter, inputs.watermarkSettings, layout.canvasSize, devicePixelRatio);
 }
 
 void PreviewCanvasPainter::paintWatermark(QPainter& painter, const WatermarkSettings& settings, Size canvasSize,

@@ -1,20 +1,29 @@
 #pragma once
 
-// Paints the preview canvas's layer stack, back to front, into one canvas-sized image:
+// Paints the preview canvas's layer stack, back to front:
 //  1. base source blocks: every slot of a stacked layout, the full-canvas primary of a popup
-//  2.-3. the shapes' blur and shapes (drawn by the shape overlays, not here)
+//  2. the blur of the pixelated shapes: what layer 1 shows, blurred, in their outlines
+//  3. the shapes, in their draw order (pixelated ones draw nothing of their own)
 //  4. raised source blocks: the popup source
-//  5.-7. shape editor and destination ghosts (drawn by their overlays, not here)
+//  5. the shape editor's selection chrome (the view's ShapeEditorLayer)
+//  6. the popup destination ghost
+//  7. the range-edit destination ghosts
 //  8. the safe-zone guides
 //  9. the watermark
-// Both slots of a stacked layout lie in the base layer, as the export draws them: shapes
-// lie above both, and only a popup floats above the shapes. The background, the countdown
-// blur and the countdown overlay are the view's. Main thread only.
+// Layers 1 to 4 change only with the inputs and go into one cached canvas-sized image;
+// layers 6 to 9 are cheap and drawn over it on every repaint, so a drag that changes only
+// the chrome repaints no source. Both slots of a stacked layout lie in the base layer, as
+// the export draws them: shapes and their blur lie above both, and only a popup floats
+// above the shapes. Shapes are painted by the export's shape painter. The background, the
+// countdown blur and the countdown overlay are the view's. Main thread only.
 
 #include <QImage>
+#include <optional>
+#include <vector>
 
 #include "document/LayoutInstructions.hpp"
 #include "ui/canvas/CanvasWatermark.hpp"
+#include "ui/canvas/DestinationGhosts.hpp"
 #include "ui/canvas/PreviewCanvasInputs.hpp"
 #include "ui/canvas/SourceBlockPainter.hpp"
 #include "ui/style/DropShadowCache.hpp"
@@ -41,10 +50,15 @@ SourceBlockValues sourceBlockValues(const PreviewCanvasInputs& inputs, const Lay
 
 class PreviewCanvasPainter {
  public:
-  // Paints the layers for `layout` (live framing applied) into `layers`, an image of the
+  // Paints layers 1 to 4 for `layout` (live framing applied) into `layers`, an image of the
   // canvas size in device pixels (its device pixel ratio set), which is cleared first.
   void paintLayers(QImage& layers, const PreviewCanvasInputs& inputs, const LayoutInstructions& layout,
                    const CanvasPlaybackPictures& pictures = {});
+
+  // Paints layers 6 to 9 with `painter` in canvas points.
+  void paintUpperLayers(QPainter& painter, const PreviewCanvasInputs& inputs, const LayoutInstructions& layout,
+                        const std::optional<LayoutRenderInstruction>& popupGhost,
+                        const std::vector<RangeEditDestinationGhostInstruction>& rangeGhosts, double devicePixelRatio);
 
   // The canvas background with its shadow, in `rect` of the widget.
   void paintBackground(QPainter& painter, const QRectF& rect, double devicePixelRatio);

@@ -1,9 +1,12 @@
 #include "ui/canvas/PreviewCanvasView.hpp"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <cmath>
 
+#include "ui/canvas/ShapeHitTesting.hpp"
 #include "ui/style/BlurEffect.hpp"
 
 namespace vorna {
@@ -69,6 +72,9 @@ void PreviewCanvasView::setInputs(PreviewCanvasInputs inputs) {
   const std::optional<int> previousCountdown = inputs_.recordCountdownValue;
   inputs_ = std::move(inputs);
   relayout(true);
+  editor_.sync(inputs_);
+  if (drag_ && drag_->shapeID && ShapeEditorLayer::blocksCanvas(inputs_)) drag_.reset();
+  updateGhosts();
   updateCountdown(previousCountdown);
   updatePlaybackPlayers();
   markDirty();
@@ -107,6 +113,13 @@ CanvasPlaybackPictures PreviewCanvasView::playbackPictures() const {
   if (const SourcePlaybackPlayer* player = playbackPlayer(SourceID::source1)) pictures.source1 = player->picture();
   if (const SourcePlaybackPlayer* player = playbackPlayer(SourceID::source2)) pictures.source2 = player->picture();
   return pictures;
+}
+
+void PreviewCanvasView::updateGhosts() {
+  const SortedTimelineActions& actions =
+      resolver_.sorted(inputs_.timeline ? inputs_.timeline->actions : std::vector<TimelineAction>{});
+  popupGhost_ = vorna::popupDestinationGhost(inputs_, actions, target_, canvasSize_);
+  rangeGhosts_ = vorna::rangeEditDestinationGhosts(inputs_, canvasSize_);
 }
 
 void PreviewCanvasView::relayout(bool animate) {
@@ -185,6 +198,7 @@ void PreviewCanvasView::animateCountdownPresence(double target) {
 void PreviewCanvasView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout(false);
+  updateGhosts();
   layersDirty_ = true;
 }
 
@@ -210,36 +224,60 @@ void PreviewCanvasView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter_.paintBackground(painter, rect, ratio);
-  painter.save();
-  painter.setClipRect(rect);
   if (countdownPresence_ > 0) {
+    // Every layer blurs beneath the countdown: composed first, then blurred as one.
+    if (composite_.size() != layers_.size() || composite_.devicePixelRatio() != ratio) {
+      composite_ = QImage(layers_.size(), QImage::Format_ARGB32_Premultiplied);
+      composite_.setDevicePixelRatio(ratio);
+    }
+    if (composite_.isNull()) return;
+    composite_.fill(Qt::transparent);
+    {
+      QPainter p(&composite_);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QPointF(0, 0), layers_);
+      paintOverLayers(p, false);
+    }
+    painter.save();
+    painter.setClipRect(rect);
     drawBlurredImage(painter, QRectF(rect.topLeft(), QSizeF(layers_.width() / ratio, layers_.height() / ratio)),
-                     layers_, kCountdownBlurRadius * countdownPresence_, BlurEdges::transparent);
-  } else {
-    painter.drawImage(rect.topLeft(), layers_);
-  }
-  painter.restore();
-  if (countdownPresence_ > 0) {
+                     composite_, kCountdownBlurRadius * countdownPresence_, BlurEdges::transparent);
+    painter.restore();
     CountdownAppearance appearance = countdown_;
     appearance.presence = countdownPresence_;
     painter.save();
     painter.setClipRect(rect);
     paintRecordCountdownOverlay(painter, rect, appearance, painter_.shadows(), ratio);
     painter.restore();
+    return;
   }
+  painter.save();
+  painter.setClipRect(rect);
+  painter.drawImage(rect.topLeft(), layers_);
+  painter.restore();
+  painter.save();
+  painter.translate(rect.topLeft());
+  paintOverLayers(painter, true);
+  painter.restore();
 }
 
-std::optional<SourceID> PreviewCanvasView::blockAt(QPointF canvasPoint) const {
+void PreviewCanvasView::paintOverLayers(QPainter& painter, bool clipToCanvas) {
+  // The chrome's handles may reach past the canvas's edges; the layers above it may not.
+  editor_.paint(painter, inputs_, canvasSize_);
+  if (clipToCanvas) painter.setClipRect(QRectF(0, 0, canvasSize_.width, canvasSize_.height));
+  painter_.paintUpperLayers(painter, inputs_, displayedLayout(), popupGhost_, rangeGhosts_,
+                            painter.device()->devicePixelRatioF());
+}
+
+std::optional<SourceID> PreviewCanvasView::blockAt(QPointF canvasPoint, bool raised) const {
   const LayoutInstructions layout = displayedLayout();
-  // Raised blocks first, then the base blocks from the top of their stack down.
-  for (bool raised : {true, false}) {
-    for (auto it = layout.sources.rbegin(); it != layout.sources.rend(); ++it) {
-      if (isRaisedLayerInstruction(*it) != raised) continue;
-      const Rect f = it->frame.standardized();
-      if (canvasPoint.x() >= f.minX() && canvasPoint.x() <= f.maxX() && canvasPoint.y() >= f.minY() &&
-          canvasPoint.y() <= f.maxY())
-        return it->sourceID;
-    }
+  // From the top of the layer's stack down.
+  for (auto it = layout.sources.rbegin(); it != layout.sources.rend(); ++it) {
+    if (isRaisedLayerInstruction(*it) != raised) continue;
+    const Rect f = it->frame.standardized();
+    if (canvasPoint.x() >= f.minX() && canvasPoint.x() <= f.maxX() && canvasPoint.y() >= f.minY() &&
+        canvasPoint.y() <= f.maxY())
+      return it->sourceID;
   }
   return std::nullopt;
 }
@@ -248,17 +286,29 @@ void PreviewCanvasView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   const QRectF rect = canvasRect();
   const QPointF point = event->position() - rect.topLeft();
-  if (!rect.contains(event->position())) {
-    drag_.reset();
+  drag_.reset();
+  event->accept();
+  if (ShapeEditorLayer::blocksCanvas(inputs_)) {
+    editor_.press(inputs_, canvasSize_, point, rect.contains(event->position()));
     return;
   }
-  drag_ = Drag{point, blockAt(point), false, std::nullopt};
-  event->accept();
+  if (!rect.contains(event->position())) return;
+  if (const std::optional<SourceID> raised = blockAt(point, true)) {
+    drag_ = Drag{point, raised, false, std::nullopt, std::nullopt, 0};
+  } else if (const std::optional<ShapeClip> shape = topmostShapeAt(inputs_.shapeClips, canvasSize_, point)) {
+    drag_ = Drag{point, std::nullopt, false, std::nullopt, shape->id, 0};
+  } else {
+    drag_ = Drag{point, blockAt(point, false), false, std::nullopt, std::nullopt, 0};
+  }
 }
 
 void PreviewCanvasView::mouseMoveEvent(QMouseEvent* event) {
-  if (!drag_) return QWidget::mouseMoveEvent(event);
   const QPointF point = event->position() - canvasRect().topLeft();
+  if (editor_.hasGesture()) return editor_.move(inputs_, canvasSize_, point);
+  if (!drag_) return QWidget::mouseMoveEvent(event);
+  const QPointF delta = point - drag_->pressPoint;
+  drag_->farthest = std::max(drag_->farthest, std::hypot(delta.x(), delta.y()));
+  if (drag_->shapeID) return;  // a drag that starts on a shape does nothing
   if (!drag_->isDragging) {
     const QPointF d = point - drag_->pressPoint;
     if (std::hypot(d.x(), d.y()) < kDragThreshold) return;
@@ -268,9 +318,18 @@ void PreviewCanvasView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PreviewCanvasView::mouseReleaseEvent(QMouseEvent* event) {
-  if (!drag_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
   const QPointF point = event->position() - canvasRect().topLeft();
+  if (editor_.hasGesture()) return editor_.release(inputs_, canvasSize_, point);
+  if (!drag_) return QWidget::mouseReleaseEvent(event);
+  const QPointF delta = point - drag_->pressPoint;
+  drag_->farthest = std::max(drag_->farthest, std::hypot(delta.x(), delta.y()));
   const Drag drag = *drag_;
+  if (drag.shapeID) {
+    drag_.reset();
+    releaseOnShape(drag);
+    return;
+  }
   if (drag.isDragging) {
     dragTo(point, true);
   } else if (inputs_.onDeselectShape) {
@@ -280,6 +339,16 @@ void PreviewCanvasView::mouseReleaseEvent(QMouseEvent* event) {
     deselect();
   }
   drag_.reset();
+}
+
+void PreviewCanvasView::releaseOnShape(const Drag& drag) {
+  if (drag.farthest >= QGuiApplication::styleHints()->startDragDistance() || !inputs_.onSelectShape) return;
+  const auto shape = std::find_if(inputs_.shapeClips.begin(), inputs_.shapeClips.end(),
+                                  [&](const ShapeClip& s) { return s.id == *drag.shapeID; });
+  if (shape == inputs_.shapeClips.end()) return;
+  const ShapeClip clicked = *shape;
+  const auto select = inputs_.onSelectShape;  // the call may replace the inputs
+  select(clicked);
 }
 
 void PreviewCanvasView::dragTo(QPointF canvasPoint, bool ended) {

@@ -14,9 +14,13 @@
 // own (decoding on a thread per slot), made when the clip appears and stopped and joined when
 // it is withdrawn or the canvas goes.
 //
-// Input goes to what is seen on top: a press on the raised popup block, else on the base
-// block beneath, that moves 2 points or more is a framing drag of that block; less is a
-// click, which clears the shape selection (onDeselectShape) anywhere on the canvas.
+// Input goes to what is seen on top. While a shape is selected the shape editor layer takes
+// every press (ShapeEditorLayer: handles, the shape's move and click, and a click elsewhere
+// that clears the selection); nothing beneath gets it. Otherwise a press on the raised popup
+// block, else on a shape (topmost first), else on the base block beneath: on a block, a
+// press that moves 2 points or more is a framing drag of that block and less is a click,
+// which clears the shape selection (onDeselectShape); on a shape, a click selects it
+// (onSelectShape) and a drag does nothing.
 //
 // Main thread only.
 
@@ -28,13 +32,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "document/LayoutInstructions.hpp"
 #include "ui/canvas/CanvasLayoutResolver.hpp"
+#include "ui/canvas/DestinationGhosts.hpp"
 #include "ui/canvas/PlaybackClock.hpp"
 #include "ui/canvas/PreviewCanvasInputs.hpp"
 #include "ui/canvas/PreviewCanvasPainter.hpp"
 #include "ui/canvas/RecordCountdownOverlay.hpp"
+#include "ui/canvas/ShapeEditorLayer.hpp"
 #include "ui/canvas/SourcePlaybackPlayer.hpp"
 #include "ui/style/Animation.hpp"
 
@@ -65,6 +72,12 @@ class PreviewCanvasView : public QWidget {
   LayoutInstructions displayedLayout() const;
 
   bool isLayoutAnimating() const { return layoutAnimation_ != nullptr; }
+
+  // The destination ghosts of the current inputs and canvas size.
+  const std::optional<LayoutRenderInstruction>& popupDestinationGhost() const { return popupGhost_; }
+  const std::vector<RangeEditDestinationGhostInstruction>& rangeEditDestinationGhosts() const { return rangeGhosts_; }
+
+  const ShapeEditorLayer& shapeEditor() const { return editor_; }
   double countdownPresence() const { return countdownPresence_; }
 
   QSize sizeHint() const override { return {360, 640}; }
@@ -82,13 +95,18 @@ class PreviewCanvasView : public QWidget {
     std::optional<SourceID> slot;  // the block pressed, if any
     bool isDragging = false;       // moved 2 points or more
     std::optional<SourceFramePosition> startPosition;
+    std::optional<Uuid> shapeID;  // the shape pressed, instead of a block
+    double farthest = 0;          // points from the press
   };
 
   Size currentCanvasSize() const;
   void relayout(bool animate);
   void updateCountdown(const std::optional<int>& previous);
   void animateCountdownPresence(double target);
-  std::optional<SourceID> blockAt(QPointF canvasPoint) const;
+  std::optional<SourceID> blockAt(QPointF canvasPoint, bool raised) const;
+  void updateGhosts();
+  void paintOverLayers(QPainter& painter, bool clipToCanvas);
+  void releaseOnShape(const Drag& drag);
   void dragTo(QPointF canvasPoint, bool ended);
   void markDirty();
   void updatePlaybackPlayers();
@@ -112,9 +130,14 @@ class PreviewCanvasView : public QWidget {
   QPointer<QVariantAnimation> digitAnimation_;
 
   std::optional<Drag> drag_;
+  ShapeEditorLayer editor_{*this};
 
-  QImage layers_;
+  std::optional<LayoutRenderInstruction> popupGhost_;
+  std::vector<RangeEditDestinationGhostInstruction> rangeGhosts_;
+
+  QImage layers_;  // layers 1 to 4 (PreviewCanvasPainter)
   bool layersDirty_ = true;
+  QImage composite_;  // every layer, for the countdown's blur
 
   std::shared_ptr<const PlaybackClock> playbackClock_;
   // Declared last: the players' threads stop before the view's state goes.
