@@ -14,12 +14,16 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       services_(services),
       state_(WorkspaceState::initial(Date::now(), services.folders.moviesFolder())),
       managers_(services.capture),
-      projectStore_(std::move(projectStore)) {}
+      projectStore_(std::move(projectStore)) {
+  // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
+  connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] { sortedActions_.reset(); });
+}
 
 RecordingWorkspaceModel::~RecordingWorkspaceModel() = default;
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {
-  setCompositionState(timelineCompositionAt(state_.timeline, time));
+  if (!sortedActions_) sortedActions_.emplace(state_.timeline.actions);
+  setCompositionState(sortedActions_->compositionUpTo(time, CompositionState::defaultState()));
 }
 
 void RecordingWorkspaceModel::stopPlayback() {
