@@ -188,10 +188,8 @@ MediaProbeWorker& RecordingWorkspaceModel::mediaProbes() {
   return *mediaProbes_;
 }
 
-}  // namespace vorna
-
-namespace vorna {
-
-void RecordingWorkspaceModel::startPreviewRefresh() {}
+void RecordingWorkspaceModel::startPreviewRefresh() {
+  refreshPreviews();  // runs on by itself and holds the model weakly
+}
 
 }  // namespace vorna
