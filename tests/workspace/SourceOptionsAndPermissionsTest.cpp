@@ -1,0 +1,296 @@
+// The lists of capturable sources and microphones, whether a bound source is unavailable,
+// and the permission rows and checks: with the real Linux services of the test run, and with
+// scripted permission answers for every status, text and pane.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "SourcesTestSupport.hpp"
+
+namespace vorna {
+namespace {
+
+using test::runToEnd;
+using ID = WorkspacePermissionItem::ID;
+using Status = WorkspacePermissionStatus;
+
+class SourceOptionsTest : public test::WorkspaceModelTest {
+ protected:
+  test::PaintedWindows windows;
+  std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
+};
+
+TEST_F(SourceOptionsTest, RefreshListsDisplaysWindowsCamerasAndMicrophonesOnceAtATime) {
+  ASSERT_TRUE(windows.connected());
+  const xcb_window_t window = windows.create(test::uniqueTitle("Listed"), 1500, 900, 200, 120);
+
+  // A second refresh while the first runs returns at once and changes nothing.
+  QSignalSpy refreshing(model.get(), &RecordingWorkspaceModel::isRefreshingSourceOptionsChanged);
+  bool firstDone = false;
+  bool secondDone = false;
+  test::detail::markDone(model->refreshSourceOptions(), firstDone);
+  EXPECT_TRUE(model->isRefreshingSourceOptions());
+  test::detail::markDone(model->refreshSourceOptions(), secondDone);
+  EXPECT_TRUE(secondDone);
+  EXPECT_FALSE(firstDone);
+  EXPECT_TRUE(model->sourceOptions().empty());
+  ASSERT_TRUE(test::runEventsUntil([&] { return firstDone; }));
+  EXPECT_FALSE(model->isRefreshingSourceOptions());
+  EXPECT_EQ(refreshing.count(), 2);
+
+  const CaptureSourceOptions& options = model->sourceOptions();
+  ASSERT_FALSE(options.empty());
+  EXPECT_EQ(options.front().kind, SourceKind::displayCapture) << "displays first";
+  const auto listed = test::optionForWindow(options, window);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->displayName, test::uniqueTitle("Listed"));
+  EXPECT_EQ(listed->processID, test::testWindowProcessID());
+  EXPECT_EQ(options.back().kind, SourceKind::cameraCapture) << "cameras last";
+  EXPECT_EQ(options.back().deviceID, test::kTestCameraID);
+  EXPECT_EQ(options.back().displayName, test::kTestCameraName);
+  const AudioInputOptions& microphones = model->audioInputOptions();
+  EXPECT_TRUE(std::any_of(microphones.begin(), microphones.end(), [](const AudioInputDefinition& input) {
+    return input.id.find("vorna_test_sine") != std::string::npos;
+  })) << "the sine source of the test sound server";
+}
+
+TEST_F(SourceOptionsTest, AGoneSourceIsUnavailableOnlyOnceOptionsAreLoaded) {
+  SourceDefinition gone = SourceDefinition::placeholder(SourceID::source1);
+  gone.kind = SourceKind::windowCapture;
+  gone.windowID = 0x7ffffff0;  // no window of the test server
+  gone.displayName = "Closed long ago";
+  model->setSource1(gone);
+  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source1)) << "nothing is loaded yet";
+  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2)) << "unbound";
+
+  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source1));
+  EXPECT_EQ(model->source1(), gone) << "the binding stays";
+  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+
+  // Two absent display ids match; an absent id never matches a present one.
+  CaptureSourceOption display;
+  display.kind = SourceKind::displayCapture;
+  display.displayName = "Display";
+  model->setSourceOptions({display});
+  SourceDefinition bound = SourceDefinition::placeholder(SourceID::source2);
+  bound.kind = SourceKind::displayCapture;
+  model->setSource2(bound);
+  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+  bound.displayID = 7;
+  model->setSource2(bound);
+  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source2));
+
+  // A failed preview marks a slot whatever the options say.
+  model->setSourceOptions({display});
+  model->setSource2(SourceDefinition::placeholder(SourceID::source2));
+  model->setLivePreviewUnavailableSourceIDs({SourceID::source2});
+  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source2));
+}
+
+class PermissionsTest : public test::WorkspaceModelTest {
+ protected:
+  // The scripted services replace the real ones before the model is made.
+  test::ScriptedCapture replaceCapture() {
+    test::ScriptedCapture made = test::makeScriptedCaptureServices();
+    capture = std::move(made.services);
+    return made;
+  }
+
+  void bind(SourceID slot, SourceKind kind) {
+    SourceDefinition source = SourceDefinition::placeholder(slot);
+    source.kind = kind;
+    source.displayName = "Bound";
+    if (kind == SourceKind::cameraCapture) source.deviceID = test::kTestCameraID;
+    if (slot == SourceID::source1) {
+      model->setSource1(source);
+    } else {
+      model->setSource2(source);
+    }
+  }
+
+  WorkspacePermissionItem row(ID id) {
+    for (const WorkspacePermissionItem& item : model->permissionItems()) {
+      if (item.id == id) return item;
+    }
+    ADD_FAILURE() << "no row";
+    return {};
+  }
+
+  // Every text `captureStatus` takes while `run` runs.
+  std::vector<std::string> captureTexts(const std::function<void()>& run) {
+    std::vector<std::string> texts;
+    const auto connection = QObject::connect(model.get(), &RecordingWorkspaceModel::captureStatusChanged,
+                                             [&] { texts.push_back(model->captureStatus()); });
+    run();
+    QObject::disconnect(connection);
+    return texts;
+  }
+
+  PrivacySettingsPanes& panes() { return capture->privacyPanes(); }
+
+  test::ScriptedCapture scripted = replaceCapture();
+  std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
+};
+
+TEST_F(PermissionsTest, RowsFollowTheGrantsAndWhatTheBindingsNeed) {
+  // Nothing bound, nothing granted.
+  scripted.permissions->screenGranted = false;
+  scripted.permissions->camera = CaptureAuthorization::denied;
+  scripted.permissions->microphone = CaptureAuthorization::denied;
+  scripted.windows->trusted = false;
+  const std::vector<WorkspacePermissionItem> unneeded = {
+      {ID::screenRecording, "Screen Recording", "Needed when a display or window source is selected.", Status::optional,
+       "Check"},
+      {ID::accessibility, "Accessibility", "Needed only for auto-resize and Window Stage.", Status::optional, "Open"},
+      {ID::camera, "Camera", "Needed only when a camera source is selected.", Status::optional, "Open"},
+      {ID::microphone, "Microphone", "Needed only when audio input is enabled.", Status::optional, "Open"},
+  };
+  EXPECT_EQ(model->permissionItems(), unneeded);
+
+  // A selected microphone without an id is no audio input.
+  model->setSelectedAudioInput(AudioInputDefinition{"", "Nothing"});
+  EXPECT_EQ(row(ID::microphone).status, Status::optional);
+
+  // A window and a camera bound, a microphone chosen: every row is needed.
+  bind(SourceID::source1, SourceKind::windowCapture);
+  bind(SourceID::source2, SourceKind::cameraCapture);
+  model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
+  const std::vector<WorkspacePermissionItem> needed = {
+      {ID::screenRecording, "Screen Recording", "Required to preview and record display or window sources.",
+       Status::required, "Open"},
+      {ID::accessibility, "Accessibility", "Required for real auto-resize and Window Stage.", Status::required,
+       "Allow"},
+      {ID::camera, "Camera", "Required for selected camera sources.", Status::required, "Open"},
+      {ID::microphone, "Microphone", "Required for the selected audio input.", Status::required, "Open"},
+  };
+  EXPECT_EQ(model->permissionItems(), needed);
+
+  // Granted: ready, no action, the detail as needed.
+  scripted.permissions->screenGranted = true;
+  scripted.permissions->camera = CaptureAuthorization::granted;
+  scripted.permissions->microphone = CaptureAuthorization::granted;
+  scripted.windows->trusted = true;
+  for (const WorkspacePermissionItem& item : model->permissionItems()) {
+    SCOPED_TRACE(std::string(rawValue(item.id)));
+    EXPECT_EQ(item.status, Status::ready);
+    EXPECT_EQ(item.actionTitle, std::nullopt);
+  }
+  EXPECT_EQ(row(ID::camera).detail, "Required for selected camera sources.");
+
+  // A display needs Screen Recording but not Accessibility.
+  bind(SourceID::source1, SourceKind::displayCapture);
+  scripted.windows->trusted = false;
+  EXPECT_EQ(row(ID::accessibility).status, Status::optional);
+  EXPECT_EQ(row(ID::accessibility).actionTitle, "Open");
+}
+
+TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
+  struct Case {
+    const char* what;
+    ID id;
+    std::function<void(test::ScriptedPermissionService&)> script;
+    std::vector<std::string> texts;
+    std::optional<PrivacyPane> pane;
+  };
+  const std::vector<Case> cases = {
+      {"screen granted",
+       ID::screenRecording,
+       [](auto& p) { p.screenGranted = true; },
+       {"Checking Screen Recording access", "Screen Recording ready"},
+       std::nullopt},
+      {"screen granted when asked",
+       ID::screenRecording,
+       [](auto& p) {
+         p.screenGranted = false;
+         p.screenGrantedOnRequest = true;
+       },
+       {"Checking Screen Recording access", "Screen Recording ready"},
+       std::nullopt},
+      {"screen refused",
+       ID::screenRecording,
+       [](auto& p) {
+         p.screenGranted = false;
+         p.screenGrantedOnRequest = false;
+       },
+       {"Checking Screen Recording access", "Screen Recording required"},
+       PrivacyPane::screenRecording},
+      {"camera granted",
+       ID::camera,
+       [](auto& p) { p.camera = CaptureAuthorization::granted; },
+       {"Checking camera access", "Camera ready"},
+       std::nullopt},
+      {"camera refused",
+       ID::camera,
+       [](auto& p) { p.camera = CaptureAuthorization::denied; },
+       {"Checking camera access", "Camera required"},
+       PrivacyPane::camera},
+      {"microphone granted",
+       ID::microphone,
+       [](auto& p) { p.microphone = CaptureAuthorization::granted; },
+       {"Checking microphone access", "Microphone ready"},
+       std::nullopt},
+      {"microphone refused",
+       ID::microphone,
+       [](auto& p) { p.microphone = CaptureAuthorization::denied; },
+       {"Checking microphone access", "Microphone required"},
+       PrivacyPane::microphone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.script(*scripted.permissions);
+    const std::size_t panesBefore = c.pane ? panes().requestCount(*c.pane) : 0;
+    const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->checkPermission(c.id))); });
+    EXPECT_EQ(texts, c.texts);
+    if (c.pane) {
+      EXPECT_EQ(panes().requestCount(*c.pane), panesBefore + 1);
+      EXPECT_EQ(panes().lastRequested(), c.pane);
+    }
+  }
+  EXPECT_EQ(panes().requestCount(PrivacyPane::accessibility), 0U);
+}
+
+TEST_F(PermissionsTest, AGrantedCameraRefreshesThePreviews) {
+  bind(SourceID::source2, SourceKind::cameraCapture);
+  ASSERT_TRUE(runToEnd(model->checkPermission(ID::camera)));
+  EXPECT_EQ(model->captureStatus(), "Camera ready");
+  EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source2});
+  ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+}
+
+TEST_F(PermissionsTest, AccessibilityGoesToTheWindowStageRequest) {
+  scripted.windows->trusted = true;
+  const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->checkPermission(ID::accessibility))); });
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(model->windowStageStatus(), "Accessibility ready");
+}
+
+TEST_F(PermissionsTest, SettingsOfASlotFollowItsKind) {
+  model->openPermissionSettings(SourceID::source1);
+  EXPECT_EQ(panes().lastRequested(), std::nullopt) << "an unbound slot opens nothing";
+  const std::pair<SourceKind, PrivacyPane> cases[] = {
+      {SourceKind::displayCapture, PrivacyPane::screenRecording},
+      {SourceKind::windowCapture, PrivacyPane::screenRecording},
+      {SourceKind::cameraCapture, PrivacyPane::camera},
+  };
+  for (const auto& [kind, pane] : cases) {
+    bind(SourceID::source1, kind);
+    model->openPermissionSettings(SourceID::source1);
+    EXPECT_EQ(panes().lastRequested(), pane);
+  }
+}
+
+// The real Linux service of the test run: an X server, a sound server, no video nodes.
+TEST_F(SourceOptionsTest, TheTestEnvironmentGrantsEveryPermission) {
+  for (const WorkspacePermissionItem& item : model->permissionItems()) {
+    SCOPED_TRACE(std::string(rawValue(item.id)));
+    EXPECT_EQ(item.status, Status::ready);
+  }
+  ASSERT_TRUE(runToEnd(model->checkPermission(ID::screenRecording)));
+  EXPECT_EQ(model->captureStatus(), "Screen Recording ready");
+  ASSERT_TRUE(runToEnd(model->checkPermission(ID::microphone)));
+  EXPECT_EQ(model->captureStatus(), "Microphone ready");
+}
+
+}  // namespace
+}  // namespace vorna
