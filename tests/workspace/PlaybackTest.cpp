@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "SourcesTestSupport.hpp"
 #include "WorkspaceTestSupport.hpp"
 #include "support/MediaFixtures.hpp"
 
@@ -14,6 +15,7 @@ namespace vorna {
 namespace {
 
 using namespace std::chrono_literals;
+using test::runToEnd;
 using test::WorkspaceModelTest;
 
 constexpr ZoomLevel kZoomedIn = ZoomLevel::twoHundred;
@@ -192,6 +194,40 @@ TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
   EXPECT_EQ(model->playbackTime(), 0.4);
   EXPECT_GE(ticks, 3);
   EXPECT_FALSE(model->hasPlaybackTimer());
+}
+
+// The live previews come back where the recorded timeline ends: after playback stops there
+// and after a seek to it, not after a scrub.
+TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {
+  SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
+  camera.kind = SourceKind::cameraCapture;
+  camera.displayName = test::kTestCameraName;
+  camera.deviceID = test::kTestCameraID;
+  const auto pictureArrives = [](RecordingWorkspaceModel& model) {
+    return QTest::qWaitFor([&] { return model.sourcePreviewFrames().count(SourceID::source1) != 0; }, 3000);
+  };
+  const struct {
+    const char* what;
+    std::function<void(RecordingWorkspaceModel&)> act;
+    bool refreshes;
+  } cases[] = {
+      {"playback reaches the end",
+       [&](RecordingWorkspaceModel& model) {
+         model.togglePlayback();
+         clock.advance(3s);
+       },
+       true},
+      {"seek to the end", [](RecordingWorkspaceModel& model) { model.seek(1.95); }, true},
+      {"seek elsewhere", [](RecordingWorkspaceModel& model) { model.seek(1.5); }, false},
+      {"scrub to the end", [](RecordingWorkspaceModel& model) { model.scrub(2.0); }, false},
+  };
+  for (const auto& c : cases) {
+    auto model = pausedModel(twoSecondTimeline(), 0.5);
+    model->setSource1(camera);
+    c.act(*model);
+    EXPECT_EQ(pictureArrives(*model), c.refreshes) << c.what;
+    runToEnd(model->stopLivePreviews({}, false));
+  }
 }
 
 // -- Plans from files in the package --

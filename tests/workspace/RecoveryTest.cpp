@@ -408,6 +408,21 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->sourcePreviewFrames().empty(); }, 5000));
 }
 
+TEST_F(RecoveryTest, AMediaCheckThatEndsAfterADiscardLeavesTheNewProjectAlone) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
+  s.rawAssets = {raw(SourceID::source1, segment, textFile("text.mp4"))};
+  save(s);
+  auto model = makeModel();
+  model->discardRecovery();
+  settle(*model);
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->hasRecoveredAutosave());
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+}
+
 TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
   const Uuid segment = Uuid::random();
   WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
