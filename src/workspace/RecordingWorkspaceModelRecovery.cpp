@@ -160,16 +160,13 @@ void RecordingWorkspaceModel::clearStaleRawFilePaths() {
     return std::any_of(state_.rawAssets.begin(), state_.rawAssets.end(),
                        [&](const RawRecordingAsset& asset) { return asset.relativePath == path; });
   };
-  for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
-    SourceDefinition source = binding(slot);
-    if (!source.rawFilePath || recorded(*source.rawFilePath)) continue;
-    source.rawFilePath.reset();
-    if (slot == SourceID::source1) {
-      setSource1(std::move(source));
-    } else {
-      setSource2(std::move(source));
-    }
-  }
+  const auto clearStale = [&](SourceDefinition& source, void (RecordingWorkspaceModel::*changed)()) {
+    if (!source.rawFilePath || recorded(*source.rawFilePath)) return;
+    mutate(
+        source, [](SourceDefinition& s) { s.rawFilePath.reset(); }, changed);
+  };
+  clearStale(state_.source1, &RecordingWorkspaceModel::source1Changed);
+  clearStale(state_.source2, &RecordingWorkspaceModel::source2Changed);
 }
 
 void RecordingWorkspaceModel::confirmRecovery() {
