@@ -18,6 +18,10 @@ class StreamParameters {
   StreamParameters& operator=(const StreamParameters&);
 
   MediaRational timeBase() const;
+  // Of an audio stream: its sample rate and channel count as the file states them; 0 when
+  // the file states none (or the stream is no audio stream).
+  int sampleRate() const;
+  int channelCount() const;
   const Native& native() const { return *native_; }
 
  private:

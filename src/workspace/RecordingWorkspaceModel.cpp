@@ -6,20 +6,25 @@ namespace vorna {
 
 // Set-up, in this order: the observable state at its initial values (the header's creation
 // instant read once, the export draft named after that day, the movies folder looked up),
-// the plain fields with the managers, then the project store. Nothing is signalled: nobody
-// can observe the model yet.
+// the plain fields with the managers, then the project store, and last the restore of the
+// saved workspace. Nobody can observe the model yet: what the restore signals reaches no view.
 RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                                                  QObject* parent)
     : QObject(parent),
       services_(services),
       state_(WorkspaceState::initial(Date::now(), services.folders.moviesFolder())),
       managers_(services.capture),
-      projectStore_(std::move(projectStore)) {}
+      projectStore_(std::move(projectStore)) {
+  // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
+  connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] { sortedActions_.reset(); });
+  restoreAutosave();
+}
 
 RecordingWorkspaceModel::~RecordingWorkspaceModel() = default;
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {
-  setCompositionState(timelineCompositionAt(state_.timeline, time));
+  if (!sortedActions_) sortedActions_.emplace(state_.timeline.actions);
+  setCompositionState(sortedActions_->compositionUpTo(time, CompositionState::defaultState()));
 }
 
 void RecordingWorkspaceModel::stopPlayback() {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,12 +16,16 @@
 #include <vector>
 
 #include "capture/CaptureServices.hpp"
+#include "document/PlaybackClip.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "document/SortedTimelineActions.hpp"
 #include "document/TimelineAction.hpp"
 #include "timeline/SegmentExportUnits.hpp"
 #include "timeline/TimelineActionBlock.hpp"
 #include "timeline/TimelineActionLane.hpp"
 #include "workspace/FileRevealer.hpp"
+#include "workspace/MediaProbeWorker.hpp"
+#include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
@@ -191,7 +197,9 @@ class RecordingWorkspaceModel final : public QObject {
   // the process-wide empty timeline, the default composition, both slots unbound, the export
   // draft named after today and aimed at the movies folder), its own capture, preview and
   // window managers, source catalogue and export renderer, and `projectStore` (may be null:
-  // nothing is ever saved then). Signals nothing and touches no file.
+  // nothing is ever saved then). Last, the project comes back from its package
+  // (`restoreAutosave`), before anyone can observe the model; that reads the package and
+  // writes nothing.
   RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;
@@ -642,6 +650,89 @@ class RecordingWorkspaceModel final : public QObject {
   void cancelAccessibilityPolling();
   bool isPollingAccessibility() const;
 
+  // -- Playback and media probes (RecordingWorkspaceModelPlayback.cpp) --
+
+  // What slot `slot` plays at the cursor (see PlaybackPlans.hpp); none unless the timeline is
+  // editable and the project has a store.
+  std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const;
+  // See PlaybackPlans.hpp, on the current timeline.
+  bool segmentContains(const RecordingSegment& segment, double time) const;
+  // The shapes to draw at `currentTime`, the selected one always among them.
+  std::vector<ShapeClip> visibleShapes() const;
+  // The timeline's audio at the cursor; none unless editable, with a store and audio assets.
+  std::optional<AudioPlaybackClip> audioPlaybackClips() const;
+  std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const RecordingSegment& segment) const;
+  // The recorded length of an audio asset, else the length its waveform measured; none when
+  // neither is known.
+  std::optional<double> audioWaveformDuration(const Uuid& assetID) const;
+  // Where the file of a package-relative path is; none without a store or for a path that
+  // leaves the package (such a file counts as missing everywhere).
+  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const;
+
+  // Starts playback from the cursor (from 0 when the cursor stands at the end) or stops it.
+  // Only while the timeline is editable and lasts more than 0.
+  void togglePlayback();
+  // Stops any playback, then ticks every 1/30 s from the cursor.
+  void startPlayback();
+  // Puts the cursor at where playback started plus the time measured since (monotonic clock),
+  // held within [0, duration], and the composition there; at the end stops and refreshes the
+  // live previews. Called by the playback timer.
+  void playbackTick();
+  // Moves the cursor to `time` held within [0, duration] and the composition with it, while
+  // the timeline is editable; refreshes the live previews when that leaves the cursor at the
+  // end. A time that is not a number does nothing.
+  void seek(double time);
+  // The timeline's drag of the cursor: while paused moves cursor and composition (no preview
+  // refresh), in playback seeks; nothing in any other state, while exporting, or for a time
+  // that is not a number.
+  void scrub(double time);
+
+  // Measures the waveform of an audio asset on a worker thread, unless it is loaded or being
+  // loaded or the project has no store. A failed attempt waits 0.16 s and tries again, up to
+  // the 12th attempt; then the asset stays without a waveform until asked again. The samples
+  // and the length go into `audioWaveformSamples` and `audioWaveformDurations`.
+  void loadAudioWaveform(const AudioRecordingAsset& asset, int attempt);
+  // Whether a waveform of the asset is being read now.
+  bool isLoadingAudioWaveform(const Uuid& assetID) const { return audioWaveformTasks_.count(assetID) != 0; }
+  // Whether the file is a usable recorded video (RecordedVideoProbe.hpp), read on a worker
+  // thread; false for no file.
+  QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file);
+
+  // -- Restore and recovery (RecordingWorkspaceModelRecovery.cpp, WorkspaceRecovery.hpp) --
+
+  // The last step of construction: takes the package's saved workspace over (header,
+  // timeline, view switches, recorded media; never the bindings, selection or cursor), cuts
+  // off a take that was recording with its files, rests paused or idle with the cursor at the
+  // end, starts the waveform loads and the media check, and raises the recovery dialog for an
+  // interrupted take or missing media. Without a store, or a package without documents,
+  // nothing changes; a package that cannot be loaded gives "Autosave unavailable" and
+  // nothing else. Writes and deletes nothing.
+  void restoreAutosave();
+  // How many of `assets` have no file in the package (a path that leaves it counts as
+  // missing); 0 without a store.
+  int countMissingRawAssets(const RawRecordingAssets& assets) const;
+  // Both clocks at the timeline's end, the composition there (on the header's composition),
+  // and no selection, In/Out range or range-edit ghost.
+  void placeCursorAtTimelineEnd();
+  // Asks, one file after the other, whether each raw asset's video is usable, and drops those
+  // that are not: then the count, the flag, the dialog and "Recovered with missing media".
+  // Saves nothing. When the project was discarded meanwhile, changes nothing.
+  QCoro::Task<void> verifyRecoveredMedia();
+  // Clears a slot's `rawFilePath` that names no raw asset any more.
+  void clearStaleRawFilePaths();
+  // Continue: closes the dialog, clears the recovery flag and count, "Recovery confirmed",
+  // then saves with the recovery record cleared.
+  void confirmRecovery();
+  // Discard: stops the recording timer, playback and every live preview, deletes the package
+  // and starts a new, empty project in this workspace ("Recovery discarded"). When the
+  // package cannot be deleted: "Discard failed", the project and the dialog stay.
+  void discardRecovery();
+  // Every project value back to its initial state (a new header, the empty timeline, no
+  // media); source and audio option lists, the selected shape, the range-edit ghost, the
+  // export form's presence, name and folder, the autosave status and the managers stay. Every
+  // waveform load and the accessibility poll are cancelled.
+  void resetToNewProject();
+
   // -- Plain state, never signalled --
 
   const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
@@ -799,6 +890,25 @@ class RecordingWorkspaceModel final : public QObject {
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }
+
+  // Playback and media probes.
+  // A waveform read under way; a reset to a new project cancels it, and it then stores nothing.
+  struct AudioWaveformTask {
+    bool cancelled = false;
+  };
+  PlaybackMedia playbackMedia() const;
+  QCoro::Task<void> runAudioWaveformTask(AudioRecordingAsset asset, int attempt,
+                                         std::optional<std::filesystem::path> url,
+                                         std::shared_ptr<AudioWaveformTask> task);
+  // Asks the live previews to refresh, in a task of their own.
+  void startPreviewRefresh();
+  MediaProbeWorker& mediaProbes();
+  std::map<Uuid, std::shared_ptr<AudioWaveformTask>> audioWaveformTasks_;  // by audio asset id
+  std::map<Uuid, std::unique_ptr<WorkspaceTimer>> audioWaveformRetries_;   // waits before the next attempt
+  // The timeline's actions in evaluation order, made on first use after each change of the
+  // timeline: a playback tick then costs a search and a short fold.
+  mutable std::optional<SortedTimelineActions> sortedActions_;
+  std::unique_ptr<MediaProbeWorker> mediaProbes_;  // made on first use; joins its threads when the model goes
 };
 
 }  // namespace vorna

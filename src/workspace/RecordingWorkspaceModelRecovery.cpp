@@ -1,0 +1,250 @@
+#include <QPointer>
+#include <algorithm>
+#include <system_error>
+
+#include "document/Date.hpp"
+#include "document/SortedTimelineActions.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceRecovery.hpp"
+
+// The restore of an opened project from its package, the check of its recorded media, and the
+// recovery dialog's two answers. The restore runs inside the constructor, before anyone
+// observes the model, and writes nothing: what it drops reaches the package with the next
+// autosave.
+
+namespace vorna {
+
+namespace {
+
+bool isFile(const std::optional<std::filesystem::path>& url) {
+  std::error_code error;
+  return url && std::filesystem::is_regular_file(*url, error);
+}
+
+}  // namespace
+
+void RecordingWorkspaceModel::restoreAutosave() {
+  if (!projectStore_) return;
+  std::optional<WorkspaceAutosaveSnapshot> loaded;
+  try {
+    loaded = projectStore_->load();
+  } catch (...) {
+    setAutosaveStatus(kAutosaveUnavailableStatus);
+    return;
+  }
+  if (!loaded) return;
+  const WorkspaceAutosaveSnapshot& snapshot = *loaded;
+
+  setProjectMetadata(snapshot.metadata);
+  setTimeline(snapshot.timeline);
+  setIsSafeZonesVisible(snapshot.isSafeZonesVisible);
+  setIsTransitionPreviewVisible(snapshot.isTransitionPreviewVisible);
+  setIsRecordCountdownEnabled(snapshot.isRecordCountdownEnabled);
+
+  // The live parts start afresh: the creator binds the sources again.
+  setSource1(SourceDefinition::placeholder(SourceID::source1));
+  setSource2(SourceDefinition::placeholder(SourceID::source2));
+  setSelectedAudioInput(std::nullopt);
+  setRecordCountdownValue(std::nullopt);
+  setSelectedShapeID(std::nullopt);
+
+  const std::optional<Uuid> interrupted = interruptedSegmentID(snapshot);
+  const int discardedRawAssets = countRawAssets(interrupted, snapshot.rawAssets);
+  if (snapshot.recordingState == RecordingState::recording)
+    setTimeline(timelineDiscardingSegment(state_.timeline, Date::now()));
+
+  const auto ofInterrupted = [&](const std::optional<Uuid>& segmentID) {
+    return interrupted && segmentID && *segmentID == *interrupted;
+  };
+  RawRecordingAssets raw = snapshot.rawAssets;
+  std::erase_if(raw, [&](const RawRecordingAsset& asset) { return ofInterrupted(asset.segmentID); });
+  AudioRecordingAssets audio = snapshot.audioAssets;
+  std::erase_if(audio, [&](const AudioRecordingAsset& asset) { return ofInterrupted(asset.segmentID); });
+  setRawAssets(std::move(raw));
+  setAudioAssets(std::move(audio));
+  setIsAudioMuted(snapshot.isAudioMuted);
+
+  setAudioWaveformSamples({});
+  setAudioWaveformDurations({});
+  for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
+
+  setMissingRecoveredAssetCount(countMissingRawAssets(state_.rawAssets) + discardedRawAssets);
+  setRecordingState(restoredRecordingState(snapshot.recordingState, state_.timeline));
+  placeCursorAtTimelineEnd();
+  setIsPlaybackPlaying(false);
+  setHasRecoveredAutosave(snapshot.recovery.needsRecovery || state_.missingRecoveredAssetCount > 0);
+  setActiveControlledSource(std::nullopt);
+  setAutosaveStatus(state_.hasRecoveredAutosave ? kRecoveredAutosaveStatus : kAutosaveLoadedStatus);
+
+  std::optional<std::string> title;
+  if (snapshot.recovery.needsRecovery) {
+    title = kRecoverInterruptedSessionTitle;
+  } else if (state_.missingRecoveredAssetCount > 0) {
+    title = kIncompleteProjectTitle;
+  }
+  if (title) {
+    setRecoveryDialogTitle(*title);
+    setRecoveryDialogMessage(vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount));
+    setIsRecoveryDialogPresented(true);
+  }
+
+  verifyRecoveredMedia();  // runs on by itself and holds the model weakly
+}
+
+int RecordingWorkspaceModel::countMissingRawAssets(const RawRecordingAssets& assets) const {
+  if (!projectStore_) return 0;
+  return static_cast<int>(std::count_if(assets.begin(), assets.end(), [&](const RawRecordingAsset& asset) {
+    return !isFile(mediaFileURL(asset.relativePath));
+  }));
+}
+
+void RecordingWorkspaceModel::placeCursorAtTimelineEnd() {
+  const double end = state_.timeline.duration;
+  setElapsedTime(end);
+  setPlaybackTime(end);
+  setCompositionState(
+      SortedTimelineActions(state_.timeline.actions).compositionUpTo(end, state_.projectMetadata.compositionState));
+  setSelectedActionID(std::nullopt);
+  setSelectedActionBlockID(std::nullopt);
+  setSelectedSegmentID(std::nullopt);
+  setSelectedSegmentIDs({});
+  setEditRangeStart(std::nullopt);
+  setEditRangeEnd(std::nullopt);
+  setRangeEditDestinationOverlay(std::nullopt);
+}
+
+// One file after the other, each read on the probe thread; user actions may run between two
+// answers, so only the assets found unusable are removed and assets added meanwhile stay.
+QCoro::Task<void> RecordingWorkspaceModel::verifyRecoveredMedia() {
+  if (!projectStore_ || state_.rawAssets.empty()) co_return;
+  QPointer<RecordingWorkspaceModel> guard(this);
+  const Uuid project = state_.projectMetadata.id;
+  const RawRecordingAssets assets = state_.rawAssets;
+  std::vector<RawRecordingAsset> unusable;
+  for (const RawRecordingAsset& asset : assets) {
+    const bool playable = co_await hasPlayableVideo(mediaFileURL(asset.relativePath));
+    if (!guard) co_return;
+    if (!playable) unusable.push_back(asset);
+  }
+  // A discarded project's files say nothing about the new one that took its place.
+  if (unusable.empty() || state_.projectMetadata.id != project) co_return;
+
+  RawRecordingAssets kept = state_.rawAssets;
+  std::erase_if(kept, [&](const RawRecordingAsset& asset) {
+    return std::any_of(unusable.begin(), unusable.end(), [&](const RawRecordingAsset& u) { return u.id == asset.id; });
+  });
+  setRawAssets(std::move(kept));
+  clearStaleRawFilePaths();
+  // A missing file was counted by the restore already: each unavailable file counts once.
+  const auto present = std::count_if(unusable.begin(), unusable.end(), [&](const RawRecordingAsset& asset) {
+    return isFile(mediaFileURL(asset.relativePath));
+  });
+  setMissingRecoveredAssetCount(state_.missingRecoveredAssetCount + static_cast<int>(present));
+  setHasRecoveredAutosave(true);
+  if (!state_.isRecoveryDialogPresented) setRecoveryDialogTitle(kIncompleteProjectTitle);
+  const ProjectRecoveryMetadata record{
+      .projectID = state_.projectMetadata.id,
+      .projectName = state_.projectMetadata.projectName,
+      .updatedAt = state_.projectMetadata.updatedAt,
+      .timelineDuration = state_.timeline.duration,
+      .lastKnownRecordingState = state_.recordingState,
+      .needsRecovery = false,
+  };
+  setRecoveryDialogMessage(vorna::recoveryDialogMessage(record, state_.missingRecoveredAssetCount));
+  setIsRecoveryDialogPresented(true);
+  setAutosaveStatus(kRecoveredWithMissingMediaStatus);
+}
+
+void RecordingWorkspaceModel::clearStaleRawFilePaths() {
+  const auto recorded = [&](const std::string& path) {
+    return std::any_of(state_.rawAssets.begin(), state_.rawAssets.end(),
+                       [&](const RawRecordingAsset& asset) { return asset.relativePath == path; });
+  };
+  const auto clearStale = [&](SourceDefinition& source, void (RecordingWorkspaceModel::*changed)()) {
+    if (!source.rawFilePath || recorded(*source.rawFilePath)) return;
+    mutate(
+        source, [](SourceDefinition& s) { s.rawFilePath.reset(); }, changed);
+  };
+  clearStale(state_.source1, &RecordingWorkspaceModel::source1Changed);
+  clearStale(state_.source2, &RecordingWorkspaceModel::source2Changed);
+}
+
+void RecordingWorkspaceModel::confirmRecovery() {
+  setIsRecoveryDialogPresented(false);
+  setHasRecoveredAutosave(false);
+  setMissingRecoveredAssetCount(0);
+  setAutosaveStatus(kRecoveryConfirmedStatus);
+  autosave(false);
+}
+
+void RecordingWorkspaceModel::discardRecovery() {
+  recordingTimer_.reset();
+  stopPlayback();
+  stopLivePreviews({}, false);  // runs on by itself and holds the model weakly
+  if (projectStore_) {
+    try {
+      projectStore_->deletePackage();
+    } catch (...) {
+      setAutosaveStatus(kDiscardFailedStatus);
+      return;
+    }
+  }
+  resetToNewProject();
+  setAutosaveStatus(kRecoveryDiscardedStatus);
+}
+
+void RecordingWorkspaceModel::resetToNewProject() {
+  setRecordingState(RecordingState::idle);
+  setElapsedTime(0);
+  setPlaybackTime(0);
+  setCompositionState(CompositionState::defaultState());
+  setProjectMetadata(newProjectMetadata(Date::now()));
+  setSource1(SourceDefinition::placeholder(SourceID::source1));
+  setSource2(SourceDefinition::placeholder(SourceID::source2));
+  setSelectedAudioInput(std::nullopt);
+  setTimeline(TimelineProject::empty());
+  setIsSafeZonesVisible(true);
+  setIsTransitionPreviewVisible(true);
+  setIsRecordCountdownEnabled(true);
+  setRecordCountdownValue(std::nullopt);
+  setIsPlaybackPlaying(false);
+  setSelectedActionID(std::nullopt);
+  setSelectedActionBlockID(std::nullopt);
+  setSelectedSegmentID(std::nullopt);
+  setSelectedSegmentIDs({});
+  setEditRangeStart(std::nullopt);
+  setEditRangeEnd(std::nullopt);
+  setRawAssets({});
+  setAudioAssets({});
+  setAudioWaveformSamples({});
+  setAudioWaveformDurations({});
+  setIsAudioMuted(false);
+  setSourcePreviewFrames({});
+  setLivePreviewUnavailableSourceIDs({});
+  setSourcePreviewErrorMessages({});
+  setIsPreparingRecording(false);
+  setActiveControlledSource(std::nullopt);
+  setWindowStageStatus(kStageReadyStatus);
+  setHasRecoveredAutosave(false);
+  setIsRecoveryDialogPresented(false);
+  setRecoveryDialogTitle(kRecoverProjectTitle);
+  setRecoveryDialogMessage({});
+  setMissingRecoveredAssetCount(0);
+  setExportStatus(kExportReadyStatus);
+  setExportProgress(0);
+  setExportedVideoURLs({});
+  setIsExporting(false);
+  setIsExportResultPresented(false);
+  setExportDraftPreset(ExportSettings::defaultState().preset);
+  setExportDraftMode(ExportMode::full);
+  undoStack_.clear();
+  redoStack_.clear();
+  cancelAccessibilityPolling();
+  for (auto& [id, task] : audioWaveformTasks_) task->cancelled = true;
+  audioWaveformTasks_.clear();
+  audioWaveformRetries_.clear();  // a retry of the old project's file would land in the new one
+  autosaveTickAccumulator_ = 0;
+  setCaptureStatus(kCaptureReadyStatus);
+}
+
+}  // namespace vorna

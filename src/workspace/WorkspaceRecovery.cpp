@@ -1,0 +1,79 @@
+#include "workspace/WorkspaceRecovery.hpp"
+
+#include <algorithm>
+
+namespace vorna {
+
+namespace {
+
+const RecordingSegment* lastOpenSegment(const TimelineProject& timeline) {
+  const auto open = std::find_if(timeline.segments.rbegin(), timeline.segments.rend(),
+                                 [](const RecordingSegment& segment) { return segment.isOpen(); });
+  return open == timeline.segments.rend() ? nullptr : &*open;
+}
+
+}  // namespace
+
+std::optional<Uuid> interruptedSegmentID(const WorkspaceAutosaveSnapshot& snapshot) {
+  if (snapshot.recordingState != RecordingState::recording) return std::nullopt;
+  const RecordingSegment* open = lastOpenSegment(snapshot.timeline);
+  if (open == nullptr) return std::nullopt;
+  return open->sourceSegmentID.value_or(open->id);
+}
+
+TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date now) {
+  const RecordingSegment* open = lastOpenSegment(timeline);
+  if (open == nullptr) return timeline;
+  const Uuid openID = open->id;
+  const double cut = std::min(std::max(open->startTime, 0.0), timeline.duration);
+
+  TimelineProject result = timeline;
+  result.duration = cut;
+  std::erase_if(result.actions, [cut](const TimelineAction& action) { return !(action.timestamp < cut); });
+  std::erase_if(result.highlights, [cut](const HighlightMarker& marker) { return !(marker.timestamp < cut); });
+  std::erase_if(result.shapeClips, [cut](const ShapeClip& shape) { return !(shape.startTime < cut); });
+  for (ShapeClip& shape : result.shapeClips) {
+    shape.endTime = shape.endBehavior == ShapeEndBehavior::linkedToTimelineEnd ? cut : std::min(shape.endTime, cut);
+  }
+  std::erase_if(result.segments, [&](const RecordingSegment& segment) {
+    return segment.id == openID || !(segment.startTime < cut) || !(segment.effectiveEnd(timeline.duration) <= cut);
+  });
+  result.updatedAt = now;
+  return result;
+}
+
+RecordingState restoredRecordingState(RecordingState saved, const TimelineProject& restoredTimeline) {
+  switch (saved) {
+    case RecordingState::recording:
+      return RecordingState::paused;
+    case RecordingState::countdown:
+      return RecordingState::idle;
+    case RecordingState::exporting:
+    case RecordingState::recovery:
+      return restoredTimeline.segments.empty() ? RecordingState::idle : RecordingState::paused;
+    case RecordingState::idle:
+    case RecordingState::paused:
+    case RecordingState::playback:
+      break;
+  }
+  return saved;
+}
+
+std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount) {
+  const std::string count = std::to_string(missingAssetCount);
+  const std::string files = missingAssetCount == 1 ? " raw media file was" : " raw media files were";
+  std::string message;
+  if (record.needsRecovery) {
+    message = "Vorna found an interrupted autosave for " + record.projectName +
+              ". It was restored as a paused/editable session so you can continue without losing timeline work.";
+    if (missingAssetCount >= 1) message += " " + count + files + " unfinished and the interrupted chunk was discarded.";
+  } else {
+    message = "Vorna loaded " + record.projectName + ", but the autosave package is incomplete.";
+    if (missingAssetCount >= 1)
+      message += " " + count + files +
+                 " unavailable or unfinished. Playback or export may show placeholders for those segments.";
+  }
+  return message;
+}
+
+}  // namespace vorna

@@ -1,0 +1,54 @@
+#pragma once
+
+// The rules by which an opened project comes back after its last session: the take that was
+// cut off, the timeline without it, the recording state to rest in, and the texts of the
+// recovery dialog. Pure functions; the model's restore (RecordingWorkspaceModelRecovery.cpp)
+// applies them.
+
+#include <optional>
+#include <string>
+
+#include "document/Date.hpp"
+#include "document/ProjectRecoveryMetadata.hpp"
+#include "document/RecordingState.hpp"
+#include "document/TimelineProject.hpp"
+#include "document/Uuid.hpp"
+#include "document/WorkspaceAutosaveSnapshot.hpp"
+
+namespace vorna {
+
+inline constexpr const char* kAutosaveUnavailableStatus = "Autosave unavailable";
+inline constexpr const char* kAutosaveLoadedStatus = "Autosave loaded";
+inline constexpr const char* kRecoveredAutosaveStatus = "Recovered autosave";
+inline constexpr const char* kRecoveredWithMissingMediaStatus = "Recovered with missing media";
+inline constexpr const char* kRecoveryConfirmedStatus = "Recovery confirmed";
+inline constexpr const char* kRecoveryDiscardedStatus = "Recovery discarded";
+inline constexpr const char* kDiscardFailedStatus = "Discard failed";
+inline constexpr const char* kRecoverInterruptedSessionTitle = "Recover Interrupted Session";
+inline constexpr const char* kIncompleteProjectTitle = "Incomplete Project Detected";
+
+// The segment under whose id the cut-off take recorded its media: none unless the snapshot
+// was saved while recording; then the last open segment of its timeline (searched from the
+// end), by its `sourceSegmentID` when it has one, else by its `id`; none without an open one.
+std::optional<Uuid> interruptedSegmentID(const WorkspaceAutosaveSnapshot& snapshot);
+
+// The timeline without its last open segment and everything from that segment's start on:
+// the duration becomes the start (held within [0, duration]); actions and highlights before
+// it stay; shapes that start before it stay, ending at the earlier of their end and the cut
+// (a shape linked to the timeline's end ends at the cut); other segments stay when they end
+// at or before the cut (an open one ends at the old duration); groups and volume blocks stay
+// as they are; `updatedAt` becomes `now`. Unchanged without an open segment.
+TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date now);
+
+// Where a restored workspace rests, by the state it was saved in. A take that was recording
+// comes back paused; a countdown idle. `exporting` and `recovery` can be saved but never
+// resumed (no export runs after a restore, and either state refuses recording, editing and
+// export for good): they become paused when the timeline holds segments, else idle. The
+// other states are taken as they are.
+RecordingState restoredRecordingState(RecordingState saved, const TimelineProject& restoredTimeline);
+
+// The recovery dialog's message for `record` with `missingAssetCount` unavailable raw media
+// files: one sentence, and a second one when the count is 1 or more.
+std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount);
+
+}  // namespace vorna

@@ -1,0 +1,495 @@
+// Playback of the recorded timeline through the model: the cursor measured on the clock, the
+// composition at each tick, the stop at the end, seek and scrub per state, the plans played
+// from real files in the package, the shapes at the cursor, and the waveform loads with their
+// retries.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cmath>
+
+#include "SourcesTestSupport.hpp"
+#include "WorkspaceTestSupport.hpp"
+#include "support/MediaFixtures.hpp"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runToEnd;
+using test::WorkspaceModelTest;
+
+constexpr ZoomLevel kZoomedIn = ZoomLevel::twoHundred;
+
+// A two-second take of one segment whose source 1 zooms in at 1 s.
+TimelineProject twoSecondTimeline() {
+  TimelineProject timeline = TimelineProject::empty();
+  timeline.duration = 2.0;
+  timeline.segments.push_back({Uuid::random(), std::nullopt, 0, 2.0, 0});
+  timeline.actions.push_back({Uuid::random(), 1.0, TimelineActionType::zoom(SourceID::source1, kZoomedIn)});
+  return timeline;
+}
+
+test::ToneSpec shortTone(double seconds) {
+  test::ToneSpec spec;
+  spec.seconds = seconds;
+  spec.sampleRate = 8000;
+  spec.channels = 1;
+  return spec;
+}
+
+AudioRecordingAsset audioAsset(std::optional<Uuid> segment, std::string relativePath) {
+  AudioRecordingAsset asset;
+  asset.id = Uuid::random();
+  asset.segmentID = segment;
+  asset.relativePath = std::move(relativePath);
+  return asset;
+}
+
+class PlaybackTest : public WorkspaceModelTest {
+ protected:
+  std::unique_ptr<RecordingWorkspaceModel> pausedModel(TimelineProject timeline = twoSecondTimeline(),
+                                                       double cursor = 0) {
+    auto model = makeModel();
+    model->setRecordingState(RecordingState::paused);
+    model->setTimeline(std::move(timeline));
+    model->setPlaybackTime(cursor);
+    return model;
+  }
+  static ZoomLevel zoom(const RecordingWorkspaceModel& model) { return model.compositionState().source1Zoom; }
+};
+
+TEST_F(PlaybackTest, PlaysByTheClockAppliesTheCompositionAndStopsAtTheEnd) {
+  auto model = pausedModel(twoSecondTimeline(), 0.5);
+  model->togglePlayback();
+  EXPECT_TRUE(model->isPlaybackPlaying());
+  EXPECT_TRUE(model->hasPlaybackTimer());
+  EXPECT_EQ(model->playbackStartTime(), 0.5);
+
+  clock.advance(33ms);
+  EXPECT_NEAR(model->playbackTime(), 0.533, 1e-9);
+  EXPECT_EQ(zoom(*model), ZoomLevel::oneHundred);
+  clock.advance(495ms);  // the tick at 0.528 s of playback: 1.028 s on the timeline
+  EXPECT_NEAR(model->playbackTime(), 1.028, 1e-9);
+  EXPECT_EQ(zoom(*model), kZoomedIn);
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+
+  clock.advance(2s);
+  EXPECT_EQ(model->playbackTime(), 2.0);
+  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->hasPlaybackTimer());
+  EXPECT_FALSE(model->playbackStartedAt());
+  EXPECT_EQ(model->playbackStartTime(), 2.0);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(PlaybackTest, TogglingAtTheEndStartsFromZeroAndTogglingAgainStops) {
+  auto model = pausedModel(twoSecondTimeline(), 1.5);
+  model->applyTimelineComposition(1.5);
+  model->setPlaybackTime(2.0);
+  model->togglePlayback();
+  EXPECT_EQ(model->playbackTime(), 0.0);
+  EXPECT_EQ(zoom(*model), ZoomLevel::oneHundred);
+  EXPECT_EQ(model->playbackStartTime(), 0.0);
+  clock.advance(66ms);
+  model->togglePlayback();
+  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_NEAR(model->playbackStartTime(), 0.066, 1e-9);
+  clock.advance(1s);
+  EXPECT_NEAR(model->playbackTime(), 0.066, 1e-9);
+}
+
+TEST_F(PlaybackTest, PlaybackNeedsAnEditableTimelineWithALength) {
+  const struct {
+    const char* what;
+    RecordingState state;
+    bool exporting;
+    double duration;
+  } cases[] = {
+      {"idle", RecordingState::idle, false, 2.0},           {"recording", RecordingState::recording, false, 2.0},
+      {"countdown", RecordingState::countdown, false, 2.0}, {"exporting", RecordingState::paused, true, 2.0},
+      {"empty timeline", RecordingState::paused, false, 0},
+  };
+  for (const auto& c : cases) {
+    TimelineProject timeline = twoSecondTimeline();
+    timeline.duration = c.duration;
+    auto model = pausedModel(timeline);
+    model->setRecordingState(c.state);
+    model->setIsExporting(c.exporting);
+    model->togglePlayback();
+    EXPECT_FALSE(model->isPlaybackPlaying()) << c.what;
+    EXPECT_FALSE(model->hasPlaybackTimer()) << c.what;
+  }
+}
+
+TEST_F(PlaybackTest, SeekHoldsTheCursorWithinTheTimeline) {
+  const struct {
+    double to;
+    double cursor;
+    ZoomLevel zoom;
+  } cases[] = {{-5, 0, ZoomLevel::oneHundred},
+               {1.5, 1.5, kZoomedIn},
+               {99, 2.0, kZoomedIn},
+               {0.999, 0.999, ZoomLevel::oneHundred}};
+  for (const auto& c : cases) {
+    auto model = pausedModel(twoSecondTimeline(), 0.5);
+    model->seek(c.to);
+    EXPECT_EQ(model->playbackTime(), c.cursor) << c.to;
+    EXPECT_EQ(zoom(*model), c.zoom) << c.to;
+  }
+  auto model = pausedModel(twoSecondTimeline(), 0.5);
+  model->seek(std::nan(""));
+  EXPECT_EQ(model->playbackTime(), 0.5);
+  model->setRecordingState(RecordingState::idle);
+  model->seek(1.5);
+  EXPECT_EQ(model->playbackTime(), 0.5);
+}
+
+TEST_F(PlaybackTest, ScrubMovesTheCursorOnlyWhilePausedOrInPlayback) {
+  const struct {
+    const char* what;
+    RecordingState state;
+    bool exporting;
+    bool moves;
+  } cases[] = {
+      {"paused", RecordingState::paused, false, true},        {"playback", RecordingState::playback, false, true},
+      {"idle", RecordingState::idle, false, false},           {"recording", RecordingState::recording, false, false},
+      {"countdown", RecordingState::countdown, false, false}, {"exporting", RecordingState::paused, true, false},
+  };
+  for (const auto& c : cases) {
+    auto model = pausedModel(twoSecondTimeline(), 0.5);
+    model->setRecordingState(c.state);
+    model->setIsExporting(c.exporting);
+    model->scrub(7);
+    EXPECT_EQ(model->playbackTime(), c.moves ? 2.0 : 0.5) << c.what;
+    EXPECT_EQ(zoom(*model), c.moves ? kZoomedIn : ZoomLevel::oneHundred) << c.what;
+  }
+  auto model = pausedModel(twoSecondTimeline(), 0.5);
+  model->scrub(std::nan(""));
+  EXPECT_EQ(model->playbackTime(), 0.5);
+}
+
+TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
+  SteadyWorkspaceClock steady;
+  auto model =
+      std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, steady, folders}, nullptr);
+  TimelineProject timeline = twoSecondTimeline();
+  timeline.duration = 0.4;
+  timeline.segments.front().endTime = 0.4;
+  model->setRecordingState(RecordingState::paused);
+  model->setTimeline(timeline);
+  int ticks = 0;
+  QObject::connect(model.get(), &RecordingWorkspaceModel::playbackTimeChanged, [&] { ++ticks; });
+
+  const auto started = std::chrono::steady_clock::now();
+  model->togglePlayback();
+  // Mid-way the cursor is what the clock measured since the start, whatever the ticks did.
+  QTest::qWait(150);
+  const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LE(model->playbackTime(), measured);
+  EXPECT_GE(model->playbackTime(), measured - 0.1);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isPlaybackPlaying(); }, 5000));
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(total, 0.4);
+  EXPECT_EQ(model->playbackTime(), 0.4);
+  EXPECT_GE(ticks, 3);
+  EXPECT_FALSE(model->hasPlaybackTimer());
+}
+
+// The live previews come back where the recorded timeline ends: after playback stops there
+// and after a seek to it, not after a scrub.
+TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {
+  SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
+  camera.kind = SourceKind::cameraCapture;
+  camera.displayName = test::kTestCameraName;
+  camera.deviceID = test::kTestCameraID;
+  const auto pictureArrives = [](RecordingWorkspaceModel& model) {
+    return QTest::qWaitFor([&] { return model.sourcePreviewFrames().count(SourceID::source1) != 0; }, 3000);
+  };
+  const struct {
+    const char* what;
+    std::function<void(RecordingWorkspaceModel&)> act;
+    bool refreshes;
+  } cases[] = {
+      {"playback reaches the end",
+       [&](RecordingWorkspaceModel& model) {
+         model.togglePlayback();
+         clock.advance(3s);
+       },
+       true},
+      {"seek to the end", [](RecordingWorkspaceModel& model) { model.seek(1.95); }, true},
+      {"seek elsewhere", [](RecordingWorkspaceModel& model) { model.seek(1.5); }, false},
+      {"scrub to the end", [](RecordingWorkspaceModel& model) { model.scrub(2.0); }, false},
+  };
+  for (const auto& c : cases) {
+    auto model = pausedModel(twoSecondTimeline(), 0.5);
+    model->setSource1(camera);
+    c.act(*model);
+    EXPECT_EQ(pictureArrives(*model), c.refreshes) << c.what;
+    runToEnd(model->stopLivePreviews({}, false));
+  }
+}
+
+// -- Plans from files in the package --
+
+class PlaybackPlanTest : public PlaybackTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(store->paths().assetsDirectory);
+    for (const char* name : {"a1.mp4", "x1.mp4", "c1b.mp4", "a2.mov", "decoy.mp4"}) {
+      test::VideoSpec spec;
+      spec.width = 32;
+      spec.height = 32;
+      spec.fps = 10;
+      spec.seconds = 0.2;
+      test::writeTestVideo(store->packageURL() / "Assets" / name, spec);
+    }
+    test::writeTestTone(store->packageURL() / "Assets/audio-a.m4a", shortTone(0.2));
+    test::writeTestTone(store->packageURL() / "Assets/audio-x.m4a", shortTone(0.2));
+    test::writeTestVideo(dir / "outside.mp4", test::VideoSpec{});
+  }
+
+  RawRecordingAsset raw(SourceID slot, const Uuid& segment, const std::string& name,
+                        std::optional<double> aspect) const {
+    RawRecordingAsset asset;
+    asset.id = Uuid::random();
+    asset.sourceID = slot;
+    asset.segmentID = segment;
+    asset.relativePath = "Assets/" + name;
+    asset.sourceAspectRatio = aspect;
+    return asset;
+  }
+  std::filesystem::path url(const std::string& name) const { return store->packageURL() / "Assets" / name; }
+
+  // Three chunks: A [0, 2) recorded under its own id, B [2, 4) split off from X and playing
+  // X's media from 1.5 s, C [4, 5) whose first source 1 file is gone.
+  Uuid a = Uuid::random(), b = Uuid::random(), x = Uuid::random(), c = Uuid::random();
+  TimelineProject timeline() const {
+    TimelineProject t = TimelineProject::empty();
+    t.duration = 5;
+    t.segments = {{a, std::nullopt, 0, 2.0, 0}, {b, x, 2.0, 4.0, 1.5}, {c, std::nullopt, 4.0, std::nullopt, 0}};
+    t.audioVolumeBlocks.push_back({volumeID, a, 0.5, 1.0, 50});
+    return t;
+  }
+  Uuid volumeID = Uuid::random();
+};
+
+TEST_F(PlaybackPlanTest, SourcePlansFollowTheSegmentKeyAndSkipMissingFiles) {
+  auto model = pausedModel(timeline(), 1.0);
+  const RawRecordingAsset decoy = raw(SourceID::source1, b, "decoy.mp4", 9.0);  // B's own id: not its media
+  const RawRecordingAsset a1 = raw(SourceID::source1, a, "a1.mp4", 1.5);
+  const RawRecordingAsset x1 = raw(SourceID::source1, x, "x1.mp4", 0.5);
+  const RawRecordingAsset c1 = raw(SourceID::source1, c, "gone.mp4", 2.0);
+  const RawRecordingAsset c1b = raw(SourceID::source1, c, "c1b.mp4", 3.0);  // only the first counts
+  const RawRecordingAsset a2 = raw(SourceID::source2, a, "a2.mov", std::nullopt);
+  model->setRawAssets({decoy, a1, x1, c1, c1b, a2});
+
+  const std::optional<SourcePlaybackClip> source1 = model->sourcePlaybackClip(SourceID::source1);
+  ASSERT_TRUE(source1);
+  const std::vector<SourcePlaybackSegmentClip> expected = {{a1.id, url("a1.mp4"), 0, 2.0, 0},
+                                                           {x1.id, url("x1.mp4"), 2.0, 2.0, 1.5}};
+  EXPECT_EQ(source1->segments, expected);
+  EXPECT_EQ(source1->timelineTime, 1.0);
+  EXPECT_EQ(source1->sourceAspectRatio, 1.5);
+
+  const std::optional<SourcePlaybackClip> source2 = model->sourcePlaybackClip(SourceID::source2);
+  ASSERT_TRUE(source2);
+  ASSERT_EQ(source2->segments.size(), 1u);
+  EXPECT_EQ(source2->segments[0].url, url("a2.mov"));
+  EXPECT_EQ(source2->sourceAspectRatio, std::nullopt);
+
+  // Aspect ratio by the chunk under the cursor: B plays X's file (0.5); C's first asset
+  // states 2.0 though its file is gone.
+  const struct {
+    double cursor;
+    std::optional<double> aspect;
+  } aspects[] = {{3.0, 0.5}, {4.5, 2.0}};
+  for (const auto& row : aspects) {
+    model->setPlaybackTime(row.cursor);
+    EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, row.aspect) << row.cursor;
+  }
+  // Without a ratio of its own the first played asset's is used.
+  RawRecordingAsset x1WithoutRatio = x1;
+  x1WithoutRatio.sourceAspectRatio.reset();
+  model->setRawAssets({decoy, a1, x1WithoutRatio, c1, c1b, a2});
+  model->setPlaybackTime(3.0);
+  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, 1.5);
+}
+
+TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
+  auto model = pausedModel(timeline(), 1.0);
+  RawRecordingAsset outside = raw(SourceID::source2, a, "x", std::nullopt);
+  outside.relativePath = "../outside.mp4";  // a file exists there, outside the package
+  model->setRawAssets({raw(SourceID::source1, a, "a1.mp4", 1.5), outside});
+  EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source2));
+
+  for (const double cursor : {4.89, 4.95, 5.0}) {
+    model->setPlaybackTime(cursor);
+    EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1)) << cursor;
+  }
+  model->setPlaybackTime(4.85);
+  EXPECT_TRUE(model->sourcePlaybackClip(SourceID::source1));
+
+  std::filesystem::remove(url("a1.mp4"));
+  EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1));
+
+  test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
+  model->setRecordingState(RecordingState::idle);
+  EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1));
+  auto withoutStore =
+      std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, nullptr);
+  withoutStore->setRecordingState(RecordingState::paused);
+  withoutStore->setTimeline(timeline());
+  withoutStore->setRawAssets(model->rawAssets());
+  EXPECT_FALSE(withoutStore->sourcePlaybackClip(SourceID::source1));
+}
+
+TEST_F(PlaybackPlanTest, AudioPlansCarryTheSegmentVolumeAndMute) {
+  auto model = pausedModel(timeline(), 0.25);
+  AudioRecordingAsset audioA = audioAsset(a, "Assets/audio-a.m4a");
+  AudioRecordingAsset audioX = audioAsset(x, "Assets/audio-x.m4a");
+  AudioRecordingAsset audioC = audioAsset(c, "Assets/audio-gone.m4a");
+  model->setAudioAssets({audioA, audioX, audioC});
+  model->setIsAudioMuted(true);
+
+  const std::optional<AudioPlaybackClip> audio = model->audioPlaybackClips();
+  ASSERT_TRUE(audio);
+  const std::vector<AudioPlaybackSegmentClip> expected = {{audioA.id, a, url("audio-a.m4a"), 0, 2.0, 0},
+                                                          {audioX.id, b, url("audio-x.m4a"), 2.0, 2.0, 1.5}};
+  EXPECT_EQ(audio->segments, expected);
+  EXPECT_EQ(audio->volumeBlocks, timeline().audioVolumeBlocks);
+  EXPECT_EQ(audio->timelineTime, 0.25);
+  EXPECT_TRUE(audio->isMuted);
+
+  model->setAudioAssets({audioC});
+  EXPECT_FALSE(model->audioPlaybackClips());
+  model->setAudioAssets({});
+  EXPECT_FALSE(model->audioPlaybackClips());
+}
+
+TEST_F(PlaybackPlanTest, TheEndOfASegmentBelongsToItOnlyWhenItIsTheLast) {
+  auto model = pausedModel(timeline());
+  const TimelineProject t = timeline();
+  const struct {
+    std::size_t segment;
+    double time;
+    bool contains;
+  } cases[] = {{0, 0, true},    {0, 1.999, true}, {0, 2.0, false}, {1, 2.0, true},
+               {1, 4.0, false}, {2, 4.0, true},   {2, 5.0, true},  {2, 5.001, false}};
+  for (const auto& row : cases)
+    EXPECT_EQ(model->segmentContains(t.segments[row.segment], row.time), row.contains)
+        << row.segment << " " << row.time;
+}
+
+TEST_F(PlaybackPlanTest, VisibleShapesKeepTheSelectedOneOutsideItsSpan) {
+  TimelineProject t = timeline();
+  const auto shape = [](double start, double end, std::int64_t order) {
+    ShapeClip s;
+    s.id = Uuid::random();
+    s.startTime = start;
+    s.endTime = end;
+    s.creationOrder = order;
+    return s;
+  };
+  const ShapeClip early = shape(0, 1, 2), wide = shape(0.5, 3, 1), late = shape(4, 5, 0), tie = shape(0, 1, 2);
+  t.shapeClips = {early, wide, late, tie};
+  auto model = pausedModel(t, 0.7);
+  model->setSelectedShapeID(late.id);
+  std::vector<Uuid> ids;
+  for (const ShapeClip& s : model->visibleShapes()) ids.push_back(s.id);
+  EXPECT_EQ(ids, (std::vector<Uuid>{late.id, wide.id, early.id, tie.id}));
+}
+
+// -- Waveform loads --
+
+class WaveformLoadTest : public PlaybackTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(store->paths().assetsDirectory); }
+  AudioRecordingAsset asset(const std::string& name) const { return audioAsset(Uuid::random(), "Assets/" + name); }
+  static bool settle(RecordingWorkspaceModel& model, const Uuid& id) {
+    return QTest::qWaitFor([&] { return !model.isLoadingAudioWaveform(id); }, 20000);
+  }
+};
+
+TEST_F(WaveformLoadTest, StoresTheSamplesAndTheMeasuredLength) {
+  test::writeTestTone(store->packageURL() / "Assets/audio-1.m4a", shortTone(1));
+  auto model = makeModel();
+  AudioRecordingAsset audio = asset("audio-1.m4a");
+  model->setAudioAssets({audio});
+  QSignalSpy samplesChanged(model.get(), &RecordingWorkspaceModel::audioWaveformSamplesChanged);
+  model->loadAudioWaveform(audio, 1);
+  EXPECT_TRUE(model->isLoadingAudioWaveform(audio.id));
+  model->loadAudioWaveform(audio, 1);  // already loading: no second read
+  ASSERT_TRUE(settle(*model, audio.id));
+  EXPECT_EQ(samplesChanged.count(), 1);
+  EXPECT_EQ(model->audioWaveformSamples().at(audio.id).size(), 240u);
+  EXPECT_NEAR(model->audioWaveformDurations().at(audio.id), 1.0, 0.05);
+  EXPECT_EQ(model->audioWaveformDuration(audio.id), model->audioWaveformDurations().at(audio.id));
+
+  model->loadAudioWaveform(audio, 1);  // loaded: nothing to do
+  EXPECT_FALSE(model->isLoadingAudioWaveform(audio.id));
+  audio.duration = 0.97;
+  model->setAudioAssets({audio});
+  EXPECT_EQ(model->audioWaveformDuration(audio.id), 0.97);
+  EXPECT_EQ(model->audioWaveformDuration(Uuid::random()), std::nullopt);
+}
+
+TEST_F(WaveformLoadTest, AMissingFileIsTriedTwelveTimesThenLeftUnloaded) {
+  auto model = makeModel();
+  const AudioRecordingAsset audio = asset("audio-missing.m4a");
+  model->loadAudioWaveform(audio, 1);
+  int attempts = 0;
+  while (true) {
+    ASSERT_TRUE(settle(*model, audio.id));
+    ++attempts;
+    if (clock.pendingTimers() == 0) break;
+    clock.advance(159ms);
+    EXPECT_FALSE(model->isLoadingAudioWaveform(audio.id)) << "the wait is 0.16 s";
+    clock.advance(1ms);
+    ASSERT_LE(attempts, 12);
+  }
+  EXPECT_EQ(attempts, 12);
+  EXPECT_EQ(model->audioWaveformSamples().count(audio.id), 0u);
+
+  // Asked again, the file is read once it is there.
+  test::writeTestTone(store->packageURL() / "Assets/audio-missing.m4a", shortTone(1));
+  model->loadAudioWaveform(audio, 1);
+  ASSERT_TRUE(settle(*model, audio.id));
+  EXPECT_EQ(model->audioWaveformSamples().at(audio.id).size(), 240u);
+}
+
+TEST_F(WaveformLoadTest, NothingIsLoadedWithoutAStore) {
+  auto model =
+      std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, nullptr);
+  const AudioRecordingAsset audio = asset("audio-1.m4a");
+  model->loadAudioWaveform(audio, 1);
+  EXPECT_FALSE(model->isLoadingAudioWaveform(audio.id));
+}
+
+// Resumes `model.hasPlayableVideo` from outside, as a view's task would.
+QCoro::Task<void> askPlayable(RecordingWorkspaceModel& model, std::filesystem::path file, int& answers) {
+  co_await model.hasPlayableVideo(std::move(file));
+  ++answers;
+}
+
+TEST_F(WaveformLoadTest, DroppingTheModelWhileReadsWaitTouchesNothingAfterwards) {
+  test::writeTestTone(store->packageURL() / "Assets/audio-long.m4a", shortTone(30));
+  test::VideoSpec spec;
+  test::writeTestVideo(store->packageURL() / "Assets/take.mp4", spec);
+  auto model = makeModel();
+  const AudioRecordingAsset longAudio = asset("audio-long.m4a");
+  const AudioRecordingAsset missing = asset("audio-missing.m4a");
+  model->loadAudioWaveform(missing, 1);
+  ASSERT_TRUE(settle(*model, missing.id));  // now waiting for its second attempt
+  model->loadAudioWaveform(longAudio, 1);
+  int answers = 0;
+  askPlayable(*model, store->packageURL() / "Assets/take.mp4", answers);
+  model.reset();
+  clock.advance(1s);
+  QTest::qWait(200);
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,491 @@
+// Restore of an opened project from crafted packages, the media check that follows it, and the
+// recovery dialog's Continue and Discard, with real files in the package and the real storage
+// (failures injected through the file system).
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "WorkspaceTestSupport.hpp"
+#include "document/FaultInjectingFileSystem.hpp"
+#include "document/Json.hpp"
+#include "support/MediaFixtures.hpp"
+#include "workspace/WorkspaceRecovery.hpp"
+
+namespace vorna {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FaultInjectingFileSystem;
+using test::FileOperation;
+using test::WorkspaceModelTest;
+
+constexpr ZoomLevel kZoomedIn = ZoomLevel::twoHundred;
+
+class RecoveryTest : public WorkspaceModelTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(store->paths().assetsDirectory); }
+
+  // A small real video (or a file of the given text) in the package's Assets folder.
+  std::string video(const std::string& name, double seconds = 0.3) const {
+    test::VideoSpec spec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.fps = 25;
+    spec.seconds = seconds;
+    test::writeTestVideo(store->packageURL() / "Assets" / name, spec);
+    return "Assets/" + name;
+  }
+  std::string textFile(const std::string& name) const {
+    test::writeFile(store->packageURL() / "Assets" / name, "not a movie");
+    return "Assets/" + name;
+  }
+  static RawRecordingAsset raw(SourceID slot, std::optional<Uuid> segment, std::string path) {
+    RawRecordingAsset asset;
+    asset.id = Uuid::random();
+    asset.sourceID = slot;
+    asset.segmentID = segment;
+    asset.relativePath = std::move(path);
+    return asset;
+  }
+  static AudioRecordingAsset audio(std::optional<Uuid> segment, std::string path) {
+    AudioRecordingAsset asset;
+    asset.id = Uuid::random();
+    asset.segmentID = segment;
+    asset.relativePath = std::move(path);
+    return asset;
+  }
+
+  // A saved workspace of the project "Demo" with bound sources and a microphone.
+  static WorkspaceAutosaveSnapshot snapshot(TimelineProject timeline, RecordingState state, bool needsRecovery) {
+    WorkspaceAutosaveSnapshot s;
+    s.metadata = newProjectMetadata(Date(1767225600));
+    s.metadata.projectName = "Demo";
+    s.metadata.source1.kind = SourceKind::cameraCapture;
+    s.metadata.source1.displayName = "Camera";
+    s.metadata.audioInput = AudioInputDefinition{"mic", "Microphone"};
+    s.timeline = std::move(timeline);
+    s.recordingState = state;
+    s.elapsedTime = 3;
+    s.playbackTime = 1;
+    s.isSafeZonesVisible = false;
+    s.isRecordCountdownEnabled = false;
+    s.selectedSegmentID = Uuid::random();
+    s.editRangeStart = 0.5;
+    s.editRangeEnd = 1.0;
+    s.recovery = {s.metadata.id, "Demo", Date(1767225600), s.timeline.duration, state, needsRecovery};
+    return s;
+  }
+  static TimelineProject closedTimeline(const Uuid& segment, double duration = 4) {
+    TimelineProject t = TimelineProject::empty();
+    t.duration = duration;
+    t.segments.push_back({segment, std::nullopt, 0, duration, 0});
+    return t;
+  }
+
+  void save(const WorkspaceAutosaveSnapshot& s) { store->save(s); }
+  // Lets the media check and the waveform loads that the restore started run to their end.
+  static void settle(RecordingWorkspaceModel& model) {
+    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const AudioRecordingAsset& a : model.audioAssets())
+            if (model.isLoadingAudioWaveform(a.id)) return false;
+          return true;
+        },
+        20000));
+    QTest::qWait(400);
+  }
+};
+
+TEST_F(RecoveryTest, APackageWithoutDocumentsChangesNothing) {
+  auto model = makeModel();
+  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->timeline(), TimelineProject::empty());
+  EXPECT_EQ(model->recordingState(), RecordingState::idle);
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+}
+
+TEST_F(RecoveryTest, APackageThatCannotBeLoadedIsUnavailableAndLeftAlone) {
+  test::writeFile(store->paths().projectJSON, "{ broken");
+  test::writeFile(store->paths().timelineJSON, "[]");
+  auto model = makeModel();
+  EXPECT_EQ(model->autosaveStatus(), "Autosave unavailable");
+  EXPECT_EQ(model->timeline(), TimelineProject::empty());
+  EXPECT_EQ(model->projectMetadata().projectName, "Untitled Vorna Project");
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(test::readFile(store->paths().projectJSON), "{ broken");
+  EXPECT_FALSE(std::filesystem::exists(store->paths().workspaceJSON));
+}
+
+TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
+  const Uuid first = Uuid::random(), open = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 15.3;
+  t.segments = {{first, std::nullopt, 0, 12.0, 0}, {open, std::nullopt, 12.0, std::nullopt, 0}};
+  t.actions = {{Uuid::random(), 5.0, TimelineActionType::zoom(SourceID::source1, kZoomedIn)},
+               {Uuid::random(), 12.0, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)},
+               {Uuid::random(), 14.0, TimelineActionType::visibility(SourceID::source2, false)}};
+  t.highlights = {{Uuid::random(), 3.0}, {Uuid::random(), 12.0}, {Uuid::random(), 13.0}};
+  ShapeClip fixed, linked, late;
+  fixed.id = Uuid::random(), fixed.startTime = 2, fixed.endTime = 14;
+  linked.id = Uuid::random(), linked.startTime = 1, linked.endTime = 3;
+  linked.endBehavior = ShapeEndBehavior::linkedToTimelineEnd;
+  late.id = Uuid::random(), late.startTime = 13, late.endTime = 15;
+  t.shapeClips = {fixed, linked, late};
+  WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+  const RawRecordingAsset kept = raw(SourceID::source1, first, video("first-source1.mp4"));
+  s.rawAssets = {kept, raw(SourceID::source1, open, video("open-source1.mp4")),
+                 raw(SourceID::source2, open, "Assets/open-source2.mp4")};
+  const AudioRecordingAsset keptAudio = audio(first, "Assets/audio-first.m4a");
+  s.audioAssets = {keptAudio, audio(open, "Assets/audio-open.m4a")};
+  save(s);
+  const std::string savedWorkspace = test::readFile(store->paths().workspaceJSON);
+
+  auto model = makeModel();
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_EQ(model->timeline().duration, 12.0);
+  ASSERT_EQ(model->timeline().segments.size(), 1u);
+  EXPECT_EQ(model->timeline().segments[0].id, first);
+  ASSERT_EQ(model->timeline().actions.size(), 1u);
+  EXPECT_EQ(model->timeline().actions[0].timestamp, 5.0);
+  ASSERT_EQ(model->timeline().highlights.size(), 1u);
+  EXPECT_EQ(model->timeline().highlights[0].timestamp, 3.0);
+  ASSERT_EQ(model->timeline().shapeClips.size(), 2u);
+  EXPECT_EQ(model->timeline().shapeClips[0].endTime, 12.0);
+  EXPECT_EQ(model->timeline().shapeClips[1].endTime, 12.0);
+  EXPECT_EQ(model->rawAssets(), RawRecordingAssets{kept});
+  EXPECT_EQ(model->audioAssets(), AudioRecordingAssets{keptAudio});
+  EXPECT_EQ(model->playbackTime(), 12.0);
+  EXPECT_EQ(model->elapsedTime(), 12.0);
+  EXPECT_EQ(model->compositionState().source1Zoom, kZoomedIn);
+  EXPECT_FALSE(model->selectedSegmentID());
+  EXPECT_FALSE(model->editRangeStart());
+  EXPECT_FALSE(model->isSafeZonesVisible());
+  EXPECT_FALSE(model->isRecordCountdownEnabled());
+
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 2);
+  EXPECT_TRUE(model->hasRecoveredAutosave());
+  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
+  EXPECT_TRUE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_EQ(model->recoveryDialogMessage(),
+            "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+            "continue without losing timeline work. 2 raw media files were unfinished and the interrupted chunk was "
+            "discarded.");
+
+  // The bindings start afresh though the header still names them.
+  EXPECT_EQ(model->source1(), SourceDefinition::placeholder(SourceID::source1));
+  EXPECT_EQ(model->source2(), SourceDefinition::placeholder(SourceID::source2));
+  EXPECT_FALSE(model->selectedAudioInput());
+  EXPECT_EQ(model->projectMetadata().source1.displayName, "Camera");
+
+  settle(*model);
+  EXPECT_EQ(model->rawAssets(), RawRecordingAssets{kept});  // the kept take plays
+  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
+  EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);  // nothing written
+}
+
+TEST_F(RecoveryTest, TheRestoredStateFollowsTheSavedOne) {
+  const struct {
+    const char* what;
+    RecordingState saved;
+    bool segments;
+    RecordingState restored;
+  } cases[] = {
+      {"recording, no open segment", RecordingState::recording, true, RecordingState::paused},
+      {"countdown", RecordingState::countdown, false, RecordingState::idle},
+      {"idle", RecordingState::idle, false, RecordingState::idle},
+      {"paused", RecordingState::paused, true, RecordingState::paused},
+      {"playback", RecordingState::playback, true, RecordingState::playback},
+      {"exporting with segments", RecordingState::exporting, true, RecordingState::paused},
+      {"exporting, empty", RecordingState::exporting, false, RecordingState::idle},
+      {"recovery with segments", RecordingState::recovery, true, RecordingState::paused},
+      {"recovery, empty", RecordingState::recovery, false, RecordingState::idle},
+  };
+  for (const auto& c : cases) {
+    TimelineProject t = c.segments ? closedTimeline(Uuid::random()) : TimelineProject::empty();
+    save(snapshot(t, c.saved, false));
+    auto model = makeModel();
+    EXPECT_EQ(model->recordingState(), c.restored) << c.what;
+    EXPECT_EQ(model->timeline().segments, t.segments) << c.what;  // nothing cut
+    EXPECT_EQ(model->timeline().duration, t.duration) << c.what;
+    EXPECT_EQ(model->autosaveStatus(), "Autosave loaded") << c.what;
+    EXPECT_FALSE(model->isRecoveryDialogPresented()) << c.what;
+    EXPECT_FALSE(model->hasRecoveredAutosave()) << c.what;
+  }
+}
+
+TEST_F(RecoveryTest, AMissingRawFileIsReportedAndCountedOnce) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
+  s.rawAssets = {raw(SourceID::source1, segment, video("take.mp4")),
+                 raw(SourceID::source2, segment, "Assets/gone.mp4")};
+  save(s);
+  auto model = makeModel();
+  const std::string message =
+      "Vorna loaded Demo, but the autosave package is incomplete. 1 raw media file was unavailable or unfinished. "
+      "Playback or export may show placeholders for those segments.";
+  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
+  EXPECT_EQ(model->recoveryDialogTitle(), "Incomplete Project Detected");
+  EXPECT_EQ(model->recoveryDialogMessage(), message);
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
+
+  settle(*model);
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
+  EXPECT_EQ(model->recoveryDialogMessage(), message);
+  EXPECT_EQ(model->autosaveStatus(), "Recovered with missing media");
+  EXPECT_EQ(model->rawAssets().size(), 1u);
+}
+
+TEST_F(RecoveryTest, TheMediaCheckDropsFilesThatDoNotPlay) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
+  const RawRecordingAsset good = raw(SourceID::source1, segment, video("good.mp4"));
+  const RawRecordingAsset text = raw(SourceID::source2, segment, textFile("text.mp4"));
+  const RawRecordingAsset brief = raw(SourceID::source2, Uuid::random(), video("brief.mov", 0.04));
+  const RawRecordingAsset outside = raw(SourceID::source1, Uuid::random(), "../Movies/elsewhere.mp4");
+  test::writeFile(dir / "Movies/elsewhere.mp4", "x");
+  s.rawAssets = {good, text, brief, outside};
+  save(s);
+  auto model = makeModel();
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);  // the path leaving the package
+  EXPECT_EQ(model->recoveryDialogTitle(), "Incomplete Project Detected");
+  SourceDefinition bound = SourceDefinition::placeholder(SourceID::source2);
+  bound.rawFilePath = text.relativePath;
+  model->setSource2(bound);
+
+  settle(*model);
+  EXPECT_EQ(model->rawAssets(), RawRecordingAssets{good});
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 3);
+  EXPECT_FALSE(model->source2().rawFilePath);
+  EXPECT_TRUE(model->hasRecoveredAutosave());
+  EXPECT_TRUE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(model->autosaveStatus(), "Recovered with missing media");
+  EXPECT_EQ(model->recoveryDialogMessage(),
+            "Vorna loaded Demo, but the autosave package is incomplete. 3 raw media files were unavailable or "
+            "unfinished. Playback or export may show placeholders for those segments.");
+}
+
+TEST_F(RecoveryTest, AWholeProjectLoadsWithoutADialog) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
+  s.rawAssets = {raw(SourceID::source1, segment, video("take.mp4"))};
+  save(s);
+  auto model = makeModel();
+  settle(*model);
+  EXPECT_EQ(model->autosaveStatus(), "Autosave loaded");
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->hasRecoveredAutosave());
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
+}
+
+TEST_F(RecoveryTest, ContinueSavesWithTheRecoveryFlagCleared) {
+  const Uuid segment = Uuid::random();
+  TimelineProject t = closedTimeline(segment);
+  t.segments.push_back({Uuid::random(), std::nullopt, 4, std::nullopt, 0});
+  t.duration = 6;
+  save(snapshot(t, RecordingState::recording, true));
+  auto model = makeModel();
+  std::vector<std::string> statuses;
+  QObject::connect(model.get(), &RecordingWorkspaceModel::autosaveStatusChanged,
+                   [&] { statuses.push_back(model->autosaveStatus()); });
+  model->confirmRecovery();
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Recovery confirmed", "Autosaved"}));
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->hasRecoveredAutosave());
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  const auto record = json::decodeDocument<ProjectRecoveryMetadata>(test::readFile(store->paths().recoveryJSON));
+  EXPECT_FALSE(record.needsRecovery);
+  EXPECT_EQ(record.lastKnownRecordingState, RecordingState::paused);
+  EXPECT_EQ(record.timelineDuration, 4.0);
+}
+
+TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
+  test::writeTestTone(store->packageURL() / "Assets/audio-1.m4a", [] {
+    test::ToneSpec spec;
+    spec.seconds = 20;
+    spec.sampleRate = 8000;
+    spec.channels = 1;
+    return spec;
+  }());
+  const Uuid segment = Uuid::random();
+  TimelineProject t = closedTimeline(segment);
+  t.segments.push_back({Uuid::random(), std::nullopt, 4, std::nullopt, 0});
+  t.duration = 6;
+  WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+  s.audioAssets = {audio(segment, "Assets/audio-1.m4a")};
+  save(s);
+  auto model = makeModel();
+  ASSERT_TRUE(model->isLoadingAudioWaveform(s.audioAssets[0].id));
+
+  // Values the reset leaves alone, and values it puts back.
+  const Uuid shape = Uuid::random();
+  model->setSelectedShapeID(shape);
+  model->setSourceOptions({CaptureSourceOption{}});
+  model->setIsExportFormPresented(true);
+  model->setExportDraftName("Draft");
+  model->setExportStatus("Exported");
+  model->setExportProgress(0.5);
+  model->setWindowStageStatus("Staged");
+  model->setCaptureStatus("Camera ready");
+  model->setExportDraftMode(ExportMode::chunks);
+  model->setIsAudioMuted(true);
+  model->setSelectedSegmentIDs({segment});
+  model->pushUndoSnapshot();
+  model->togglePlayback();
+  const std::optional<std::filesystem::path> draftFolder = model->exportDraftDirectory();
+
+  model->discardRecovery();
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
+  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->hasPlaybackTimer());
+
+  const WorkspaceState initial = WorkspaceState::initial(Date::now(), dir / "Movies");
+  EXPECT_EQ(model->recordingState(), RecordingState::idle);
+  EXPECT_EQ(model->timeline(), TimelineProject::empty());
+  EXPECT_EQ(model->elapsedTime(), 0);
+  EXPECT_EQ(model->playbackTime(), 0);
+  EXPECT_EQ(model->compositionState(), CompositionState::defaultState());
+  EXPECT_NE(model->projectMetadata().id, s.metadata.id);
+  EXPECT_EQ(model->projectMetadata().projectName, "Untitled Vorna Project");
+  EXPECT_EQ(model->projectMetadata().createdAt, model->projectMetadata().updatedAt);
+  EXPECT_TRUE(model->rawAssets().empty());
+  EXPECT_TRUE(model->audioAssets().empty());
+  EXPECT_FALSE(model->isAudioMuted());
+  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->isSafeZonesVisible());
+  EXPECT_TRUE(model->isRecordCountdownEnabled());
+  EXPECT_EQ(model->windowStageStatus(), initial.windowStageStatus);
+  EXPECT_EQ(model->captureStatus(), initial.captureStatus);
+  EXPECT_EQ(model->exportStatus(), initial.exportStatus);
+  EXPECT_EQ(model->exportProgress(), 0);
+  EXPECT_EQ(model->exportDraftMode(), ExportMode::full);
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->hasRecoveredAutosave());
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->recoveryDialogMessage(), "");
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_FALSE(model->isLoadingAudioWaveform(s.audioAssets[0].id));
+
+  EXPECT_EQ(model->selectedShapeID(), shape);
+  EXPECT_EQ(model->sourceOptions().size(), 1u);
+  EXPECT_TRUE(model->isExportFormPresented());
+  EXPECT_EQ(model->exportDraftName(), "Draft");
+  EXPECT_EQ(model->exportDraftDirectory(), draftFolder);
+
+  // The cancelled waveform read of the old project stores nothing when it ends.
+  QTest::qWait(3000);
+  EXPECT_TRUE(model->audioWaveformSamples().empty());
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
+}
+
+TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
+  auto files = std::make_shared<FaultInjectingFileSystem>();
+  files->failOn(FileOperation::removeAll, FaultInjectingFileSystem::anyPath());
+  auto failing = makeStore(files);
+  const Uuid segment = Uuid::random();
+  TimelineProject t = closedTimeline(segment);
+  t.segments.push_back({Uuid::random(), std::nullopt, 4, std::nullopt, 0});
+  t.duration = 6;
+  save(snapshot(t, RecordingState::recording, true));
+  auto model = makeModel(failing);
+  model->seek(1);
+  model->togglePlayback();
+  QImage picture(4, 4, QImage::Format_RGB32);
+  model->setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
+  const TimelineProject restored = model->timeline();
+
+  model->discardRecovery();
+  EXPECT_EQ(model->autosaveStatus(), "Discard failed");
+  EXPECT_TRUE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(model->timeline(), restored);
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_TRUE(std::filesystem::exists(store->paths().workspaceJSON));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->sourcePreviewFrames().empty(); }, 5000));
+}
+
+TEST_F(RecoveryTest, AMediaCheckThatEndsAfterADiscardLeavesTheNewProjectAlone) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
+  s.rawAssets = {raw(SourceID::source1, segment, textFile("text.mp4"))};
+  save(s);
+  auto model = makeModel();
+  model->discardRecovery();
+  settle(*model);
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->hasRecoveredAutosave());
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+}
+
+TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment), RecordingState::paused, false);
+  for (int i = 0; i < 4; ++i)
+    s.rawAssets.push_back(raw(SourceID::source1, segment, video("take" + std::to_string(i) + ".mp4")));
+  save(s);
+  auto model = makeModel();
+  model->seek(4);  // at the end: a preview refresh starts
+  model.reset();
+  QTest::qWait(500);
+}
+
+TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
+  ProjectRecoveryMetadata record;
+  record.projectName = "Demo";
+  const struct {
+    bool needsRecovery;
+    int count;
+    const char* message;
+  } cases[] = {
+      {true, 0,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work."},
+      {true, 1,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. 1 raw media file was unfinished and the interrupted chunk was "
+       "discarded."},
+      {false, 0, "Vorna loaded Demo, but the autosave package is incomplete."},
+      {false, 12,
+       "Vorna loaded Demo, but the autosave package is incomplete. 12 raw media files were unavailable or "
+       "unfinished. Playback or export may show placeholders for those segments."},
+  };
+  for (const auto& c : cases) {
+    record.needsRecovery = c.needsRecovery;
+    EXPECT_EQ(recoveryDialogMessage(record, c.count), c.message);
+  }
+}
+
+TEST(TimelineDiscardingSegmentTest, LeavesATimelineWithoutAnOpenSegmentAlone) {
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 3;
+  t.segments.push_back({Uuid::random(), std::nullopt, 0, 3.0, 0});
+  EXPECT_EQ(timelineDiscardingSegment(t, Date(1)), t);
+}
+
+TEST(TimelineDiscardingSegmentTest, CutsAtTheLastOpenSegmentHeldWithinTheDuration) {
+  const Uuid keptOpen = Uuid::random(), earlier = Uuid::random(), spanning = Uuid::random(), last = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 10;
+  t.segments = {{earlier, std::nullopt, 0, 4.0, 0},
+                {keptOpen, std::nullopt, 1, std::nullopt, 0},  // ends at the old duration, the cut: kept
+                {spanning, std::nullopt, 4.0, 8.0, 0},
+                {last, std::nullopt, 12.0, std::nullopt, 0}};
+  t.segmentGroups = {{Uuid::random(), {earlier, spanning}}};
+  const TimelineProject cut = timelineDiscardingSegment(t, Date(5));
+  EXPECT_EQ(cut.duration, 10.0);  // the open segment starts beyond the end
+  ASSERT_EQ(cut.segments.size(), 3u);
+  EXPECT_EQ(cut.segments[0].id, earlier);
+  EXPECT_EQ(cut.segments[1].id, keptOpen);
+  EXPECT_EQ(cut.segments[2].id, spanning);
+  EXPECT_EQ(cut.segmentGroups, t.segmentGroups);
+  EXPECT_EQ(cut.updatedAt, Date(5));
+}
+
+}  // namespace
+}  // namespace vorna
