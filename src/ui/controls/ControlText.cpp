@@ -24,4 +24,14 @@ void setLabelColor(QLabel& label, const QColor& color) {
   label.setPalette(palette);
 }
 
+QWidget* makeDivider(QWidget* parent, double opacity) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, VornaPalette::withOpacity(Qt::white, 0.12 * opacity));
+  line->setPalette(palette);
+  return line;
+}
+
 }  // namespace vorna

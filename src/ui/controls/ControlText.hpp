@@ -19,4 +19,7 @@ QColor primaryTextColor();
 QLabel* makeControlLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 void setLabelColor(QLabel& label, const QColor& color);
 
+// A divider: a 1-point line of white at 0.12, at `opacity` of that.
+QWidget* makeDivider(QWidget* parent, double opacity = 1.0);
+
 }  // namespace vorna

@@ -14,7 +14,7 @@ namespace vorna {
 
 namespace {
 
-constexpr double kSymbolTitleSpacing = 6;
+constexpr double kSymbolTitleSpacing = 5;
 constexpr double kDisabledOpacity = 0.4;
 
 }  // namespace
@@ -149,7 +149,7 @@ double StyledButton::horizontalPadding() const {
   if (look_ == ButtonLook::plain) return 0;
   const bool iconOnly = text().isEmpty();
   if (controlSize_ == ControlSize::small) return iconOnly ? 4 : 7;
-  return iconOnly ? 6 : 10;
+  return iconOnly ? 6 : 8;
 }
 
 double StyledButton::bezelHeight() const { return controlSize_ == ControlSize::small ? 20 : 24; }

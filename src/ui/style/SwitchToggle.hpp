@@ -20,8 +20,8 @@ class SwitchToggle : public QAbstractButton {
  public:
   explicit SwitchToggle(const QString& title = {}, QWidget* parent = nullptr);
 
-  static constexpr double kPillWidth = 30;
-  static constexpr double kPillHeight = 17;
+  static constexpr double kPillWidth = 28;
+  static constexpr double kPillHeight = 16;
   static constexpr double kTitleSpacing = 8;
 
   // The pill's rectangle in the widget: at the right edge, centred vertically.
