@@ -30,6 +30,13 @@ PopupOptionButton::PopupOptionButton(const QString& title, const QString& symbol
   if (!symbolName.isEmpty()) setProperty(kSymbolNameProperty, symbolName);
 }
 
+void PopupOptionButton::setSymbol(const QString& symbolName) {
+  if (symbolName == symbolName_) return;
+  symbolName_ = symbolName;
+  setProperty(kSymbolNameProperty, symbolName);
+  update();
+}
+
 QSize PopupOptionButton::sizeHint() const {
   const double symbol = symbolName_.isEmpty() ? 0 : font().pixelSize() + kSpacing;
   const double title = QFontMetricsF(font()).horizontalAdvance(text());
@@ -44,11 +51,13 @@ void PopupOptionButton::paintEvent(QPaintEvent*) {
   if (testAttribute(Qt::WA_ForceDisabled)) painter.setOpacity(0.42);
 
   const bool selected = isChecked();
+  const bool usable = isEnabled();
   const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
   shape.addRoundedRect(frame, 8, 8);
-  painter.fillPath(shape, selected ? VornaPalette::accent() : VornaPalette::withOpacity(Qt::white, 0.08));
-  painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, selected ? 0.22 : 0.06), 1));
+  painter.fillPath(shape,
+                   selected ? VornaPalette::accent() : VornaPalette::withOpacity(Qt::white, usable ? 0.08 : 0.055));
+  painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, selected ? 0.22 : (usable ? 0.06 : 0.035)), 1));
   painter.drawPath(shape);
   if (hasFocus()) {
     painter.setPen(QPen(VornaPalette::withOpacity(VornaPalette::accent(), selected ? 0.5 : 0.9), 2));
@@ -58,7 +67,7 @@ void PopupOptionButton::paintEvent(QPaintEvent*) {
   const QColor content = selected ? QColor(Qt::black) : QColor(Qt::white);
   const double available = std::max(0.0, width() - 2 * kSidePadding);
   const double symbolSide = symbolName_.isEmpty() ? 0 : font().pixelSize() * 1.1;
-  const double symbolPart = symbolSide > 0 ? symbolSide + kSpacing : 0;
+  const double symbolPart = symbolSide > 0 ? symbolSide + (text().isEmpty() ? 0 : kSpacing) : 0;
   const FittedText title = fitText(text(), font(), std::max(0.0, available - symbolPart), kMinimumScale);
   const double titleWidth = title.lines.isEmpty() ? 0 : QFontMetricsF(title.font).horizontalAdvance(title.lines[0]);
   double x = width() / 2.0 - std::min(available, symbolPart + titleWidth) / 2;

@@ -7,8 +7,10 @@
 //
 // The selection is the button's checked state (what accessibility reads as its selected
 // trait); a click never changes it by itself: the owner sets it from the model, and the
-// click only reports the user's intent through `clicked`. A button disabled on its own is
-// drawn at 0.42; one disabled with its section is left to the section's dimming.
+// click only reports the user's intent through `clicked`. A disabled button is filled with
+// white at 0.055 and stroked at 0.035; one disabled on its own is also drawn at 0.42, one
+// disabled with its section is left to the section's dimming. Without a title the symbol is
+// centred alone.
 //
 // Main thread only.
 
@@ -26,6 +28,7 @@ class PopupOptionButton : public QAbstractButton {
   PopupOptionButton(const QString& title, const QString& symbolName = {}, QWidget* parent = nullptr);
 
   QString symbolName() const { return symbolName_; }
+  void setSymbol(const QString& symbolName);
   bool isSelected() const { return isChecked(); }
   void setSelected(bool selected) { setChecked(selected); }
 
