@@ -23,6 +23,7 @@ inline void showOnPanel(QWidget& widget, QSize size) {
   widget.setAutoFillBackground(true);
   QPalette palette = widget.palette();
   palette.setColor(QPalette::Window, VornaPalette::panelBackground());
+  palette.setColor(widget.backgroundRole(), VornaPalette::panelBackground());
   widget.setPalette(palette);
   widget.resize(size);
   widget.show();
