@@ -11,6 +11,7 @@ namespace {
 constexpr SymbolIconEntry kEntries[] = {
     {"1.circle", "1-circle"},
     {"2.circle", "2-circle"},
+    {"accessibility", "universal-access"},
     {"accessibility.fill", "universal-access-circle"},
     {"arrow.clockwise", "arrow-clockwise"},
     {"arrow.clockwise.icloud", "cloud-arrow-down"},

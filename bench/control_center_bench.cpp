@@ -1,0 +1,105 @@
+// links: vorna_ui_controls
+// Cost of the control center keeping up with the workspace at 420 points wide: one refresh
+// and relayout after a composition change (these come at pointer rate during a framing drag
+// on the canvas) and after a change that alters nothing the panel shows (a live frame, 15
+// per second per slot); and the wrapping layout placing 5 and 50 option cells. Goal: a
+// refresh well under 2 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+#include <QWidget>
+
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/EqualWidthWrappingHStack.hpp"
+
+namespace vorna {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "control_center_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+struct ShownPanel {
+  ControlCenterInputs inputs;
+  ControlCenterView view;
+
+  ShownPanel() : view(binding()) {
+    view.resize(420, 900);
+    view.show();
+    QCoreApplication::processEvents();
+  }
+
+  ControlCenterBinding binding() {
+    inputs.canEditShapes = true;
+    inputs.canStartRecording = true;
+    ControlCenterBinding b;
+    b.read = [this] { return inputs; };
+    return b;
+  }
+
+  // One refresh and the relayout it asks for.
+  void refreshAndLayOut() {
+    view.refreshNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+};
+
+void BM_RefreshAfterCompositionChange(benchmark::State& state) {
+  application();
+  ShownPanel panel;
+  int step = 0;
+  for (auto _ : state) {
+    // A framing drag moves the position a little on every event; every fourth event the
+    // popup comes or goes, which shows or hides the option groups.
+    panel.inputs.compositionState.source1Framing.position.x = (step % 100) / 100.0;
+    if (step % 4 == 0) {
+      auto& popup = panel.inputs.compositionState.popup;
+      popup = popup ? std::nullopt : std::optional<PopupState>(PopupState{});
+    }
+    ++step;
+    panel.refreshAndLayOut();
+  }
+}
+BENCHMARK(BM_RefreshAfterCompositionChange)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshWithNothingChanged(benchmark::State& state) {
+  application();
+  ShownPanel panel;
+  for (auto _ : state) panel.refreshAndLayOut();
+}
+BENCHMARK(BM_RefreshWithNothingChanged)->Unit(benchmark::kMicrosecond);
+
+class Cell : public QAbstractButton {
+ public:
+  using QAbstractButton::QAbstractButton;
+  QSize sizeHint() const override { return {48, 36}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
+void BM_WrappingLayoutSetGeometry(benchmark::State& state) {
+  application();
+  QWidget host;
+  auto* layout = new EqualWidthWrappingHStack({8, 8, 48}, &host);
+  for (int i = 0; i < state.range(0); ++i) layout->addWidget(new Cell(&host));
+  int width = 300;
+  for (auto _ : state) {
+    width = width == 300 ? 372 : 300;
+    layout->setGeometry(QRect(0, 0, width, layout->heightForWidth(width)));
+  }
+}
+BENCHMARK(BM_WrappingLayoutSetGeometry)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,27 @@
+#pragma once
+
+// Binds the control center to the workspace model: the inputs read from the model's
+// properties, the actions mapped to its operations, and a refresh of the panel scheduled on
+// every change signal of a property it shows (a burst gives one refresh).
+//
+// What the model does not offer yet stays at the inputs' defaults (a control that cannot be
+// used) or an empty action (a control that does nothing).
+//
+// The panel holds the model weakly: once the model is gone the panel reads default inputs
+// and its actions do nothing. Main thread only.
+
+#include "ui/controls/ControlCenterInputs.hpp"
+
+namespace vorna {
+
+class ControlCenterView;
+class RecordingWorkspaceModel;
+
+ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model);
+ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model);
+
+// Schedules a refresh of `view` on each change the panel shows; the connections end with
+// either object.
+void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& model);
+
+}  // namespace vorna

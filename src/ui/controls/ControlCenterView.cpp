@@ -1,0 +1,332 @@
+#include "ui/controls/ControlCenterView.hpp"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "ui/controls/ControlCenterTexts.hpp"
+#include "ui/controls/ControlSectionView.hpp"
+#include "ui/controls/ControlText.hpp"
+#include "ui/controls/EqualHeightHStack.hpp"
+#include "ui/controls/InversionButton.hpp"
+#include "ui/controls/LayoutControlsView.hpp"
+#include "ui/controls/PermissionsPopoverContent.hpp"
+#include "ui/controls/RecordingControlsRow.hpp"
+#include "ui/style/Popover.hpp"
+#include "ui/style/StyledButton.hpp"
+#include "ui/style/SwitchToggle.hpp"
+#include "ui/style/SymbolIconLabel.hpp"
+#include "ui/style/TextStyles.hpp"
+#include "ui/style/VornaPalette.hpp"
+
+namespace vorna {
+
+namespace {
+
+// Runs an operation the panel does not wait for. A failure has already been reported by the
+// workspace through its status texts; nothing more is to be done with it here.
+QCoro::Task<void> runDetached(std::function<QCoro::Task<void>()> operation) {
+  try {
+    co_await operation();
+  } catch (...) {
+  }
+}
+
+// Runs a permission request, then closes the popover that started it, if the panel is still
+// there and whether or not the request succeeded.
+QCoro::Task<void> requestThenClose(std::function<QCoro::Task<void>(PermissionKind)> request, PermissionKind id,
+                                   QPointer<ControlCenterView> panel) {
+  try {
+    co_await request(id);
+  } catch (...) {
+  }
+  if (panel) panel->setPermissionPopoverPresented(false);
+}
+
+void setFillColor(QWidget& widget, const QColor& color) {
+  widget.setAutoFillBackground(true);
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Window, color);
+  widget.setPalette(palette);
+}
+
+QWidget* makeSlot(QWidget* parent) {
+  auto* slot = new QWidget(parent);
+  auto* layout = new QVBoxLayout(slot);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return slot;
+}
+
+}  // namespace
+
+ControlCenterView::ControlCenterView(ControlCenterBinding binding, QWidget* parent)
+    : QWidget(parent), binding_(std::move(binding)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(makeHeader());
+  column->addWidget(makeSections(), 1);
+  refreshNow();
+}
+
+ControlCenterView::~ControlCenterView() = default;
+
+QWidget* ControlCenterView::makeHeader() {
+  auto* header = new QWidget(this);
+  setFillColor(*header, VornaPalette::panelBackground());
+  auto* outer = new QVBoxLayout(header);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(24, 24, 24, 24);
+  inner->setSpacing(16);
+
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(8);
+  const QFont headline = textFont(TextStyle::headline);
+  auto* icon = new SymbolIconLabel(QStringLiteral("slider.horizontal.3"), header);
+  icon->setIconSize(headline.pixelSize() * 1.2);
+  titleRow->addWidget(icon);
+  titleRow->addWidget(makeControlLabel(QStringLiteral("Control Center"), headline, primaryTextColor(), header));
+  titleRow->addStretch(1);
+  elapsedTime_ = makeControlLabel(QStringLiteral("00:00"),
+                                  monospacedDigitsFont(textStylePixelSize(TextStyle::body), TextWeight::semibold),
+                                  VornaPalette::accent(), header);
+  titleRow->addWidget(elapsedTime_);
+  inner->addLayout(titleRow);
+
+  auto* recording = new QVBoxLayout;
+  recording->setSpacing(12);
+  recordingRow_ = new RecordingControlsRow(header);
+  recording->addWidget(recordingRow_);
+  progress_ = new QProgressBar(header);
+  progress_->setRange(0, 1000);
+  progress_->setTextVisible(false);
+  progress_->setFixedHeight(6);
+  progress_->hide();
+  recording->addWidget(progress_);
+  inner->addLayout(recording);
+  outer->addLayout(inner);
+
+  auto* hairline = new QWidget(header);
+  hairline->setFixedHeight(1);
+  setFillColor(*hairline, VornaPalette::hairline());
+  outer->addWidget(hairline);
+
+  connect(recordingRow_->recordButton(), &QAbstractButton::clicked, this, &ControlCenterView::recordClicked);
+  connect(recordingRow_->pauseButton(), &QAbstractButton::clicked, this, &ControlCenterView::pauseClicked);
+  connect(recordingRow_->countdownSwitch(), &QAbstractButton::clicked, this, &ControlCenterView::countdownClicked);
+  connect(recordingRow_->exportButton(), &QAbstractButton::clicked, this, &ControlCenterView::exportClicked);
+  connect(recordingRow_->permissionBadge(), &QAbstractButton::clicked, this,
+          [this] { setPermissionPopoverPresented(true); });
+  return header;
+}
+
+QWidget* ControlCenterView::makeSections() {
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidgetResizable(true);
+  scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  auto* content = new QWidget;
+  setFillColor(*content, VornaPalette::panelBackground());
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 16, 24, 24);
+  column->setSpacing(16);
+
+  // 1. The source pair with the inversion button over its centre.
+  sourcePair_ = new QWidget(content);
+  sourcePair_->setMinimumHeight(InversionButton::kSide);
+  auto* pair = new EqualHeightHStack(16, sourcePair_);
+  for (QWidget*& slot : sourceSlots_) {
+    slot = makeSlot(sourcePair_);
+    pair->addWidget(slot);
+  }
+  inversion_ = new InversionButton(sourcePair_);
+  inversion_->raise();
+  connect(inversion_, &QAbstractButton::clicked, this, &ControlCenterView::inversionClicked);
+  sourcePair_->installEventFilter(this);
+  column->addWidget(sourcePair_);
+
+  // 2. Audio, 3. Layout, 4. Shapes, 5. Aspect.
+  audioSlot_ = makeSlot(content);
+  column->addWidget(audioSlot_);
+  layoutControls_ = new LayoutControlsView(binding_.actions);
+  layoutSection_ = new ControlSectionView(
+      {QStringLiteral("Layout"), QStringLiteral("75 / 25"), QStringLiteral("rectangle.split.2x1"), false, {}, {}, {}},
+      layoutControls_, content);
+  column->addWidget(layoutSection_);
+  shapesSlot_ = makeSlot(content);
+  column->addWidget(shapesSlot_);
+  aspectSlot_ = makeSlot(nullptr);
+  aspectSection_ = new ControlSectionView(
+      {QStringLiteral("Aspect"), std::nullopt, QStringLiteral("rectangle.dashed"), false, {}, {}, {}}, aspectSlot_,
+      content);
+  column->addWidget(aspectSection_);
+  column->addStretch(1);
+
+  for (QWidget* section : {sourcePair_, audioSlot_, static_cast<QWidget*>(layoutSection_), shapesSlot_}) {
+    auto* effect = new QGraphicsOpacityEffect(section);
+    effect->setOpacity(kDimmedOpacity);
+    effect->setEnabled(false);
+    section->setGraphicsEffect(effect);
+  }
+  scrollArea_->setWidget(content);
+  return scrollArea_;
+}
+
+void ControlCenterView::scheduleRefresh() {
+  if (isRefreshScheduled_) return;
+  isRefreshScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        isRefreshScheduled_ = false;
+        refreshNow();
+      },
+      Qt::QueuedConnection);
+}
+
+void ControlCenterView::refreshNow() {
+  if (!binding_.read) return;
+  const ControlCenterInputs inputs = binding_.read();
+  const bool attention = hasRequiredPermission(inputs.permissionItems);
+
+  elapsedTime_->setText(inputs.elapsedTimeText);
+  if (progress_->isHidden() == inputs.isExporting) progress_->setVisible(inputs.isExporting);
+  progress_->setValue(static_cast<int>(std::lround(clampedProgress(inputs.exportProgress) * 1000)));
+  recordingRow_->showInputs(inputs, attention);
+
+  const CompositionState& composition = inputs.compositionState;
+  const bool showsInversion = !composition.popup.has_value();
+  if (inversion_->isHidden() == showsInversion) inversion_->setVisible(showsInversion);
+  inversion_->setInverted(composition.isInverted);
+  layoutSection_->setSubtitle(layoutSummaryText(composition));
+  layoutControls_->setComposition(composition);
+  applyGate(inputs.canEditShapes);
+}
+
+void ControlCenterView::applyGate(bool canEditShapes) {
+  for (QWidget* section : {sourcePair_, audioSlot_, static_cast<QWidget*>(layoutSection_), shapesSlot_}) {
+    section->setEnabled(canEditShapes);
+    if (auto* effect = section->graphicsEffect(); effect && effect->isEnabled() == canEditShapes)
+      effect->setEnabled(!canEditShapes);
+  }
+}
+
+bool ControlCenterView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sourcePair_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    placeInversionButton();
+  return QWidget::eventFilter(watched, event);
+}
+
+void ControlCenterView::placeInversionButton() {
+  const QRectF circle = inversion_->circleRect();
+  const QPointF centre = QRectF(sourcePair_->rect()).center();
+  inversion_->move(static_cast<int>(std::lround(centre.x() - circle.center().x())),
+                   static_cast<int>(std::lround(centre.y() - circle.center().y())));
+  inversion_->raise();
+}
+
+void ControlCenterView::replaceSlotContent(QWidget* slot, QWidget* content) {
+  QLayout* layout = slot->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (content) layout->addWidget(content);
+}
+
+void ControlCenterView::setSourceCard(SourceID source, QWidget* card) {
+  replaceSlotContent(sourceSlots_[source == SourceID::source1 ? 0 : 1], card);
+  inversion_->raise();
+}
+
+void ControlCenterView::setAudioSection(QWidget* section) { replaceSlotContent(audioSlot_, section); }
+
+void ControlCenterView::setShapesSection(QWidget* section) { replaceSlotContent(shapesSlot_, section); }
+
+void ControlCenterView::setAspectContent(QWidget* content) { replaceSlotContent(aspectSlot_, content); }
+
+PermissionsPopoverContent* ControlCenterView::permissionContent() const {
+  return permissionPopover_ ? qobject_cast<PermissionsPopoverContent*>(permissionPopover_->content()) : nullptr;
+}
+
+void ControlCenterView::setPermissionPopoverPresented(bool presented) {
+  if (presented == isPermissionPopoverPresented_) return;
+  isPermissionPopoverPresented_ = presented;
+  if (!presented) {
+    if (permissionPopover_) {
+      Popover* popover = permissionPopover_;
+      permissionPopover_ = nullptr;
+      popover->close();
+      popover->deleteLater();
+    }
+    return;
+  }
+  // The tiles show the permissions as they are now; they are read again at the next opening.
+  const ControlCenterInputs inputs = binding_.read ? binding_.read() : ControlCenterInputs{};
+  auto* popover = new Popover(PermissionsPopoverContent::kWidth, this);
+  auto* content = new PermissionsPopoverContent(inputs.permissionItems);
+  connect(content, &PermissionsPopoverContent::tileActivated, this, &ControlCenterView::permissionTileActivated);
+  popover->setContent(content);
+  connect(popover, &Popover::dismissed, this, [this, popover] {
+    if (permissionPopover_ == popover) setPermissionPopoverPresented(false);
+  });
+  permissionPopover_ = popover;
+  popover->showFor(recordingRow_->permissionBadge());
+}
+
+void ControlCenterView::setAudioInputPickerPresented(bool presented) { isAudioInputPickerPresented_ = presented; }
+
+void ControlCenterView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  placeInversionButton();
+  if (binding_.actions.refreshPreviews) runDetached(binding_.actions.refreshPreviews);
+}
+
+void ControlCenterView::recordClicked() {
+  if (!binding_.read || !binding_.read().canStartRecording || !binding_.actions.startRecording) return;
+  runDetached(binding_.actions.startRecording);
+}
+
+void ControlCenterView::pauseClicked() {
+  if (!binding_.read || !binding_.read().isRecording || !binding_.actions.pauseRecording) return;
+  runDetached(binding_.actions.pauseRecording);
+}
+
+void ControlCenterView::countdownClicked(bool value) {
+  const ControlCenterInputs inputs = binding_.read ? binding_.read() : ControlCenterInputs{};
+  if (RecordingControlsRow::isCountdownSwitchEnabled(inputs) && value != inputs.isRecordCountdownEnabled) {
+    if (binding_.actions.setRecordCountdownEnabled) binding_.actions.setRecordCountdownEnabled(value);
+    if (binding_.actions.autosave) binding_.actions.autosave();
+  }
+  // The switch shows the stored value, whatever the click did.
+  refreshNow();
+}
+
+void ControlCenterView::exportClicked() {
+  if (!binding_.read || !binding_.read().canExport || !binding_.actions.presentExportForm) return;
+  binding_.actions.presentExportForm();
+}
+
+void ControlCenterView::inversionClicked() {
+  if (!binding_.read || !binding_.read().canEditShapes || !binding_.actions.toggleInvertLayout) return;
+  binding_.actions.toggleInvertLayout();
+}
+
+void ControlCenterView::permissionTileActivated(PermissionKind id) {
+  if (!binding_.actions.requestPermission) return;
+  requestThenClose(binding_.actions.requestPermission, id, QPointer<ControlCenterView>(this));
+}
+
+}  // namespace vorna

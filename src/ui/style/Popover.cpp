@@ -1,0 +1,108 @@
+#include "ui/style/Popover.hpp"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <algorithm>
+
+#include "ui/style/VornaPalette.hpp"
+
+namespace vorna {
+
+Popover::Popover(int width, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), width_(std::max(1, width)) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFixedWidth(width_);
+}
+
+void Popover::setContent(QWidget* content) {
+  if (content_ == content) return;
+  delete content_;
+  content_ = content;
+  if (content_) {
+    content_->setParent(this);
+    content_->show();
+  }
+  if (isVisible()) reposition();
+}
+
+int Popover::bodyHeight() const {
+  if (!content_) return 0;
+  if (content_->hasHeightForWidth()) return std::max(content_->heightForWidth(width_), 0);
+  return std::max(content_->sizeHint().height(), content_->minimumSizeHint().height());
+}
+
+QRectF Popover::bodyRect() const {
+  const double top = placement_ == Placement::below ? kArrowHeight : 0;
+  return {0, top, static_cast<double>(width_), static_cast<double>(height()) - kArrowHeight};
+}
+
+void Popover::showFor(QWidget* anchor) {
+  anchor_ = anchor;
+  reposition();
+  show();
+  raise();
+  activateWindow();
+  if (content_) content_->setFocus(Qt::PopupFocusReason);
+}
+
+void Popover::reposition() {
+  const int body = bodyHeight();
+  const int total = body + static_cast<int>(kArrowHeight);
+  setFixedHeight(total);
+  if (!anchor_) return;
+
+  const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+  QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), QSize(width_, total));
+
+  placement_ = anchorRect.bottom() + 1 + total <= available.bottom() + 1 || anchorRect.top() - total < available.top()
+                   ? Placement::below
+                   : Placement::above;
+  const int centreX = anchorRect.left() + anchorRect.width() / 2;
+  const int maxX = std::max(available.left(), available.right() + 1 - width_);
+  const int x = std::clamp(centreX - width_ / 2, available.left(), maxX);
+  const int y = placement_ == Placement::below ? anchorRect.bottom() + 1 : anchorRect.top() - total;
+  move(x, y);
+
+  const double tipX = std::clamp(static_cast<double>(centreX - x), kCornerRadius + kArrowWidth / 2,
+                                 width_ - kCornerRadius - kArrowWidth / 2);
+  arrowTip_ = placement_ == Placement::below ? QPointF(tipX, 0) : QPointF(tipX, total);
+  if (content_) content_->setGeometry(bodyRect().toAlignedRect());
+  update();
+}
+
+void Popover::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF body = bodyRect().adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath path;
+  path.addRoundedRect(body, kCornerRadius, kCornerRadius);
+  QPainterPath arrow;
+  const double direction = placement_ == Placement::below ? 1 : -1;
+  arrow.moveTo(arrowTip_);
+  arrow.lineTo(arrowTip_.x() - kArrowWidth / 2, arrowTip_.y() + direction * (kArrowHeight + 1));
+  arrow.lineTo(arrowTip_.x() + kArrowWidth / 2, arrowTip_.y() + direction * (kArrowHeight + 1));
+  arrow.closeSubpath();
+  path = path.united(arrow);
+  painter.fillPath(path, VornaPalette::rgb(0.13, 0.14, 0.16));
+  painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, 0.12), 1));
+  painter.drawPath(path);
+}
+
+void Popover::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  emit dismissed();
+}
+
+}  // namespace vorna
