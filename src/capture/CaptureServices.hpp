@@ -56,6 +56,8 @@ class CaptureServices {
   CaptureServices& operator=(const CaptureServices&) = delete;
 
   CapturePermissions& permissions() { return permissions_; }
+  // The platform's own answers, for what shows the permissions without asking for them.
+  CapturePermissionService& permissionService() { return *platform_.permissions; }
   PrivacySettingsPanes& privacyPanes() { return panes_; }
   SharedCameraSessionRegistry& cameraSessions() { return cameraSessions_; }
   CaptureRecorderFactory& recorders() { return *recorders_; }

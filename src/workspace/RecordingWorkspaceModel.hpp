@@ -1,17 +1,22 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureServices.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "document/TimelineAction.hpp"
 #include "timeline/SegmentExportUnits.hpp"
 #include "timeline/ShapeEdits.hpp"
 #include "timeline/TimelineActionBlock.hpp"
+#include "timeline/TimelineActionLane.hpp"
 #include "workspace/PropertyNotification.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
@@ -19,6 +24,7 @@
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
 #include "workspace/WorkspaceManagers.hpp"
+#include "workspace/WorkspacePermissionItem.hpp"
 #include "workspace/WorkspaceState.hpp"
 
 namespace vorna {
@@ -573,6 +579,120 @@ class RecordingWorkspaceModel final : public QObject {
   // Sets the volume (held within 0...200) over the span; a change below 0.001 does nothing.
   void setAudioVolume(double percent);
 
+  // -- Sources, permissions, live previews, live direction and window staging
+  //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,
+  //    RecordingWorkspaceModelPermissions.cpp, RecordingWorkspaceModelDirection.cpp,
+  //    RecordingWorkspaceModelWindowStage.cpp) --
+
+  // What the two bindings hold (see SourceBindings.hpp), read afresh on every call.
+  bool hasScreenSource() const;
+  bool hasWindowSource() const;
+  bool hasCameraSource() const;
+  // A microphone is selected and its id is not empty.
+  bool isAudioInputEnabled() const;
+  bool hasSelectedSource(SourceID slot) const;
+  std::set<SourceID> cameraSourceIDs() const;
+  std::optional<SourceID> firstWindowSourceID() const;
+  // The slot's preview failed, or the options are loaded and none is what it is bound to.
+  bool isSourceUnavailable(SourceID slot) const;
+
+  // Binds `slot` to `option` (keeping its mute and visibility switches), gives it the default
+  // framing of the kind (recorded as a live framing change, also when the binding did not
+  // change), clears its unavailable mark and error text (its last picture stays until the
+  // next one), makes a window source the controlled slot and resizes its window to the slot,
+  // saves, and starts a refresh of the previews. Returns before the refresh runs.
+  void selectSource(const CaptureSourceOption& option, SourceID slot);
+  // Unbinds `slot`, drops its picture, mark and error text, starts stopping its preview,
+  // hands the control to the other slot when that is a window source (else to none) if this
+  // slot had it, saves, and then starts a refresh of the previews. Returns before either
+  // task runs; the stop is queued before the refresh.
+  void clearSource(SourceID slot);
+  // Lists the capturable sources (displays, then windows, then cameras) and the microphones
+  // again and stores both lists; the bindings stay as they are. `isRefreshingSourceOptions`
+  // is true meanwhile, and a call made then returns at once and changes nothing. Window
+  // titles and application names are only shown: nothing is ever built from them.
+  QCoro::Task<void> refreshSourceOptions();
+  // The displays, the windows, then the cameras, as the catalogue gives them now.
+  CaptureSourceOptions loadSourceOptions();
+
+  // The four rows of the permission panel, from the grants as they are now (each read asks
+  // the platform: an X and a PulseAudio connection). Never cached.
+  std::vector<WorkspacePermissionItem> permissionItems();
+  // Checks one permission and asks for it where that is possible; `captureStatus` tells how
+  // it went ("Checking camera access", then "Camera ready" or "Camera required" with the
+  // camera privacy pane requested). A granted camera refreshes the previews. Accessibility
+  // goes to `requestAccessibilityAccess`.
+  QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id);
+  // Requests the privacy pane that the slot's source needs: Screen Recording for a display or
+  // window, Camera for a camera, nothing for an unbound slot.
+  void openPermissionSettings(SourceID slot);
+
+  // Brings the live previews in line with the two bindings and stores each slot's start
+  // failure as its error text and unavailable mark (clearing them for the others); pictures
+  // are left alone. Does nothing while recording (the recorders deliver the pictures), nor
+  // in playback unless the cursor stands at the timeline's end. A preview that stops by
+  // itself later marks its slot with its text in the same way.
+  QCoro::Task<void> refreshPreviews();
+  // Stops the previews of every slot not in `keep`; unless `keepingFrames`, drops their
+  // pictures too. The kept slots lose their unavailable marks; other marks and every error
+  // text stay.
+  QCoro::Task<void> stopLivePreviews(std::set<SourceID> keep, bool keepingFrames);
+  // A live picture of `slot`: becomes the slot's frame and clears its mark and error text
+  // (all three signalled, changed or not).
+  void handleLivePreviewFrame(SourceID slot, const QImage& image);
+  // A recorder's picture of `slot`: as a live picture, then the aspect ratio of the asset
+  // being recorded.
+  void handleRecorderFrame(SourceID slot, const QImage& image);
+  // While recording, gives the slot's newest asset of the open segment that has no aspect
+  // ratio yet the image's width / max(height, 1). Saves nothing.
+  void updateRawAssetGeometry(SourceID slot, const QImage& image);
+
+  // The live controls. Each changes the live composition in place (always signalled), hands
+  // the change to `recordTimelineAction` and, where the layout changes, resizes the window
+  // sources shown to their new slots. See RecordingWorkspaceModelDirection.cpp for the
+  // guards of each.
+  void toggleInvertLayout();
+  void togglePopup();
+  void setPopup(SourceID primary);
+  void setPopupPosition(PopupPosition position);
+  void setPopupSize(PopupSize size);
+  void setPopupShape(PopupShape shape);
+  void toggleSourceVisible(SourceID slot);
+  void setSplit(SourceID slot, SplitValue value);
+  void setZoom(ZoomLevel level, SourceID slot);
+  void setFraming(const SourceFraming& framing, SourceID slot);
+  // A drag of the slot's picture inside its frame: x and y are clamped to -1...1 (values that
+  // are not finite are ignored: nothing changes); only a call with `record` set records and
+  // saves, also when the framing did not change.
+  void setFramingPosition(SourceID slot, double x, double y, bool record);
+  // What one live change does to the timeline, by recording state: while recording, an
+  // action at `elapsedTime`, normalised, committed and saved with recovery; while paused or in
+  // playback with the cursor at the end and no In/Out range, only a save; otherwise, paused,
+  // editable and not playing, the timeline edit at the cursor (`recordPausedLiveChange`);
+  // in any other state nothing.
+  void recordTimelineAction(const TimelineActionType& type, const TimelineActionLane& lane);
+
+  // Window staging. The default framing of `kind` (WindowStageRules.hpp) replaces the slot's
+  // framing and is recorded as a live framing change.
+  void applyDefaultFraming(SourceID slot, SourceKind kind);
+  // Auto-resizes the window source of each of `targets` that the current layout shows; other
+  // slots are skipped silently.
+  void updateWindowStageTargets(const std::vector<SourceID>& targets);
+  // Auto-resizes (`stage` false) or stages beside this application (`stage` true) the window
+  // bound to `slot`, which becomes the controlled slot; `windowStageStatus` tells the outcome.
+  // Synchronous requests to the window system.
+  void stageWindows(bool stage, std::optional<SourceID> slot);
+  // The slot's shape on the canvas (WindowStageRules.hpp).
+  double stageAspectRatio(SourceID slot) const;
+  // Asks for the right to move other applications' windows; when it is missing, requests the
+  // accessibility pane and polls every 0.5 s for up to 10 s until it is there.
+  void requestAccessibilityAccess();
+  void startAccessibilityPolling();
+  // Ends a running poll at its next wake-up, leaving the status as it is (a new request and
+  // the reset to another project do this).
+  void cancelAccessibilityPolling();
+  bool isPollingAccessibility() const;
+
   // -- Plain state, never signalled --
 
   const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
@@ -694,6 +814,23 @@ class RecordingWorkspaceModel final : public QObject {
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
   double autosaveTickAccumulator_ = 0;                   // seconds recorded since the last tick save
   bool isHandlingCaptureInterruption_ = false;
+
+  // -- Sources, live direction and window staging: private part --
+  struct AccessibilityPoll;
+  // The latest accessibility poll; kept after it ends, replaced by the next request.
+  std::shared_ptr<AccessibilityPoll> accessibilityRefreshTask_;
+  QCoro::Task<void> pollAccessibility(std::weak_ptr<AccessibilityPoll> poll);
+  // Steps 4 to 6 of a recorded live change: the actions normalised on the header's
+  // composition, `updatedAt` stamped, the commit, the composition at the cursor, the save.
+  void commitLiveChange();
+  // The paused branch of `recordTimelineAction` once its guards hold: the undoable edit of
+  // the timeline at the cursor or over the In/Out range, then `commitLiveChange`.
+  void recordPausedLiveChange(const TimelineActionType& type, const TimelineActionLane& lane);
+  void handlePreviewFailure(SourceID slot, const std::string& text);
+  QCoro::Task<void> stopPreviewOf(SourceID slot);
+  const SourceDefinition& binding(SourceID slot) const {
+    return slot == SourceID::source1 ? state_.source1 : state_.source2;
+  }
 };
 
 }  // namespace vorna

@@ -209,5 +209,61 @@ TEST_F(ActionBlockCommandsTest, ACursorInNoSegmentChangesNoAction) {
   EXPECT_EQ(model->timeline(), timeline);
 }
 
+// Through the live controls while paused: each change is one undo step, normalised, saved,
+// and the preview shows the timeline at the cursor afterwards.
+TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEach) {
+  const TimelineProject timeline = zoomTimeline();
+  {
+    const auto model = pausedModel(timeline, 8);
+    model->setEditRangeStart(3);
+    model->setEditRangeEnd(4.5);
+    model->setZoom(ZoomLevel::oneSeventyFive, SourceID::source1);
+    EXPECT_EQ(zoomAt(*model, 3), ZoomLevel::oneSeventyFive);
+    EXPECT_EQ(zoomAt(*model, 4.5), ZoomLevel::oneFifty);
+    EXPECT_TRUE(model->rangeEditDestinationOverlay());
+    EXPECT_EQ(model->editRange(), (TimeRange{3, 4.5}));
+    EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::twoHundred) << "the timeline at the cursor";
+    EXPECT_EQ(model->undoStack(), std::vector<TimelineProject>{timeline});
+    EXPECT_EQ(savedTimeline().actions, model->timeline().actions);
+    model->undo();
+    EXPECT_EQ(model->timeline().actions, timeline.actions);
+  }
+  {
+    const auto model = pausedModel(timeline, 8);
+    model->selectActionBlock(zoomBlocks(*model)[1]);
+    model->setPlaybackTime(8);
+    model->setEditRangeStart(2);
+    model->setEditRangeEnd(2.04);
+    model->setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
+    EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneTwentyFive) << "a range of 0.04 s edits the selected block";
+    EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::twoHundred);
+    EXPECT_EQ(model->editRange(), (TimeRange{2, 2.04}));
+    EXPECT_EQ(model->undoStack().size(), 1u);
+    EXPECT_EQ(savedTimeline().actions, model->timeline().actions);
+  }
+  {
+    const auto model = pausedModel(timeline, 8);
+    model->applyTimelineComposition(8);
+    model->setZoom(ZoomLevel::oneHundred, SourceID::source1);
+    model->setZoom(ZoomLevel::oneFifty, SourceID::source1);
+    EXPECT_EQ(model->timeline().actions.size(), 3u) << "the second change at 8 s rewrote the first";
+    EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::oneFifty);
+    EXPECT_EQ(model->undoStack().size(), 2u);
+    EXPECT_EQ(savedTimeline().actions, model->timeline().actions);
+  }
+}
+
+TEST_F(ActionBlockCommandsTest, APausedLiveChangeInNoSegmentStillStampsAndSaves) {
+  TimelineProject timeline = zoomTimeline();
+  timeline.segments.front().endTime = 6;
+  const auto model = pausedModel(timeline, 8);
+  model->toggleSourceVisible(SourceID::source2);
+  EXPECT_EQ(model->timeline().actions, timeline.actions);
+  EXPECT_NE(model->timeline().updatedAt, timeline.updatedAt);
+  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_TRUE(packageWritten());
+  EXPECT_TRUE(model->compositionState().source2Visible) << "the preview shows the timeline again";
+}
+
 }  // namespace
 }  // namespace vorna

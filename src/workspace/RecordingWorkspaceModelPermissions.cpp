@@ -1,0 +1,87 @@
+#include <QPointer>
+
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+// The permission panel's rows and checks. On Linux the camera and microphone are granted or
+// refused without a prompt, screen capture needs a reachable X server, and accessibility is
+// the window system letting us move other windows; the privacy panes are recorded, not
+// opened (PrivacySettingsPanes.hpp).
+
+namespace vorna {
+
+std::vector<WorkspacePermissionItem> RecordingWorkspaceModel::permissionItems() {
+  CapturePermissionService& service = services_.capture.permissionService();
+  WorkspacePermissionInputs inputs;
+  inputs.screenRecordingGranted = service.screenCaptureAccessGranted();
+  inputs.accessibilityGranted = services_.capture.windowControl().isTrusted();
+  inputs.cameraGranted = service.cameraAuthorization() == CaptureAuthorization::granted;
+  inputs.microphoneGranted = service.microphoneAuthorization() == CaptureAuthorization::granted;
+  inputs.hasScreenSource = hasScreenSource();
+  inputs.hasWindowSource = hasWindowSource();
+  inputs.hasCameraSource = hasCameraSource();
+  inputs.isAudioInputEnabled = isAudioInputEnabled();
+  return workspacePermissionItems(inputs);
+}
+
+QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionItem::ID id) {
+  const CapturePermissions& permissions = services_.capture.permissions();
+  switch (id) {
+    case WorkspacePermissionItem::ID::screenRecording: {
+      setCaptureStatus("Checking Screen Recording access");
+      CapturePermissionService& service = services_.capture.permissionService();
+      if (service.screenCaptureAccessGranted() || service.requestScreenCaptureAccess()) {
+        setCaptureStatus("Screen Recording ready");
+      } else {
+        permissions.openScreenRecordingPrivacySettings();
+        setCaptureStatus("Screen Recording required");
+      }
+      co_return;
+    }
+    case WorkspacePermissionItem::ID::accessibility:
+      requestAccessibilityAccess();
+      co_return;
+    case WorkspacePermissionItem::ID::camera: {
+      setCaptureStatus("Checking camera access");
+      bool granted = false;
+      try {
+        permissions.requestCameraAccess();
+        granted = true;
+      } catch (...) {
+        // The refusal's own text is not shown: the status names what is missing.
+      }
+      if (!granted) {
+        setCaptureStatus("Camera required");
+        permissions.openCameraPrivacySettings();
+        co_return;
+      }
+      setCaptureStatus("Camera ready");
+      co_await refreshPreviews();
+      co_return;
+    }
+    case WorkspacePermissionItem::ID::microphone: {
+      setCaptureStatus("Checking microphone access");
+      try {
+        permissions.requestMicrophoneAccess();
+      } catch (...) {
+        setCaptureStatus("Microphone required");
+        permissions.openMicrophonePrivacySettings();
+        co_return;
+      }
+      setCaptureStatus("Microphone ready");
+      co_return;
+    }
+  }
+}
+
+void RecordingWorkspaceModel::openPermissionSettings(SourceID slot) {
+  const std::optional<SourceKind> kind = binding(slot).kind;
+  if (!kind) return;
+  const CapturePermissions& permissions = services_.capture.permissions();
+  if (*kind == SourceKind::cameraCapture) {
+    permissions.openCameraPrivacySettings();
+  } else {
+    permissions.openScreenRecordingPrivacySettings();
+  }
+}
+
+}  // namespace vorna
