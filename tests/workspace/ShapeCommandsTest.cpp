@@ -2,6 +2,7 @@
 // in every recording state, with the package read back; and the Delete key's precedence.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "EditingTestSupport.hpp"
@@ -308,6 +309,34 @@ TEST_F(ShapeCommandsTest, DeleteTakesTheShapeThenABlockWithAnActionThenTheChunks
   EXPECT_EQ(model->timeline().duration, 4) << "a synthetic block falls through to the chunks";
   EXPECT_EQ(model->undoStack().size(), 3u);
   EXPECT_EQ(savedTimeline().duration, 4);
+}
+
+// A selection or id that names no shape any more: each of these still leaves its undo step
+// and saves the unchanged timeline; none fails.
+TEST_F(ShapeCommandsTest, StaleShapeIDsLeaveAnUndoStepAndSaveTheUnchangedTimeline) {
+  const struct {
+    const char* what;
+    std::function<void(RecordingWorkspaceModel&, const Uuid&)> command;
+  } cases[] = {
+      {"style", [](RecordingWorkspaceModel& m, const Uuid&) { m.setSelectedShapeStyle(ShapeStyle::bordered); }},
+      {"colour", [](RecordingWorkspaceModel& m, const Uuid&) { m.setSelectedShapeColor(ShapeColor::red); }},
+      {"geometry",
+       [](RecordingWorkspaceModel& m, const Uuid&) {
+         m.updateSelectedShapeGeometry(ShapeGeometry::frame({0, 0, 0.5, 0.5}));
+       }},
+      {"end trim", [](RecordingWorkspaceModel& m, const Uuid& id) { m.trimShapeEnd(id, 4); }},
+  };
+  for (const auto& c : cases) {
+    const auto model = pausedWithShape(shapeFrom(1, 5), 2);
+    const Uuid stale = Uuid::random();
+    model->setSelectedShapeID(stale);
+    const TimelineProject before = model->timeline();
+    c.command(*model, stale);
+    EXPECT_EQ(model->timeline(), before) << c.what;
+    EXPECT_EQ(model->undoStack().size(), 1u) << c.what;
+    EXPECT_TRUE(packageWritten()) << c.what;
+    std::filesystem::remove(paths().timelineJSON);
+  }
 }
 
 }  // namespace
