@@ -21,6 +21,7 @@
 #include "document/SortedTimelineActions.hpp"
 #include "document/TimelineAction.hpp"
 #include "timeline/SegmentExportUnits.hpp"
+#include "timeline/ShapeEdits.hpp"
 #include "timeline/TimelineActionBlock.hpp"
 #include "timeline/TimelineActionLane.hpp"
 #include "workspace/FileRevealer.hpp"
@@ -535,6 +536,124 @@ class RecordingWorkspaceModel final : public QObject {
   // Back to the product's mark at size 15: the package's watermark images are deleted and the
   // settings saved. Nothing at all when no custom image is set and the size is already 15.
   void resetCustomWatermark();
+
+  // -- Edit range, cuts, trims, splits and navigation (EditRangeCommands.cpp) --
+  //
+  // Each command that changes the timeline is one edit transaction. Guards: the timeline
+  // editable and nothing playing, except the frame steps and jumps (editable only). A failed
+  // guard, a span shorter than the minimum or a time that is not finite changes nothing and
+  // saves nothing.
+
+  // Whether In or Out is set, while editable and not playing.
+  bool canClearEditRange() const;
+  // See EditTimes.hpp: the candidates, and a time clamped to the timeline and snapped.
+  std::vector<double> snapTimes() const;
+  double snappedTime(double time) const;
+  // In (Out) at the snapped cursor; the range ghost is cleared. Completes a range begun with
+  // the other point; otherwise the other point is cleared, so a second In begins a new range.
+  // Saves, even when the points stay as they were.
+  void setEditRangeStartAtCursor();
+  void setEditRangeEndAtCursor();
+  // Sets the missing point of a half-set range at the snapped `time`; the ghost is cleared.
+  // Saves, even when nothing changed.
+  void completeEditRange(double time);
+  // Clears In, Out and the ghost and saves; with neither point set does nothing at all.
+  void clearEditRange();
+  // Escape: clears the range (with its ghost) and every selection; saves when it cleared
+  // something.
+  void clearSelectionOrRange();
+  // Ripple-deletes [start, end] held within the timeline; the cursor lands on the cut, In and
+  // Out and the ghost are cleared. Nothing below the minimum span.
+  void cutRange(double start, double end);
+  // Cuts from the snapped cursor to the end.
+  void trimTimelineEnd();
+  // Cuts the selected chunks' span before (after) the snapped cursor, when the cursor lies
+  // strictly inside it.
+  void trimSelectedSegmentsLeft();
+  void trimSelectedSegmentsRight();
+  // Splits the one selected segment at the cursor; its left part stays selected.
+  void splitSelectedSegment();
+  // Moves the cursor by `count` frames of the export frame rate (a rate of 0 or less counts
+  // as one frame a second).
+  void stepFrames(int count);
+  // The cursor to the next (previous) chunk start more than one frame away, else to the
+  // timeline's end (start).
+  void jumpToNextSegmentStart();
+  void jumpToPreviousSegmentStart();
+
+  // -- Action blocks and live changes (ActionBlockCommands.cpp) --
+
+  // The block click: selects the block (its source action too), clears the chunk selection
+  // and moves the cursor to the block's start; a click on the selected block deselects it and
+  // leaves the cursor. The shape stays selected. Not while exporting. Saves nothing.
+  void selectActionBlock(const TimelineActionBlock& block);
+  // Editable, not playing, and the selected block exists and has a source action.
+  bool canDeleteSelectedActionBlock() const;
+  // Removes the selected block's source action (the block merges into the one before it) and
+  // clears the block selection. A stale block id still leaves its undo step and saves.
+  void deleteSelectedActionBlock();
+  // Moves the block's start to the snapped `time` and selects the moved block again.
+  void moveActionBlock(const TimelineActionBlock& block, double time);
+  // Writes one paused live change into the timeline: over the In/Out range when it is at
+  // least the minimum span (the range ghost set, the block selection cleared, the points
+  // kept), else onto the selected block of the same lane, else as an action at `time` in the
+  // segment under it. Commits through the `timeline` setter; pushes no undo snapshot and
+  // saves nothing: its caller, the live controls' recording of a change, does both.
+  void applyLiveChangeToTimeline(double time, const TimelineActionType& type, TimelineActionLane lane);
+  // The value of `lane` at `time` with the change `type` applied on top of the timeline.
+  TimelineActionBlockValue blockValue(const TimelineActionType& type, TimelineActionLane lane, double time) const;
+
+  // -- Shapes, highlights and audio volume (ShapeCommands.cpp, AudioVolumeCommands.cpp) --
+  //
+  // Shape commands that work during a take (add, kind, style, colour, geometry, delete)
+  // leave no undo step while it runs: a snapshot taken mid-take holds the open segment, and
+  // undoing to it after the pause would cut the take back.
+
+  // No take being prepared, no countdown, no export, nothing playing, and in playback only
+  // on a timeline with a duration.
+  bool canEditShapes() const;
+  std::optional<ShapeClip> selectedShape() const;
+  // A default shape from the cursor to the end, linked to the end, selected alone.
+  void addShape();
+  // Each does nothing when the selected shape already has the value; an arrow takes only the
+  // solid style (any other leaves it, with an undo step); a pixelated shape takes no colour.
+  void setSelectedShapeKind(ShapeKind kind);
+  void setSelectedShapeStyle(ShapeStyle style);
+  void setSelectedShapeColor(ShapeColor color);
+  // Replaces the selected shape's geometry, kept on the canvas; one undo step per call. A
+  // geometry with a coordinate that is not finite is ignored.
+  void updateSelectedShapeGeometry(const ShapeGeometry& geometry);
+  // Selects the shape alone, or deselects it when it is selected; with `seekIntoShape` set
+  // the cursor moves to the shape's start when the shape is not visible at the cursor.
+  void selectShape(const ShapeClip& shape, bool seekIntoShape);
+  // The selected shape and the cursor when both parts would last the minimum span.
+  struct ShapeSplitPoint {
+    ShapeClip shape;
+    double timestamp = 0;
+  };
+  std::optional<ShapeSplitPoint> canSplitSelectedShape() const;
+  void splitSelectedShape();
+  bool canDeleteSelectedShape() const;
+  // Removes the selected shape; also during a take.
+  void deleteSelectedShape();
+  // The Delete key: the selected shape, else the selected block with a source action, else
+  // the selected chunks' whole span.
+  void deleteSelection();
+  // Shape lane drags; times that are not finite are ignored. The shape ends up selected and
+  // the cursor stays.
+  void moveShape(const Uuid& shapeID, double time);
+  void trimShapeStart(const Uuid& shapeID, double time);
+  void trimShapeEnd(const Uuid& shapeID, double time);
+  void editShapeTime(const Uuid& shapeID, double time, ShapeTimeEdit operation);
+  // A highlight at the cursor, neither snapped nor clamped.
+  void addHighlightMarker();
+  // Editable, not playing, recorded audio, and a volume span: the In/Out range when it is at
+  // least the minimum span, else the selected chunks' span.
+  bool canAdjustAudioVolume() const;
+  // The volume over that span; 100 without recorded audio or without a span.
+  double audioVolumePercent() const;
+  // Sets the volume (held within 0...200) over the span; a change below 0.001 does nothing.
+  void setAudioVolume(double percent);
 
   // -- Sources, permissions, live previews, live direction and window staging
   //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,

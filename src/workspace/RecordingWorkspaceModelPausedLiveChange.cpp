@@ -1,3 +1,4 @@
+#include "timeline/ActionNormalizer.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 // The paused branch of live direction: a control change made away from the timeline's end
@@ -6,12 +7,24 @@
 namespace vorna {
 
 // Reached once the guards of `recordTimelineAction` hold: paused or in playback, editable,
-// not playing, and the cursor away from the end or an In/Out range set. The edit itself (the
-// undo snapshot with the redo stack emptied, then the lane's new value written at the cursor
-// or over the range) belongs with the action-block edits; until it is here the change stays
-// in the live composition only, as it does while the timeline cannot be edited. Once the
-// edit is made, `commitLiveChange()` finishes it.
-void RecordingWorkspaceModel::recordPausedLiveChange(const TimelineActionType& /*type*/,
-                                                     const TimelineActionLane& /*lane*/) {}
+// not playing, and the cursor away from the end or an In/Out range set. One edit
+// transaction: the undo snapshot, the change written at the cursor, onto the selected block
+// or over the In/Out range (`applyLiveChangeToTimeline`), the actions normalised and the
+// timeline stamped, then the live composition taken from the timeline at the cursor and the
+// save.
+void RecordingWorkspaceModel::recordPausedLiveChange(const TimelineActionType& type, const TimelineActionLane& lane) {
+  runTimelineEdit({
+      .guard = [] { return true; },  // recordTimelineAction checked them
+      .compute =
+          [&](const TimelineProject&) {
+            applyLiveChangeToTimeline(state_.playbackTime, type, lane);
+            TimelineProject next = state_.timeline;
+            next.actions = normalizedActions(next.actions, state_.projectMetadata.compositionState);
+            next.updatedAt = Date::now();
+            return next;
+          },
+      .select = [this] { applyTimelineComposition(currentTime()); },
+  });
+}
 
 }  // namespace vorna
