@@ -6,7 +6,6 @@
 #include "timeline/ActionNormalizer.hpp"
 #include "timeline/LaneValueEdits.hpp"
 #include "timeline/TimeTolerance.hpp"
-#include "workspace/EditCursor.hpp"
 #include "workspace/EditTimes.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -28,7 +27,7 @@ void RecordingWorkspaceModel::selectActionBlock(const TimelineActionBlock& block
   setSelectedSegmentIDs({});
   // The block click moves the cursor only while paused or in playback.
   if (state_.recordingState == RecordingState::paused || state_.recordingState == RecordingState::playback)
-    moveEditCursor(*this, block.startTime);
+    seek(block.startTime);
 }
 
 bool RecordingWorkspaceModel::canDeleteSelectedActionBlock() const {

@@ -4,7 +4,6 @@
 #include "timeline/RippleDelete.hpp"
 #include "timeline/SegmentSplit.hpp"
 #include "timeline/TimeTolerance.hpp"
-#include "workspace/EditCursor.hpp"
 #include "workspace/EditTimes.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -12,12 +11,6 @@
 // and chunk-start jumps.
 
 namespace vorna {
-
-void moveEditCursor(RecordingWorkspaceModel& model, double time) {
-  if (!model.isTimelineEditable() || std::isnan(time)) return;
-  model.setPlaybackTime(std::min(std::max(0.0, time), model.timeline().duration));
-  model.applyTimelineComposition(model.playbackTime());
-}
 
 bool RecordingWorkspaceModel::canClearEditRange() const {
   return isTimelineEditable() && !isPlaybackPlaying() && (state_.editRangeStart || state_.editRangeEnd);
@@ -157,20 +150,19 @@ void RecordingWorkspaceModel::splitSelectedSegment() {
 void RecordingWorkspaceModel::stepFrames(int count) {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  moveEditCursor(*this, state_.playbackTime + count * frame);
+  seek(state_.playbackTime + count * frame);
 }
 
 void RecordingWorkspaceModel::jumpToNextSegmentStart() {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  moveEditCursor(*this,
-                 nextSegmentStartTarget(segmentStartTimes(), state_.playbackTime, frame, state_.timeline.duration));
+  seek(nextSegmentStartTarget(segmentStartTimes(), state_.playbackTime, frame, state_.timeline.duration));
 }
 
 void RecordingWorkspaceModel::jumpToPreviousSegmentStart() {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  moveEditCursor(*this, previousSegmentStartTarget(segmentStartTimes(), state_.playbackTime, frame));
+  seek(previousSegmentStartTarget(segmentStartTimes(), state_.playbackTime, frame));
 }
 
 }  // namespace vorna

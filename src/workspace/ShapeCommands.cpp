@@ -4,7 +4,6 @@
 #include "timeline/ShapeEdits.hpp"
 #include "timeline/ShapeGeometryEdits.hpp"
 #include "timeline/TimeTolerance.hpp"
-#include "workspace/EditCursor.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 // The shape commands of the control center, the preview canvas and the timeline's shape
@@ -176,8 +175,7 @@ void RecordingWorkspaceModel::selectShape(const ShapeClip& shape, bool seekIntoS
   setSelectedActionBlockID(std::nullopt);
   setSelectedSegmentID(std::nullopt);
   setSelectedSegmentIDs({});
-  if (seekIntoShape && !shape.isVisible(currentTime(), state_.timeline.duration))
-    moveEditCursor(*this, shape.startTime);
+  if (seekIntoShape && !shape.isVisible(currentTime(), state_.timeline.duration)) seek(shape.startTime);
 }
 
 std::optional<RecordingWorkspaceModel::ShapeSplitPoint> RecordingWorkspaceModel::canSplitSelectedShape() const {
