@@ -123,7 +123,7 @@ TEST(TimelineLaneSet, RowHeights) {
                        TimelineActionLaneGroup::visibility};
     v.expandedGroups = {TimelineActionLaneGroup::zoom, TimelineActionLaneGroup::framing,
                         TimelineActionLaneGroup::visibility};
-    v.shapeRows = 8;
+    v.shapeRows = 9;
   });
   EXPECT_EQ(mediaRowCount(many) + laneRowCount(many), 20);
   auto twenty = layoutTimelineLanes(many, 300);
