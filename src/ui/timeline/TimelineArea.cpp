@@ -93,7 +93,7 @@ TimelineAreaScale TimelineArea::scale() const {
 double TimelineArea::lanesHeight() const { return std::max(0.0, viewport()->height() - kLanesTop); }
 
 TimelineAreaFrame TimelineArea::frame() const {
-  TimelineAreaFrame f(LaneContent{view_.inputs(), scale(), layout_, view_.displayedChunks()});
+  TimelineAreaFrame f(LaneContent{view_.inputs(), scale(), layout_, view_.displayedChunks(), view_.laneContent()});
   f.horizontalOffset = horizontalScrollBar()->value();
   f.verticalOffset = verticalScrollBar()->value();
   f.viewportSize = viewport()->size();
@@ -224,8 +224,8 @@ void TimelineArea::mousePressEvent(QMouseEvent* event) {
   }
   if (point.y() < kLanesTop) return;
 
-  const LaneHit hit =
-      hitTestLanes(LaneContent{view_.inputs(), s, layout_, view_.displayedChunks()}, lanePointOf(point));
+  const LaneHit hit = hitTestLanes(
+      LaneContent{view_.inputs(), s, layout_, view_.displayedChunks(), view_.laneContent()}, lanePointOf(point));
   if (event->button() == Qt::RightButton) {
     if (hit.row != nullptr && hit.row->isMediaRow()) showGroupMenu(event->globalPosition().toPoint());
     pressMode_ = PressMode::consumed;

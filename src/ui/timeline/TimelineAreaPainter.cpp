@@ -10,7 +10,6 @@
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/ActionValueText.hpp"
 #include "ui/timeline/FrameRulerMarks.hpp"
-#include "ui/timeline/ShapeTimelineRows.hpp"
 
 namespace vorna {
 
@@ -138,32 +137,44 @@ void paintBlock(QPainter& p, const QRectF& rect, const QColor& colour, bool sele
 
 void paintActionRow(QPainter& p, const TimelineAreaFrame& f, const TimelineLaneRow& row, const QRectF& exposed) {
   const TimelineViewInputs& in = f.content.inputs;
+  const TimelineAreaScale& scale = f.content.scale;
   const QColor colour = laneColour(row);
+  // The times of the exposed columns, widened by the 8-point minimum width of a block.
+  const double slack = scale.contentWidth > 0 ? 10 * scale.displayDuration / scale.contentWidth : 0;
+  const double from = scale.timeForOffset(exposed.left() - scale.trackStart()) - slack;
+  const double to = scale.timeForOffset(exposed.right() - scale.trackStart()) + slack;
   p.setFont(textFont(TextStyle::caption2, TextWeight::bold));
   if (row.kind == TimelineLaneKind::collapsedGroup && row.group) {
-    for (const ActionGroupRange& range : actionGroupRanges(in.actionBlocks, *row.group)) {
-      const QRectF rect = blockRect(f.content.scale, row, range.start, range.end);
+    const auto* ranges = f.content.lanes.group(*row.group);
+    if (ranges == nullptr) return;
+    const auto [first, last] = ranges->span(from, to);
+    for (std::size_t i = first; i < last; ++i) {
+      const ActionGroupRange& range = ranges->items[i];
+      const QRectF rect = blockRect(scale, row, range.start, range.end);
       if (!rect.intersects(exposed)) continue;
-      const bool selected = std::any_of(range.blocks.begin(), range.blocks.end(),
-                                        [&](const auto* b) { return in.selectedActionBlockID == b->id; });
+      const bool selected = in.selectedActionBlockID && std::find(range.blockIDs.begin(), range.blockIDs.end(),
+                                                                  *in.selectedActionBlockID) != range.blockIDs.end();
       paintBlock(p, rect, colour, selected, {});
     }
     return;
   }
   if (!row.lane) return;
-  for (const TimelineActionBlock* block : blocksOfLane(in.actionBlocks, *row.lane)) {
-    const QRectF rect = blockRect(f.content.scale, row, block->startTime, block->endTime);
-    if (rect.left() > exposed.right()) break;
+  const auto* blocks = f.content.lanes.lane(*row.lane);
+  if (blocks == nullptr) return;
+  const auto [first, last] = blocks->span(from, to);
+  for (std::size_t i = first; i < last; ++i) {
+    const TimelineActionBlock& block = blocks->items[i];
+    const QRectF rect = blockRect(scale, row, block.startTime, block.endTime);
     if (!rect.intersects(exposed)) continue;
-    paintBlock(p, rect, colour, in.selectedActionBlockID == block->id,
-               QString::fromStdString(shortValueLabel(block->value)));
+    paintBlock(p, rect, colour, in.selectedActionBlockID == block.id,
+               QString::fromStdString(shortValueLabel(block.value)));
   }
 }
 
 void paintShapes(QPainter& p, const TimelineAreaFrame& f, const TimelineLaneRow& row, const QRectF& exposed) {
   const TimelineViewInputs& in = f.content.inputs;
   const double length = in.timelineLength();
-  const auto rows = shapeTimelineRows(in.shapes, length);
+  const auto& rows = f.content.lanes.shapeRows;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (const ShapeClip& shape : rows[i]) {
       const QRectF bar = shapeBarRect(f.content.scale, row, f.content.layout.trackHeight, static_cast<int>(i),

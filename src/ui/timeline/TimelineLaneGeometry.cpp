@@ -1,10 +1,6 @@
 #include "ui/timeline/TimelineLaneGeometry.hpp"
 
 #include <algorithm>
-#include <map>
-
-#include "timeline/TimeTolerance.hpp"
-#include "ui/timeline/ShapeTimelineRows.hpp"
 
 namespace vorna {
 
@@ -19,34 +15,6 @@ QRectF chunkRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, dou
   const double x0 = scale.xForTime(start) + 1;
   const double x1 = std::max(x0 + 2, scale.xForTime(end) - 1);
   return {x0, row.top, x1 - x0, row.height};
-}
-
-std::vector<const TimelineActionBlock*> blocksOfLane(const std::vector<TimelineActionBlock>& blocks,
-                                                     const TimelineActionLane& lane) {
-  std::vector<const TimelineActionBlock*> result;
-  for (const TimelineActionBlock& block : blocks) {
-    if (block.lane == lane) result.push_back(&block);
-  }
-  return result;
-}
-
-std::vector<ActionGroupRange> actionGroupRanges(const std::vector<TimelineActionBlock>& blocks,
-                                                TimelineActionLaneGroup group) {
-  const auto lanes = groupLanes(group);
-  std::vector<ActionGroupRange> ranges;
-  std::map<Uuid, std::size_t> bySegment;
-  for (const TimelineActionBlock& block : blocks) {
-    if (!(block.lane == lanes[0] || block.lane == lanes[1])) continue;
-    auto [it, inserted] = bySegment.try_emplace(block.segmentID, ranges.size());
-    if (inserted) ranges.push_back({block.startTime, block.endTime, {}});
-    ActionGroupRange& range = ranges[it->second];
-    range.start = std::min(range.start, block.startTime);
-    range.end = std::max(range.end, block.endTime);
-    range.blocks.push_back(&block);
-  }
-  std::erase_if(ranges, [](const ActionGroupRange& r) { return !(r.end - r.start >= kMinimumSpan); });
-  std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
-  return ranges;
 }
 
 QRectF blockRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end) {
@@ -107,30 +75,41 @@ LaneHit hitTestLanes(const LaneContent& content, QPointF point) {
 
   LaneHit hit;
   hit.row = row;
-  const auto& blocks = content.inputs.actionBlocks;
+  const double time = content.scale.timeForOffset(point.x() - content.scale.trackStart());
+  // Blocks are at least 8 points wide: look a little around the time.
+  const double slack = content.scale.contentWidth > 0 ? 10 * content.scale.displayDuration / content.scale.contentWidth
+                                                      : content.scale.displayDuration;
   if (row->kind == TimelineLaneKind::collapsedGroup && row->group) {
-    for (const ActionGroupRange& range : actionGroupRanges(blocks, *row->group)) {
-      if (!range.blocks.empty() && blockRect(content.scale, *row, range.start, range.end).contains(point)) {
-        hit.kind = LaneHit::Kind::groupRange;
-        hit.block = *range.blocks.front();
-        return hit;
+    if (const auto* ranges = content.lanes.group(*row->group)) {
+      const auto [first, last] = ranges->span(time - slack, time + slack);
+      for (std::size_t i = first; i < last; ++i) {
+        const ActionGroupRange& range = ranges->items[i];
+        if (blockRect(content.scale, *row, range.start, range.end).contains(point)) {
+          hit.kind = LaneHit::Kind::groupRange;
+          hit.block = range.firstBlock;
+          return hit;
+        }
       }
     }
     return hit;
   }
   if (row->lane) {
-    for (const TimelineActionBlock* block : blocksOfLane(blocks, *row->lane)) {
-      if (blockRect(content.scale, *row, block->startTime, block->endTime).contains(point)) {
-        hit.kind = LaneHit::Kind::block;
-        hit.block = *block;
-        return hit;
+    if (const auto* blocks = content.lanes.lane(*row->lane)) {
+      const auto [first, last] = blocks->span(time - slack, time + slack);
+      for (std::size_t i = first; i < last; ++i) {
+        const TimelineActionBlock& block = blocks->items[i];
+        if (blockRect(content.scale, *row, block.startTime, block.endTime).contains(point)) {
+          hit.kind = LaneHit::Kind::block;
+          hit.block = block;
+          return hit;
+        }
       }
     }
     return hit;
   }
   if (row->kind == TimelineLaneKind::shapes) {
     const double length = content.inputs.timelineLength();
-    const auto rows = shapeTimelineRows(content.inputs.shapes, length);
+    const auto& rows = content.lanes.shapeRows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       for (const ShapeClip& shape : rows[i]) {
         const QRectF bar = shapeBarRect(content.scale, *row, content.layout.trackHeight, static_cast<int>(i),

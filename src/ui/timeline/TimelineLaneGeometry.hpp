@@ -13,6 +13,7 @@
 #include "document/RecordingSegment.hpp"
 #include "document/ShapeClip.hpp"
 #include "timeline/TimelineActionBlock.hpp"
+#include "ui/timeline/TimelineLaneContent.hpp"
 #include "ui/timeline/TimelineLaneSet.hpp"
 #include "ui/timeline/TimelineScale.hpp"
 #include "ui/timeline/TimelineViewInputs.hpp"
@@ -31,20 +32,6 @@ DisplayedChunks displayedChunks(const TimelineViewInputs& inputs);
 // A chunk's rectangle in a row: from its start to its end (an open one to the timeline's
 // length), inset by 1 point at each end, at least 2 wide.
 QRectF chunkRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end);
-
-// The blocks of one lane in list order.
-std::vector<const TimelineActionBlock*> blocksOfLane(const std::vector<TimelineActionBlock>& blocks,
-                                                     const TimelineActionLane& lane);
-
-// One span of a collapsed group: a segment's blocks of both lanes merged, kept when at least
-// the minimum span long, sorted by start.
-struct ActionGroupRange {
-  double start = 0;
-  double end = 0;
-  std::vector<const TimelineActionBlock*> blocks;
-};
-std::vector<ActionGroupRange> actionGroupRanges(const std::vector<TimelineActionBlock>& blocks,
-                                                TimelineActionLaneGroup group);
 
 // A block's rectangle: 2 points in from each end, at least 8 wide.
 QRectF blockRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end);
@@ -68,6 +55,7 @@ struct LaneContent {
   TimelineAreaScale scale;
   const TimelineLaneLayout& layout;
   const DisplayedChunks& chunks;
+  const TimelineLaneContent& lanes;
 };
 
 LaneHit hitTestLanes(const LaneContent& content, QPointF point);

@@ -67,8 +67,13 @@ void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
            probe.selectedShapeID == inputs_.selectedShapeID && probe.isAudioMuted == inputs_.isAudioMuted;
   }();
   const bool chunksChanged = inputs.segments != inputs_.segments || inputs.timelineLength() != inputs_.timelineLength();
+  const bool laneContentChanged = inputs.actionBlocks != inputs_.actionBlocks || inputs.shapes != inputs_.shapes ||
+                                  inputs.timelineLength() != inputs_.timelineLength();
   inputs_ = std::move(inputs);
   if (chunksChanged || chunks_.segments.empty()) chunks_ = vorna::displayedChunks(inputs_);
+  if (laneContentChanged) {
+    laneContent_ = TimelineLaneContent::build(inputs_.actionBlocks, inputs_.shapes, inputs_.timelineLength());
+  }
   updateAudioPlayer();
   if (onlyPlayheadMoved) {
     header_->refresh();

@@ -62,6 +62,7 @@ class TimelinePlaceholderView final : public QWidget {
   // the cursor), else none. Lower first.
   std::optional<std::pair<double, double>> displayedEditRange() const;
   const DisplayedChunks& displayedChunks() const { return chunks_; }
+  const TimelineLaneContent& laneContent() const { return laneContent_; }
   TimelineLaneSetInputs laneSetInputs() const;
 
   // -- View state --
@@ -117,6 +118,7 @@ class TimelinePlaceholderView final : public QWidget {
   TimelineViewInputs inputs_;
   TimelineViewActions actions_;
   DisplayedChunks chunks_;
+  TimelineLaneContent laneContent_;
 
   std::optional<double> hoverTimestamp_;
   std::set<TimelineActionLaneGroup> expanded_;
