@@ -1,28 +1,12 @@
 #include "ui/timeline/TimelineModelBinding.hpp"
 
 #include "timeline/ActionBlocks.hpp"
+#include "ui/timeline/AudioTimelineClips.hpp"
 #include "ui/timeline/ShapeTimelineRows.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
-
-std::vector<AudioTimelineClip> recordingAudioClips(const RecordingWorkspaceModel& model) {
-  std::vector<AudioTimelineClip> clips;
-  if (model.recordingState() != RecordingState::recording) return clips;
-  const auto& segments = model.timeline().segments;
-  const auto& durations = model.audioWaveformDurations();
-  for (const AudioRecordingAsset& asset : model.audioAssets()) {
-    if (!asset.segmentID) continue;
-    const auto segment = std::find_if(segments.begin(), segments.end(),
-                                      [&](const RecordingSegment& s) { return s.id == *asset.segmentID; });
-    if (segment == segments.end()) continue;
-    const auto duration = durations.find(asset.id);
-    clips.push_back(
-        {*segment, asset.id, duration == durations.end() ? std::nullopt : std::optional<double>(duration->second)});
-  }
-  return clips;
-}
 
 TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
                                       std::vector<TimelineActionBlock> actionBlocks) {
@@ -64,7 +48,8 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.shapes = timeline.shapeClips;
   in.selectedShapeID = model.selectedShapeID();
   in.isAudioMuted = model.isAudioMuted();
-  in.audioClips = recordingAudioClips(model);
+  in.audioClips = audioTimelineClips(in.audioPlaybackClip, in.recordingState, timeline.segments, model.audioAssets(),
+                                     model.audioWaveformDurations());
   in.showsGroupAction = model.canGroupSelectedSegments() && !model.isSelectionAGroup();
   in.showsUngroupAction = model.canUngroupSelectedSegments() && model.isSelectionAGroup();
   return in;
@@ -106,7 +91,7 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
         &M::isPlaybackPlayingChanged, &M::selectedActionIDChanged, &M::selectedActionBlockIDChanged,
         &M::selectedShapeIDChanged, &M::selectedSegmentIDChanged, &M::selectedSegmentIDsChanged,
         &M::editRangeStartChanged, &M::editRangeEndChanged, &M::audioAssetsChanged, &M::audioWaveformDurationsChanged,
-        &M::isAudioMutedChanged, &M::isExportingChanged}) {
+        &M::isAudioMutedChanged, &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
     connect(&model_, signal, this, [this] { update(); });
   }
   view_.setActions(timelineViewActions(model_));

@@ -24,10 +24,6 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
 // callback empty, and their controls do nothing.
 TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model);
 
-// The audio lane's pieces while a take is recorded: each audio asset whose segment is on the
-// timeline, in asset order; assets without such a segment are skipped.
-std::vector<AudioTimelineClip> recordingAudioClips(const RecordingWorkspaceModel& model);
-
 class TimelineModelBinding final : public QObject {
   Q_OBJECT
  public:

@@ -9,6 +9,7 @@
 
 #include "timeline/TimeTolerance.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/timeline/AudioTimelineClips.hpp"
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelineHeaderBar.hpp"
 #include "ui/timeline/TimelineScale.hpp"
@@ -210,9 +211,9 @@ void TimelinePlaceholderView::trimTimelineStartAtCursor() {
 }
 
 void TimelinePlaceholderView::trimTimelineEndAtCursor() {
-  if (!inputs_.isEditable || inputs_.isPlaying || !actions_.cutRange) return;
-  const double s = actions_.snappedTime ? actions_.snappedTime(inputs_.currentTime) : inputs_.currentTime;
-  actions_.cutRange(s, inputs_.timelineDuration);
+  // The model's own trim: everything after the snapped cursor goes.
+  if (!inputs_.isEditable || inputs_.isPlaying || !actions_.trimTimelineEnd) return;
+  actions_.trimTimelineEnd();
 }
 
 void TimelinePlaceholderView::deleteSelection() {
@@ -236,6 +237,22 @@ void TimelinePlaceholderView::cutEditRange() {
 
 void TimelinePlaceholderView::toggleAudioMute() {
   if (actions_.toggleAudioMute) actions_.toggleAudioMute();
+}
+
+void TimelinePlaceholderView::decreaseAudioVolume() {
+  if (actions_.setAudioVolume) {
+    actions_.setAudioVolume(steppedAudioVolumePercent(inputs_.audioVolumePercent, -kAudioVolumeStep));
+  }
+}
+
+void TimelinePlaceholderView::increaseAudioVolume() {
+  if (actions_.setAudioVolume) {
+    actions_.setAudioVolume(steppedAudioVolumePercent(inputs_.audioVolumePercent, kAudioVolumeStep));
+  }
+}
+
+void TimelinePlaceholderView::resetAudioVolume() {
+  if (actions_.setAudioVolume) actions_.setAudioVolume(kResetAudioVolumePercent);
 }
 
 void TimelinePlaceholderView::selectChunk(const RecordingSegment& segment, bool addToSelection) {

@@ -91,6 +91,10 @@ class TimelinePlaceholderView final : public QWidget {
   void deleteSelection();
   void cutEditRange();
   void toggleAudioMute();
+  // The audio lane's volume buttons: 5 percent down or up within 0...200, or back to 100.
+  void decreaseAudioVolume();
+  void increaseAudioVolume();
+  void resetAudioVolume();
 
   // -- Lane pointer operations --
   void selectChunk(const RecordingSegment& segment, bool addToSelection);

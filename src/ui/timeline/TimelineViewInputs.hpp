@@ -63,6 +63,8 @@ struct TimelineViewInputs {
   std::vector<ShapeClip> shapes;
   std::optional<Uuid> selectedShapeID;
   bool isAudioMuted = false;
+  bool canAdjustAudioVolume = false;
+  double audioVolumePercent = 100;
   std::vector<AudioTimelineClip> audioClips;
   bool showsGroupAction = false;
   bool showsUngroupAction = false;
@@ -93,6 +95,7 @@ struct TimelineViewActions {
   std::function<void()> clearEditRange;
   std::function<void()> setEditRangeStartAtCursor;
   std::function<void()> setEditRangeEndAtCursor;
+  std::function<void()> trimTimelineEnd;
   std::function<void(double)> completeEditRange;
 
   // Chunks
@@ -108,6 +111,7 @@ struct TimelineViewActions {
   std::function<void(const TimelineActionBlock&)> selectActionBlock;
   std::function<void(const ShapeClip&)> selectShape;
   std::function<void()> toggleAudioMute;
+  std::function<void(double)> setAudioVolume;
 };
 
 // A chunk drag in progress.

@@ -286,6 +286,7 @@ TimelineViewActions recordingActions(Recorded& r) {
   a.snappedTime = [](double t) { return t; };
   a.deleteSelectedShape = [&r] { r.calls.push_back("shape"); };
   a.deleteSelectedActionBlock = [&r] { r.calls.push_back("block"); };
+  a.trimTimelineEnd = [&r] { r.calls.push_back("trim end"); };
   a.completeEditRange = [&r](double t) { r.calls.push_back("complete " + std::to_string(std::lround(t))); };
   return a;
 }
@@ -373,11 +374,12 @@ TEST(TimelineView, ToolbarEnableRulesAndDeletePrecedence) {
   shown.view.setInputs(in);
   button(shown.view, "delete").click();
   EXPECT_EQ(r.calls, (std::vector<std::string>{"shape", "block"}));
+  ASSERT_EQ(r.cuts.size(), 2u);
   button(shown.view, "trimStart").click();
   button(shown.view, "trimEnd").click();
-  EXPECT_EQ(r.cuts.back(), std::make_pair(4.0, 20.0));
-  EXPECT_EQ(r.cuts[r.cuts.size() - 2], std::make_pair(0.0, 4.0));
-  EXPECT_EQ(r.cuts[r.cuts.size() - 3], std::make_pair(0.0, 20.0));
+  EXPECT_EQ(r.cuts.back(), std::make_pair(0.0, 4.0));
+  EXPECT_EQ(r.cuts[r.cuts.size() - 2], std::make_pair(0.0, 20.0)) << "the selected chunks";
+  EXPECT_EQ(r.calls.back(), "trim end");
 }
 
 TEST(TimelineView, ZoomControlsAndWheel) {
@@ -430,6 +432,121 @@ TEST(TimelineView, PlaybackKeepsThePlayheadAQuarterFromTheEdge) {
   const double width = shown.viewport()->width();
   EXPECT_GT(bar->value(), 0);
   EXPECT_NEAR(x, width * 3 / 4, 1.0);
+}
+
+TEST(TimelineView, LaneHoverFollowsThePointerAndLeavingClearsIt) {
+  ShownView shown;
+  TimelineViewInputs in = pausedInputs(20);
+  shown.view.setInputs(in);
+  QTest::mouseMove(shown.viewport(), shown.lanePoint(5, "layout"));
+  ASSERT_TRUE(shown.view.hoverTimestamp());
+  EXPECT_NEAR(*shown.view.hoverTimestamp(), 5, 0.05);
+  // With only an In point the band runs from it to the hovered time.
+  in.selection.editRangeStart = 2;
+  shown.view.setInputs(in);
+  ASSERT_TRUE(shown.view.displayedEditRange());
+  EXPECT_EQ(shown.view.displayedEditRange()->first, 2);
+  EXPECT_NEAR(shown.view.displayedEditRange()->second, 5, 0.05);
+  const QImage grab = shown.viewport()->grab().toImage();
+  const QPoint hover = shown.lanePoint(*shown.view.hoverTimestamp(), "source1");
+  const QRgb line = grab.pixel(hover.x(), hover.y());
+  EXPECT_LT(colourDistance(line, VornaPalette::accent().rgb()), 60) << "the hover line";
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&shown.view, &leave);
+  EXPECT_FALSE(shown.view.hoverTimestamp());
+}
+
+TEST(TimelineView, ManyRowsScrollAndTheLabelsFollow) {
+  ShownView shown({900, 330});
+  TimelineViewInputs in = pausedInputs(20);
+  in.laneSet.hasAudio = true;
+  in.laneSet.showsPopupLane = true;
+  in.laneSet.visibleGroups = {TimelineActionLaneGroup::zoom, TimelineActionLaneGroup::framing,
+                              TimelineActionLaneGroup::visibility};
+  in.laneSet.shapeRows = 9;
+  for (int i = 0; i < 9; ++i) {
+    ShapeClip shape;
+    shape.id = Uuid::random();
+    shape.startTime = 1;
+    shape.endTime = 5;
+    shape.creationOrder = i;
+    in.shapes.push_back(shape);
+  }
+  shown.view.setInputs(in);
+  shown.view.toggleAllActionGroups();
+  EXPECT_EQ(shown.area().laneLayout().trackHeight, 24);
+  auto* bar = shown.area().verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  auto* layout = shown.view.findChild<QWidget*>(QStringLiteral("layout"));
+  ASSERT_NE(layout, nullptr);
+  const int before = layout->mapTo(shown.viewport(), QPoint(0, 0)).y();
+  bar->setValue(60);
+  const int after = layout->mapTo(shown.viewport(), QPoint(0, 0)).y();
+  EXPECT_EQ(before - after, 60);
+  EXPECT_NEAR(layout->mapTo(shown.viewport(), layout->rect().center()).y(), shown.lanePoint(0, "layout").y(), 2.5);
+}
+
+class RecordingPlayer final : public TimelineAudioPlayer {
+ public:
+  explicit RecordingPlayer(std::vector<bool>& updates) : updates_(updates) {}
+  void update(const AudioPlaybackClip&, bool isPlaying) override { updates_.push_back(isPlaying); }
+
+ private:
+  std::vector<bool>& updates_;
+};
+
+TEST(TimelineView, AudioPlayerLivesWhileThereIsAClip) {
+  ShownView shown;
+  std::vector<bool> updates;
+  int made = 0;
+  shown.view.setAudioPlayerFactory([&] {
+    ++made;
+    return std::make_unique<RecordingPlayer>(updates);
+  });
+  TimelineViewInputs in = pausedInputs(20);
+  shown.view.setInputs(in);
+  EXPECT_FALSE(shown.view.hasAudioPlayer());
+  in.audioPlaybackClip = AudioPlaybackClip{};
+  shown.view.setInputs(in);
+  in.isPlaying = true;
+  in.recordingState = RecordingState::playback;
+  shown.view.setInputs(in);
+  EXPECT_TRUE(shown.view.hasAudioPlayer());
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(updates, (std::vector<bool>{false, true}));
+  in.audioPlaybackClip.reset();
+  shown.view.setInputs(in);
+  EXPECT_FALSE(shown.view.hasAudioPlayer());
+}
+
+TEST(TimelineView, RulerTicksAndLabelsAtTheirColumns) {
+  // 5 s at 30 fps over a 1000-point track: ticks every 15 frames, tall on whole seconds.
+  ShownView shown({1000 + 24 * 2 + 10, 400});
+  TimelineViewInputs in = pausedInputs(5);
+  in.framesPerSecond = 30;
+  in.playbackTime = 2.5;
+  shown.view.setInputs(in);
+  const TimelineAreaScale scale = shown.area().scale();
+  const QImage grab = shown.viewport()->grab().toImage();
+  // Whether the column of a time is lit at row y: above y 12 no label reaches into a tick's
+  // column, so the rows there tell the tick heights apart (18 tall, 10 short).
+  auto litAt = [&](double time, int y) {
+    const int x = int(std::lround(shown.area().viewportXForTime(time) - 0.5));
+    return qGray(grab.pixel(x, y)) > qGray(VornaPalette::panelBackground().rgb()) + 12;
+  };
+  EXPECT_TRUE(litAt(1, 0));
+  EXPECT_TRUE(litAt(1, 11)) << "a whole second's tick is tall";
+  EXPECT_TRUE(litAt(1.5, 9));
+  EXPECT_FALSE(litAt(1.5, 11)) << "a frame tick is short";
+  EXPECT_FALSE(litAt(1.25, 5)) << "no tick between the 15-frame marks";
+  // A second's label starts right of its tick, in the middle of the ruler.
+  const int labelX = int(std::lround(shown.area().viewportXForTime(3))) + 3;
+  int lit = 0;
+  for (int y = 10; y < 25; ++y) {
+    if (qGray(grab.pixel(labelX, y)) > 80) ++lit;
+  }
+  EXPECT_GT(lit, 0) << "the 3s label";
+  EXPECT_GT(scale.contentWidth, 0);
 }
 
 class ClaimEveryKey final : public TimelineKeyHandler {
