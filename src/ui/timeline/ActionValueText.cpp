@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui/timeline/TimelineTimeText.hpp"
+
 namespace vorna {
 
 namespace {
@@ -93,12 +95,12 @@ std::string laneTitle(const TimelineActionLane& lane) {
 
 std::string shortFramingPositionLabel(double x, double y) {
   if (!hasOffset(x, y)) return "";
-  return " " + std::to_string(percentOf(x)) + "," + std::to_string(percentOf(y));
+  return joinedText({" ", std::to_string(percentOf(x)), ",", std::to_string(percentOf(y))});
 }
 
 std::string framingPositionDescription(double x, double y) {
   if (!hasOffset(x, y)) return "";
-  return " position " + std::to_string(percentOf(x)) + ", " + std::to_string(percentOf(y));
+  return joinedText({" position ", std::to_string(percentOf(x)), ", ", std::to_string(percentOf(y))});
 }
 
 std::string shortValueLabel(const TimelineActionBlockValue& value) {

@@ -164,6 +164,25 @@ void TimelineArea::refreshPlayhead(double previousPlayheadTime) {
   viewport()->update(region);
 }
 
+void TimelineArea::refreshChunkDrag() {
+  const TimelineAreaFrame f = frame();
+  QRegion region;
+  double mediaBottom = 0;
+  for (const TimelineLaneRow& row : layout_.rows) {
+    if (row.isMediaRow()) mediaBottom = row.top + row.height;
+  }
+  const QPointF bottom = viewportPointOf({0, mediaBottom});
+  region += QRect(0, static_cast<int>(kLanesTop), viewport()->width(),
+                  static_cast<int>(std::ceil(bottom.y() - kLanesTop)) + 1);
+  std::optional<double> markerX;
+  if (f.dropMarkerTime) markerX = viewportXForTime(*f.dropMarkerTime);
+  for (const auto& x : {paintedDropMarkerX_, markerX}) {
+    if (x) region += QRect(static_cast<int>(std::floor(*x)) - 12, 0, 24, viewport()->height());
+  }
+  paintedDropMarkerX_ = markerX;
+  viewport()->update(region);
+}
+
 void TimelineArea::scrollPlayheadIntoView() {
   if (!(view_.timelineZoom() > 0) || !view_.inputs().isPlaying) return;
   const TimelineAreaScale s = scale();
@@ -194,7 +213,15 @@ double TimelineArea::timeAtViewportX(double x) const {
 
 void TimelineArea::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  paintTimelineArea(painter, frame(), event->rect());
+  const TimelineAreaFrame f = frame();
+  // Rectangle by rectangle: a playback tick or a drag asks for thin strips far apart, whose
+  // bounding rectangle would be the whole area.
+  for (const QRect& rect : event->region()) {
+    painter.save();
+    painter.setClipRect(rect);
+    paintTimelineArea(painter, f, rect);
+    painter.restore();
+  }
 }
 
 void TimelineArea::resizeEvent(QResizeEvent* event) {

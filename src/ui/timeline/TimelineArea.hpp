@@ -39,6 +39,9 @@ class TimelineArea final : public QAbstractScrollArea {
   void refresh();
   // Repaints only what a new playhead time changes (playhead strips and capsule).
   void refreshPlayhead(double previousPlayheadTime);
+  // Repaints what a chunk drag changes: the media rows and the drop indicator's old and new
+  // strips.
+  void refreshChunkDrag();
   // Keeps the playhead a quarter of the width from the edges while playing and zoomed in.
   void scrollPlayheadIntoView();
 
@@ -85,6 +88,7 @@ class TimelineArea final : public QAbstractScrollArea {
   QPointF pressPoint_;  // viewport coordinates
   std::optional<RecordingSegment> pressedChunk_;
   bool chunkDragging_ = false;
+  std::optional<double> paintedDropMarkerX_;  // viewport x of the indicator last asked for
 };
 
 }  // namespace vorna

@@ -15,6 +15,10 @@ namespace vorna {
 
 namespace {
 
+// Below this width a rounded outline cannot be seen; such items are filled as plain
+// rectangles, which costs a fraction of an antialiased path.
+constexpr double kPlainRectWidth = 12;
+
 const QColor& secondaryText() {
   static const QColor color = QColor::fromRgbF(0.92f, 0.92f, 0.96f, 0.6f);
   return color;
@@ -106,6 +110,10 @@ void paintChunks(QPainter& p, const TimelineAreaFrame& f, const TimelineLaneRow&
     if (dragged) rect.translate(drag->translationWidth, 0);
     if (!rect.intersects(exposed)) return;
     const bool selected = !f.content.chunks.isPlaceholder && in.selection.selectedSegmentIDs.contains(segment.id);
+    if (rect.width() < kPlainRectWidth && !selected) {
+      p.fillRect(rect, VornaPalette::withOpacity(colour, dragged ? 0.55 : 0.78));
+      return;
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(VornaPalette::withOpacity(colour, dragged ? 0.55 : 0.78));
     p.drawRoundedRect(rect, 6, 6);
@@ -123,6 +131,10 @@ void paintChunks(QPainter& p, const TimelineAreaFrame& f, const TimelineLaneRow&
 }
 
 void paintBlock(QPainter& p, const QRectF& rect, const QColor& colour, bool selected, const QString& caption) {
+  if (rect.width() < kPlainRectWidth && !selected) {
+    p.fillRect(rect, VornaPalette::withOpacity(colour, 0.72));
+    return;
+  }
   p.setPen(Qt::NoPen);
   p.setBrush(VornaPalette::withOpacity(colour, 0.72));
   p.drawRoundedRect(rect, 6, 6);
@@ -148,10 +160,12 @@ void paintActionRow(QPainter& p, const TimelineAreaFrame& f, const TimelineLaneR
     const auto* ranges = f.content.lanes.group(*row.group);
     if (ranges == nullptr) return;
     const auto [first, last] = ranges->span(from, to);
+    double drawnRight = -1e300;
     for (std::size_t i = first; i < last; ++i) {
       const ActionGroupRange& range = ranges->items[i];
       const QRectF rect = blockRect(scale, row, range.start, range.end);
-      if (!rect.intersects(exposed)) continue;
+      if (!rect.intersects(exposed) || rect.left() < drawnRight) continue;
+      drawnRight = rect.right();
       const bool selected = in.selectedActionBlockID && std::find(range.blockIDs.begin(), range.blockIDs.end(),
                                                                   *in.selectedActionBlockID) != range.blockIDs.end();
       paintBlock(p, rect, colour, selected, {});
@@ -162,12 +176,17 @@ void paintActionRow(QPainter& p, const TimelineAreaFrame& f, const TimelineLaneR
   const auto* blocks = f.content.lanes.lane(*row.lane);
   if (blocks == nullptr) return;
   const auto [first, last] = blocks->span(from, to);
+  // Where blocks crowd closer than their 8-point minimum width (a long timeline at low zoom),
+  // a block starting under the one drawn before it is left out: it would be covered anyway.
+  double drawnRight = -1e300;
   for (std::size_t i = first; i < last; ++i) {
     const TimelineActionBlock& block = blocks->items[i];
     const QRectF rect = blockRect(scale, row, block.startTime, block.endTime);
-    if (!rect.intersects(exposed)) continue;
-    paintBlock(p, rect, colour, in.selectedActionBlockID == block.id,
-               QString::fromStdString(shortValueLabel(block.value)));
+    const bool selected = in.selectedActionBlockID == block.id;
+    if (!rect.intersects(exposed) || (rect.left() < drawnRight && !selected)) continue;
+    paintBlock(p, rect, colour, selected,
+               rect.width() >= 24 ? QString::fromStdString(shortValueLabel(block.value)) : QString());
+    drawnRight = rect.right();
   }
 }
 
@@ -232,17 +251,20 @@ void paintLanes(QPainter& p, const TimelineAreaFrame& f, const QRectF& exposedCo
     p.fillRect(QRectF(x - 5, 0, 10, height), VornaPalette::withOpacity(VornaPalette::accent(), 0.18));
     drawGlowLine(p, x, 0, height, 3, VornaPalette::accent(), 0.58, 8);
   }
-  // Highlight markers.
+  // Highlight markers: whole-pixel lines without antialiasing, the cheap fill path.
+  const QColor lineColour = VornaPalette::withOpacity(VornaPalette::highlight(), 0.7);
+  const int fullHeight = static_cast<int>(std::ceil(height));
   for (const HighlightMarker& marker : in.highlights) {
     const double x = scale.xForTime(marker.timestamp);
     if (x < exposedContent.left() - 6 || x > exposedContent.right() + 6) continue;
-    p.fillRect(QRectF(x - 1, 0, 2, height), VornaPalette::withOpacity(VornaPalette::highlight(), 0.7));
-    QPainterPath flag;
-    flag.moveTo(x - 5, 0);
-    flag.lineTo(x + 5, 0);
-    flag.lineTo(x, 7);
-    flag.closeSubpath();
-    p.fillPath(flag, VornaPalette::highlight());
+    const int column = static_cast<int>(std::lround(x)) - 1;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(column, 0, 2, fullHeight), lineColour);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPointF flag[] = {{x - 5, 0}, {x + 5, 0}, {x, 7}};
+    p.setPen(Qt::NoPen);
+    p.setBrush(VornaPalette::highlight());
+    p.drawPolygon(flag, 3);
   }
 }
 

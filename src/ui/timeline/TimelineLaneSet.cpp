@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/timeline/ActionValueText.hpp"
+#include "ui/timeline/TimelineTimeText.hpp"
 
 namespace vorna {
 
@@ -118,7 +119,7 @@ void appendGroupRows(std::vector<TimelineLaneRow>& rows, TimelineActionLaneGroup
     row.key = std::string(rawValue(group));
     row.title = name;
     row.group = group;
-    row.disclosure = TimelineLaneDisclosure{"chevron.down", "Expand " + name, group, true};
+    row.disclosure = TimelineLaneDisclosure{"chevron.down", joinedText({"Expand ", name}), group, true};
     rows.push_back(std::move(row));
     return;
   }
@@ -126,7 +127,7 @@ void appendGroupRows(std::vector<TimelineLaneRow>& rows, TimelineActionLaneGroup
   for (std::size_t i = 0; i < lanes.size(); ++i) {
     TimelineLaneRow row = laneRow(TimelineLaneKind::groupLane, lanes[i]);
     row.group = group;
-    if (i == 0) row.disclosure = TimelineLaneDisclosure{"chevron.up", "Collapse " + name, group, false};
+    if (i == 0) row.disclosure = TimelineLaneDisclosure{"chevron.up", joinedText({"Collapse ", name}), group, false};
     rows.push_back(std::move(row));
   }
 }

@@ -270,7 +270,7 @@ void TimelinePlaceholderView::updateChunkDrag(const RecordingSegment& segment, d
   std::optional<std::ptrdiff_t> index;
   if (actions_.segmentDropIndex) index = actions_.segmentDropIndex(ids, time);
   chunkDrag_ = TimelineChunkDragState{std::move(ids), index, translation};
-  area_->viewport()->update();
+  area_->refreshChunkDrag();
 }
 
 void TimelinePlaceholderView::endChunkDrag() {
@@ -280,7 +280,7 @@ void TimelinePlaceholderView::endChunkDrag() {
     actions_.moveSegments(drag.segmentIDs, *drag.targetInsertionIndex);
   }
   chunkDrag_.reset();
-  area_->viewport()->update();
+  area_->refreshChunkDrag();
 }
 
 void TimelinePlaceholderView::trackDragChanged(double trackTime) {

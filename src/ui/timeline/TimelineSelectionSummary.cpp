@@ -6,13 +6,13 @@
 namespace vorna {
 
 std::string timelineStatusText(bool isEditable, double playheadTime, double timelineLength, std::size_t actionCount) {
-  if (isEditable) return timeLabel(playheadTime) + " / " + timeLabel(timelineLength);
-  return timeLabel(timelineLength) + " / " + std::to_string(actionCount) + " actions";
+  if (isEditable) return joinedText({timeLabel(playheadTime), " / ", timeLabel(timelineLength)});
+  return joinedText({timeLabel(timelineLength), " / ", std::to_string(actionCount), " actions"});
 }
 
 namespace {
 std::string spanText(double start, double end) {
-  return timeLabel(start) + " - " + timeLabel(end) + kSummaryDot + spanLengthText(start, end);
+  return joinedText({timeLabel(start), " - ", timeLabel(end), kSummaryDot, spanLengthText(start, end)});
 }
 }  // namespace
 
@@ -21,19 +21,20 @@ std::string selectionSummary(const TimelineSelectionSummaryInputs& in) {
     return rangeSummary(in.editRangeStart, in.editRangeEnd, !in.selectedSegmentIDs.empty());
   }
   if (in.selectedSegmentCount > 1 && in.selectedSegmentsRange) {
-    return "Group selected " + spanText(in.selectedSegmentsRange->start, in.selectedSegmentsRange->end);
+    return joinedText({"Group selected ", spanText(in.selectedSegmentsRange->start, in.selectedSegmentsRange->end)});
   }
   if (in.selectedSegment && in.selectedSegmentIDs.contains(in.selectedSegment->id)) {
     const RecordingSegment& segment = *in.selectedSegment;
-    return "Chunk " + spanText(segment.startTime, segment.endTime.value_or(in.timelineLength));
+    return joinedText({"Chunk ", spanText(segment.startTime, segment.endTime.value_or(in.timelineLength))});
   }
   if (in.selectedActionBlock) {
     const TimelineActionBlock& block = *in.selectedActionBlock;
-    return laneTitle(block.lane) + " " + shortValueLabel(block.value) + kSummaryDot + timeLabel(block.startTime) +
-           " - " + timeLabel(block.endTime);
+    return joinedText({laneTitle(block.lane), " ", shortValueLabel(block.value), kSummaryDot,
+                       timeLabel(block.startTime), " - ", timeLabel(block.endTime)});
   }
   if (in.selectedAction) {
-    return valueDescription(in.selectedAction->type) + kSummaryDot + timeLabel(in.selectedAction->timestamp);
+    return joinedText(
+        {valueDescription(in.selectedAction->type), kSummaryDot, timeLabel(in.selectedAction->timestamp)});
   }
   return "No range";
 }

@@ -22,14 +22,21 @@ std::string spanLengthText(double start, double end) {
   return text;
 }
 
+std::string joinedText(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 std::string rangeSummary(std::optional<double> in, std::optional<double> out, bool hasSelectedSegment) {
   if (in && out) {
     const double lower = std::min(*in, *out);
     const double upper = std::max(*in, *out);
-    return "Range edit " + timeLabel(lower) + " - " + timeLabel(upper) + kSummaryDot + spanLengthText(lower, upper);
+    return joinedText(
+        {"Range edit ", timeLabel(lower), " - ", timeLabel(upper), kSummaryDot, spanLengthText(lower, upper)});
   }
-  if (in) return "In " + timeLabel(*in);
-  if (out) return "Out " + timeLabel(*out);
+  if (in) return joinedText({"In ", timeLabel(*in)});
+  if (out) return joinedText({"Out ", timeLabel(*out)});
   return hasSelectedSegment ? "Chunk selected" : "No range";
 }
 

@@ -3,8 +3,10 @@
 // The time texts of the timeline editor: one formatter for every minutes-and-seconds text of
 // the header, the toolbar summary and the lanes.
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorna {
 
@@ -19,6 +21,10 @@ std::string spanLengthText(double start, double end);
 // lower first), "In 00:05" or "Out 00:12" with one, else "Chunk selected" when a chunk is
 // selected, else "No range".
 std::string rangeSummary(std::optional<double> in, std::optional<double> out, bool hasSelectedSegment);
+
+// The parts one after another. Texts are built by appending, never by prepending to a
+// temporary (which GCC 12's release builds misread as overlapping copies).
+std::string joinedText(std::initializer_list<std::string_view> parts);
 
 // The separator of summary texts: space, middle dot, space.
 inline constexpr const char* kSummaryDot = " \u00B7 ";
