@@ -287,7 +287,9 @@ TimelineViewActions recordingActions(Recorded& r) {
   a.deleteSelectedShape = [&r] { r.calls.push_back("shape"); };
   a.deleteSelectedActionBlock = [&r] { r.calls.push_back("block"); };
   a.trimTimelineEnd = [&r] { r.calls.push_back("trim end"); };
-  a.completeEditRange = [&r](double t) { r.calls.push_back("complete " + std::to_string(std::lround(t))); };
+  a.completeEditRange = [&r](double t) {
+    r.calls.push_back(std::string("complete ").append(std::to_string(std::lround(t))));
+  };
   return a;
 }
 
