@@ -1,0 +1,187 @@
+// links: vorna_ui_timeline
+// Cost of painting the timeline area at 1600 x 420: a 2-hour timeline of 500 segments, 10,000
+// actions with every action group expanded, 200 shapes and 100 highlights, at zoom 0 and at
+// zoom 1 (80 track widths of content). A full repaint, and the repaint of one playback tick
+// (the playhead strips and the capsule); plus the hit test of a press among the 500 chunks
+// and one chunk-drag move (the chunks to drag, the drop index, the repaint of the moved chunk
+// rows and the indicator), with the workspace's own drop rules.
+// Goal: a tick under 2 ms and a full repaint under 16 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <memory>
+
+#include "timeline/ActionBlocks.hpp"
+#include "timeline/SegmentExportUnits.hpp"
+#include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "workspace/ChunkDrops.hpp"
+#include "workspace/SegmentSelectionQueries.hpp"
+
+namespace vorna {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "timeline_paint_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+TimelineProject largeTimeline() {
+  TimelineProject timeline;
+  for (int i = 0; i < 500; ++i) {
+    timeline.segments.push_back({Uuid::random(), std::nullopt, i * 14.4, (i + 1) * 14.4, 0});
+  }
+  timeline.duration = 7200;
+  return timeline;
+}
+
+TimelineViewInputs largeProject(const TimelineProject& base = largeTimeline()) {
+  TimelineViewInputs in;
+  in.recordingState = RecordingState::paused;
+  in.isEditable = true;
+  const double duration = 7200;
+  in.timelineDuration = duration;
+  in.elapsedTime = duration;
+  in.playbackTime = 3600;
+  TimelineProject timeline = base;
+  for (int i = 0; i < 10000; ++i) {
+    const double t = i * 0.72;
+    TimelineActionType type = i % 3 == 0   ? TimelineActionType::zoom(SourceID::source1, ZoomLevel(i % 5))
+                              : i % 3 == 1 ? TimelineActionType::visibility(SourceID::source2, i % 2 == 0)
+                                           : TimelineActionType::framing(SourceID::source1, SourceFraming{});
+    timeline.actions.push_back({Uuid::random(), t, type});
+  }
+  in.segments = timeline.segments;
+  in.actionBlocks = actionBlocks(timeline, CompositionState{});
+  for (int i = 0; i < 200; ++i) {
+    ShapeClip shape;
+    shape.id = Uuid::random();
+    shape.startTime = i * 36;
+    shape.endTime = i * 36 + 50;
+    shape.creationOrder = i;
+    in.shapes.push_back(shape);
+  }
+  for (int i = 0; i < 100; ++i) in.highlights.push_back({Uuid::random(), i * 72.0});
+  in.actionCount = timeline.actions.size();
+  in.laneSet.showsPopupLane = true;
+  in.laneSet.visibleGroups = visibleActionGroups(timeline.actions);
+  in.laneSet.shapeRows = 2;
+  return in;
+}
+
+struct Fixture {
+  QApplication& app = application();  // before any widget
+  TimelineProject timeline = largeTimeline();
+  TimelinePlaceholderView view;
+  QImage target{1600, 420, QImage::Format_ARGB32_Premultiplied};
+  explicit Fixture(double zoom) {
+    view.setInputs(largeProject(timeline));
+    view.toggleAllActionGroups();
+    // Shown off screen, sized so that the area's viewport is 1600 x 420.
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1700, 700);
+    view.show();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      const QSize viewport = view.area().viewport()->size();
+      view.resize(view.size() + QSize(1600 - viewport.width(), 420 - viewport.height()));
+    }
+    QApplication::processEvents();
+    view.setTimelineZoom(zoom);
+    view.area().refresh();
+    view.area().horizontalScrollBar()->setValue(view.area().horizontalScrollBar()->maximum() / 2);
+  }
+  // The viewport's paint as its paintEvent runs it, into a persistent image (as the window's
+  // backing store is); QWidget::render would add a fresh buffer per call.
+  void paint(const QRegion& region) {
+    QPainter painter(&target);
+    const TimelineAreaFrame frame = view.area().frame();
+    for (const QRect& rect : region) {
+      painter.save();
+      painter.setClipRect(rect);
+      paintTimelineArea(painter, frame, rect);
+      painter.restore();
+    }
+  }
+};
+
+bool sized(const Fixture& f, benchmark::State& state) {
+  if (f.view.area().viewport()->size() == QSize(1600, 420)) return true;
+  state.SkipWithError("the timeline area could not be sized to 1600 x 420");
+  return false;
+}
+
+void fullRepaint(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)));
+  if (!sized(f, state)) return;
+  const QRegion all(0, 0, 1600, 420);
+  for (auto _ : state) f.paint(all);
+}
+
+void playbackTick(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)));
+  if (!sized(f, state)) return;
+  const double x = f.view.area().viewportXForTime(f.view.playheadTime());
+  QRegion strip(static_cast<int>(x) - 8, 0, 16, 420);
+  strip += QRect(static_cast<int>(x) - 40, 20, 80, 30);
+  for (auto _ : state) f.paint(strip);
+}
+
+void chunkHitTest(benchmark::State& state) {
+  Fixture f(0);
+  const TimelineAreaFrame frame = f.view.area().frame();
+  const auto& row = f.view.area().laneLayout().rows[0];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hitTestLanes(frame.content, {frame.content.scale.xForTime(7100), row.top + 4}));
+  }
+}
+
+void chunkDragMove(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)));
+  if (!sized(f, state)) return;
+  const std::vector<RecordingSegmentExportUnit> units = segmentExportUnits(f.timeline);
+  TimelineViewActions actions;
+  actions.segmentIDsToDrag = [&](const Uuid& id) { return segmentIDsToDrag(f.timeline, {id}, id); };
+  actions.segmentDropIndex = [&](const std::set<Uuid>& ids, double time) {
+    return segmentDropIndex(units, ids, time, f.timeline.duration);
+  };
+  actions.segmentDropMarkerTime = [&](const std::set<Uuid>& ids, std::ptrdiff_t index) {
+    return segmentDropMarkerTime(unitsStaying(units, ids), index, f.timeline.duration);
+  };
+  f.view.setActions(actions);
+  TimelineViewInputs inputs = f.view.inputs();
+  const RecordingSegment dragged = f.timeline.segments[250];
+  inputs.selection.selectedSegmentIDs = {dragged.id};
+  f.view.setInputs(inputs);
+  const TimelineAreaScale scale = f.view.area().scale();
+  const double start = scale.xForTime(dragged.startTime) - scale.trackStart();
+  double translation = 0;
+  for (auto _ : state) {
+    translation = translation > 300 ? -300 : translation + 7;
+    f.view.updateChunkDrag(dragged, start + translation, scale.contentWidth, translation);
+    // What the view asks to repaint: the media rows and the indicator's old and new strips.
+    const TimelineAreaFrame frame = f.view.area().frame();
+    const auto& rows = f.view.area().laneLayout().rows;
+    QRegion region(0, 50, 1600, static_cast<int>(rows[1].top + rows[1].height) + 1);
+    if (frame.dropMarkerTime) {
+      region += QRect(static_cast<int>(f.view.area().viewportXForTime(*frame.dropMarkerTime)) - 12, 0, 24, 420);
+    }
+    f.paint(region);
+  }
+}
+
+BENCHMARK(fullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(playbackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(chunkDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(chunkHitTest)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vorna

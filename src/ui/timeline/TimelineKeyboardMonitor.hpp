@@ -1,0 +1,63 @@
+#pragma once
+
+// The timeline's keyboard shortcuts see the keys of the view's whole window before its
+// widgets do, so that Space or a letter acts on the timeline wherever the focus sits. An
+// application event filter that offers each key press to a handler and consumes the event
+// only when the handler took it.
+//
+// Keys are never offered while a text field of any kind has the focus (QLineEdit, QTextEdit,
+// QPlainTextEdit, QAbstractSpinBox, an editable QComboBox), while a modal dialog, sheet or
+// popup is open, or when they are aimed at another window: typing a name must never cut or
+// delete timeline content.
+//
+// The filter also sees ShortcutOverride, the event by which Qt asks whether the focused
+// widget wants a key before a QShortcut gets it: a key the handler takes there is handled
+// once, and the KeyPress that follows is swallowed. Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <optional>
+#include <utility>
+
+class QKeyEvent;
+class QWidget;
+
+namespace vorna {
+
+// Acts on one key-down event; true when the key was a timeline shortcut that it handled.
+class TimelineKeyHandler {
+ public:
+  virtual ~TimelineKeyHandler() = default;
+  virtual bool handleKeyDown(const QKeyEvent& event) = 0;
+};
+
+class TimelineKeyboardMonitor final : public QObject {
+  Q_OBJECT
+ public:
+  // Watches the keys of `view`'s window; `handler` may be null (no key is taken).
+  explicit TimelineKeyboardMonitor(QWidget& view, QObject* parent = nullptr);
+  ~TimelineKeyboardMonitor() override;
+
+  void setHandler(TimelineKeyHandler* handler) { handler_ = handler; }
+
+  // Installs the filter on the application; does nothing when it is installed already.
+  void install();
+  // Removes it; does nothing when it is not installed.
+  void remove();
+  bool isInstalled() const { return installed_; }
+
+  // Whether a key aimed at `receiver` may be offered to the handler now.
+  bool mayOfferKeyTo(QObject* receiver) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget& view_;
+  TimelineKeyHandler* handler_ = nullptr;
+  bool installed_ = false;
+  // The key and modifiers taken at ShortcutOverride, whose KeyPress is still to come.
+  std::optional<std::pair<int, int>> takenAtOverride_;
+};
+
+}  // namespace vorna

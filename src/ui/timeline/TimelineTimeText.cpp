@@ -1,0 +1,43 @@
+#include "ui/timeline/TimelineTimeText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vorna {
+
+std::string timeLabel(double seconds) {
+  // Whole seconds fit a long long up to far beyond any recording; larger values clamp.
+  const double whole = std::isfinite(seconds) ? std::trunc(std::clamp(seconds, 0.0, 1e15)) : 0.0;
+  const auto n = static_cast<long long>(whole);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", n / 60, n % 60);
+  return text;
+}
+
+std::string spanLengthText(double start, double end) {
+  const double length = std::max(0.0, end - start);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1fs", std::isfinite(length) ? length : 0.0);
+  return text;
+}
+
+std::string joinedText(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+std::string rangeSummary(std::optional<double> in, std::optional<double> out, bool hasSelectedSegment) {
+  if (in && out) {
+    const double lower = std::min(*in, *out);
+    const double upper = std::max(*in, *out);
+    return joinedText(
+        {"Range edit ", timeLabel(lower), " - ", timeLabel(upper), kSummaryDot, spanLengthText(lower, upper)});
+  }
+  if (in) return joinedText({"In ", timeLabel(*in)});
+  if (out) return joinedText({"Out ", timeLabel(*out)});
+  return hasSelectedSegment ? "Chunk selected" : "No range";
+}
+
+}  // namespace vorna
