@@ -18,8 +18,19 @@ ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model
   inputs.isPreparingRecording = model.isPreparingRecording();
   inputs.isRecordCountdownEnabled = model.isRecordCountdownEnabled();
   inputs.compositionState = model.compositionState();
+  inputs.canEditShapes = model.canEditShapes();
+  inputs.canExport = model.canExport();
   return inputs;
 }
+
+namespace {
+
+// A coroutine of its own, so that nothing it uses lives in the caller's lambda.
+QCoro::Task<void> refreshPreviewsOf(QPointer<RecordingWorkspaceModel> model) {
+  if (model) co_await model->refreshPreviews();
+}
+
+}  // namespace
 
 ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   QPointer<RecordingWorkspaceModel> guard(&model);
@@ -27,6 +38,28 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   binding.read = [guard] { return guard ? readControlCenterInputs(*guard) : ControlCenterInputs{}; };
   binding.actions.setRecordCountdownEnabled = [guard](bool value) {
     if (guard) guard->setIsRecordCountdownEnabled(value);
+  };
+  binding.actions.refreshPreviews = [guard] { return refreshPreviewsOf(guard); };
+  binding.actions.presentExportForm = [guard] {
+    if (guard) guard->presentExportForm();
+  };
+  binding.actions.toggleInvertLayout = [guard] {
+    if (guard) guard->toggleInvertLayout();
+  };
+  binding.actions.togglePopup = [guard] {
+    if (guard) guard->togglePopup();
+  };
+  binding.actions.setPopupPrimarySource = [guard](SourceID primary) {
+    if (guard) guard->setPopup(primary);
+  };
+  binding.actions.setPopupPosition = [guard](PopupPosition position) {
+    if (guard) guard->setPopupPosition(position);
+  };
+  binding.actions.setPopupSize = [guard](PopupSize size) {
+    if (guard) guard->setPopupSize(size);
+  };
+  binding.actions.setPopupShape = [guard](PopupShape shape) {
+    if (guard) guard->setPopupShape(shape);
   };
   binding.actions.autosave = [guard] {
     if (guard) guard->autosave(guard->isCaptureActive());
@@ -43,7 +76,8 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
         &RecordingWorkspaceModel::isPreparingRecordingChanged,
         &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
         &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::source1Changed,
-        &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged})
+        &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
+        &RecordingWorkspaceModel::isExportFormPresentedChanged})
     QObject::connect(&model, signal, &view, refresh);
 }
 

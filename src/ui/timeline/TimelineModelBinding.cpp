@@ -23,7 +23,12 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.actionCount = timeline.actions.size();
   in.canUndo = model.canUndo();
   in.canRedo = model.canRedo();
-  in.canClearEditRange = model.editRangeStart().has_value() || model.editRangeEnd().has_value();
+  in.canClearEditRange = model.canClearEditRange();
+  in.canDeleteSelectedShape = model.canDeleteSelectedShape();
+  in.canDeleteSelectedActionBlock = model.canDeleteSelectedActionBlock();
+  in.canAdjustAudioVolume = model.canAdjustAudioVolume();
+  in.audioVolumePercent = model.audioVolumePercent();
+  in.audioPlaybackClip = model.audioPlaybackClips();
 
   TimelineSelectionSummaryInputs& selection = in.selection;
   selection.editRangeStart = model.editRangeStart();
@@ -58,6 +63,24 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
 TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
   TimelineViewActions actions;
   RecordingWorkspaceModel* m = &model;
+  actions.seek = [m](double time) { m->seek(time); };
+  actions.scrub = [m](double time) { m->scrub(time); };
+  actions.togglePlayback = [m] { m->togglePlayback(); };
+  actions.addHighlightMarker = [m] { m->addHighlightMarker(); };
+  actions.snappedTime = [m](double time) { return m->snappedTime(time); };
+  actions.cutRange = [m](double start, double end) { m->cutRange(start, end); };
+  actions.deleteSelectedShape = [m] { m->deleteSelectedShape(); };
+  actions.deleteSelectedActionBlock = [m] { m->deleteSelectedActionBlock(); };
+  actions.clearEditRange = [m] { m->clearEditRange(); };
+  actions.setEditRangeStartAtCursor = [m] { m->setEditRangeStartAtCursor(); };
+  actions.setEditRangeEndAtCursor = [m] { m->setEditRangeEndAtCursor(); };
+  actions.trimTimelineEnd = [m] { m->trimTimelineEnd(); };
+  actions.completeEditRange = [m](double time) { m->completeEditRange(time); };
+  actions.selectActionBlock = [m](const TimelineActionBlock& block) { m->selectActionBlock(block); };
+  // The shape lane's click brings the shape into view: the cursor moves to its start when it
+  // does not show at the cursor.
+  actions.selectShape = [m](const ShapeClip& shape) { m->selectShape(shape, true); };
+  actions.setAudioVolume = [m](double percent) { m->setAudioVolume(percent); };
   actions.undo = [m] { m->undo(); };
   actions.redo = [m] { m->redo(); };
   actions.selectSegment = [m](const Uuid& id, bool add) { m->selectSegment(id, add); };
