@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScratchFolder.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "document/ProjectStorageManager.hpp"
@@ -22,23 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch folder removed at the end of the benchmark.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorna-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using bench::ScratchFolder;
 
 // A recorded project: `segments` closed segments of 2 s, each with one raw asset per slot
 // and a microphone file, and `actions` live changes spread over the timeline.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchScratchFolder.hpp"
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
@@ -24,22 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vorna-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using bench::ScratchFolder;
 
 // A recorded project of 500 segments of 2 s (two raw files each: 1,000 raw assets, and one
 // microphone file), 10,000 live changes and 200 shapes.
