@@ -92,8 +92,9 @@ AudioSamples AudioDecoder::read() {
     const int channels =
         frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : s.codec->ch_layout.nb_channels;
     if (!s.swr || s.swrFormat != frame->format || s.swrRate != frame->sample_rate || s.swrChannels != channels) {
-      AVChannelLayout in;
-      AVChannelLayout out;
+      // Zeroed: av_channel_layout_copy releases what its destination held before.
+      AVChannelLayout in{};
+      AVChannelLayout out{};
       if (frame->ch_layout.nb_channels > 0)
         ff::check(av_channel_layout_copy(&in, &frame->ch_layout), "audio layout");
       else
