@@ -1,6 +1,10 @@
 #include <QPointer>
+#include <exception>
 
+#include "capture/CapturePermissionError.hpp"
+#include "concurrency/Promises.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceErrorText.hpp"
 
 // The permission panel's rows and checks. On Linux the camera and microphone are granted or
 // refused without a prompt, screen capture needs a reachable X server, and accessibility is
@@ -60,14 +64,29 @@ QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionIt
     }
     case WorkspacePermissionItem::ID::microphone: {
       setCaptureStatus("Checking microphone access");
+      // The sound server is asked off the main thread; the model may be gone once it answers.
+      const QPointer<RecordingWorkspaceModel> self(this);
+      std::exception_ptr failure;
       try {
-        permissions.requestMicrophoneAccess();
+        co_await settled(permissions.requestMicrophoneAccess());
       } catch (...) {
-        setCaptureStatus("Microphone required");
-        permissions.openMicrophonePrivacySettings();
+        failure = std::current_exception();
+      }
+      if (!self) co_return;
+      if (!failure) {
+        setCaptureStatus("Microphone ready");
         co_return;
       }
-      setCaptureStatus("Microphone ready");
+      try {
+        std::rethrow_exception(failure);
+      } catch (const CapturePermissionError&) {
+        setCaptureStatus("Microphone required");
+        permissions.openMicrophonePrivacySettings();
+      } catch (...) {
+        // A sound server that cannot be reached is no refusal: there is no pane to send the
+        // user to, and the status says what is wrong.
+        setCaptureStatus(workspaceErrorText(failure));
+      }
       co_return;
     }
   }
