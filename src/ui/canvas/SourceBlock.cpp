@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/SourceFramingGeometry.hpp"
+#include "ui/style/SymbolIcons.hpp"
 
 namespace vorna {
 
@@ -21,18 +22,6 @@ QString kindWord(SourceKind kind) {
   return {};
 }
 
-QString kindSymbol(SourceKind kind) {
-  switch (kind) {
-    case SourceKind::displayCapture:
-      return QStringLiteral("display");
-    case SourceKind::windowCapture:
-      return QStringLiteral("rectangle.on.rectangle");
-    case SourceKind::cameraCapture:
-      return QStringLiteral("video");
-  }
-  return {};
-}
-
 }  // namespace
 
 SourceBlockPlaceholder sourceBlockPlaceholder(const SourceBlockValues& values) {
@@ -40,8 +29,8 @@ SourceBlockPlaceholder sourceBlockPlaceholder(const SourceBlockValues& values) {
     return {QStringLiteral("questionmark.video"), QStringLiteral("Select Source"), sourceBlockDetailText(values)};
   const SourceKind kind = *values.source->kind;
   if (values.isUnavailable)
-    return {kindSymbol(kind), QStringLiteral("Source unavailable"), sourceBlockDetailText(values)};
-  return {kindSymbol(kind), QString::fromStdString(values.source->displayName), sourceBlockDetailText(values)};
+    return {sourceKindSymbol(kind), QStringLiteral("Source unavailable"), sourceBlockDetailText(values)};
+  return {sourceKindSymbol(kind), QString::fromStdString(values.source->displayName), sourceBlockDetailText(values)};
 }
 
 QString sourceBlockDetailText(const SourceBlockValues& values) {

@@ -31,18 +31,6 @@ QFont detailFont() { return textFont(TextStyle::caption2, TextWeight::medium); }
 
 }  // namespace
 
-QString sourceKindSymbol(SourceKind kind) {
-  switch (kind) {
-    case SourceKind::displayCapture:
-      return QStringLiteral("display");
-    case SourceKind::windowCapture:
-      return QStringLiteral("rectangle.on.rectangle");
-    case SourceKind::cameraCapture:
-      return QStringLiteral("video");
-  }
-  return {};
-}
-
 SourcePickerOptionRow::SourcePickerOptionRow(CaptureSourceOption option, bool isSelected, QWidget* parent)
     : QAbstractButton(parent), option_(std::move(option)) {
   setCheckable(true);

@@ -11,11 +11,9 @@
 #include <QAbstractButton>
 
 #include "document/CaptureSourceOption.hpp"
+#include "ui/style/SymbolIcons.hpp"
 
 namespace vorna {
-
-// The symbol of a source kind: "display", "rectangle.on.rectangle" or "video".
-QString sourceKindSymbol(SourceKind kind);
 
 class SourcePickerOptionRow : public QAbstractButton {
   Q_OBJECT

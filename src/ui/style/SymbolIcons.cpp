@@ -111,4 +111,16 @@ void setButtonSymbol(QAbstractButton& button, const QString& symbolName, const Q
   button.setProperty(kSymbolNameProperty, symbolName);
 }
 
+QString sourceKindSymbol(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::displayCapture:
+      return QStringLiteral("display");
+    case SourceKind::windowCapture:
+      return QStringLiteral("rectangle.on.rectangle");
+    case SourceKind::cameraCapture:
+      return QStringLiteral("video");
+  }
+  return {};
+}
+
 }  // namespace vorna

@@ -15,6 +15,8 @@
 #include <QRectF>
 #include <QString>
 
+#include "document/SourceID.hpp"
+
 class QAbstractButton;
 class QPainter;
 
@@ -41,5 +43,8 @@ inline constexpr const char* kSymbolNameProperty = "symbolName";
 
 // Gives `button` the symbol's icon and records the name in its `symbolName` property.
 void setButtonSymbol(QAbstractButton& button, const QString& symbolName, const QColor& color, int logicalSize = 16);
+
+// The symbol that stands for a kind of source: "display", "rectangle.on.rectangle" or "video".
+QString sourceKindSymbol(SourceKind kind);
 
 }  // namespace vorna
