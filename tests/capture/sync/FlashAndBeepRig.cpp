@@ -52,6 +52,12 @@ FlashAndBeepRig::FlashAndBeepRig(XTestWindows& windows, xcb_window_t window) : w
   }
   windows_.repaint(window_, kDark);
   player_ = std::thread([this] { play(); });
+  // A remapped source carries its master's sound only once it has run through a suspension
+  // with a stream playing into the sink; do that before any take starts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  suspendMicrophone(true);
+  suspendMicrophone(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 FlashAndBeepRig::~FlashAndBeepRig() {

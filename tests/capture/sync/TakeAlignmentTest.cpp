@@ -11,6 +11,7 @@ namespace vorna {
 namespace {
 
 constexpr double kOneFrame = 1.0 / 30;
+constexpr double kServerFragment = 0.02;
 
 class TakeAlignmentTest : public test::RecordingManagerTest {
  protected:
@@ -47,9 +48,11 @@ TEST_F(TakeAlignmentTest, FlashesAndBeepsStayTogetherAcrossAStalledMicrophone) {
   ASSERT_EQ(beeps.size(), 2U);
   for (std::size_t i = 0; i < cues.size(); ++i) {
     // The rig flashes as the beep is heard, give or take one turn of its loop: what the files
-    // show apart must be what happened apart, up to the frame the flash waited for.
+    // show apart must be what happened apart, up to the frame the flash waited for and the
+    // fragment the sound server gathers before it delivers (which the sound's stamps can only
+    // estimate).
     const double happenedApart = static_cast<double>(cues[i].beepPlayedAt - cues[i].flashedAt) / 1e6;
-    EXPECT_NEAR(beeps[i] - flashes[i], happenedApart, kOneFrame) << "cue " << i;
+    EXPECT_NEAR(beeps[i] - flashes[i], happenedApart, kOneFrame + kServerFragment) << "cue " << i;
   }
 
   const auto frames = test::decodeVideoFrames(video);
