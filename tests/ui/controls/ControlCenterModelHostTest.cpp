@@ -12,6 +12,10 @@
 #include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/ControlSectionView.hpp"
+#include "ui/controls/InversionButton.hpp"
+#include "ui/controls/LabeledValueButton.hpp"
+#include "ui/controls/LayoutControlsView.hpp"
+#include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SwitchToggle.hpp"
@@ -180,6 +184,47 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
       EXPECT_EQ(section->isEnabled(), state.gate);
     EXPECT_TRUE(view->aspectSection()->isEnabled()) << "Aspect is never gated";
   }
+}
+
+TEST_F(ControlCenterOnModel, LayoutControlsDirectTheModelAndRecordIntoThePausedTimeline) {
+  pauseAfterATake(*model);
+  QCoreApplication::processEvents();
+  LayoutControlsView& layout = *view->layoutControls();
+  const auto popupActions = [&] {
+    int count = 0;
+    for (const TimelineAction& action : model->timeline().actions) {
+      if (TimelineActionLane::of(action.type) == TimelineActionLane::popup()) {
+        EXPECT_EQ(action.timestamp, 4) << "at the cursor";
+        ++count;
+      }
+    }
+    return count;
+  };
+
+  QTest::mouseClick(layout.popupSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(model->compositionState().popup);
+  EXPECT_EQ(popupActions(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->layoutSection()->subtitleLabel()->text(), "Popup");
+  EXPECT_FALSE(view->inversionButton()->isVisible());
+
+  QTest::mouseClick(layout.option("TL"), Qt::LeftButton);
+  EXPECT_EQ(model->compositionState().popup->position, PopupPosition::topLeft);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(layout.option("TL")->isSelected());
+  const TimelineProject before = model->timeline();
+  QTest::mouseClick(layout.option("TL"), Qt::LeftButton);
+  EXPECT_EQ(model->timeline(), before) << "the selected option changes nothing";
+
+  QTest::mouseClick(layout.popupSwitch(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  InversionButton& inversion = *view->inversionButton();
+  ASSERT_TRUE(inversion.isVisible());
+  QTest::mouseClick(&inversion, Qt::LeftButton, {}, inversion.circleRect().center().toPoint());
+  EXPECT_TRUE(model->compositionState().isInverted);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->layoutSection()->subtitleLabel()->text(), "25 / 75");
+  EXPECT_TRUE(inversion.isChecked());
 }
 
 TEST_F(ControlCenterOnModel, ThePanelOutlivingTheModelReadsNothingAndDoesNothing) {
