@@ -4,7 +4,9 @@
 // zoom 1 (80 track widths of content). A full repaint, and the repaint of one playback tick
 // (the playhead strips and the capsule); plus the hit test of a press among the 500 chunks
 // and one chunk-drag move (the chunks to drag, the drop index, the repaint of the moved chunk
-// rows and the indicator), with the workspace's own drop rules.
+// rows and the indicator), with the workspace's own drop rules. With the audio lane: 500 clips,
+// each over a file of 60,000 waveform samples, painted full and for one playback tick at both
+// zooms, and the bucket reduction of one clip alone (what the cache spares later paints).
 // Goal: a tick under 2 ms and a full repaint under 16 ms.
 
 #include <benchmark/benchmark.h>
@@ -14,10 +16,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 #include <memory>
 
 #include "timeline/ActionBlocks.hpp"
 #include "timeline/SegmentExportUnits.hpp"
+#include "ui/timeline/AudioWaveformBars.hpp"
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "workspace/ChunkDrops.hpp"
@@ -77,13 +81,44 @@ TimelineViewInputs largeProject(const TimelineProject& base = largeTimeline()) {
   return in;
 }
 
+// 60,000 peaks of a varying level.
+std::vector<float> waveform(int seed) {
+  std::vector<float> samples(60'000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<float>(0.5 + 0.5 * std::sin(static_cast<double>(i + seed) * 0.013));
+  }
+  return samples;
+}
+
+// One audio clip per segment, each with its own file of 60,000 samples, made once for every
+// fixture.
+void addAudio(TimelineViewInputs& in) {
+  static const std::vector<Uuid> assetIDs = [] {
+    std::vector<Uuid> ids(500);
+    for (Uuid& id : ids) id = Uuid::random();
+    return ids;
+  }();
+  static const std::shared_ptr<const TimelineWaveformSamples> samples = [] {
+    auto all = std::make_shared<TimelineWaveformSamples>();
+    for (std::size_t i = 0; i < assetIDs.size(); ++i) (*all)[assetIDs[i]] = waveform(static_cast<int>(i));
+    return all;
+  }();
+  in.laneSet.hasAudio = true;
+  for (std::size_t i = 0; i < in.segments.size() && i < assetIDs.size(); ++i) {
+    in.audioClips.push_back({in.segments[i], assetIDs[i], 14.4});
+  }
+  in.waveformSamples = samples;
+}
+
 struct Fixture {
   QApplication& app = application();  // before any widget
   TimelineProject timeline = largeTimeline();
   TimelinePlaceholderView view;
   QImage target{1600, 420, QImage::Format_ARGB32_Premultiplied};
-  explicit Fixture(double zoom) {
-    view.setInputs(largeProject(timeline));
+  explicit Fixture(double zoom, bool withAudio = false) {
+    TimelineViewInputs inputs = largeProject(timeline);
+    if (withAudio) addAudio(inputs);
+    view.setInputs(inputs);
     view.toggleAllActionGroups();
     // Shown off screen, sized so that the area's viewport is 1600 x 420.
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -178,10 +213,39 @@ void chunkDragMove(benchmark::State& state) {
   }
 }
 
+void audioFullRepaint(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)), true);
+  if (!sized(f, state)) return;
+  const QRegion all(0, 0, 1600, 420);
+  for (auto _ : state) f.paint(all);
+}
+
+void audioPlaybackTick(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)), true);
+  if (!sized(f, state)) return;
+  f.paint(QRegion(0, 0, 1600, 420));  // the bars of the visible clips are reduced once
+  const double x = f.view.area().viewportXForTime(f.view.playheadTime());
+  QRegion strip(static_cast<int>(x) - 8, 0, 16, 420);
+  strip += QRect(static_cast<int>(x) - 40, 20, 80, 30);
+  for (auto _ : state) f.paint(strip);
+}
+
+void waveformBuckets(benchmark::State& state) {
+  const std::vector<float> samples = waveform(0);
+  for (auto _ : state) {
+    const auto visible = visibleWaveformSamples(samples, 0, 14.4, 14.4);
+    benchmark::DoNotOptimize(waveformBarSamples(visible, static_cast<int>(state.range(0))));
+  }
+}
+
 BENCHMARK(fullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkHitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(audioFullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(audioPlaybackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 100 bars: a 300-point clip; 5,000: a clip across the track at the zoom cap.
+BENCHMARK(waveformBuckets)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorna

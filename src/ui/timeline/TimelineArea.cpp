@@ -6,13 +6,17 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
+#include <utility>
 
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/timeline/ActionValueText.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 
 namespace vorna {
@@ -20,6 +24,8 @@ namespace vorna {
 namespace {
 
 constexpr double kChunkDragDistance = 5;
+constexpr double kBlockDragDistance = 4;
+constexpr double kShapeDragDistance = 5;
 constexpr int kSliderSteps = 1000;
 
 QToolButton* zoomButton(QWidget* parent, const char* name, const char* symbol, const char* help) {
@@ -81,7 +87,8 @@ TimelineArea::TimelineArea(TimelinePlaceholderView& view, QWidget* parent) : QAb
                                          view_.collapseActionGroup(disclosure.group);
                                        }
                                      },
-                                     [this] { view_.toggleAudioMute(); }},
+                                     [this] { view_.toggleAudioMute(); }, [this] { view_.decreaseAudioVolume(); },
+                                     [this] { view_.increaseAudioVolume(); }, [this] { view_.resetAudioVolume(); }},
                                     viewport());
   labels_->setObjectName(QStringLiteral("laneLabels"));
 }
@@ -100,6 +107,9 @@ TimelineAreaFrame TimelineArea::frame() const {
   f.hoverTimestamp = view_.hoverTimestamp();
   f.chunkDrag = &view_.chunkDragState();
   f.displayedEditRange = view_.displayedEditRange();
+  f.shadows = &shadows_;
+  if (shapeDrag_) f.shapeDrag = &*shapeDrag_;
+  f.waveforms = &waveforms_;
   const auto& drag = view_.chunkDragState();
   if (drag && drag->targetInsertionIndex && view_.actions().segmentDropMarkerTime) {
     f.dropMarkerTime = view_.actions().segmentDropMarkerTime(drag->segmentIDs, *drag->targetInsertionIndex);
@@ -145,7 +155,9 @@ void TimelineArea::placeChildren() {
                                            : QStringLiteral("Expand action groups"));
 
   labels_->setGeometry(0, static_cast<int>(kLanesTop), labelWidth, static_cast<int>(lanesHeight()));
-  labels_->setRows(layout_.rows, view_.inputs().isAudioMuted, verticalScrollBar()->value());
+  const TimelineViewInputs& in = view_.inputs();
+  labels_->setRows(layout_.rows, {in.isAudioMuted, in.canAdjustAudioVolume, in.audioVolumePercent},
+                   verticalScrollBar()->value());
 }
 
 void TimelineArea::refreshPlayhead(double previousPlayheadTime) {
@@ -173,7 +185,7 @@ void TimelineArea::refreshChunkDrag() {
   }
   const QPointF bottom = viewportPointOf({0, mediaBottom});
   region += QRect(0, static_cast<int>(kLanesTop), viewport()->width(),
-                  static_cast<int>(std::ceil(bottom.y() - kLanesTop)) + 1);
+                  static_cast<int>(std::ceil(bottom.y() - kLanesTop)) + 1 + 18);  // the drag shadow
   std::optional<double> markerX;
   if (f.dropMarkerTime) markerX = viewportXForTime(*f.dropMarkerTime);
   for (const auto& x : {paintedDropMarkerX_, markerX}) {
@@ -237,9 +249,15 @@ void TimelineArea::scrollContentsBy(int, int) {
 void TimelineArea::mousePressEvent(QMouseEvent* event) {
   const QPointF point = event->position();
   const TimelineAreaScale s = scale();
+  if (pressMode_ != PressMode::none) {
+    // Another button during a press leaves the press alone; a press whose release never came
+    // gives way to the new one.
+    if ((event->buttons() & ~event->button()) != Qt::NoButton) return;
+    cancelPress();
+  }
   pressPoint_ = point;
   pressedChunk_.reset();
-  chunkDragging_ = false;
+  gesture_.cancel();
   pressMode_ = PressMode::none;
   if (point.x() < s.labelWidth) return;
 
@@ -254,8 +272,7 @@ void TimelineArea::mousePressEvent(QMouseEvent* event) {
   const LaneHit hit = hitTestLanes(
       LaneContent{view_.inputs(), s, layout_, view_.displayedChunks(), view_.laneContent()}, lanePointOf(point));
   if (event->button() == Qt::RightButton) {
-    if (hit.row != nullptr && hit.row->isMediaRow()) showGroupMenu(event->globalPosition().toPoint());
-    pressMode_ = PressMode::consumed;
+    if (hit.kind == LaneHit::Kind::chunk) showChunkMenu(event->globalPosition().toPoint());
     return;
   }
   if (event->button() != Qt::LeftButton) return;
@@ -263,19 +280,26 @@ void TimelineArea::mousePressEvent(QMouseEvent* event) {
     case LaneHit::Kind::chunk:
       pressMode_ = PressMode::chunk;
       pressedChunk_ = hit.segment;
+      gesture_.press(point, kChunkDragDistance);
       return;
     case LaneHit::Kind::placeholderChunk:
       // Shown for the length of a take without segments; it is no chunk to select or move.
       pressMode_ = PressMode::consumed;
       return;
     case LaneHit::Kind::block:
+      pressMode_ = PressMode::block;
+      pressedBlock_ = hit.block;
+      gesture_.press(point, kBlockDragDistance);
+      return;
     case LaneHit::Kind::groupRange:
+      // Ranges are not dragged; one without blocks ignores the press.
       pressMode_ = PressMode::consumed;
-      if (view_.actions().selectActionBlock) view_.actions().selectActionBlock(*hit.block);
+      if (hit.block && view_.actions().selectActionBlock) view_.actions().selectActionBlock(*hit.block);
       return;
     case LaneHit::Kind::shape:
-      pressMode_ = PressMode::consumed;
-      if (view_.actions().selectShape) view_.actions().selectShape(*hit.shape);
+    case LaneHit::Kind::trimStart:
+    case LaneHit::Kind::trimEnd:
+      pressShape(hit, point);
       return;
     case LaneHit::Kind::empty:
       break;
@@ -296,12 +320,20 @@ void TimelineArea::mouseMoveEvent(QMouseEvent* event) {
       view_.trackDragChanged(timeAtViewportX(point.x()));
       return;
     case PressMode::chunk: {
-      const QPointF travel = point - pressPoint_;
-      if (!chunkDragging_ && std::hypot(travel.x(), travel.y()) < kChunkDragDistance) return;
-      chunkDragging_ = true;
+      if (!gesture_.move(point)) return;
       const TimelineAreaScale s = scale();
       const double x = point.x() + horizontalScrollBar()->value() - s.trackStart();
-      view_.updateChunkDrag(*pressedChunk_, x, s.contentWidth, travel.x());
+      view_.updateChunkDrag(*pressedChunk_, x, s.contentWidth, point.x() - gesture_.pressPoint().x());
+      return;
+    }
+    case PressMode::block:
+      gesture_.move(point);  // no preview: the release decides
+      return;
+    case PressMode::shape: {
+      if (!gesture_.move(point) || !pressedShape_) return;
+      shapeDrag_ = ShapeTimelineDragPreview{pressedShape_->id, shapeOperation_, point.x() - gesture_.pressPoint().x(),
+                                            scale().contentWidth};
+      viewport()->update();
       return;
     }
     case PressMode::none:
@@ -310,7 +342,71 @@ void TimelineArea::mouseMoveEvent(QMouseEvent* event) {
   }
 }
 
+void TimelineArea::pressShape(const LaneHit& hit, QPointF point) {
+  pressMode_ = PressMode::shape;
+  pressedShape_ = hit.shape;
+  using Operation = ShapeTimelineDragPreview::Operation;
+  shapeOperation_ = hit.kind == LaneHit::Kind::trimStart ? Operation::trimStart
+                    : hit.kind == LaneHit::Kind::trimEnd ? Operation::trimEnd
+                                                         : Operation::move;
+  // A trim handle drags at once; a bar from 5 points.
+  gesture_.press(point, shapeOperation_ == Operation::move ? kShapeDragDistance : 0);
+}
+
+void TimelineArea::releaseBlock(QPointF point) {
+  const auto block = std::exchange(pressedBlock_, std::nullopt);
+  const auto end = gesture_.release(point);
+  if (!block) return;
+  const TimelineViewActions& actions = view_.actions();
+  if (end == TimelineDragGesture::End::drop) {
+    const TimelineAreaScale s = scale();
+    const double translation = point.x() - gesture_.pressPoint().x();
+    const double start = block->startTime + s.displayDuration * translation / std::max(1.0, s.contentWidth);
+    if (actions.moveActionBlock) actions.moveActionBlock(*block, start);
+  } else if (end != TimelineDragGesture::End::none && actions.selectActionBlock) {
+    actions.selectActionBlock(*block);
+  }
+}
+
+void TimelineArea::releaseShape(QPointF point) {
+  const auto shape = std::exchange(pressedShape_, std::nullopt);
+  const auto end = gesture_.release(point);
+  if (!shape) return;
+  const TimelineViewActions& actions = view_.actions();
+  if (end != TimelineDragGesture::End::drop) {
+    shapeDrag_.reset();
+    viewport()->update();
+    if (end != TimelineDragGesture::End::none && actions.selectShape) actions.selectShape(*shape);
+    return;
+  }
+  const ShapeTimelineDragPreview drop{shape->id, shapeOperation_, point.x() - gesture_.pressPoint().x(),
+                                      scale().contentWidth};
+  const TimelineViewInputs& in = view_.inputs();
+  const double time = droppedShapeTime(*shape, drop, {in.timelineLength(), scale().displayDuration, in.playheadTime()});
+  shapeDrag_ = drop;
+  switch (drop.operation) {
+    case ShapeTimelineDragPreview::Operation::move:
+      if (actions.moveShape) actions.moveShape(shape->id, time);
+      break;
+    case ShapeTimelineDragPreview::Operation::trimStart:
+      if (actions.trimShapeStart) actions.trimShapeStart(shape->id, time);
+      break;
+    case ShapeTimelineDragPreview::Operation::trimEnd:
+      if (actions.trimShapeEnd) actions.trimShapeEnd(shape->id, time);
+      break;
+  }
+  // The preview stays until the model's answer has been drawn: one turn of the event loop.
+  QTimer::singleShot(0, this, [this, drop] {
+    if (shapeDrag_ == drop) {
+      shapeDrag_.reset();
+      viewport()->update();
+    }
+  });
+}
+
 void TimelineArea::mouseReleaseEvent(QMouseEvent* event) {
+  // The press ends with the button that began it.
+  if (event->buttons() != Qt::NoButton && event->button() != Qt::LeftButton) return;
   const QPointF point = event->position();
   const PressMode mode = pressMode_;
   pressMode_ = PressMode::none;
@@ -321,14 +417,29 @@ void TimelineArea::mouseReleaseEvent(QMouseEvent* event) {
     case PressMode::track:
       view_.trackDragEnded(timeAtViewportX(point.x()));
       return;
-    case PressMode::chunk:
-      if (chunkDragging_) {
-        chunkDragging_ = false;
-        view_.endChunkDrag();
-      } else if (pressedChunk_) {
-        view_.selectChunk(*pressedChunk_, event->modifiers().testFlag(Qt::ControlModifier));
+    case PressMode::chunk: {
+      const auto segment = std::exchange(pressedChunk_, std::nullopt);
+      switch (gesture_.release(point)) {
+        case TimelineDragGesture::End::drop:
+          view_.endChunkDrag();
+          return;
+        case TimelineDragGesture::End::clickAfterDrag:
+          // Back within 5 points of the press: the steps so far are undone, then it is a click.
+          view_.cancelChunkDrag();
+          [[fallthrough]];
+        case TimelineDragGesture::End::click:
+          if (segment) view_.selectChunk(*segment, event->modifiers().testFlag(Qt::ControlModifier));
+          return;
+        case TimelineDragGesture::End::none:
+          return;
       }
-      pressedChunk_.reset();
+      return;
+    }
+    case PressMode::block:
+      releaseBlock(point);
+      return;
+    case PressMode::shape:
+      releaseShape(point);
       return;
     case PressMode::none:
     case PressMode::consumed:
@@ -347,9 +458,60 @@ void TimelineArea::handleHover(QPointF point) {
   }
 }
 
+void TimelineArea::cancelPress() {
+  const PressMode mode = std::exchange(pressMode_, PressMode::none);
+  pressedChunk_.reset();
+  pressedBlock_.reset();
+  pressedShape_.reset();
+  const bool dragged = gesture_.cancel();
+  if (mode == PressMode::chunk && dragged) view_.cancelChunkDrag();
+  if (mode == PressMode::shape && shapeDrag_) {
+    shapeDrag_.reset();
+    viewport()->update();
+  }
+}
+
+bool TimelineArea::showToolTip(QHelpEvent& event) {
+  const QPointF point = event.pos();
+  const TimelineAreaScale s = scale();
+  QString text;
+  if (point.x() >= s.labelWidth && point.y() >= kLanesTop) {
+    const LaneHit hit = hitTestLanes(
+        LaneContent{view_.inputs(), s, layout_, view_.displayedChunks(), view_.laneContent()}, lanePointOf(point));
+    if (hit.kind == LaneHit::Kind::block && hit.block) {
+      text = QString::fromStdString(laneTitle(hit.block->lane) + " " + shortValueLabel(hit.block->value));
+    } else if ((hit.kind == LaneHit::Kind::shape || hit.kind == LaneHit::Kind::trimStart ||
+                hit.kind == LaneHit::Kind::trimEnd) &&
+               hit.shape) {
+      text = QString::fromStdString(shapeTooltip(*hit.shape, view_.inputs().timelineLength()));
+    }
+  }
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event.ignore();
+  } else {
+    QToolTip::showText(event.globalPos(), text, viewport());
+  }
+  return true;
+}
+
 bool TimelineArea::eventFilter(QObject* watched, QEvent* event) {
   if (watched == viewport() && event->type() == QEvent::Wheel) {
     return wheelScroll(*static_cast<QWheelEvent*>(event));
+  }
+  if (watched == viewport() && event->type() == QEvent::ToolTip) {
+    return showToolTip(*static_cast<QHelpEvent*>(event));
+  }
+  if (watched == viewport()) {
+    switch (event->type()) {
+      case QEvent::WindowDeactivate:
+      case QEvent::Hide:
+      case QEvent::UngrabMouse:
+        cancelPress();
+        break;
+      default:
+        break;
+    }
   }
   return QAbstractScrollArea::eventFilter(watched, event);
 }
@@ -376,20 +538,20 @@ bool TimelineArea::wheelScroll(QWheelEvent& event) {
   return true;
 }
 
-void TimelineArea::showGroupMenu(QPoint globalPosition) {
+void TimelineArea::showChunkMenu(QPoint globalPosition) {
+  // One item at most: ungrouping wins when both are offered.
   const TimelineViewInputs& in = view_.inputs();
   if (!in.showsGroupAction && !in.showsUngroupAction) return;
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("chunkMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  if (in.showsGroupAction) {
-    menu->addAction(QStringLiteral("Group Chunks"), this, [this] {
-      if (view_.actions().groupSelectedSegments) view_.actions().groupSelectedSegments();
-    });
-  }
   if (in.showsUngroupAction) {
     menu->addAction(QStringLiteral("Ungroup Chunk"), this, [this] {
       if (view_.actions().ungroupSelectedSegments) view_.actions().ungroupSelectedSegments();
+    });
+  } else {
+    menu->addAction(QStringLiteral("Group Chunks"), this, [this] {
+      if (view_.actions().groupSelectedSegments) view_.actions().groupSelectedSegments();
     });
   }
   menu->popup(globalPosition);

@@ -7,18 +7,27 @@
 //
 // Pointer rules: the press point decides once per press. On the ruler a press scrubs at once
 // and every move and the release scrub again. On the lanes a press on a displayed chunk
-// belongs to the chunk (a click under 5 points, a drag from 5); a press on a block or a shape
-// bar selects it; any other press is a track drag that seeks, or completes a half-set range
-// on release. A right press on a chunk lane offers grouping. The wheel scrolls sideways while
-// zoomed in and is then consumed. Main thread only.
+// belongs to the chunk (a click under 5 points, a drag from 5; TimelineDragGesture.hpp); a
+// press on a block selects it under 4 points and moves it from 4 (once, at release); a press
+// on a collapsed range selects its first block; a press on a shape bar selects it under 5
+// points and moves it from 5, and one on the selected shape's trim handle trims at once, the
+// Shapes lane showing where the drop would land while the drag runs; any other press is a
+// track drag that seeks, or completes a half-set range on release. A right press on a chunk or audio clip opens its
+// menu. The viewport keeps the mouse grab for the whole press, so a release outside it ends
+// a drag as usual; a lost grab, a window deactivation or the view being hidden cancel it.
+// The wheel scrolls sideways while zoomed in and is then consumed. Main thread only.
 
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <optional>
 
+#include "ui/style/DropShadowCache.hpp"
+#include "ui/timeline/AudioWaveformCache.hpp"
 #include "ui/timeline/TimelineAreaPainter.hpp"
+#include "ui/timeline/TimelineDragGesture.hpp"
 #include "ui/timeline/TimelineLabelColumn.hpp"
 
+class QHelpEvent;
 class QSlider;
 class QToolButton;
 
@@ -34,6 +43,7 @@ class TimelineArea final : public QAbstractScrollArea {
   TimelineAreaScale scale() const;
   const TimelineLaneLayout& laneLayout() const { return layout_; }
   double lanesHeight() const;  // the visible height below the ruler
+  const std::optional<ShapeTimelineDragPreview>& shapeDragPreview() const { return shapeDrag_; }
 
   // Recomputes the layout, the scroll ranges and the child widgets, and repaints.
   void refresh();
@@ -65,7 +75,7 @@ class TimelineArea final : public QAbstractScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class PressMode { none, ruler, track, chunk, consumed };
+  enum class PressMode { none, ruler, track, chunk, block, shape, consumed };
 
   QPointF lanePointOf(QPointF viewportPoint) const;
   double timeAtViewportX(double x) const;
@@ -73,7 +83,13 @@ class TimelineArea final : public QAbstractScrollArea {
   void updateScrollRanges();
   void handleHover(QPointF point);
   bool wheelScroll(class QWheelEvent& event);
-  void showGroupMenu(QPoint globalPosition);
+  void showChunkMenu(QPoint globalPosition);
+  void pressShape(const LaneHit& hit, QPointF point);
+  void releaseBlock(QPointF point);
+  void releaseShape(QPointF point);
+  bool showToolTip(QHelpEvent& event);
+  // Ends the press in progress without a result: a chunk drag is cleared, nothing moves.
+  void cancelPress();
 
   TimelinePlaceholderView& view_;
   QWidget* zoomControls_ = nullptr;
@@ -87,7 +103,15 @@ class TimelineArea final : public QAbstractScrollArea {
   PressMode pressMode_ = PressMode::none;
   QPointF pressPoint_;  // viewport coordinates
   std::optional<RecordingSegment> pressedChunk_;
-  bool chunkDragging_ = false;
+  std::optional<TimelineActionBlock> pressedBlock_;
+  std::optional<ShapeClip> pressedShape_;
+  ShapeTimelineDragPreview::Operation shapeOperation_ = ShapeTimelineDragPreview::Operation::move;
+  // The Shapes lane's drag in progress; cleared one turn of the event loop after the drop.
+  std::optional<ShapeTimelineDragPreview> shapeDrag_;
+  TimelineDragGesture gesture_;
+  // Caches of what painting makes again and again; painting from a const frame fills them.
+  mutable DropShadowCache shadows_;
+  mutable AudioWaveformCache waveforms_;
   std::optional<double> paintedDropMarkerX_;  // viewport x of the indicator last asked for
 };
 

@@ -9,9 +9,13 @@
 #include <QRectF>
 #include <optional>
 
+#include "ui/timeline/ShapeTimelineDrag.hpp"
 #include "ui/timeline/TimelineLaneGeometry.hpp"
 
 namespace vorna {
+
+class AudioWaveformCache;
+class DropShadowCache;
 
 inline constexpr double kRulerHeight = 34;
 inline constexpr double kLanesTop = 50;  // the ruler's height and the stack's spacing of 16
@@ -27,6 +31,11 @@ struct TimelineAreaFrame {
   const std::optional<TimelineChunkDragState>* chunkDrag = nullptr;
   std::optional<double> dropMarkerTime;
   std::optional<std::pair<double, double>> displayedEditRange;
+  const ShapeTimelineDragPreview* shapeDrag = nullptr;  // the Shapes lane's drag in progress
+  // The area's caches of drag shadows and waveform bars; without them nothing is cached
+  // (no shadows, no waveform bars).
+  DropShadowCache* shadows = nullptr;
+  AudioWaveformCache* waveforms = nullptr;
 };
 
 void paintTimelineArea(QPainter& painter, const TimelineAreaFrame& frame, const QRectF& exposed);

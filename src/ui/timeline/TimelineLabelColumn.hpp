@@ -1,20 +1,40 @@
 #pragma once
 
-// The label column beside the lanes: one row per lane of the lane set, as real widgets (the
-// title, a group's disclosure button, the Audio row's mute button), each row named after its
-// lane key and placed with the lanes' row heights and vertical scroll. Main thread only.
+// The label column beside the lanes: one row per lane of the lane set, as real widgets, each
+// row named after its lane key and placed with the lanes' row heights and vertical scroll.
+// A row is the lane's title (caption, medium, secondary; shrinking to 0.75 before it is cut),
+// a flexible space of at least 4 points and the row's controls:
+//
+//   a group's lanes   the disclosure: a 16 x 16 chevron in the accent colour that expands or
+//                     collapses the group, its help as tooltip
+//   Audio             the mute button ("Mute audio" / "Unmute audio"), or while the volume
+//                     can be changed: minus, the volume in decibels, plus and reset, tinted
+//                     with the lane colour; minus is enabled above 0 percent, plus below 200,
+//                     reset away from 100 by 0.001 or more
+//
+// Main thread only.
 
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "ui/timeline/TimelineLaneSet.hpp"
 
-class QLabel;
-class QToolButton;
-
 namespace vorna {
+
+class StyledButton;
+class TimelineFittedLabel;
+
+// What the Audio row shows.
+struct TimelineAudioLabelState {
+  bool isMuted = false;
+  bool canAdjustVolume = false;
+  double volumePercent = 100;
+
+  friend bool operator==(const TimelineAudioLabelState&, const TimelineAudioLabelState&) = default;
+};
 
 class TimelineLabelColumn final : public QWidget {
   Q_OBJECT
@@ -22,12 +42,15 @@ class TimelineLabelColumn final : public QWidget {
   struct Callbacks {
     std::function<void(const TimelineLaneDisclosure&)> onDisclosure;
     std::function<void()> onToggleMute;
+    std::function<void()> onDecreaseVolume;
+    std::function<void()> onIncreaseVolume;
+    std::function<void()> onResetVolume;
   };
 
   explicit TimelineLabelColumn(Callbacks callbacks, QWidget* parent = nullptr);
 
   // Rebuilds the rows that changed and places every row `verticalOffset` up.
-  void setRows(const std::vector<TimelineLaneRow>& rows, bool isAudioMuted, double verticalOffset);
+  void setRows(const std::vector<TimelineLaneRow>& rows, const TimelineAudioLabelState& audio, double verticalOffset);
 
   // The mute button's look, for a state.
   static QString muteSymbol(bool isMuted);
@@ -37,14 +60,24 @@ class TimelineLabelColumn final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  enum class Controls { none, disclosure, mute, volume };
+
   struct RowWidgets {
+    Controls controls = Controls::none;
     QWidget* row = nullptr;
-    QLabel* title = nullptr;
-    QToolButton* button = nullptr;  // disclosure or mute
+    TimelineFittedLabel* title = nullptr;
+    StyledButton* button = nullptr;  // disclosure or mute
+    StyledButton* minus = nullptr;
+    TimelineFittedLabel* volume = nullptr;
+    StyledButton* plus = nullptr;
+    StyledButton* reset = nullptr;
     std::optional<TimelineLaneDisclosure> disclosure;
   };
 
-  RowWidgets makeRow(const TimelineLaneRow& lane);
+  static Controls controlsOf(const TimelineLaneRow& lane, const TimelineAudioLabelState& audio);
+  RowWidgets makeRow(const TimelineLaneRow& lane, Controls controls);
+  StyledButton* makeButton(QWidget* row, const char* name, const QString& symbol, std::function<void()> action);
+  void updateAudioControls(RowWidgets& widgets, const TimelineAudioLabelState& audio);
 
   Callbacks callbacks_;
   std::map<std::string, RowWidgets> rows_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "timeline/TimeTolerance.hpp"
+#include "ui/timeline/FixedPointText.hpp"
 #include "ui/timeline/ShapeTimelineRows.hpp"
 
 namespace vorna {
@@ -14,9 +15,16 @@ double endOf(const TimelineActionBlock& block) { return block.endTime; }
 double startOf(const ActionGroupRange& range) { return range.start; }
 double endOf(const ActionGroupRange& range) { return range.end; }
 
+bool before(const TimelineActionBlock& a, const TimelineActionBlock& b) {
+  if (a.startTime != b.startTime) return a.startTime < b.startTime;
+  if (a.endTime != b.endTime) return a.endTime < b.endTime;
+  return a.id < b.id;
+}
+bool before(const ActionGroupRange& a, const ActionGroupRange& b) { return a.start < b.start; }
+
 template <class Item>
 TimeOrderedItems<Item> ordered(std::vector<Item> items) {
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return startOf(a) < startOf(b); });
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return before(a, b); });
   TimeOrderedItems<Item> result;
   result.reach.reserve(items.size());
   double reach = -1e300;
@@ -29,6 +37,8 @@ TimeOrderedItems<Item> ordered(std::vector<Item> items) {
 }
 
 }  // namespace
+
+std::string ActionGroupRange::id() const { return fixedPointText(start, 3) + "-" + fixedPointText(end, 3); }
 
 template <class Item>
 std::pair<std::size_t, std::size_t> TimeOrderedItems<Item>::span(double from, double to) const {

@@ -25,9 +25,12 @@ struct ActionGroupRange {
   double end = 0;
   TimelineActionBlock firstBlock;
   std::vector<std::string> blockIDs;
+
+  // "1.500-4.250": start and end with three decimals and a full stop in any locale.
+  std::string id() const;
 };
 
-// Items ordered by start, with reach[i] = the largest end of items 0...i.
+// Items ordered by start (blocks of equal start by end, then id), with reach[i] = the largest end of items 0...i.
 template <class Item>
 struct TimeOrderedItems {
   std::vector<Item> items;

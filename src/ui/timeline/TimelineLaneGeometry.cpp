@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/timeline/ShapeTimelineDrag.hpp"
+#include "ui/timeline/TimelineChunkPlacement.hpp"
+
 namespace vorna {
 
 DisplayedChunks displayedChunks(const TimelineViewInputs& inputs) {
@@ -11,23 +14,30 @@ DisplayedChunks displayedChunks(const TimelineViewInputs& inputs) {
   return {};
 }
 
-QRectF chunkRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end) {
-  const double x0 = scale.xForTime(start) + 1;
-  const double x1 = std::max(x0 + 2, scale.xForTime(end) - 1);
-  return {x0, row.top, x1 - x0, row.height};
+QRectF chunkRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, const RecordingSegment& segment,
+                 double timelineLength, std::size_t index, std::size_t count) {
+  const ChunkBarPlacement bar = chunkBarPlacement(segment.startTime, segment.effectiveEnd(timelineLength), index, count,
+                                                  scale.contentWidth, scale.displayDuration);
+  return {scale.trackStart() + bar.x, row.top, bar.width, row.height};
 }
 
-QRectF blockRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end) {
-  const double x0 = scale.xForTime(start) + 2;
-  const double x1 = std::max(x0 + 8, scale.xForTime(end) - 2);
-  return {x0, row.top, x1 - x0, row.height};
+QRectF blockRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end,
+                 std::size_t index, std::size_t count) {
+  const ChunkBarPlacement block =
+      actionBlockPlacement(start, end, index, count, scale.contentWidth, scale.displayDuration);
+  return {scale.trackStart() + block.x, row.top, block.width, row.height};
 }
 
 QRectF shapeBarRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double trackHeight, int subRow,
                     double start, double end) {
-  const double x0 = scale.xForTime(start);
-  const double x1 = std::max(x0 + 8, scale.xForTime(end));
-  return {x0, row.top + subRow * (trackHeight + kLaneSpacing), x1 - x0, trackHeight};
+  const ShapeBarPlacement bar = shapeBarPlacement(start, end, scale.contentWidth, scale.displayDuration);
+  return {scale.trackStart() + bar.x, row.top + subRow * (trackHeight + kLaneSpacing), bar.width, trackHeight};
+}
+
+QRectF shapeTrimHandleRect(const QRectF& bar, bool isStart) {
+  const double height = std::max(10.0, bar.height() - 6);
+  const double x = isStart ? bar.left() : bar.right() - 6;
+  return {x, bar.center().y() - height / 2, 6, height};
 }
 
 const TimelineLaneRow* rowAt(const TimelineLaneLayout& layout, double y) {
@@ -44,22 +54,22 @@ LaneHit hitChunk(const LaneContent& content, const TimelineLaneRow& row, QPointF
   hit.row = &row;
   const double length = content.inputs.timelineLength();
   if (row.kind == TimelineLaneKind::audio) {
-    for (const AudioTimelineClip& clip : content.inputs.audioClips) {
-      const RecordingSegment& s = clip.segment;
-      if (chunkRect(content.scale, row, s.startTime, s.effectiveEnd(length)).contains(point)) {
+    // Later clips lie over earlier ones where they overlap.
+    const auto& clips = content.inputs.audioClips;
+    for (std::size_t i = clips.size(); i-- > 0;) {
+      if (chunkRect(content.scale, row, clips[i].segment, length, i, clips.size()).contains(point)) {
         hit.kind = LaneHit::Kind::chunk;
-        hit.segment = s;
+        hit.segment = clips[i].segment;
         return hit;
       }
     }
     return hit;
   }
-  // Later chunks lie over earlier ones where overlapping segments are drawn.
   const auto& segments = content.chunks.segments;
-  for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-    if (chunkRect(content.scale, row, it->startTime, it->effectiveEnd(length)).contains(point)) {
+  for (std::size_t i = segments.size(); i-- > 0;) {
+    if (chunkRect(content.scale, row, segments[i], length, i, segments.size()).contains(point)) {
       hit.kind = content.chunks.isPlaceholder ? LaneHit::Kind::placeholderChunk : LaneHit::Kind::chunk;
-      hit.segment = *it;
+      hit.segment = segments[i];
       return hit;
     }
   }
@@ -68,9 +78,48 @@ LaneHit hitChunk(const LaneContent& content, const TimelineLaneRow& row, QPointF
 
 }  // namespace
 
+namespace {
+
+const TimelineLaneRow* shapesRow(const TimelineLaneLayout& layout) {
+  for (const TimelineLaneRow& row : layout.rows) {
+    if (row.kind == TimelineLaneKind::shapes) return &row;
+  }
+  return nullptr;
+}
+
+LaneHit hitTrimHandle(const LaneContent& content, QPointF point) {
+  LaneHit hit;
+  const auto& selected = content.inputs.selectedShapeID;
+  const TimelineLaneRow* row = shapesRow(content.layout);
+  if (!selected || row == nullptr) return hit;
+  const double length = content.inputs.timelineLength();
+  const auto& rows = content.lanes.shapeRows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (const ShapeClip& shape : rows[i]) {
+      if (shape.id != *selected) continue;
+      const QRectF bar = shapeBarRect(content.scale, *row, content.layout.trackHeight, static_cast<int>(i),
+                                      shape.startTime, shape.effectiveEnd(length));
+      const double m = kTrimHandleHitMargin;
+      for (const bool isStart : {true, false}) {
+        if (shapeTrimHandleRect(bar, isStart).adjusted(-m, -m, m, m).contains(point)) {
+          hit.kind = isStart ? LaneHit::Kind::trimStart : LaneHit::Kind::trimEnd;
+          hit.row = row;
+          hit.shape = shape;
+          return hit;
+        }
+      }
+    }
+  }
+  return hit;
+}
+
+}  // namespace
+
 LaneHit hitTestLanes(const LaneContent& content, QPointF point) {
+  if (point.x() < content.scale.trackStart()) return {};
+  if (LaneHit handle = hitTrimHandle(content, point); handle.kind != LaneHit::Kind::empty) return handle;
   const TimelineLaneRow* row = rowAt(content.layout, point.y());
-  if (row == nullptr || point.x() < content.scale.trackStart()) return {};
+  if (row == nullptr) return {};
   if (row->isMediaRow()) return hitChunk(content, *row, point);
 
   LaneHit hit;
@@ -82,11 +131,11 @@ LaneHit hitTestLanes(const LaneContent& content, QPointF point) {
   if (row->kind == TimelineLaneKind::collapsedGroup && row->group) {
     if (const auto* ranges = content.lanes.group(*row->group)) {
       const auto [first, last] = ranges->span(time - slack, time + slack);
-      for (std::size_t i = first; i < last; ++i) {
+      for (std::size_t i = last; i-- > first;) {
         const ActionGroupRange& range = ranges->items[i];
-        if (blockRect(content.scale, *row, range.start, range.end).contains(point)) {
+        if (blockRect(content.scale, *row, range.start, range.end, i, ranges->items.size()).contains(point)) {
           hit.kind = LaneHit::Kind::groupRange;
-          hit.block = range.firstBlock;
+          if (!range.blockIDs.empty()) hit.block = range.firstBlock;
           return hit;
         }
       }
@@ -96,9 +145,10 @@ LaneHit hitTestLanes(const LaneContent& content, QPointF point) {
   if (row->lane) {
     if (const auto* blocks = content.lanes.lane(*row->lane)) {
       const auto [first, last] = blocks->span(time - slack, time + slack);
-      for (std::size_t i = first; i < last; ++i) {
+      // Later blocks are drawn over earlier ones.
+      for (std::size_t i = last; i-- > first;) {
         const TimelineActionBlock& block = blocks->items[i];
-        if (blockRect(content.scale, *row, block.startTime, block.endTime).contains(point)) {
+        if (blockRect(content.scale, *row, block.startTime, block.endTime, i, blocks->items.size()).contains(point)) {
           hit.kind = LaneHit::Kind::block;
           hit.block = block;
           return hit;
@@ -111,12 +161,12 @@ LaneHit hitTestLanes(const LaneContent& content, QPointF point) {
     const double length = content.inputs.timelineLength();
     const auto& rows = content.lanes.shapeRows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      for (const ShapeClip& shape : rows[i]) {
+      for (auto it = rows[i].rbegin(); it != rows[i].rend(); ++it) {
         const QRectF bar = shapeBarRect(content.scale, *row, content.layout.trackHeight, static_cast<int>(i),
-                                        shape.startTime, shape.effectiveEnd(length));
+                                        it->startTime, it->effectiveEnd(length));
         if (bar.contains(point)) {
           hit.kind = LaneHit::Kind::shape;
-          hit.shape = shape;
+          hit.shape = *it;
           return hit;
         }
       }

@@ -29,24 +29,33 @@ struct DisplayedChunks {
 };
 DisplayedChunks displayedChunks(const TimelineViewInputs& inputs);
 
-// A chunk's rectangle in a row: from its start to its end (an open one to the timeline's
-// length), inset by 1 point at each end, at least 2 wide.
-QRectF chunkRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end);
+// The bar of the chunk or audio clip at position `index` of the `count` in its row, before any
+// drag offset: placed by chunkBarPlacement over the zoomed content width, from the segment's
+// start to its end (an open one to `timelineLength`), as high as the row.
+QRectF chunkRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, const RecordingSegment& segment,
+                 double timelineLength, std::size_t index, std::size_t count);
 
-// A block's rectangle: 2 points in from each end, at least 8 wide.
-QRectF blockRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end);
+// The rectangle of the block or range at position `index` of the `count` in its row, sorted
+// (TimelineLaneContent.hpp): placed by actionBlockPlacement, at least 8 wide.
+QRectF blockRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double start, double end,
+                 std::size_t index, std::size_t count);
 
-// A shape bar in its packed sub-row of the Shapes row.
+// A shape bar in its packed sub-row of the Shapes row (ShapeTimelineDrag.hpp: at least 18
+// wide, at the leading edge when the display duration is 0 or less).
 QRectF shapeBarRect(const TimelineAreaScale& scale, const TimelineLaneRow& row, double trackHeight, int subRow,
                     double start, double end);
+// The selected shape's trim handles at the ends of its bar: 6 wide, max(10, h - 6) high,
+// vertically centred. They take presses 4 points around.
+QRectF shapeTrimHandleRect(const QRectF& bar, bool isStart);
+inline constexpr double kTrimHandleHitMargin = 4;
 
 // What a press at `point` lands on.
 struct LaneHit {
-  enum class Kind { empty, chunk, placeholderChunk, block, groupRange, shape };
+  enum class Kind { empty, chunk, placeholderChunk, block, groupRange, shape, trimStart, trimEnd };
   Kind kind = Kind::empty;
   const TimelineLaneRow* row = nullptr;
   std::optional<RecordingSegment> segment;
-  std::optional<TimelineActionBlock> block;
+  std::optional<TimelineActionBlock> block;  // a range's: its first block, none without blocks
   std::optional<ShapeClip> shape;
 };
 
@@ -58,6 +67,8 @@ struct LaneContent {
   const TimelineLaneContent& lanes;
 };
 
+// First match wins: a trim handle of the selected shape (grown by 4 points), a shape bar, a
+// block or collapsed range, a chunk, the lane background.
 LaneHit hitTestLanes(const LaneContent& content, QPointF point);
 
 // The row under a content y, or null (the gaps between rows hold none).

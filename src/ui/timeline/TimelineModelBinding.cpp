@@ -77,6 +77,10 @@ TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
   actions.trimTimelineEnd = [m] { m->trimTimelineEnd(); };
   actions.completeEditRange = [m](double time) { m->completeEditRange(time); };
   actions.selectActionBlock = [m](const TimelineActionBlock& block) { m->selectActionBlock(block); };
+  actions.moveActionBlock = [m](const TimelineActionBlock& block, double time) { m->moveActionBlock(block, time); };
+  actions.moveShape = [m](const Uuid& id, double time) { m->moveShape(id, time); };
+  actions.trimShapeStart = [m](const Uuid& id, double time) { m->trimShapeStart(id, time); };
+  actions.trimShapeEnd = [m](const Uuid& id, double time) { m->trimShapeEnd(id, time); };
   // The shape lane's click brings the shape into view: the cursor moves to its start when it
   // does not show at the cursor.
   actions.selectShape = [m](const ShapeClip& shape) { m->selectShape(shape, true); };
@@ -117,15 +121,28 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
         &M::isAudioMutedChanged, &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
     connect(&model_, signal, this, [this] { update(); });
   }
+  connect(&model_, &M::audioWaveformSamplesChanged, this, [this] {
+    rebuildWaveformSamples();
+    update();
+  });
   view_.setActions(timelineViewActions(model_));
   rebuildActionBlocks();
+  rebuildWaveformSamples();
   update();
+}
+
+void TimelineModelBinding::rebuildWaveformSamples() {
+  waveformSamples_ = std::make_shared<const TimelineWaveformSamples>(model_.audioWaveformSamples());
 }
 
 void TimelineModelBinding::rebuildActionBlocks() {
   actionBlocks_ = actionBlocks(model_.timeline(), model_.projectMetadata().compositionState);
 }
 
-void TimelineModelBinding::update() { view_.setInputs(timelineViewInputs(model_, actionBlocks_)); }
+void TimelineModelBinding::update() {
+  TimelineViewInputs inputs = timelineViewInputs(model_, actionBlocks_);
+  inputs.waveformSamples = waveformSamples_;
+  view_.setInputs(std::move(inputs));
+}
 
 }  // namespace vorna

@@ -3,7 +3,8 @@
 // Connects a timeline view to the workspace model: fills the view's inputs from the model's
 // properties whenever one of them changes, and its callbacks with the model's operations.
 // The action blocks are built once per change of the timeline or of the stored composition
-// (their base), never per paint. Main thread only; the binding lives no longer than either.
+// (their base), never per paint; the waveform samples are shared with the view and copied
+// once per change of the model's samples. Main thread only; the binding lives no longer than either.
 
 #include <QObject>
 #include <vector>
@@ -34,10 +35,12 @@ class TimelineModelBinding final : public QObject {
 
  private:
   void rebuildActionBlocks();
+  void rebuildWaveformSamples();
 
   RecordingWorkspaceModel& model_;
   TimelinePlaceholderView& view_;
   std::vector<TimelineActionBlock> actionBlocks_;
+  std::shared_ptr<const TimelineWaveformSamples> waveformSamples_;
 };
 
 }  // namespace vorna

@@ -65,7 +65,10 @@ void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
            probe.laneSet.visibleGroups == inputs_.laneSet.visibleGroups &&
            probe.laneSet.shapeRows == inputs_.laneSet.shapeRows &&
            probe.selectedActionBlockID == inputs_.selectedActionBlockID &&
-           probe.selectedShapeID == inputs_.selectedShapeID && probe.isAudioMuted == inputs_.isAudioMuted;
+           probe.selectedShapeID == inputs_.selectedShapeID && probe.isAudioMuted == inputs_.isAudioMuted &&
+           probe.waveformSamples == inputs_.waveformSamples &&
+           probe.canAdjustAudioVolume == inputs_.canAdjustAudioVolume &&
+           probe.audioVolumePercent == inputs_.audioVolumePercent;
   }();
   const bool chunksChanged = inputs.segments != inputs_.segments || inputs.timelineLength() != inputs_.timelineLength();
   const bool laneContentChanged = inputs.actionBlocks != inputs_.actionBlocks || inputs.shapes != inputs_.shapes ||
@@ -279,6 +282,12 @@ void TimelinePlaceholderView::endChunkDrag() {
     chunkDrag_.reset();
     actions_.moveSegments(drag.segmentIDs, *drag.targetInsertionIndex);
   }
+  chunkDrag_.reset();
+  area_->refreshChunkDrag();
+}
+
+void TimelinePlaceholderView::cancelChunkDrag() {
+  if (!chunkDrag_) return;
   chunkDrag_.reset();
   area_->refreshChunkDrag();
 }

@@ -101,6 +101,9 @@ class TimelinePlaceholderView final : public QWidget {
   // x along the track (0 at its start), the track width, the pointer's horizontal travel.
   void updateChunkDrag(const RecordingSegment& segment, double x, double trackWidth, double translation);
   void endChunkDrag();
+  // Clears a chunk drag without moving anything: the press came back within 5 points of
+  // where it began, or was cancelled.
+  void cancelChunkDrag();
   // A press or move on the lanes away from chunks, and its release: seek, or complete a
   // half-set range. `trackTime` is the pointer time.
   void trackDragChanged(double trackTime);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +35,10 @@ struct AudioTimelineClip {
 
   friend bool operator==(const AudioTimelineClip&, const AudioTimelineClip&) = default;
 };
+
+// The waveform peaks of every audio asset that has them (0...1, evenly spaced over the file),
+// by asset id. Shared, not copied: a new value is a new pointer.
+using TimelineWaveformSamples = std::map<Uuid, std::vector<float>>;
 
 struct TimelineViewInputs {
   // Clock and state
@@ -66,6 +72,7 @@ struct TimelineViewInputs {
   bool canAdjustAudioVolume = false;
   double audioVolumePercent = 100;
   std::vector<AudioTimelineClip> audioClips;
+  std::shared_ptr<const TimelineWaveformSamples> waveformSamples;
   bool showsGroupAction = false;
   bool showsUngroupAction = false;
 
@@ -109,7 +116,12 @@ struct TimelineViewActions {
 
   // Blocks, shapes and audio
   std::function<void(const TimelineActionBlock&)> selectActionBlock;
+  // The proposed start, neither clamped nor snapped: the model decides.
+  std::function<void(const TimelineActionBlock&, double)> moveActionBlock;
   std::function<void(const ShapeClip&)> selectShape;
+  std::function<void(const Uuid&, double)> moveShape;
+  std::function<void(const Uuid&, double)> trimShapeStart;
+  std::function<void(const Uuid&, double)> trimShapeEnd;
   std::function<void()> toggleAudioMute;
   std::function<void(double)> setAudioVolume;
 };

@@ -201,14 +201,14 @@ TEST_F(TimelineModelViewTest, MuteButtonSavesWithTheRecoveryFlagOfTheState) {
   asset.segmentID = ids[0];
   asset.relativePath = "Assets/audio-x.m4a";
   model->setAudioAssets({asset});
-  auto* mute = shown->view.findChild<QToolButton*>(QStringLiteral("mute"));
+  auto* mute = shown->view.findChild<QAbstractButton*>(QStringLiteral("mute"));
   ASSERT_NE(mute, nullptr);
   EXPECT_EQ(mute->property("symbolName").toString(), "speaker.wave.2.fill");
   EXPECT_EQ(mute->toolTip(), "Mute audio");
   QTest::mouseClick(mute, Qt::LeftButton);
   EXPECT_TRUE(model->isAudioMuted());
   EXPECT_FALSE(savedRecovery().needsRecovery);
-  mute = shown->view.findChild<QToolButton*>(QStringLiteral("mute"));
+  mute = shown->view.findChild<QAbstractButton*>(QStringLiteral("mute"));
   EXPECT_EQ(mute->property("symbolName").toString(), "speaker.slash.fill");
   EXPECT_EQ(mute->toolTip(), "Unmute audio");
 
@@ -224,12 +224,12 @@ TEST_F(TimelineModelViewTest, MuteButtonSavesWithTheRecoveryFlagOfTheState) {
 TEST_F(TimelineModelViewTest, GroupExpandsFromItsLabel) {
   auto* frame = shown->view.findChild<QWidget*>(QStringLiteral("framing"));
   ASSERT_NE(frame, nullptr);
-  auto* disclosure = frame->findChild<QToolButton*>(QStringLiteral("disclosure"));
+  auto* disclosure = frame->findChild<QAbstractButton*>(QStringLiteral("disclosure"));
   EXPECT_EQ(disclosure->toolTip(), "Expand Frame");
   QTest::mouseClick(disclosure, Qt::LeftButton);
   auto* s1 = shown->view.findChild<QWidget*>(QStringLiteral("framing-source1"));
   ASSERT_NE(s1, nullptr);
-  EXPECT_EQ(s1->findChild<QToolButton*>(QStringLiteral("disclosure"))->toolTip(), "Collapse Frame");
+  EXPECT_EQ(s1->findChild<QAbstractButton*>(QStringLiteral("disclosure"))->toolTip(), "Collapse Frame");
   EXPECT_EQ(shown->view.expandedActionGroups(), std::set<TimelineActionLaneGroup>{TimelineActionLaneGroup::framing});
 
   auto* all = shown->view.findChild<QToolButton*>(QStringLiteral("allGroups"));

@@ -1,0 +1,53 @@
+#include "ui/timeline/TimelineFittedLabel.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "ui/style/FittedText.hpp"
+
+namespace vorna {
+
+TimelineFittedLabel::TimelineFittedLabel(QFont font, QColor colour, double minimumScale, QWidget* parent)
+    : QWidget(parent), font_(std::move(font)), colour_(std::move(colour)), minimumScale_(minimumScale) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TimelineFittedLabel::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
+void TimelineFittedLabel::setColour(const QColor& colour) {
+  if (colour == colour_) return;
+  colour_ = colour;
+  update();
+}
+
+QString TimelineFittedLabel::shownText() const {
+  const FittedText fitted = fitText(text_, font_, width(), minimumScale_);
+  return fitted.lines.isEmpty() ? QString() : fitted.lines.front();
+}
+
+double TimelineFittedLabel::shownPixelSize() const {
+  return fitText(text_, font_, width(), minimumScale_).font.pixelSize();
+}
+
+QSize TimelineFittedLabel::sizeHint() const {
+  const QFontMetricsF metrics(font_);
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), static_cast<int>(std::ceil(metrics.height()))};
+}
+
+QSize TimelineFittedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void TimelineFittedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setPen(colour_);
+  drawFittedText(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, fitText(text_, font_, width(), minimumScale_));
+}
+
+}  // namespace vorna

@@ -1,0 +1,484 @@
+// The chunk and audio lanes as a user meets them: the real timeline view on the test X server,
+// bound to the real workspace model on a package in a temporary folder (with audio files the
+// test writes), pressed and dragged through the window, and read back with grab().
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+
+#include "support/MediaFixtures.hpp"
+#include "ui/style/StyledButton.hpp"
+#include "ui/style/VornaPalette.hpp"
+#include "ui/timeline/AudioWaveformBars.hpp"
+#include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelineFittedLabel.hpp"
+#include "ui/timeline/TimelineModelBinding.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "workspace/EditingTestSupport.hpp"
+
+namespace vorna::test {
+namespace {
+
+int colourDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// `top` at `alpha` over an opaque `bottom`.
+QRgb over(const QColor& top, double alpha, QRgb bottom) {
+  auto mix = [&](double t, int b) { return static_cast<int>(std::lround(t * 255 * alpha + b * (1 - alpha))); };
+  return qRgb(mix(top.redF(), qRed(bottom)), mix(top.greenF(), qGreen(bottom)), mix(top.blueF(), qBlue(bottom)));
+}
+
+QRgb laneBackground() { return over(Qt::white, 0.06, VornaPalette::panelBackground().rgb()); }
+
+// A mouse event with fractional positions, delivered to the viewport.
+void sendMouse(QWidget* target, QEvent::Type type, QPointF point, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = {}) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, point, target->mapToGlobal(point), button, buttons, modifiers);
+  QApplication::sendEvent(target, &event);
+}
+
+class ChunkLanesTest : public EditingModelTest {
+ protected:
+  void SetUp() override {
+    model = pausedModel(timelineOf({7, 5, 8}));
+    applyVornaStyle(*qApp);
+    view = std::make_unique<TimelinePlaceholderView>();
+    applyDarkPalette(*view);
+    view->resize(1000, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    binding = std::make_unique<TimelineModelBinding>(*model, *view);
+    ids = segmentIDs(model->timeline());
+  }
+  void TearDown() override {
+    binding.reset();
+    view.reset();
+  }
+
+  TimelineArea& area() { return view->area(); }
+  QWidget* viewport() { return view->area().viewport(); }
+  const TimelineLaneRow& row(const std::string& key) {
+    for (const auto& r : area().laneLayout().rows) {
+      if (r.key == key) return r;
+    }
+    ADD_FAILURE() << "no row " << key;
+    return area().laneLayout().rows.front();
+  }
+  QPoint lanePoint(double time, const std::string& key) {
+    const TimelineLaneRow& r = row(key);
+    const QPointF p = area().viewportPointOf({0, r.top + r.height / 2});
+    return {int(std::lround(area().viewportXForTime(time))), int(std::lround(p.y()))};
+  }
+  // A bar's rectangle in viewport coordinates, before any drag offset.
+  QRectF barRect(const std::string& key, std::size_t index) {
+    const auto& segments = view->displayedChunks().segments;
+    const TimelineAreaScale s = area().scale();
+    const QRectF r = chunkRect(s, row(key), segments[index], view->inputs().timelineLength(), index, segments.size());
+    return r.translated(area().viewportPointOf({0, 0}));
+  }
+
+  // Writes an audio file for each segment and records it as the segment's audio.
+  std::vector<AudioRecordingAsset> recordAudio() {
+    std::filesystem::create_directories(store->paths().assetsDirectory);
+    std::vector<AudioRecordingAsset> assets;
+    for (const RecordingSegment& segment : model->timeline().segments) {
+      AudioRecordingAsset asset;
+      asset.id = Uuid::random();
+      asset.segmentID = segment.id;
+      asset.relativePath = "Assets/audio-" + std::to_string(assets.size()) + ".m4a";
+      const double length = *segment.endTime - segment.startTime;
+      asset.duration = length;
+      ToneSpec tone;
+      tone.seconds = length;
+      tone.sampleRate = 8000;
+      tone.channels = 1;
+      writeTestTone(store->packageURL() / asset.relativePath, tone);
+      assets.push_back(asset);
+    }
+    model->setAudioAssets(assets);
+    return assets;
+  }
+
+  // Records every selection the view hands to the model, then passes it on.
+  void recordSelections() {
+    TimelineViewActions actions = view->actions();
+    actions.selectSegment = [this, forward = actions.selectSegment](const Uuid& id, bool add) {
+      selectionCalls.emplace_back(id, add);
+      forward(id, add);
+    };
+    view->setActions(actions);
+  }
+
+  std::unique_ptr<RecordingWorkspaceModel> model;
+  std::unique_ptr<TimelinePlaceholderView> view;
+  std::unique_ptr<TimelineModelBinding> binding;
+  std::vector<Uuid> ids;
+  std::vector<std::pair<Uuid, bool>> selectionCalls;
+};
+
+// -- Click or drag --
+
+TEST_F(ChunkLanesTest, UnderFivePointsIsAClickAndCtrlAdds) {
+  const QPointF start = lanePoint(9, "source1");
+  sendMouse(viewport(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+  sendMouse(viewport(), QEvent::MouseMove, start + QPointF(4.9, 0), Qt::LeftButton);
+  EXPECT_FALSE(view->chunkDragState());
+  sendMouse(viewport(), QEvent::MouseButtonRelease, start + QPointF(4.9, 0), Qt::NoButton);
+  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1]}));
+
+  const QPointF next = lanePoint(15, "source2");
+  sendMouse(viewport(), QEvent::MouseButtonPress, next, Qt::LeftButton, Qt::ControlModifier);
+  sendMouse(viewport(), QEvent::MouseMove, next + QPointF(0, 4.9), Qt::LeftButton, Qt::ControlModifier);
+  sendMouse(viewport(), QEvent::MouseButtonRelease, next + QPointF(0, 4.9), Qt::NoButton, Qt::ControlModifier);
+  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1], ids[2]}));
+  EXPECT_TRUE(model->undoStack().empty());
+}
+
+TEST_F(ChunkLanesTest, FivePointsIsADragAndItsReleaseMovesWithOneUndoStep) {
+  const QPoint start = lanePoint(3, "source1");
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(3, 4));
+  ASSERT_TRUE(view->chunkDragState()) << "5 points, inclusive";
+  EXPECT_EQ(view->chunkDragState()->translationWidth, 3);
+  const QPoint end = lanePoint(19.5, "source1");
+  QTest::mouseMove(viewport(), end);
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, end);
+  EXPECT_FALSE(view->chunkDragState());
+  EXPECT_EQ(segmentIDs(model->timeline()), (std::vector<Uuid>{ids[1], ids[2], ids[0]}));
+  EXPECT_EQ(model->undoStack().size(), 1u);
+}
+
+TEST_F(ChunkLanesTest, OutAndBackWithinFivePointsIsAClickThatLeavesNoDrag) {
+  recordSelections();
+  const QPoint start = lanePoint(9, "source1");
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(6, 0));
+  ASSERT_TRUE(view->chunkDragState());
+  QTest::mouseMove(viewport(), start + QPoint(3, 0));
+  EXPECT_EQ(view->chunkDragState()->translationWidth, 6) << "no step under 5 points";
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, start + QPoint(3, 0));
+  EXPECT_FALSE(view->chunkDragState());
+  // The drag selected the chunk alone, the click then went to the model as any click does.
+  EXPECT_EQ(selectionCalls, (std::vector<std::pair<Uuid, bool>>{{ids[1], false}, {ids[1], false}}));
+  EXPECT_EQ(segmentIDs(model->timeline()), ids);
+  EXPECT_TRUE(model->undoStack().empty());
+
+  // The bar is back in place and opaque.
+  const QImage grab = viewport()->grab().toImage();
+  const QRectF bar = barRect("source1", 1);
+  const QRgb body = over(VornaPalette::source1(), 0.82, laneBackground());
+  EXPECT_LT(colourDistance(grab.pixel(QPointF(bar.center().x(), bar.top() + 8).toPoint()), body), 6);
+
+  // The lanes take presses again: one on the empty gap between two chunks seeks.
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(12, "source1"));
+  EXPECT_NEAR(model->playbackTime(), 12, 0.1);
+}
+
+TEST_F(ChunkLanesTest, AReleaseOutsideTheViewEndsTheDrag) {
+  const QPoint start = lanePoint(3, "source1");
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(40, 0));
+  QTest::mouseMove(viewport(), lanePoint(19.5, "source1"));
+  ASSERT_TRUE(view->chunkDragState());
+  const QPoint outside(lanePoint(19.5, "source1").x(), viewport()->height() + 60);
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, outside);
+  EXPECT_FALSE(view->chunkDragState());
+  EXPECT_EQ(segmentIDs(model->timeline()), (std::vector<Uuid>{ids[1], ids[2], ids[0]}));
+}
+
+TEST_F(ChunkLanesTest, DeactivatingOrHidingMidDragCancelsIt) {
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  const QPoint start = lanePoint(3, "source1");
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(40, 0));
+  QTest::mouseMove(viewport(), lanePoint(19.5, "source1"));
+  ASSERT_TRUE(view->chunkDragState());
+
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(view->chunkDragState());
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, lanePoint(19.5, "source1"));
+  EXPECT_EQ(segmentIDs(model->timeline()), ids) << "nothing moved";
+  EXPECT_TRUE(model->undoStack().empty());
+  other.hide();
+
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(40, 0));
+  ASSERT_TRUE(view->chunkDragState());
+  view->hide();
+  EXPECT_FALSE(view->chunkDragState());
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, lanePoint(19.5, "source1"));
+  EXPECT_EQ(segmentIDs(model->timeline()), ids);
+}
+
+// -- Menu --
+
+// The chunk menu opened by a right click at `point`, with its item texts; null when none opens.
+QMenu* openMenu(QWidget* viewport, QPoint point) {
+  QTest::mouseClick(viewport, Qt::RightButton, {}, point);
+  return viewport->parentWidget()->findChild<QMenu*>(QStringLiteral("chunkMenu"));
+}
+
+QStringList itemsOf(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) texts << action->text();
+  return texts;
+}
+
+TEST_F(ChunkLanesTest, TheMenuGroupsOrUngroupsInTheModel) {
+  EXPECT_EQ(openMenu(viewport(), lanePoint(3, "source1")), nullptr) << "nothing to offer";
+
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(3, "source1"));
+  QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, lanePoint(9, "source1"));
+  QMenu* menu = openMenu(viewport(), lanePoint(9, "source2"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemsOf(*menu), QStringList{"Group Chunks"});
+  menu->actions().front()->trigger();
+  menu->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(model->isSelectionAGroup());
+  EXPECT_EQ(model->undoStack().size(), 1u);
+
+  menu = openMenu(viewport(), lanePoint(3, "source1"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemsOf(*menu), QStringList{"Ungroup Chunk"});
+  menu->actions().front()->trigger();
+  menu->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(model->isSelectionAGroup());
+}
+
+TEST(ChunkMenu, UngroupWinsWhenBothAreOffered) {
+  TimelinePlaceholderView view;
+  view.resize(1000, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TimelineViewInputs in;
+  in.recordingState = RecordingState::paused;
+  in.isEditable = true;
+  in.timelineDuration = in.elapsedTime = 10;
+  in.segments = {{Uuid::random(), std::nullopt, 0, 10, 0}};
+  in.showsGroupAction = true;
+  in.showsUngroupAction = true;
+  view.setInputs(in);
+  const QPoint point(int(view.area().viewportXForTime(5)),
+                     int(view.area().viewportPointOf({0, view.area().laneLayout().rows[0].top + 10}).y()));
+  QMenu* menu = openMenu(view.area().viewport(), point);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemsOf(*menu), QStringList{"Ungroup Chunk"});
+  menu->close();
+}
+
+// -- Look --
+
+TEST_F(ChunkLanesTest, BarsSelectionAndDragLook) {
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "source1"));
+  QImage grab = viewport()->grab().toImage();
+  const QRectF first = barRect("source1", 0);
+  const QRectF selected = barRect("source2", 1);
+  // Lane background beside the last bar's gap, the bodies in the lane colours, the white outline.
+  const QPointF gap((barRect("source1", 0).right() + barRect("source1", 1).left()) / 2, first.top() + 10);
+  EXPECT_LT(colourDistance(grab.pixel(gap.toPoint()), laneBackground()), 6) << "the 4-point gap";
+  EXPECT_LT(colourDistance(grab.pixel(first.center().toPoint()), over(VornaPalette::source1(), 0.82, laneBackground())),
+            6);
+  EXPECT_LT(colourDistance(grab.pixel(barRect("source2", 0).center().toPoint()),
+                           over(VornaPalette::source2(), 0.82, laneBackground())),
+            6);
+  EXPECT_EQ(first.left(), area().scale().trackStart() - area().horizontalScrollBar()->value()) << "no outer gap";
+  EXPECT_GT(qGray(grab.pixel(QPointF(selected.center().x(), selected.top() + 1).toPoint())), 200) << "selection";
+
+  // Dragged 60 points: the bar follows, translucent, with the accent outline and a shadow.
+  const QPoint start = lanePoint(3, "source1");
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(60, 0));
+  ASSERT_TRUE(view->chunkDragState());
+  grab = viewport()->grab().toImage();
+  grab.save(QStringLiteral("chunk-drag.png"));
+  const QRectF moved = barRect("source1", 0).translated(60, 0);
+  const QRgb edge = grab.pixel(QPointF(moved.center().x(), moved.top() + 1).toPoint());
+  EXPECT_GT(qGreen(edge), qBlue(edge) + 30) << "the accent outline over the blue bar";
+  const QRgb translucent = grab.pixel(QPointF(moved.center().x(), moved.top() + 10).toPoint());
+  EXPECT_GT(colourDistance(translucent, over(VornaPalette::source1(), 0.82, laneBackground())), 15) << "drawn at 0.62";
+  const QRgb underShadow = grab.pixel(QPointF(moved.center().x(), moved.bottom() + 4).toPoint());
+  EXPECT_LT(qGray(underShadow), qGray(VornaPalette::panelBackground().rgb())) << "the shadow below";
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, start + QPoint(60, 0));
+}
+
+// -- Audio lane --
+
+TEST_F(ChunkLanesTest, WaveformBarsOnAThreePointPitch) {
+  // Only the first segment has audio.
+  std::vector<AudioRecordingAsset> assets = recordAudio();
+  assets.resize(1);
+  model->setAudioAssets(assets);
+  model->setAudioWaveformSamples({{assets[0].id, std::vector<float>(1000, 1.0f)}});
+  // The track starts on a whole point (L = 0.22 W of a width divisible by 50), so bars and
+  // gaps fill whole pixels.
+  view->resize(1000 + (50 - viewport()->width() % 50) % 50, 600);
+  QApplication::processEvents();
+  ASSERT_EQ(viewport()->width() % 50, 0);
+  // Its clip, the only one on the lane, is exactly 300 points wide.
+  TimelineProject timeline = model->timeline();
+  timeline.segments[0].endTime = (300 + 1e-6) * view->displayDuration() / area().scale().contentWidth;
+  timeline.segments[1].startTime = *timeline.segments[0].endTime;
+  model->setTimeline(timeline);
+  model->setPlaybackTime(19);  // the playhead away from the clip
+  ASSERT_EQ(view->inputs().audioClips.size(), 1u);
+
+  const QImage grab = viewport()->grab().toImage();
+  grab.save(QStringLiteral("waveform.png"));
+  const TimelineLaneRow& audio = row("audio");
+  const QPointF origin = area().viewportPointOf({area().scale().trackStart(), audio.top});
+  const int middle = int(origin.y() + audio.height / 2);
+  const QRgb background = over(VornaPalette::warning(), 0.74, laneBackground());
+  const QRgb bar = over(Qt::white, 0.76, background);
+  int bars = 0;
+  for (int k = 0; k < 110; ++k) {
+    const int x = int(std::lround(origin.x())) + 3 * k;
+    if (colourDistance(grab.pixel(x + 1, middle), bar) < 8) {
+      ++bars;
+      if (k + 1 < 100) {
+        EXPECT_LT(colourDistance(grab.pixel(x + 2, middle), background), 8) << "the gap after bar " << k;
+      }
+    }
+  }
+  EXPECT_EQ(bars, 100);
+  // Bars stand 0.72 of the lane high, centred.
+  const int half = int(audio.height * 0.72 / 2);
+  EXPECT_LT(colourDistance(grab.pixel(int(origin.x()) + 31, middle - half + 2), bar), 8);
+  EXPECT_GT(colourDistance(grab.pixel(int(origin.x()) + 31, middle - half - 3), bar), 20);
+
+  // Muted: paler background and bars, the whole clip at 0.62.
+  model->setIsAudioMuted(true);
+  const QImage muted = viewport()->grab().toImage();
+  const QRgb mutedBackground = over(VornaPalette::warning(), 0.24 * 0.62, laneBackground());
+  EXPECT_LT(colourDistance(muted.pixel(int(origin.x()) + 32, middle), mutedBackground), 8);
+  EXPECT_LT(colourDistance(muted.pixel(int(origin.x()) + 31, middle), over(Qt::white, 0.24 * 0.62, mutedBackground)),
+            8);
+}
+
+TEST_F(ChunkLanesTest, AClipWithoutSamplesShowsItsCentreLineAndARealFileItsBars) {
+  const std::vector<AudioRecordingAsset> assets = recordAudio();
+  ASSERT_EQ(view->inputs().audioClips.size(), 3u);
+  const TimelineLaneRow& audio = row("audio");
+  const QPointF top = area().viewportPointOf({0, audio.top});
+  const int middle = int(std::floor(top.y() + audio.height / 2));
+  const int x = int(area().viewportXForTime(10));
+  QImage grab = viewport()->grab().toImage();
+  const QRgb background = over(VornaPalette::warning(), 0.74, laneBackground());
+  EXPECT_LT(colourDistance(grab.pixel(x, middle - 5), background), 6);
+  const int line =
+      std::max({qGray(grab.pixel(x, middle - 1)), qGray(grab.pixel(x, middle)), qGray(grab.pixel(x, middle + 1))});
+  EXPECT_GT(line, qGray(background) + 15) << "the centre line";
+
+  // The model measures the second file; its bars appear.
+  model->loadAudioWaveform(assets[1], 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingAudioWaveform(assets[1].id); }, 20000));
+  ASSERT_FALSE(model->audioWaveformSamples().at(assets[1].id).empty());
+  grab = viewport()->grab().toImage();
+  int whiteColumns = 0;
+  for (int dx = -15; dx < 15; ++dx) {
+    if (qGray(grab.pixel(x + dx, middle - 3)) > 200) ++whiteColumns;
+  }
+  EXPECT_GE(whiteColumns, 8) << "bars of a 440 Hz tone at half scale";
+}
+
+TEST_F(ChunkLanesTest, AudioClipsClickAndDragLikeChunks) {
+  recordAudio();
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "audio"));
+  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1]}));
+  recordSelections();
+  const QPoint start = lanePoint(3, "audio");
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport(), start + QPoint(6, 0));
+  ASSERT_TRUE(view->chunkDragState());
+  QTest::mouseMove(viewport(), start + QPoint(2, 0));
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, start + QPoint(2, 0));
+  EXPECT_FALSE(view->chunkDragState()) << "back within 5 points: a click";
+  EXPECT_EQ(selectionCalls, (std::vector<std::pair<Uuid, bool>>{{ids[0], false}, {ids[0], false}}));
+  EXPECT_TRUE(model->undoStack().empty());
+}
+
+// -- The audio lane's label --
+
+template <class T>
+T& child(QWidget& root, const char* name) {
+  auto* widget = root.findChild<T*>(QString::fromLatin1(name));
+  if (widget == nullptr) throw std::runtime_error(name);
+  return *widget;
+}
+
+TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
+  TimelinePlaceholderView view;
+  view.resize(1000, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TimelineViewInputs in;
+  in.recordingState = RecordingState::paused;
+  in.isEditable = true;
+  in.timelineDuration = in.elapsedTime = 10;
+  in.laneSet.hasAudio = true;
+  in.canAdjustAudioVolume = true;
+  struct Case {
+    double percent;
+    bool minus, plus, reset;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, false, true, true, "-∞ dB"},     {100, true, true, false, "0 dB"},  {100.0005, true, true, false, "0 dB"},
+      {200, true, false, true, "+6.0 dB"}, {50, true, true, true, "-6.0 dB"},
+  };
+  for (const Case& c : cases) {
+    in.audioVolumePercent = c.percent;
+    view.setInputs(in);
+    QWidget& audio = child<QWidget>(view, "audio");
+    EXPECT_EQ(audio.findChild<QAbstractButton*>(QStringLiteral("mute")), nullptr) << "no mute button";
+    EXPECT_EQ(child<QAbstractButton>(audio, "volumeDown").isEnabled(), c.minus) << c.percent;
+    EXPECT_EQ(child<QAbstractButton>(audio, "volumeUp").isEnabled(), c.plus) << c.percent;
+    EXPECT_EQ(child<QAbstractButton>(audio, "volumeReset").isEnabled(), c.reset) << c.percent;
+    EXPECT_EQ(child<TimelineFittedLabel>(audio, "volume").text(), QString::fromUtf8(c.text)) << c.percent;
+  }
+  EXPECT_EQ(child<QAbstractButton>(view, "volumeDown").toolTip(), "Lower audio volume");
+  EXPECT_EQ(child<QAbstractButton>(view, "volumeUp").toolTip(), "Raise audio volume");
+  EXPECT_EQ(child<QAbstractButton>(view, "volumeReset").toolTip(), "Reset audio volume");
+
+  in.canAdjustAudioVolume = false;
+  view.setInputs(in);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("volumeUp")), nullptr);
+  EXPECT_NE(view.findChild<QAbstractButton*>(QStringLiteral("mute")), nullptr);
+}
+
+TEST_F(ChunkLanesTest, PlusRaisesTheSelectionsVolumeWithOneUndoStep) {
+  recordAudio();
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "source1"));
+  ASSERT_TRUE(model->canAdjustAudioVolume());
+  auto* plus = view->findChild<QAbstractButton*>(QStringLiteral("volumeUp"));
+  ASSERT_NE(plus, nullptr);
+  view->grab().save(QStringLiteral("audio-label.png"));
+  QTest::mouseClick(plus, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 105);
+  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(child<TimelineFittedLabel>(*view, "volume").text(), "+0.4 dB");
+  QTest::mouseClick(view->findChild<QAbstractButton*>(QStringLiteral("volumeReset")), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 100);
+}
+
+}  // namespace
+}  // namespace vorna::test
