@@ -13,6 +13,7 @@
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelineHeaderBar.hpp"
 #include "ui/timeline/TimelineScale.hpp"
+#include "ui/timeline/TimelineShortcutsSheet.hpp"
 
 namespace vorna {
 
@@ -181,7 +182,8 @@ void TimelinePlaceholderView::setShortcutsSheetPresented(bool presented) {
     shortcutsSheet_->close();
     return;
   }
-  QDialog* sheet = shortcutsSheetFactory_ ? shortcutsSheetFactory_(this) : new QDialog(this);
+  QDialog* sheet =
+      shortcutsSheetFactory_ ? shortcutsSheetFactory_(this) : new TimelineShortcutsSheet(timelineShortcuts(), this);
   if (sheet == nullptr) return;
   sheet->setObjectName(QStringLiteral("timelineShortcutsSheet"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);

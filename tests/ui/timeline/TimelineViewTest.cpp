@@ -553,6 +553,7 @@ TEST(TimelineView, RulerTicksAndLabelsAtTheirColumns) {
 
 class ClaimEveryKey final : public TimelineKeyHandler {
  public:
+  bool takesKey(const QKeyEvent&) const override { return true; }
   bool handleKeyDown(const QKeyEvent& event) override {
     keys.push_back(event.key());
     return true;
