@@ -139,8 +139,10 @@ TimelineLaneSetInputs TimelinePlaceholderView::laneSetInputs() const {
 
 void TimelinePlaceholderView::setHoverTimestamp(std::optional<double> time) {
   if (hoverTimestamp_ == time) return;
+  const auto previousRange = displayedEditRange();
+  const auto previous = hoverTimestamp_;
   hoverTimestamp_ = time;
-  area_->viewport()->update();
+  area_->refreshHover(previous, previousRange);
 }
 
 void TimelinePlaceholderView::setTimelineZoom(double zoom) {
