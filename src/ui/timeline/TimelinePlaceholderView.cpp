@@ -49,6 +49,7 @@ TimelinePlaceholderView::~TimelinePlaceholderView() {
 
 void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
   const double previousPlayhead = inputs_.playheadTime();
+  const auto previousRange = displayedEditRange();
   const bool onlyPlayheadMoved = inputs.playbackTime != inputs_.playbackTime && [&] {
     TimelineViewInputs probe = inputs;
     probe.playbackTime = inputs_.playbackTime;
@@ -80,6 +81,8 @@ void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
   if (onlyPlayheadMoved) {
     header_->refresh();
     area_->refreshPlayhead(previousPlayhead);
+    // A half-set range without hover runs to the cursor.
+    area_->refreshHover(hoverTimestamp_, previousRange);
     area_->scrollPlayheadIntoView();
     return;
   }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,6 +93,26 @@ TEST_F(LanePointerTest, AHalfSetRangeFollowsThePointer) {
   grab = shown->grab();
   EXPECT_TRUE(reddened(grab.pixel(shown->x(3), y))) << "2 s to 4 s shaded";
   EXPECT_FALSE(reddened(grab.pixel(shown->x(6.5), y)));
+}
+
+TEST_F(LanePointerTest, WithoutHoverAHalfSetRangeRunsToTheCursor) {
+  model->setEditRangeEnd(10);
+  model->setPlaybackTime(3);
+  QApplication::processEvents();
+  QImage grab = shown->grab();
+  const int y = free(0).y();
+  EXPECT_TRUE(reddened(grab.pixel(shown->x(4), y))) << "3 s to 10 s shaded";
+  EXPECT_FALSE(reddened(grab.pixel(shown->x(2), y)));
+  // A playback tick repaints strips only, and the band on screen follows the cursor.
+  model->setPlaybackTime(1);
+  QTest::qWait(50);
+  const QPoint origin = shown->inWindow({0, 0});
+  const QImage screen = shown->view.screen()
+                            ->grabWindow(shown->view.winId(), origin.x(), origin.y(), shown->viewport()->width(),
+                                         shown->viewport()->height())
+                            .toImage();
+  EXPECT_TRUE(reddened(screen.pixel(shown->x(2), y)));
+  EXPECT_FALSE(reddened(screen.pixel(shown->x(0.5), y)));
 }
 
 TEST_F(LanePointerTest, AClickSeeksAtThePressAndCompletesTheRangeAtTheRelease) {
