@@ -4,7 +4,9 @@
 // zoom 1 (80 track widths of content). A full repaint, and the repaint of one playback tick
 // (the playhead strips and the capsule); plus the hit test of a press among the 500 chunks
 // and one chunk-drag move (the chunks to drag, the drop index, the repaint of the moved chunk
-// rows and the indicator), with the workspace's own drop rules.
+// rows and the indicator), with the workspace's own drop rules; and one hover move over the
+// lanes with only an In point set (the band, the hover line and the capsule follow the
+// pointer).
 // Goal: a tick under 2 ms and a full repaint under 16 ms.
 
 #include <benchmark/benchmark.h>
@@ -178,9 +180,28 @@ void chunkDragMove(benchmark::State& state) {
   }
 }
 
+void hoverMove(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)));
+  if (!sized(f, state)) return;
+  TimelineViewInputs inputs = f.view.inputs();
+  inputs.selection.editRangeStart = 3580;
+  f.view.setInputs(inputs);
+  // From 600 points into the visible track, 1.75 points a move, over 70 points.
+  const double from = f.view.area().scale().timeForOffset(f.view.area().horizontalScrollBar()->value() + 600);
+  const double step = 0.25 * f.view.displayDuration() / f.view.area().scale().contentWidth * 7;
+  int i = 0;
+  for (auto _ : state) {
+    const auto previousHover = f.view.hoverTimestamp();
+    const auto previousRange = f.view.displayedEditRange();
+    f.view.setHoverTimestamp(from + step * (i++ % 40));
+    f.paint(f.view.area().hoverChangeRegion(previousHover, previousRange));
+  }
+}
+
 BENCHMARK(fullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(hoverMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkHitTest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

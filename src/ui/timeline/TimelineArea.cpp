@@ -377,6 +377,11 @@ bool TimelineArea::wheelScroll(QWheelEvent& event) {
 
 void TimelineArea::refreshHover(std::optional<double> previousHover,
                                 std::optional<std::pair<double, double>> previousRange) {
+  viewport()->update(hoverChangeRegion(previousHover, previousRange));
+}
+
+QRegion TimelineArea::hoverChangeRegion(std::optional<double> previousHover,
+                                        std::optional<std::pair<double, double>> previousRange) const {
   const TimelineAreaFrame f = frame();
   const double offset = horizontalScrollBar()->value();
   auto lineX = [&](std::optional<double> time) -> std::optional<double> {
@@ -395,7 +400,7 @@ void TimelineArea::refreshHover(std::optional<double> previousHover,
   for (const auto& time : {previousHover, view_.hoverTimestamp()}) {
     region += frameCapsuleRect(f, time.value_or(view_.playheadTime()), metrics).toAlignedRect().adjusted(-2, -2, 2, 2);
   }
-  viewport()->update(region);
+  return region;
 }
 
 void TimelineArea::showGroupMenu(QPoint globalPosition) {

@@ -47,6 +47,8 @@ class TimelineArea final : public QAbstractScrollArea {
   // Repaints what a move of the hover changes: the old and new hover lines, the edit-range
   // band between its old and new ends, and the ruler's capsule.
   void refreshHover(std::optional<double> previousHover, std::optional<std::pair<double, double>> previousRange);
+  QRegion hoverChangeRegion(std::optional<double> previousHover,
+                            std::optional<std::pair<double, double>> previousRange) const;
   // Keeps the playhead a quarter of the width from the edges while playing and zoomed in.
   void scrollPlayheadIntoView();
 

@@ -9,7 +9,9 @@
 //
 // An event that moves nothing because its delta is 0.05 or less, or because the content fits
 // its view, is left to the lanes' vertical scrolling; an event that moves the timeline, or
-// would move it past either end (held there), is consumed. Pure.
+// would move it past either end (held there), is consumed. What it moves is the timeline
+// area's own horizontal scroll bar (TimelineArea.hpp), known from the area's creation, so
+// no event is lost to a scroll view not yet found. Pure.
 
 #include <QPoint>
 #include <optional>
