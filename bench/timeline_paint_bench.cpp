@@ -6,7 +6,9 @@
 // and one chunk-drag move (the chunks to drag, the drop index, the repaint of the moved chunk
 // rows and the indicator), with the workspace's own drop rules. With the audio lane: 500 clips,
 // each over a file of 60,000 waveform samples, painted full and for one playback tick at both
-// zooms, and the bucket reduction of one clip alone (what the cache spares later paints).
+// zooms, and the bucket reduction of one clip alone (what the cache spares later paints); and
+// one hover move over the lanes with only an In point set (the band, the hover line and the
+// capsule follow the pointer).
 // Goal: a tick under 2 ms and a full repaint under 16 ms.
 
 #include <benchmark/benchmark.h>
@@ -238,9 +240,28 @@ void waveformBuckets(benchmark::State& state) {
   }
 }
 
+void hoverMove(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)));
+  if (!sized(f, state)) return;
+  TimelineViewInputs inputs = f.view.inputs();
+  inputs.selection.editRangeStart = 3580;
+  f.view.setInputs(inputs);
+  // From 600 points into the visible track, 1.75 points a move, over 70 points.
+  const double from = f.view.area().scale().timeForOffset(f.view.area().horizontalScrollBar()->value() + 600);
+  const double step = 0.25 * f.view.displayDuration() / f.view.area().scale().contentWidth * 7;
+  int i = 0;
+  for (auto _ : state) {
+    const auto previousHover = f.view.hoverTimestamp();
+    const auto previousRange = f.view.displayedEditRange();
+    f.view.setHoverTimestamp(from + step * (i++ % 40));
+    f.paint(f.view.area().hoverChangeRegion(previousHover, previousRange));
+  }
+}
+
 BENCHMARK(fullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(hoverMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkHitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(audioFullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(audioPlaybackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -12,14 +12,16 @@
 // on a collapsed range selects its first block; a press on a shape bar selects it under 5
 // points and moves it from 5, and one on the selected shape's trim handle trims at once, the
 // Shapes lane showing where the drop would land while the drag runs; any other press is a
-// track drag that seeks, or completes a half-set range on release. A right press on a chunk or audio clip opens its
-// menu. The viewport keeps the mouse grab for the whole press, so a release outside it ends
+// track drag that seeks, or completes a half-set range on release, except where the pointer
+// lies on a chunk of the media band (TimelineTrackPointer.hpp). A right press on a chunk or
+// audio clip opens its menu. The viewport keeps the mouse grab for the whole press, so a release outside it ends
 // a drag as usual; a lost grab, a window deactivation or the view being hidden cancel it.
-// The wheel scrolls sideways while zoomed in and is then consumed. Main thread only.
+// The wheel scrolls sideways while zoomed in (TimelineWheelScroll.hpp) and is then consumed. Main thread only.
 
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <optional>
+#include <utility>
 
 #include "ui/style/DropShadowCache.hpp"
 #include "ui/timeline/AudioWaveformCache.hpp"
@@ -52,6 +54,11 @@ class TimelineArea final : public QAbstractScrollArea {
   // Repaints what a chunk drag changes: the media rows and the drop indicator's old and new
   // strips.
   void refreshChunkDrag();
+  // Repaints what a move of the hover changes: the old and new hover lines, the edit-range
+  // band between its old and new ends, and the ruler's capsule.
+  void refreshHover(std::optional<double> previousHover, std::optional<std::pair<double, double>> previousRange);
+  QRegion hoverChangeRegion(std::optional<double> previousHover,
+                            std::optional<std::pair<double, double>> previousRange) const;
   // Keeps the playhead a quarter of the width from the edges while playing and zoomed in.
   void scrollPlayheadIntoView();
 
@@ -79,6 +86,7 @@ class TimelineArea final : public QAbstractScrollArea {
 
   QPointF lanePointOf(QPointF viewportPoint) const;
   double timeAtViewportX(double x) const;
+  bool pointLiesOnChunk(QPointF viewportPoint) const;
   void placeChildren();
   void updateScrollRanges();
   void handleHover(QPointF point);

@@ -105,7 +105,7 @@ TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
 
 TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, TimelinePlaceholderView& view,
                                            QObject* parent)
-    : QObject(parent), model_(model), view_(view) {
+    : QObject(parent), model_(model), view_(view), shortcuts_(model, view) {
   using M = RecordingWorkspaceModel;
   for (auto signal : {&M::timelineChanged, &M::projectMetadataChanged}) {
     connect(&model_, signal, this, [this] {
@@ -126,6 +126,7 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
     update();
   });
   view_.setActions(timelineViewActions(model_));
+  view_.setKeyHandler(&shortcuts_);
   rebuildActionBlocks();
   rebuildWaveformSamples();
   update();
@@ -134,6 +135,8 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
 void TimelineModelBinding::rebuildWaveformSamples() {
   waveformSamples_ = std::make_shared<const TimelineWaveformSamples>(model_.audioWaveformSamples());
 }
+
+TimelineModelBinding::~TimelineModelBinding() { view_.setKeyHandler(nullptr); }
 
 void TimelineModelBinding::rebuildActionBlocks() {
   actionBlocks_ = actionBlocks(model_.timeline(), model_.projectMetadata().compositionState);
