@@ -177,8 +177,9 @@ TEST_F(ChunkLanesTest, OutAndBackWithinFivePointsIsAClickThatLeavesNoDrag) {
   const QRgb body = over(VornaPalette::source1(), 0.82, laneBackground());
   EXPECT_LT(colourDistance(grab.pixel(QPointF(bar.center().x(), bar.top() + 8).toPoint()), body), 6);
 
-  // The lanes take presses again: one on the empty gap between two chunks seeks.
-  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(12, "source1"));
+  // The lanes take presses again: one on the Layout lane seeks (a press on the media band over
+  // a chunk's time belongs to the chunks).
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(12, "layout"));
   EXPECT_NEAR(model->playbackTime(), 12, 0.1);
 }
 
