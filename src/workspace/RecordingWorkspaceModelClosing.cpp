@@ -30,12 +30,12 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
     if (start->phase == RecordingStart::Phase::capture) {
       co_await qCoro(start->ended->future()).waitForFinished();
       if (!guard) co_return;
-    } else {
-      start->countdownStep.reset();
-      setRecordCountdownValue(std::nullopt);
-      setRecordingState(start->previousState);
-      setIsPreparingRecording(false);
     }
+    // What the start changed before it could roll back: the countdown, and the flag.
+    start->countdownStep.reset();
+    setRecordCountdownValue(std::nullopt);
+    if (state_.recordingState == RecordingState::countdown) setRecordingState(start->previousState);
+    setIsPreparingRecording(false);
   }
 
   co_await stopExportForClosing();
