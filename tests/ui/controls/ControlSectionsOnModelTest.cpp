@@ -191,6 +191,19 @@ TEST_F(SectionsOnModel, AnEmptyListAndAnEntryWithoutIdCountAsNoAudio) {
   settle();
   EXPECT_FALSE(audio.isPickerPresented());
   EXPECT_FALSE(view->isAudioInputPickerPresented());
+  EXPECT_FALSE(model->selectedAudioInput().has_value());
+
+  // Chosen while a take runs: saved for recovery.
+  model->setRecordingState(RecordingState::recording);
+  forgetPackage();
+  audio.setPickerPresented(true);
+  settle();
+  ASSERT_TRUE(audio.isEnabled());
+  QTest::mouseClick(audio.pickerContent()->optionRows()[1], Qt::LeftButton);
+  EXPECT_EQ(model->selectedAudioInput(), (AudioInputDefinition{"mic-1", "<i>Desk</i>"}));
+  ASSERT_TRUE(packageWritten());
+  EXPECT_TRUE(json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(store->paths().workspaceJSON))
+                  .recovery.needsRecovery);
 }
 
 TEST_F(SectionsOnModel, ShapeToolsFollowTheSelectedShape) {

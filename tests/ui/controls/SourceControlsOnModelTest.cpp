@@ -119,6 +119,21 @@ TEST_F(SourceCardsOnModel, AnUnboundSlotOffersOnlyTheChoice) {
   model->setSourcePreviewErrorMessages({});
   settle();
   EXPECT_FALSE(first.previewError()->isVisible());
+
+  // A bound camera's error offers its privacy settings: the gear asks for the camera pane.
+  SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
+  camera.kind = SourceKind::cameraCapture;
+  camera.displayName = "Camera\nline";
+  camera.deviceID = "missing-camera";
+  model->setSource1(camera);
+  model->setSourcePreviewErrorMessages({{SourceID::source1, "Camera unavailable"}});
+  settle();
+  EXPECT_EQ(first.sourceNameLabel()->shownLines().value(0), "Camera line") << "one line";
+  EXPECT_EQ(first.pickerButton()->symbolName(), "video");
+  IconTileButton& gear = *first.previewError()->settingsButton();
+  ASSERT_TRUE(gear.isVisible());
+  QTest::mouseClick(&gear, Qt::LeftButton);
+  EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::camera);
 }
 
 TEST_F(SourceCardsOnModel, ThePickerRefreshesThenOpensAndAChoiceBindsTheSlot) {
