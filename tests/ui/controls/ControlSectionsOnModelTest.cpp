@@ -288,6 +288,18 @@ TEST_F(SectionsOnModel, ABlurredShapesColoursAreDimmedOnScreen) {
   test::saveGrabForReview(test::grabOf(*view), "sections-blur");
   EXPECT_GT(qRed(bright), 180);
   EXPECT_LT(qRed(dimmed), qRed(bright) * 0.6);
+
+  // The ring still marks the shape's colour: the accent on the selected swatch's edge, not on
+  // another's.
+  auto ringOf = [&](ShapeColor color) {
+    ShapeSwatchButton& swatch = *shapes.swatch(color);
+    return test::grabOf(*view).pixel(swatch.mapTo(view.get(), QPoint(swatch.width() / 2, 3)));
+  };
+  const QRgb accent =
+      test::blend(VornaPalette::accent(), ShapesSectionView::kDimmedColourOpacity,
+                  QColor(test::grabOf(*view).pixel(shapes.colourGroup()->mapTo(view.get(), QPoint(1, 1)))));
+  EXPECT_LE(test::colourDistance(ringOf(ShapeColor::red), accent), 40);
+  EXPECT_GT(test::colourDistance(ringOf(ShapeColor::black), accent), 60);
 }
 
 TEST_F(SectionsOnModel, GuideSwitchesStoreOnlyAChangeAndSave) {
@@ -407,6 +419,19 @@ TEST_F(SectionsOnModel, TheChooseButtonReachesTheImageChooser) {
 }
 
 TEST_F(SectionsOnModel, TheGateDisablesShapesAndAudioButNotAspect) {
+  // An open picker is a window of its own: it follows its section.
+  AudioInputSectionView& audio = only<AudioInputSectionView>();
+  audio.setPickerPresented(true);
+  settle();
+  ASSERT_TRUE(audio.pickerPopover()->isEnabled());
+  model->setIsExporting(true);
+  settle();
+  EXPECT_FALSE(audio.pickerPopover()->isEnabled());
+  model->setIsExporting(false);
+  settle();
+  EXPECT_TRUE(audio.pickerPopover()->isEnabled());
+  audio.setPickerPresented(false);
+
   model->setIsExporting(true);
   QCoreApplication::processEvents();
   settle();
