@@ -197,7 +197,11 @@ void SourceControlsView::showInputs(const SourceControlsInputs& inputs) {
       inputs.sourceAspectRatio != before.sourceAspectRatio || inputs.targetAspectRatio != before.targetAspectRatio)
     framing_->setState(composition.framing(sourceID_), inputs.sourceAspectRatio, inputs.targetAspectRatio);
 
-  if (SourcePickerContent* picker = pickerContent()) {
+  // The picker shows the options, the refresh and the binding; a live frame changes none.
+  SourcePickerContent* picker = pickerContent();
+  if (picker &&
+      (first || inputs.sourceOptions != before.sourceOptions ||
+       inputs.isRefreshingSourceOptions != before.isRefreshingSourceOptions || inputs.source != before.source)) {
     picker->showState(inputs.sourceOptions, inputs.isRefreshingSourceOptions, inputs.source);
     popover_->reposition();
   }

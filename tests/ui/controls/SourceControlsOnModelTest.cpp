@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include "ControlsTestSupport.hpp"
@@ -242,6 +243,20 @@ TEST_F(SourceCardsOnModel, ThePickerFollowsTheModelAndClosesWithoutAChange) {
   settle();
   EXPECT_FALSE(first.isSourcePickerPresented());
   EXPECT_FALSE(model->source1().kind.has_value());
+}
+
+TEST_F(SourceCardsOnModel, ThePanelMayGoWhileAPickerIsOpenOrOpening) {
+  card(SourceID::source1).setSourcePickerPresented(true);
+  settle();
+  QPointer<Popover> popover = card(SourceID::source1).pickerPopover();
+  ASSERT_TRUE(popover && popover->isVisible());
+  // Card 2's picker waits for a refresh when the panel goes: it opens nothing afterwards.
+  QTest::mouseClick(card(SourceID::source2).pickerButton(), Qt::LeftButton);
+  ASSERT_TRUE(model->isRefreshingSourceOptions());
+  view.reset();
+  EXPECT_TRUE(popover.isNull());
+  ASSERT_TRUE(runEventsUntil([&] { return !model->isRefreshingSourceOptions(); }));
+  settle();
 }
 
 TEST_F(SourceCardsOnModel, AnInvertedLayoutShowsAndSetsEachSlotsOwnShare) {
