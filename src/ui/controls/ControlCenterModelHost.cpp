@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "ui/controls/ControlCenterSectionsHost.hpp"
 #include "ui/controls/ControlCenterTexts.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
@@ -176,6 +177,9 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
         &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
         &RecordingWorkspaceModel::isExportFormPresentedChanged})
     QObject::connect(&model, signal, &view, refresh);
+
+  // The source cards and the audio, shapes and Aspect sections, each bound on its own.
+  installControlCenterSections(view, model);
 }
 
 }  // namespace vorna

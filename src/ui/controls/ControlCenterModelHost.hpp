@@ -33,8 +33,9 @@ std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& mod
 
 ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model);
 
-// Schedules a refresh of `view` on each change the panel shows; the connections end with
-// either object.
+// Schedules a refresh of `view` on each change the panel shows, and fills its section slots
+// with the source cards and sections bound to `model` (ControlCenterSectionsHost); the
+// connections end with either object.
 void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& model);
 
 }  // namespace vorna

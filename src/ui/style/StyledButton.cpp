@@ -199,7 +199,8 @@ void StyledButton::paintEvent(QPaintEvent*) {
   const double titleWidth = title.isEmpty() ? 0 : metrics.horizontalAdvance(title);
   const double contentWidth =
       contentFrame_ ? std::min(available, contentFrame_->width()) : std::min(available, symbolPart + titleWidth);
-  double x = bounds.center().x() - contentWidth / 2;
+  double x = contentAlignment_.testFlag(Qt::AlignLeft) ? bounds.left() + horizontalPadding()
+                                                       : bounds.center().x() - contentWidth / 2;
   if (contentFrame_ && !symbolName_.isEmpty() && title.isEmpty()) x = bounds.center().x() - side / 2;
   const double centreY = bounds.center().y();
   if (side > 0) {
@@ -211,6 +212,11 @@ void StyledButton::paintEvent(QPaintEvent*) {
     painter.setPen(color);
     painter.drawText(QRectF(x, bounds.top(), titleWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
   }
+}
+
+void StyledButton::setContentAlignment(Qt::Alignment alignment) {
+  contentAlignment_ = alignment;
+  update();
 }
 
 void StyledButton::enterEvent(QEnterEvent* event) {

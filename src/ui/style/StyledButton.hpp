@@ -68,6 +68,9 @@ class StyledButton : public QAbstractButton {
 
   // Tooltip; for a button without a title also its accessible name.
   void setHelp(const QString& help);
+  // Where the content sits in a button wider than it: centred (the default), or at the
+  // leading edge after the padding (Qt::AlignLeft), as in a full-width list action.
+  void setContentAlignment(Qt::Alignment alignment);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -94,6 +97,7 @@ class StyledButton : public QAbstractButton {
   std::optional<QColor> foreground_;
   std::optional<double> symbolSide_;
   std::optional<QSizeF> contentFrame_;
+  Qt::Alignment contentAlignment_ = Qt::AlignHCenter;
   bool isHovered_ = false;
 };
 

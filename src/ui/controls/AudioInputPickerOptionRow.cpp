@@ -1,0 +1,88 @@
+#include "ui/controls/AudioInputPickerOptionRow.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "ui/controls/ControlText.hpp"
+#include "ui/style/FittedText.hpp"
+#include "ui/style/SymbolIcons.hpp"
+#include "ui/style/TextStyles.hpp"
+#include "ui/style/VornaPalette.hpp"
+
+namespace vorna {
+
+namespace {
+
+constexpr double kPadding = 8;
+constexpr double kIconFrame = 18;
+constexpr double kCheckSide = 14;
+
+QString oneLine(const std::string& text) {
+  QString line = QString::fromStdString(text);
+  for (QChar breakCharacter : {QChar('\n'), QChar('\r'), QChar(0x2028), QChar(0x2029)})
+    line.replace(breakCharacter, QChar(' '));
+  return line;
+}
+
+QFont nameFont() { return textFont(TextStyle::caption, TextWeight::semibold); }
+
+}  // namespace
+
+AudioInputPickerOptionRow::AudioInputPickerOptionRow(AudioInputDefinition input, bool isSelected, QWidget* parent)
+    : QAbstractButton(parent), input_(std::move(input)) {
+  setCheckable(true);
+  setChecked(isSelected);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setAccessibleName(oneLine(input_.displayName));
+}
+
+QRectF AudioInputPickerOptionRow::textRect() const {
+  const double left = kPadding + kIconFrame + 8;
+  const double right = width() - kPadding - 8 - (isChecked() ? kCheckSide : 0);
+  return {left, kPadding, std::max(0.0, right - left), height() - 2 * kPadding};
+}
+
+QString AudioInputPickerOptionRow::shownName() const {
+  return fitText(oneLine(input_.displayName), nameFont(), textRect().width(), 1.0).lines.value(0);
+}
+
+QSize AudioInputPickerOptionRow::sizeHint() const {
+  return {200, static_cast<int>(std::ceil(QFontMetricsF(nameFont()).height() + 2 * kPadding))};
+}
+
+QSize AudioInputPickerOptionRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void AudioInputPickerOptionRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool selected = isChecked();
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  painter.fillPath(shape, selected ? VornaPalette::withOpacity(VornaPalette::accent(), isDown() ? 0.16 : 0.1)
+                                   : VornaPalette::withOpacity(Qt::white, isDown() ? 0.08 : 0.045));
+  painter.setPen(QPen(
+      selected ? VornaPalette::withOpacity(VornaPalette::accent(), 0.28) : VornaPalette::withOpacity(Qt::white, 0.04),
+      1));
+  painter.drawPath(shape);
+  if (hasFocus()) {
+    painter.setPen(QPen(VornaPalette::withOpacity(VornaPalette::accent(), 0.9), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+  }
+
+  const double iconSide = 14;
+  drawSymbol(painter, QRectF(kPadding + (kIconFrame - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide),
+             QStringLiteral("mic"), selected ? VornaPalette::accent() : secondaryTextColor());
+  const QRectF text = textRect();
+  const FittedText name = fitText(oneLine(input_.displayName), nameFont(), text.width(), 1.0);
+  painter.setPen(primaryTextColor());
+  drawFittedText(painter, QRectF(text.left(), (height() - name.height()) / 2, text.width(), name.height()),
+                 Qt::AlignLeft | Qt::AlignTop, name);
+  if (selected)
+    drawSymbol(painter, QRectF(width() - kPadding - kCheckSide, (height() - kCheckSide) / 2, kCheckSide, kCheckSide),
+               QStringLiteral("checkmark.circle.fill"), VornaPalette::accent());
+}
+
+}  // namespace vorna

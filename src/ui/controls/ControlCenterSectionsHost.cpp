@@ -1,0 +1,208 @@
+#include "ui/controls/ControlCenterSectionsHost.hpp"
+
+#include <QPointer>
+
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/SourceCardValues.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+namespace vorna {
+
+namespace {
+
+using Model = RecordingWorkspaceModel;
+
+QCoro::Task<void> refreshSourceOptionsOf(QPointer<Model> model) {
+  if (model) co_await model->refreshSourceOptions();
+}
+
+// Schedules a refresh of `view` on each of the `changes` signals of `model`; the connections end with
+// either object.
+template <class View>
+void refreshOn(View& view, Model& model, std::initializer_list<void (Model::*)()> changes) {
+  for (auto signal : changes) QObject::connect(&model, signal, &view, [&view] { view.scheduleRefresh(); });
+}
+
+}  // namespace
+
+SourceControlsInputs readSourceControlsInputs(const Model& model, SourceID slot) {
+  SourceControlsInputs inputs;
+  inputs.source = slot == SourceID::source1 ? model.source1() : model.source2();
+  inputs.composition = model.compositionState();
+  inputs.sourceOptions = model.sourceOptions();
+  inputs.isRefreshingSourceOptions = model.isRefreshingSourceOptions();
+  const auto& errors = model.sourcePreviewErrorMessages();
+  if (const auto error = errors.find(slot); error != errors.end())
+    inputs.previewError = QString::fromStdString(error->second);
+  inputs.canOpenPermissionSettings = inputs.source.kind.has_value();
+  if (model.activeControlledSource() == slot && !model.windowStageStatus().empty())
+    inputs.windowStageStatus = QString::fromStdString(model.windowStageStatus());
+
+  const auto& frames = model.sourcePreviewFrames();
+  const auto frame = frames.find(slot);
+  std::optional<QImage> liveFrame;
+  std::optional<double> clipRatio;
+  if (frame != frames.end() && !frame->second.image.isNull())
+    liveFrame = frame->second.image;
+  else if (const auto clip = model.sourcePlaybackClip(slot))
+    clipRatio = clip->sourceAspectRatio;
+  inputs.sourceAspectRatio = cardSourceAspectRatio(liveFrame, clipRatio, inputs.source.kind);
+  inputs.targetAspectRatio = cardTargetAspectRatio(inputs.composition, slot);
+  return inputs;
+}
+
+SourceControlsBinding sourceControlsBinding(Model& model) {
+  QPointer<Model> guard(&model);
+  SourceControlsBinding binding;
+  binding.read = [guard](SourceID slot) {
+    return guard ? readSourceControlsInputs(*guard, slot) : SourceControlsInputs{};
+  };
+  SourceControlsActions& actions = binding.actions;
+  actions.refreshSourceOptions = [guard] { return refreshSourceOptionsOf(guard); };
+  actions.selectSource = [guard](const CaptureSourceOption& option, SourceID slot) {
+    if (guard) guard->selectSource(option, slot);
+  };
+  actions.clearSource = [guard](SourceID slot) {
+    if (guard) guard->clearSource(slot);
+  };
+  actions.toggleSourceVisible = [guard](SourceID slot) {
+    if (guard) guard->toggleSourceVisible(slot);
+  };
+  actions.openPermissionSettings = [guard](SourceID slot) {
+    if (guard) guard->openPermissionSettings(slot);
+  };
+  actions.setSplit = [guard](SourceID slot, SplitValue value) {
+    if (guard) guard->setSplit(slot, value);
+  };
+  actions.setZoom = [guard](ZoomLevel level, SourceID slot) {
+    if (guard) guard->setZoom(level, slot);
+  };
+  actions.stageWindow = [guard](bool stage, SourceID slot) {
+    if (guard) guard->stageWindows(stage, slot);
+  };
+  actions.setFraming = [guard](const SourceFraming& framing, SourceID slot) {
+    if (guard) guard->setFraming(framing, slot);
+  };
+  actions.resetFramingPosition = [guard](SourceID slot, double x, double y) {
+    if (guard) guard->setFramingPosition(slot, x, y, true);
+  };
+  return binding;
+}
+
+AudioInputSectionBinding audioInputSectionBinding(Model& model) {
+  QPointer<Model> guard(&model);
+  AudioInputSectionBinding binding;
+  binding.read = [guard] {
+    AudioInputSectionInputs inputs;
+    if (!guard) return inputs;
+    inputs.selectedAudioInput = guard->selectedAudioInput();
+    inputs.audioInputOptions = guard->audioInputOptions();
+    inputs.isRefreshingSourceOptions = guard->isRefreshingSourceOptions();
+    return inputs;
+  };
+  binding.actions.refreshSourceOptions = [guard] { return refreshSourceOptionsOf(guard); };
+  binding.actions.chooseAudioInput = [guard](std::optional<AudioInputDefinition> input) {
+    if (!guard) return;
+    if (input && input->id.empty()) input.reset();
+    guard->setSelectedAudioInput(std::move(input));
+    guard->autosave(guard->isCaptureActive());
+  };
+  return binding;
+}
+
+ShapesSectionBinding shapesSectionBinding(Model& model) {
+  QPointer<Model> guard(&model);
+  ShapesSectionBinding binding;
+  binding.read = [guard] {
+    ShapesSectionInputs inputs;
+    if (!guard) return inputs;
+    if (const auto shape = guard->selectedShape())
+      inputs.selectedShape = SelectedShapeLook{shape->kind, shape->style, shape->color};
+    return inputs;
+  };
+  binding.actions.addShape = [guard] {
+    if (guard) guard->addShape();
+  };
+  binding.actions.setKind = [guard](ShapeKind kind) {
+    if (guard) guard->setSelectedShapeKind(kind);
+  };
+  binding.actions.setStyle = [guard](ShapeStyle style) {
+    if (guard) guard->setSelectedShapeStyle(style);
+  };
+  binding.actions.setColor = [guard](ShapeColor color) {
+    if (guard) guard->setSelectedShapeColor(color);
+  };
+  return binding;
+}
+
+AspectControlsBinding aspectControlsBinding(Model& model) {
+  QPointer<Model> guard(&model);
+  AspectControlsBinding binding;
+  binding.read = [guard] {
+    AspectControlsInputs inputs;
+    if (!guard) return inputs;
+    inputs.isSafeZonesVisible = guard->isSafeZonesVisible();
+    inputs.isTransitionPreviewVisible = guard->isTransitionPreviewVisible();
+    inputs.watermark = guard->projectMetadata().watermarkSettings;
+    return inputs;
+  };
+  AspectControlsActions& actions = binding.actions;
+  actions.setSafeZonesVisible = [guard](bool value) {
+    if (guard) guard->setIsSafeZonesVisible(value);
+  };
+  actions.setTransitionPreviewVisible = [guard](bool value) {
+    if (guard) guard->setIsTransitionPreviewVisible(value);
+  };
+  actions.autosave = [guard] {
+    if (guard) guard->autosave(guard->isCaptureActive());
+  };
+  actions.setWatermarkVisible = [guard](bool value) {
+    if (guard) guard->setWatermarkVisible(value);
+  };
+  actions.chooseCustomWatermark = [guard] {
+    if (guard) guard->chooseCustomWatermark();
+  };
+  actions.resetCustomWatermark = [guard] {
+    if (guard) guard->resetCustomWatermark();
+  };
+  actions.setCustomWatermarkSize = [guard](double percent) {
+    if (guard) guard->setCustomWatermarkSize(percent);
+  };
+  actions.setWatermarkPlacement = [guard](WatermarkPlacement placement) {
+    if (guard) guard->setWatermarkPlacement(placement);
+  };
+  return binding;
+}
+
+void installControlCenterSections(ControlCenterView& view, Model& model) {
+  for (SourceID slot : {SourceID::source1, SourceID::source2}) {
+    auto* card = new SourceControlsView(slot, sourceControlsBinding(model));
+    view.setSourceCard(slot, card);
+    refreshOn(*card, model,
+              {&Model::source1Changed, &Model::source2Changed, &Model::compositionStateChanged,
+               &Model::sourceOptionsChanged, &Model::isRefreshingSourceOptionsChanged,
+               &Model::sourcePreviewFramesChanged, &Model::sourcePreviewErrorMessagesChanged,
+               &Model::activeControlledSourceChanged, &Model::windowStageStatusChanged, &Model::timelineChanged,
+               &Model::playbackTimeChanged, &Model::recordingStateChanged});
+  }
+
+  auto* audio = new AudioInputSectionView(audioInputSectionBinding(model));
+  view.setAudioSection(audio);
+  QObject::connect(audio, &AudioInputSectionView::pickerPresentedChanged, &view,
+                   &ControlCenterView::setAudioInputPickerPresented);
+  refreshOn(
+      *audio, model,
+      {&Model::selectedAudioInputChanged, &Model::audioInputOptionsChanged, &Model::isRefreshingSourceOptionsChanged});
+
+  auto* shapes = new ShapesSectionView(shapesSectionBinding(model));
+  view.setShapesSection(shapes);
+  refreshOn(*shapes, model, {&Model::selectedShapeIDChanged, &Model::timelineChanged});
+
+  auto* aspect = new AspectControlsView(aspectControlsBinding(model));
+  view.setAspectContent(aspect);
+  refreshOn(
+      *aspect, model,
+      {&Model::isSafeZonesVisibleChanged, &Model::isTransitionPreviewVisibleChanged, &Model::projectMetadataChanged});
+}
+
+}  // namespace vorna
