@@ -3,6 +3,7 @@
 #include "timeline/ActionBlocks.hpp"
 #include "ui/timeline/AudioTimelineClips.hpp"
 #include "ui/timeline/ShapeTimelineRows.hpp"
+#include "ui/timeline/TimelineAudioPlaybackView.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -118,6 +119,7 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
     connect(&model_, signal, this, [this] { update(); });
   }
   view_.setActions(timelineViewActions(model_));
+  view_.setAudioPlayerFactory([&clock = model_.clock()] { return std::make_unique<TimelineAudioPlaybackView>(clock); });
   rebuildActionBlocks();
   update();
 }

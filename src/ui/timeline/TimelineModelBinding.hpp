@@ -3,7 +3,9 @@
 // Connects a timeline view to the workspace model: fills the view's inputs from the model's
 // properties whenever one of them changes, and its callbacks with the model's operations.
 // The action blocks are built once per change of the timeline or of the stored composition
-// (their base), never per paint. Main thread only; the binding lives no longer than either.
+// (their base), never per paint. The view plays the timeline's audio through a
+// `TimelineAudioPlaybackView` timed by the model's clock. Main thread only; the binding lives
+// no longer than either.
 
 #include <QObject>
 #include <vector>
