@@ -107,6 +107,14 @@ void ExportAudioMix::readClip(Clip& clip, float* out, std::int64_t from, std::in
   }
 }
 
+void ExportAudioMix::openAhead(std::int64_t frame) {
+  for (auto& clip : clips_) {
+    if (clip->decoder || clip->exhausted || clip->first < position_ || clip->first >= frame) continue;
+    // Mixing nothing at the clip's first frame opens its decoder there.
+    mixClip(*clip, nullptr, clip->first, clip->first);
+  }
+}
+
 void ExportAudioMix::seek(std::int64_t frame) {
   position_ = std::clamp<std::int64_t>(frame, 0, frameCount_);
   for (auto& clip : clips_) {

@@ -64,6 +64,12 @@ class ExportAudioMix {
   // the sample it then needs.
   void seek(std::int64_t frame);
 
+  // Opens, ahead of time, the decoders of the clips that start between the position and
+  // `frame`, positioned at their first sample, so that reaching them later reads samples only.
+  // A file that cannot be opened is handled as when it is reached. Throws MediaError only
+  // under `ReadFailure::fail`.
+  void openAhead(std::int64_t frame);
+
   // Replaces the gain envelope from the next run on; no file is opened or closed.
   void setEnvelope(AudioGainEnvelope envelope) { envelope_ = std::move(envelope); }
   const AudioGainEnvelope& envelope() const { return envelope_; }

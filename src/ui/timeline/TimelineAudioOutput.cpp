@@ -23,6 +23,8 @@ constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(float));
 constexpr int kMixFrames = 1024;
 // The worker tops the output's buffer up this often; well below the buffer's length.
 constexpr std::chrono::milliseconds kFeedInterval{10};
+// How far ahead of the stream the files of the coming pieces are opened (frames).
+constexpr std::int64_t kOpenAhead = kFormat.sampleRate / 2;
 
 std::int64_t framesOf(double seconds) {
   return std::isfinite(seconds) ? std::max<std::int64_t>(0, std::llround(seconds * kFormat.sampleRate)) : 0;
@@ -194,6 +196,10 @@ class TimelineAudioOutput::Worker final : public QObject {
         silentFrom_ = position_;
       } else {
         write(static_cast<int>(sink_->bytesFree() / kFrameBytes));
+        // With the buffer just filled, the next pieces' files open now rather than when the
+        // stream reaches them.
+        if (mix_) mix_->openAhead(position_ + kOpenAhead);
+        countOpens();
       }
     }
     publish();

@@ -12,8 +12,8 @@
 // without waiting. Until the worker has applied a seek or a new item, `currentTime` gives the
 // time asked for, so a seek is seen at once.
 //
-// Decoders are opened by the mix when the stream reaches a piece and closed when it has passed
-// it; a seek closes them all. An output that cannot start (no sound server, the device gone)
+// Decoders are opened by the mix half a second before the stream reaches a piece and closed
+// when it has passed it; a seek closes them all. An output that cannot start (no sound server, the device gone)
 // or that fails while playing leaves the stream silent: the time then runs on the steady
 // clock, nothing is reported, and the output is tried again at the next play, seek or item.
 // Destruction stops the sound and joins the worker.
@@ -38,7 +38,7 @@ class TimelineAudioOutput {
     // looked up at each start.
     QByteArray deviceID;
     // How much sound is handed over ahead of what is heard.
-    std::chrono::milliseconds buffer{80};
+    std::chrono::milliseconds buffer{100};
   };
 
   explicit TimelineAudioOutput(Settings settings);

@@ -138,6 +138,11 @@ void NullSinkMonitor::startRecording() {
   });
 }
 
+double NullSinkMonitor::recordedSeconds() {
+  std::lock_guard guard(lock_);
+  return static_cast<double>(samples_.size()) / 2 / kAudioRate;
+}
+
 std::vector<float> NullSinkMonitor::stopRecording() {
   stopping_.store(true);
   if (recorder_.joinable()) recorder_.join();

@@ -54,7 +54,10 @@ class NullSinkMonitor {
   // The sink's device id as Qt Multimedia lists it; the constructor waits until it does.
   QByteArray deviceID() const { return QByteArray::fromStdString(name_); }
 
+  // A null sink's monitor hands its sound over in bursts, up to a few seconds late: a recording
+  // is measured by what it holds, never by the wall clock.
   void startRecording();
+  double recordedSeconds();
   // What the monitor gave since `startRecording`, interleaved.
   std::vector<float> stopRecording();
 

@@ -54,11 +54,14 @@ class TimelineAudioHeardTest : public test::TempDirTest {
     ASSERT_TRUE(view->player().hasItem());
   }
 
-  // Records the sink for `duration` while the event loop runs.
+  // Records `duration` of the sink's sound while the event loop runs.
   std::vector<float> hear(std::chrono::milliseconds duration, const std::function<void()>& during = {}) {
     sink.startRecording();
+    // The monitor's stream settles the sink's latency as it starts; the sound comes after.
+    test::processEventsFor(300ms);
     if (during) during();
-    test::processEventsFor(duration);
+    const double seconds = std::chrono::duration<double>(duration).count() + 0.3;
+    EXPECT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= seconds; }, duration + 10s));
     return sink.stopRecording();
   }
 
@@ -97,18 +100,20 @@ class TimelineAudioHeardTest : public test::TempDirTest {
 };
 
 TEST_F(TimelineAudioHeardTest, EachToneAtItsTimelineTime) {
-  install(timeline(0));
+  const AudioPlaybackClip clip = timeline(0);
+  install(clip);
   const std::vector<float> paused = hear(300ms);
   EXPECT_LT(rms(paused, 0, 0.3), 0.001) << "paused: silence";
 
-  const std::vector<float> heard = hear(3600ms, [&] { view->update(timeline(0), true); });
+  const std::vector<float> heard = hear(3600ms, [&] { view->update(clip, true); });
   const double start = firstSoundAfter(heard, 0);
   ASSERT_GE(start, 0) << "something is heard";
   ASSERT_LT(start, 0.5) << "playback starts at once";
   expectTimeline(heard, start);
 
   // Muted while playing: the player pauses and nothing more is heard.
-  AudioPlaybackClip muted = timeline(0.5);
+  AudioPlaybackClip muted = clip;
+  muted.timelineTime = 0.5;
   view->update(muted, false);
   view->update(muted, true);
   muted.isMuted = true;
