@@ -78,6 +78,7 @@ TEST_F(TimelineAudioPlaybackViewTest, PausedScrubbingSeeksExactly) {
 
 TEST_F(TimelineAudioPlaybackViewTest, PlayingDriftsOnlyPastTheThresholdSeek) {
   installPaused(clipAt(1));
+  view->update(clipAt(1), true);
   EXPECT_TRUE(view->player().isPlaying());
   ASSERT_TRUE(waitUntil([&] { return view->player().currentTime() > 1.3; }));
   EXPECT_TRUE(view->player().isSoundRunning());
