@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "media/MediaDemuxer.hpp"
+#include "media/MediaError.hpp"
 
 namespace vorna {
 
@@ -37,12 +38,46 @@ ExportAudioMix::ExportAudioMix(const std::vector<ExportAudioClip>& clips, AudioG
   }
 }
 
+ExportAudioMix::ExportAudioMix(std::vector<ExportAudioClip> checkedClips, AudioGainEnvelope envelope, double duration,
+                               ReadFailure readFailure)
+    : envelope_(std::move(envelope)),
+      frameCount_(std::max<std::int64_t>(0, toFrames(duration))),
+      readFailure_(readFailure) {
+  clips_.reserve(checkedClips.size());
+  for (ExportAudioClip& source : checkedClips) {
+    auto clip = std::make_unique<Clip>();
+    clip->first = toFrames(source.startTime);
+    clip->end = clip->first + std::max<std::int64_t>(0, toFrames(source.duration));
+    clip->source = std::move(source);
+    clips_.push_back(std::move(clip));
+  }
+}
+
 ExportAudioMix::~ExportAudioMix() = default;
 
+int ExportAudioMix::openDecoderCount() const {
+  return static_cast<int>(
+      std::count_if(clips_.begin(), clips_.end(), [](const auto& clip) { return clip->decoder != nullptr; }));
+}
+
 void ExportAudioMix::mixClip(Clip& clip, float* out, std::int64_t from, std::int64_t to) {
+  try {
+    readClip(clip, out, from, to);
+  } catch (const MediaError&) {
+    if (readFailure_ == ReadFailure::fail) throw;
+    // What was mixed before the failure stays; the clip is silent until the next seek.
+    clip.decoder.reset();
+    clip.pending = AudioSamples();
+    clip.exhausted = true;
+  }
+}
+
+void ExportAudioMix::readClip(Clip& clip, float* out, std::int64_t from, std::int64_t to) {
   if (!clip.decoder) {
+    ++decoderOpens_;
     clip.decoder = std::make_unique<AudioDecoder>(clip.source.url, kFormat);
-    // Joining late (a clip that starts before the timeline) skips what lies before.
+    // Joining late (a clip that starts before the timeline, or a seek into it) skips what
+    // lies before.
     const double skipped = static_cast<double>(from - clip.first) / kFormat.sampleRate;
     clip.decoder->start(std::max(0.0, clip.source.mediaStartTime) + skipped);
   }
@@ -69,6 +104,14 @@ void ExportAudioMix::mixClip(Clip& clip, float* out, std::int64_t from, std::int
     clip.decoder.reset();
     clip.pending = AudioSamples();
     clip.exhausted = true;
+  }
+}
+
+void ExportAudioMix::openAhead(std::int64_t frame) {
+  for (auto& clip : clips_) {
+    if (clip->decoder || clip->exhausted || clip->first < position_ || clip->first >= frame) continue;
+    // Mixing nothing at the clip's first frame opens its decoder there.
+    mixClip(*clip, nullptr, clip->first, clip->first);
   }
 }
 

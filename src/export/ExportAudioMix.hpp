@@ -23,15 +23,28 @@ namespace vorna {
 // when it has passed it, so only the clips under the position hold files open.
 //
 // The timeline's audio playback pulls the same stream from any position (`seek`): the
-// samples after a seek to frame f are those a run from the start gives from frame f on.
+// samples after a seek to frame f are those a run from the start gives from frame f on. It
+// builds the mix from pieces it has checked already (`AudioPieceCheck.hpp`), swaps the gain
+// envelope without reopening a file, and lets a piece whose file fails while being read fall
+// silent instead of failing the whole stream.
 class ExportAudioMix {
  public:
   // 44,100 Hz stereo, interleaved float.
   static constexpr AudioFormat kFormat{44100, 2, SampleFormat::f32};
 
+  // What a file that fails while its samples are read does to the stream.
+  enum class ReadFailure {
+    fail,     // `next` throws MediaError (the export stops)
+    silence,  // that clip is silent from there on until the next seek; the rest plays on
+  };
+
   // Opens every clip's file to see whether it holds audio; a file without an audio stream is
   // left out. Throws MediaError when a file cannot be opened or read.
   ExportAudioMix(const std::vector<ExportAudioClip>& clips, AudioGainEnvelope envelope, double duration);
+  // Clips whose files were checked already: opens nothing now. Every clip is kept; a file
+  // that cannot be read when the stream reaches it is handled by `readFailure`.
+  ExportAudioMix(std::vector<ExportAudioClip> checkedClips, AudioGainEnvelope envelope, double duration,
+                 ReadFailure readFailure);
   ~ExportAudioMix();
   ExportAudioMix(const ExportAudioMix&) = delete;
   ExportAudioMix& operator=(const ExportAudioMix&) = delete;
@@ -51,14 +64,32 @@ class ExportAudioMix {
   // the sample it then needs.
   void seek(std::int64_t frame);
 
+  // Opens, ahead of time, the decoders of the clips that start between the position and
+  // `frame`, positioned at their first sample, so that reaching them later reads samples only.
+  // A file that cannot be opened is handled as when it is reached. Throws MediaError only
+  // under `ReadFailure::fail`.
+  void openAhead(std::int64_t frame);
+
+  // Replaces the gain envelope from the next run on; no file is opened or closed.
+  void setEnvelope(AudioGainEnvelope envelope) { envelope_ = std::move(envelope); }
+  const AudioGainEnvelope& envelope() const { return envelope_; }
+
+  // How many clip decoders were opened so far (each open reads a file's header) and how many
+  // are open now.
+  int decoderOpenCount() const { return decoderOpens_; }
+  int openDecoderCount() const;
+
  private:
   struct Clip;
   void mixClip(Clip& clip, float* out, std::int64_t from, std::int64_t to);
+  void readClip(Clip& clip, float* out, std::int64_t from, std::int64_t to);
 
   std::vector<std::unique_ptr<Clip>> clips_;
   AudioGainEnvelope envelope_;
   std::int64_t frameCount_ = 0;
   std::int64_t position_ = 0;
+  ReadFailure readFailure_ = ReadFailure::fail;
+  int decoderOpens_ = 0;
 };
 
 }  // namespace vorna

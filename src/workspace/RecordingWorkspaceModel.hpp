@@ -933,6 +933,8 @@ class RecordingWorkspaceModel final : public QObject {
   // -- Plain state, never signalled --
 
   const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
+  // The clock the model was lent; views that time waits of their own use it too.
+  WorkspaceClock& clock() const { return services_.clock; }
   CaptureRecordingManager& captureManager() { return managers_.captureManager; }
   CapturePreviewManager& previewManager() { return managers_.previewManager; }
   WindowManagementManager& windowManager() { return managers_.windowManager; }

@@ -3,6 +3,7 @@
 #include "timeline/ActionBlocks.hpp"
 #include "ui/timeline/AudioTimelineClips.hpp"
 #include "ui/timeline/ShapeTimelineRows.hpp"
+#include "ui/timeline/TimelineAudioPlaybackView.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -127,6 +128,7 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
   });
   view_.setActions(timelineViewActions(model_));
   view_.setKeyHandler(&shortcuts_);
+  view_.setAudioPlayerFactory([&clock = model_.clock()] { return std::make_unique<TimelineAudioPlaybackView>(clock); });
   rebuildActionBlocks();
   rebuildWaveformSamples();
   update();

@@ -5,7 +5,9 @@
 // its keyboard shortcuts with a handler on the model.
 // The action blocks are built once per change of the timeline or of the stored composition
 // (their base), never per paint; the waveform samples are shared with the view and copied
-// once per change of the model's samples. Main thread only; the binding lives no longer than either.
+// once per change of the model's samples. The view plays the timeline's audio through a
+// `TimelineAudioPlaybackView` timed by the model's clock. Main thread only; the binding lives
+// no longer than either.
 
 #include <QObject>
 #include <vector>

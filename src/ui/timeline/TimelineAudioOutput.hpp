@@ -1,0 +1,91 @@
+#pragma once
+
+// The sound of the timeline's audio playback: one worker thread that mixes the installed
+// composition (TimelineAudioComposition.hpp) and feeds the system's sound output (a QAudioSink
+// in push mode, 44,100 Hz stereo float) with a short buffer, so that a seek, a pause or a new
+// gain is heard within that buffer.
+//
+// Threads: every member is called on the main thread (the owner's) and returns at once. The
+// calls become commands in a small queue that the worker applies in order; nothing comes
+// back except the time of the sample being heard (handed over to the sound server minus what
+// its buffer still holds), which the worker publishes after each step and `currentTime` reads
+// without waiting. Until the worker has applied a seek or a new item, `currentTime` gives the
+// time asked for, so a seek is seen at once.
+//
+// Decoders are opened by the mix half a second before the stream reaches a piece and closed
+// when it has passed it; a seek closes them all. An output that cannot start (no sound server, the device gone)
+// or that fails while playing leaves the stream silent: the time then runs on the steady
+// clock, nothing is reported, and the output is tried again at the next play, seek or item.
+// Destruction stops the sound and joins the worker.
+
+#include <QByteArray>
+#include <QThread>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "timeline/AudioGainEnvelope.hpp"
+#include "ui/timeline/TimelineAudioComposition.hpp"
+
+namespace vorna {
+
+struct OutputCommand;
+
+class TimelineAudioOutput {
+ public:
+  struct Settings {
+    // The sound server's name of the output device; empty for the system's default output,
+    // looked up at each start.
+    QByteArray deviceID;
+    // How much sound is handed over ahead of what is heard.
+    std::chrono::milliseconds buffer{100};
+  };
+
+  explicit TimelineAudioOutput(Settings settings);
+  ~TimelineAudioOutput();
+  TimelineAudioOutput(const TimelineAudioOutput&) = delete;
+  TimelineAudioOutput& operator=(const TimelineAudioOutput&) = delete;
+
+  // Replaces what is played (paused, at 0) and its gain; the old mix's files close.
+  void replaceItem(std::shared_ptr<const TimelineAudioComposition> item, AudioGainEnvelope gain);
+  bool hasItem() const { return hasItem_; }
+  // A new gain for the current item; opens and closes no file.
+  void setGain(AudioGainEnvelope gain);
+  void setMuted(bool muted);
+  bool isMuted() const { return muted_; }
+  void play();
+  void pause();
+  // Whether the output was last told to play.
+  bool isPlaying() const { return playing_; }
+  // Moves to the sample at `seconds` (at least 0), dropping what was buffered; then plays or
+  // stays paused.
+  void seek(double seconds, bool thenPlay);
+  // Timeline seconds of the sample being heard; not a number without an item.
+  double currentTime() const;
+
+  // -- Observation --
+  int seekCount() const { return seeks_; }
+  // Decoders the worker's mixes have opened in all.
+  int decoderOpenCount() const;
+  // Sound outputs started in all, and whether one is running now.
+  int soundStartCount() const;
+  bool isSoundRunning() const;
+
+ private:
+  struct Shared;
+  class Worker;
+  void post(OutputCommand command, bool movesPosition, double time);
+
+  std::shared_ptr<Shared> shared_;
+  bool hasItem_ = false;
+  bool muted_ = false;
+  bool playing_ = false;
+  int seeks_ = 0;
+  std::uint64_t nextSequence_ = 0;
+  std::uint64_t positionSequence_ = 0;  // the last command that moved the position
+  double positionTime_ = 0;             // where it moved it to
+  QThread thread_;
+  Worker* worker_ = nullptr;  // lives on `thread_`; deleted after it has ended
+};
+
+}  // namespace vorna

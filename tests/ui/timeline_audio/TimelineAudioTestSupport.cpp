@@ -1,0 +1,202 @@
+#include "TimelineAudioTestSupport.hpp"
+
+#include <pulse/error.h>
+#include <unistd.h>
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QMediaDevices>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "media/AudioFileWriter.hpp"
+#include "media/AudioSamples.hpp"
+
+namespace vorna::test {
+
+namespace {
+
+const pa_sample_spec kSpec{PA_SAMPLE_FLOAT32LE, kAudioRate, 2};
+
+std::string pactl(const std::string& arguments) {
+  const std::string command = "pactl " + arguments + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) throw std::runtime_error("pactl could not be run");
+  std::string output;
+  std::array<char, 256> buffer{};
+  while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()) != nullptr) output += buffer.data();
+  return output;
+}
+
+std::size_t frameAt(const std::vector<float>& samples, double seconds) {
+  const auto frames = samples.size() / 2;
+  if (!(seconds > 0)) return 0;
+  return std::min(frames, static_cast<std::size_t>(std::llround(seconds * kAudioRate)));
+}
+
+}  // namespace
+
+void writeToneFile(const std::filesystem::path& path, const std::vector<ToneSection>& sections) {
+  AudioFileWriter writer(MuxerSettings{.path = path, .container = "ipod"}, AudioEncoderSettings{});
+  constexpr int kRun = 1024;
+  for (const ToneSection& section : sections) {
+    const auto total = static_cast<std::int64_t>(std::llround(section.seconds * kAudioRate));
+    for (std::int64_t done = 0; done < total; done += kRun) {
+      const auto count = static_cast<int>(std::min<std::int64_t>(kRun, total - done));
+      AudioSamples run(AudioFormat{kAudioRate, 2, SampleFormat::f32}, count);
+      float* out = run.floats();
+      for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(done + i) / kAudioRate;
+        const auto value =
+            static_cast<float>(section.amplitude * std::sin(2 * std::numbers::pi * section.frequency * t));
+        out[2 * i] = value;
+        out[2 * i + 1] = value;
+      }
+      writer.write(run);
+    }
+  }
+  writer.finish();
+}
+
+AudioPlaybackSegmentClip audioPiece(const std::filesystem::path& file, double start, double duration,
+                                    double mediaStart) {
+  AudioPlaybackSegmentClip piece;
+  piece.assetID = Uuid::random();
+  piece.segmentID = Uuid::random();
+  piece.url = file;
+  piece.startTime = start;
+  piece.duration = duration;
+  piece.mediaStartTime = mediaStart;
+  return piece;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void processEventsFor(std::chrono::milliseconds duration) {
+  waitUntil([] { return false; }, duration);
+}
+
+NullSinkMonitor::NullSinkMonitor() {
+  static std::atomic<int> counter{0};
+  name_ = "vorna_timeline_audio_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  module_ = std::stoi(pactl("load-module module-null-sink sink_name=" + name_ + " rate=44100 channels=2"));
+  const QByteArray id = deviceID();
+  const bool listed = waitUntil([&] {
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
+      if (device.id() == id) return true;
+    }
+    return false;
+  });
+  if (!listed) throw std::runtime_error("the test sink never showed among the outputs");
+}
+
+NullSinkMonitor::~NullSinkMonitor() {
+  if (recorder_.joinable()) stopRecording();
+  pactl("unload-module " + std::to_string(module_));
+}
+
+void NullSinkMonitor::startRecording() {
+  const pa_buffer_attr buffer{
+      .maxlength = static_cast<std::uint32_t>(-1),
+      .tlength = static_cast<std::uint32_t>(-1),
+      .prebuf = static_cast<std::uint32_t>(-1),
+      .minreq = static_cast<std::uint32_t>(-1),
+      .fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &kSpec)),
+  };
+  int error = 0;
+  const std::string monitor = name_ + ".monitor";
+  record_ = pa_simple_new(nullptr, "vorna-tests", PA_STREAM_RECORD, monitor.c_str(), "monitor", &kSpec, nullptr,
+                          &buffer, &error);
+  if (record_ == nullptr)
+    throw std::runtime_error(std::string("the monitor cannot be recorded: ") + pa_strerror(error));
+  {
+    std::lock_guard guard(lock_);
+    samples_.clear();
+  }
+  stopping_.store(false);
+  recorder_ = std::thread([this] {
+    std::vector<float> chunk(441 * 2);
+    while (!stopping_.load()) {
+      int readError = 0;
+      if (pa_simple_read(record_, chunk.data(), chunk.size() * sizeof(float), &readError) < 0) return;
+      std::lock_guard guard(lock_);
+      samples_.insert(samples_.end(), chunk.begin(), chunk.end());
+    }
+  });
+}
+
+double NullSinkMonitor::recordedSeconds() {
+  std::lock_guard guard(lock_);
+  return static_cast<double>(samples_.size()) / 2 / kAudioRate;
+}
+
+std::vector<float> NullSinkMonitor::stopRecording() {
+  stopping_.store(true);
+  if (recorder_.joinable()) recorder_.join();
+  if (record_ != nullptr) pa_simple_free(record_);
+  record_ = nullptr;
+  std::lock_guard guard(lock_);
+  return samples_;
+}
+
+double rms(const std::vector<float>& samples, double from, double to) {
+  const std::size_t begin = frameAt(samples, from);
+  const std::size_t end = frameAt(samples, to);
+  if (end <= begin) return 0;
+  double sum = 0;
+  for (std::size_t i = begin; i < end; ++i) sum += double(samples[2 * i]) * samples[2 * i];
+  return std::sqrt(sum / double(end - begin));
+}
+
+double toneAmplitude(const std::vector<float>& samples, double frequency, double from, double to) {
+  const std::size_t begin = frameAt(samples, from);
+  const std::size_t end = frameAt(samples, to);
+  if (end <= begin) return 0;
+  // Goertzel over the stretch.
+  const double w = 2 * std::numbers::pi * frequency / kAudioRate;
+  const double coefficient = 2 * std::cos(w);
+  double s1 = 0;
+  double s2 = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double s = samples[2 * i] + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+  return 2 * std::sqrt(std::max(0.0, power)) / double(end - begin);
+}
+
+double firstSoundAfter(const std::vector<float>& samples, double from, double threshold) {
+  for (std::size_t i = frameAt(samples, from); i < samples.size() / 2; ++i) {
+    if (std::abs(samples[2 * i]) > threshold) return double(i) / kAudioRate;
+  }
+  return -1;
+}
+
+double firstSilenceAfter(const std::vector<float>& samples, double from, double threshold, double hold) {
+  const auto holdFrames = static_cast<std::size_t>(hold * kAudioRate);
+  std::size_t quietSince = frameAt(samples, from);
+  for (std::size_t i = quietSince; i < samples.size() / 2; ++i) {
+    if (std::abs(samples[2 * i]) > threshold) {
+      quietSince = i + 1;
+    } else if (i + 1 - quietSince >= holdFrames) {
+      return double(quietSince) / kAudioRate;
+    }
+  }
+  return -1;
+}
+
+}  // namespace vorna::test
