@@ -13,23 +13,27 @@
 // content.
 //
 // The filter also sees ShortcutOverride, the event by which Qt asks whether the focused
-// widget wants a key before a QShortcut gets it: a key the handler takes there is handled
-// once, and the KeyPress that follows is swallowed. Main thread only.
+// widget wants a key before a QShortcut or a menu's shortcut gets it: a key the handler
+// would take is claimed there, so no such shortcut fires (Ctrl+Q trims the timeline and does
+// not quit while the timeline is editable), and the handler acts on it at the KeyPress that
+// follows, which is swallowed. A key it would not take goes on to the window's shortcuts.
+// Main thread only.
 
 #include <QObject>
 #include <QPointer>
-#include <optional>
-#include <utility>
 
 class QKeyEvent;
 class QWidget;
 
 namespace vorna {
 
-// Acts on one key-down event; true when the key was a timeline shortcut that it handled.
+// Decides and acts on key-down events.
 class TimelineKeyHandler {
  public:
   virtual ~TimelineKeyHandler() = default;
+  // Whether the key is a timeline shortcut now; changes nothing.
+  virtual bool takesKey(const QKeyEvent& event) const = 0;
+  // Acts on one key-down event; true when the key was a timeline shortcut that it handled.
   virtual bool handleKeyDown(const QKeyEvent& event) = 0;
 };
 
@@ -64,8 +68,6 @@ class TimelineKeyboardMonitor final : public QObject {
   TimelineKeyHandler* handler_ = nullptr;
   bool installed_ = false;
   bool overlayShown_ = false;
-  // The key and modifiers taken at ShortcutOverride, whose KeyPress is still to come.
-  std::optional<std::pair<int, int>> takenAtOverride_;
 };
 
 }  // namespace vorna
