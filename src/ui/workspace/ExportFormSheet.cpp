@@ -114,7 +114,6 @@ ExportFormSheet::ExportFormSheet(RecordingWorkspaceModel& model, std::function<v
   auto* stack = new QVBoxLayout(card_);
   stack->setContentsMargins(24, 24, 24, 24);
   stack->setSpacing(24);
-  stack->setAlignment(Qt::AlignHCenter);
   stack->addWidget(buildHeader());
   stack->addWidget(buildNameAndFolderRows(), 0, Qt::AlignHCenter);
   auto* divider = new QFrame(card_);

@@ -29,8 +29,14 @@ WorkspaceOverlay::WorkspaceOverlay(int cardWidth, QWidget* parent) : QWidget(par
   layout_ = new QVBoxLayout(card_);
   layout_->setContentsMargins(kInset, kInset, kInset, kInset);
   layout_->setSpacing(kSpacing);
-  layout_->setAlignment(Qt::AlignHCenter);
   card_->setFixedWidth(cardWidth_);
+  card_->installEventFilter(this);
+}
+
+bool WorkspaceOverlay::eventFilter(QObject* watched, QEvent* event) {
+  // A child's size hint changed (a longer text): the card takes its new height.
+  if (watched == card_ && event->type() == QEvent::LayoutRequest) relayoutCard();
+  return QWidget::eventFilter(watched, event);
 }
 
 void WorkspaceOverlay::setBackdrop(QImage backdrop) {
@@ -42,7 +48,15 @@ void WorkspaceOverlay::setBackdrop(QImage backdrop) {
 void WorkspaceOverlay::focusCard() { card_->setFocus(Qt::OtherFocusReason); }
 
 void WorkspaceOverlay::relayoutCard() {
-  layout_->activate();
+  // The layouts' cached heights are stale until the posted layout request runs; the card is
+  // measured now, for the text just set.
+  for (QWidget* group : card_->findChildren<QWidget*>()) {
+    if (group->layout() != nullptr) {
+      group->layout()->invalidate();
+      group->updateGeometry();
+    }
+  }
+  layout_->invalidate();
   const int height =
       layout_->hasHeightForWidth() ? layout_->totalHeightForWidth(cardWidth_) : layout_->totalSizeHint().height();
   const QRect geometry((width() - cardWidth_) / 2, (this->height() - height) / 2, cardWidth_, height);

@@ -67,6 +67,7 @@ class WorkspaceOverlay : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QImage renderMaterial(const QRectF& cardRect) const;

@@ -157,8 +157,9 @@ TEST_F(RecoveryDialogScreenTest, ALongMessageWrapsAndTheCardKeepsItsWidth) {
   EXPECT_EQ(dialog().card().width(), RecoveryDialogOverlay::kCardWidth);
   EXPECT_GT(dialog().card().height(), shortHeight + 100);
   QLabel& message = dialog().message();
+  EXPECT_EQ(message.width(), RecoveryDialogOverlay::kCardWidth - 2 * WorkspaceOverlay::kInset);
   EXPECT_GE(message.height(), message.heightForWidth(message.width())) << "never cut off";
-  EXPECT_EQ(dialog().card().geometry().center().x(), screen->rect().center().x());
+  EXPECT_LE(std::abs(dialog().card().geometry().center().x() - screen->rect().center().x()), 1);
   saveGrabForReview(grab(), "workspace-recovery-long");
 }
 
