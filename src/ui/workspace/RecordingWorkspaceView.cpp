@@ -145,10 +145,11 @@ void RecordingWorkspaceView::updateExportForm() {
   if (!model_) return;
   const bool presented = model_->isExportFormPresented();
   if (!presented) {
-    if (exportForm_) {
-      exportForm_->finish();
-      exportForm_->deleteLater();
+    if (ExportFormSheet* form = exportForm_.data()) {
       exportForm_.clear();
+      form->disconnect(this);
+      form->finish();
+      form->deleteLater();
     }
     return;
   }

@@ -118,23 +118,23 @@ TEST_F(ExportFormSheetTest, EscapeCloseAndCancelCloseTheFormAndKeepTheDrafts) {
 TEST_F(ExportFormSheetTest, TheDisabledExportButtonIsDimmed) {
   ExportFormSheet& form = openForm();
   FormPanelButton& button = form.exportButton();
-  // A point of the button's panel away from its label, and one of the card beside it.
-  const QPoint inside = button.mapTo(&form, QPoint(5, button.height() / 2));
-  const QPoint beside = form.cancelButton().mapTo(&form, QPoint(form.cancelButton().width() + 6, 4));
-
-  QImage image = grabForm(form);
-  EXPECT_LE(colourDistance(image.pixel(inside), VornaPalette::accent().rgb()), 3);
+  // The button drawn alone over nothing: a point of its panel away from its label shows the
+  // panel's colour and, in its alpha, the opacity it is drawn at.
+  const auto panelPixel = [&] {
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixel(5, image.height() / 2);
+  };
+  QRgb pixel = panelPixel();
+  EXPECT_EQ(qAlpha(pixel), 255);
+  EXPECT_LE(colourDistance(pixel, VornaPalette::accent().rgb()), 2);
 
   model->setExportDraftDirectory(std::nullopt);
-  image = grabForm(form);
-  saveGrabForReview(image, "workspace-export-form-disabled");
-  const QColor under = image.pixelColor(beside);
-  const double alpha = 0.55 * FormPanelButton::kDisabledOpacity;
-  const QColor accent = VornaPalette::accent();
-  const QRgb expected = qRgb(int(std::lround(accent.red() * alpha + under.red() * (1 - alpha))),
-                             int(std::lround(accent.green() * alpha + under.green() * (1 - alpha))),
-                             int(std::lround(accent.blue() * alpha + under.blue() * (1 - alpha))));
-  EXPECT_LE(colourDistance(image.pixel(inside), expected), 4) << std::hex << image.pixel(inside) << " " << expected;
+  pixel = panelPixel();
+  saveGrabForReview(grabForm(form), "workspace-export-form-disabled");
+  EXPECT_NEAR(qAlpha(pixel), 255 * 0.55 * FormPanelButton::kDisabledOpacity, 3) << "accent at 0.55, drawn at 0.48";
+  EXPECT_LE(colourDistance(pixel, VornaPalette::accent().rgb()), 6);
 }
 
 TEST_F(ExportFormSheetTest, LongTextsAreShortenedInTheMiddle) {

@@ -124,9 +124,12 @@ TEST_F(ExportOverlayScreenTest, AnExportThatWritesNothingShowsTheFailure) {
   EXPECT_FALSE(overlay().openFolderButton().isEnabled());
   const QImage image = grab();
   saveGrabForReview(image, "workspace-export-failed");
-  const QPoint symbol = centreOf(overlay().icon());
-  EXPECT_LE(colourDistance(image.pixel(symbol), VornaPalette::systemOrange().rgb()), 40)
-      << "the warning symbol is orange";
+  const QRect symbol(inScreen(overlay().icon(), QPoint(0, 0)), overlay().icon().size());
+  int orange = 0;
+  for (int y = symbol.top(); y <= symbol.bottom(); ++y)
+    for (int x = symbol.left(); x <= symbol.right(); ++x)
+      if (colourDistance(image.pixel(x, y), VornaPalette::systemOrange().rgb()) < 30) ++orange;
+  EXPECT_GT(orange, 200) << "the warning symbol is orange";
 
   click(overlay().openFolderButton());
   QTest::qWait(200);
