@@ -1,12 +1,66 @@
 #include "ui/controls/ControlCenterModelHost.hpp"
 
 #include <QPointer>
+#include <memory>
 
 #include "ui/controls/ControlCenterTexts.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
+
+PermissionTileItem permissionTileItem(const WorkspacePermissionItem& item) {
+  PermissionTileItem tile;
+  switch (item.id) {
+    case WorkspacePermissionItem::ID::screenRecording:
+      tile.id = PermissionKind::screenRecording;
+      break;
+    case WorkspacePermissionItem::ID::accessibility:
+      tile.id = PermissionKind::accessibility;
+      break;
+    case WorkspacePermissionItem::ID::camera:
+      tile.id = PermissionKind::camera;
+      break;
+    case WorkspacePermissionItem::ID::microphone:
+      tile.id = PermissionKind::microphone;
+      break;
+  }
+  switch (item.status) {
+    case WorkspacePermissionStatus::ready:
+      tile.status = PermissionTileStatus::ready;
+      break;
+    case WorkspacePermissionStatus::required:
+      tile.status = PermissionTileStatus::required;
+      break;
+    case WorkspacePermissionStatus::optional:
+      tile.status = PermissionTileStatus::optional;
+      break;
+  }
+  tile.title = QString::fromStdString(item.title);
+  tile.detail = QString::fromStdString(item.detail);
+  if (item.actionTitle) tile.actionTitle = QString::fromStdString(*item.actionTitle);
+  return tile;
+}
+
+WorkspacePermissionItem::ID workspacePermissionID(PermissionKind id) {
+  switch (id) {
+    case PermissionKind::screenRecording:
+      return WorkspacePermissionItem::ID::screenRecording;
+    case PermissionKind::accessibility:
+      return WorkspacePermissionItem::ID::accessibility;
+    case PermissionKind::camera:
+      return WorkspacePermissionItem::ID::camera;
+    case PermissionKind::microphone:
+      return WorkspacePermissionItem::ID::microphone;
+  }
+  return WorkspacePermissionItem::ID::screenRecording;
+}
+
+std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& model) {
+  std::vector<PermissionTileItem> tiles;
+  for (const WorkspacePermissionItem& item : model.permissionItems()) tiles.push_back(permissionTileItem(item));
+  return tiles;
+}
 
 ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model) {
   ControlCenterInputs inputs;
@@ -30,12 +84,55 @@ QCoro::Task<void> refreshPreviewsOf(QPointer<RecordingWorkspaceModel> model) {
   if (model) co_await model->refreshPreviews();
 }
 
+// The permission tiles as last read from the system. Reading asks the platform (an X and a
+// sound server connection), far too slow for the refreshes that come at pointer rate during
+// a framing drag; so the tiles are read again only when what the bindings need changed, when
+// the popover opens, and after a check.
+struct PermissionReadings {
+  struct Needs {
+    bool screen = false;
+    bool window = false;
+    bool camera = false;
+    bool microphone = false;
+    friend bool operator==(const Needs&, const Needs&) = default;
+  };
+  std::optional<Needs> readFor;  // none: read at the next use
+  std::vector<PermissionTileItem> tiles;
+
+  const std::vector<PermissionTileItem>& current(RecordingWorkspaceModel& model) {
+    const Needs needs{model.hasScreenSource(), model.hasWindowSource(), model.hasCameraSource(),
+                      model.isAudioInputEnabled()};
+    if (readFor != needs) {
+      tiles = readPermissionTiles(model);
+      readFor = needs;
+    }
+    return tiles;
+  }
+};
+
+QCoro::Task<void> checkPermissionOf(QPointer<RecordingWorkspaceModel> model, PermissionKind id,
+                                    std::shared_ptr<PermissionReadings> readings) {
+  if (model) co_await model->checkPermission(workspacePermissionID(id));
+  readings->readFor.reset();
+}
+
 }  // namespace
 
 ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   QPointer<RecordingWorkspaceModel> guard(&model);
   ControlCenterBinding binding;
-  binding.read = [guard] { return guard ? readControlCenterInputs(*guard) : ControlCenterInputs{}; };
+  // -- Permissions --
+  auto permissions = std::make_shared<PermissionReadings>();
+  binding.read = [guard, permissions] {
+    if (!guard) return ControlCenterInputs{};
+    ControlCenterInputs inputs = readControlCenterInputs(*guard);
+    inputs.permissionItems = permissions->current(*guard);
+    return inputs;
+  };
+  binding.actions.requestPermission = [guard, permissions](PermissionKind id) {
+    return checkPermissionOf(guard, id, permissions);
+  };
+  binding.actions.rereadPermissions = [permissions] { permissions->readFor.reset(); };
   binding.actions.setRecordCountdownEnabled = [guard](bool value) {
     if (guard) guard->setIsRecordCountdownEnabled(value);
   };

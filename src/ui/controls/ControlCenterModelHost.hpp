@@ -10,14 +10,27 @@
 // The panel holds the model weakly: once the model is gone the panel reads default inputs
 // and its actions do nothing. Main thread only.
 
+#include <vector>
+
 #include "ui/controls/ControlCenterInputs.hpp"
+#include "workspace/WorkspacePermissionItem.hpp"
 
 namespace vorna {
 
 class ControlCenterView;
 class RecordingWorkspaceModel;
 
+// Everything but the permission tiles, which cost a question to the system each (below).
 ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model);
+
+// -- Permissions --
+// The model's rows as tiles, in the model's order, asking the system now. The binding's
+// `read` keeps the tiles it read until the bindings need other permissions, the popover
+// opens again or a check has run; its `requestPermission` awaits `checkPermission`.
+PermissionTileItem permissionTileItem(const WorkspacePermissionItem& item);
+WorkspacePermissionItem::ID workspacePermissionID(PermissionKind id);
+std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& model);
+
 ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model);
 
 // Schedules a refresh of `view` on each change the panel shows; the connections end with

@@ -46,7 +46,9 @@ QCoro::Task<void> requestThenClose(std::function<QCoro::Task<void>(PermissionKin
     co_await request(id);
   } catch (...) {
   }
-  if (panel) panel->setPermissionPopoverPresented(false);
+  if (!panel) co_return;
+  panel->setPermissionPopoverPresented(false);
+  panel->scheduleRefresh();  // the badge shows what the check changed
 }
 
 void setFillColor(QWidget& widget, const QColor& color) {
@@ -273,6 +275,7 @@ void ControlCenterView::setPermissionPopoverPresented(bool presented) {
     return;
   }
   // The tiles show the permissions as they are now; they are read again at the next opening.
+  if (binding_.actions.rereadPermissions) binding_.actions.rereadPermissions();
   const ControlCenterInputs inputs = binding_.read ? binding_.read() : ControlCenterInputs{};
   auto* popover = new Popover(PermissionsPopoverContent::kWidth, this);
   auto* content = new PermissionsPopoverContent(inputs.permissionItems);

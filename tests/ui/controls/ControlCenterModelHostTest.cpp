@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "ControlsTestSupport.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
@@ -10,7 +12,12 @@
 #include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/ControlSectionView.hpp"
+#include "ui/controls/InversionButton.hpp"
+#include "ui/controls/LabeledValueButton.hpp"
+#include "ui/controls/LayoutControlsView.hpp"
+#include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
+#include "ui/style/StyledButton.hpp"
 #include "ui/style/SwitchToggle.hpp"
 #include "workspace/WorkspaceTestSupport.hpp"
 
@@ -76,6 +83,148 @@ TEST_F(ControlCenterOnModel, ModelChangesRefreshThePanelOncePerTurn) {
   model->setElapsedTime(3600);
   QCoreApplication::processEvents();
   EXPECT_EQ(view->elapsedTimeLabel()->text(), "60:00");
+}
+
+// The workspace in each state a take passes through, as its own setters put it there.
+struct ModelState {
+  const char* what;
+  std::function<void(RecordingWorkspaceModel&)> enter;
+  bool countdown, exportButton, progress, gate;
+};
+
+void bindDisplay(RecordingWorkspaceModel& m) {
+  SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
+  display.kind = SourceKind::displayCapture;
+  display.displayName = "Display";
+  m.setSource1(display);
+}
+
+// A take of 10 s with one recorded file, paused at 4 s.
+void pauseAfterATake(RecordingWorkspaceModel& m) {
+  bindDisplay(m);
+  TimelineProject timeline = m.timeline();
+  timeline.duration = 10;
+  const Uuid segment = Uuid::random();
+  timeline.segments = {RecordingSegment{segment, std::nullopt, 0, 10, 0}};
+  m.setTimeline(timeline);
+  RawRecordingAsset asset;
+  asset.id = Uuid::random();
+  asset.sourceID = SourceID::source1;
+  asset.segmentID = segment;
+  asset.relativePath = "Assets/take.mp4";
+  m.setRawAssets({asset});
+  m.setRecordingState(RecordingState::paused);
+  m.setElapsedTime(10);
+  m.setPlaybackTime(4);
+}
+
+TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
+  using M = RecordingWorkspaceModel;
+  const std::vector<ModelState> states = {
+      {"no source bound", [](M&) {}, true, false, false, true},
+      {"idle with a source", bindDisplay, true, false, false, true},
+      {"preparing",
+       [](M& m) {
+         bindDisplay(m);
+         m.setIsPreparingRecording(true);
+       },
+       false, false, false, false},
+      {"countdown",
+       [](M& m) {
+         bindDisplay(m);
+         m.setRecordingState(RecordingState::countdown);
+         m.setRecordCountdownValue(3);
+       },
+       false, false, false, false},
+      {"recording",
+       [](M& m) {
+         bindDisplay(m);
+         m.setRecordingState(RecordingState::recording);
+       },
+       false, false, false, true},
+      {"paused with a timeline", pauseAfterATake, true, true, false, true},
+      {"exporting",
+       [](M& m) {
+         pauseAfterATake(m);
+         m.setRecordingState(RecordingState::exporting);
+         m.setIsExporting(true);
+         m.setExportProgress(0.4);
+       },
+       true, false, true, false},
+      {"playing",
+       [](M& m) {
+         pauseAfterATake(m);
+         m.setRecordingState(RecordingState::playback);
+         m.setIsPlaybackPlaying(true);
+       },
+       true, false, false, false},
+  };
+  for (const ModelState& state : states) {
+    SCOPED_TRACE(state.what);
+    view.reset();
+    model = makeModel();
+    state.enter(*model);
+    view = std::make_unique<ControlCenterView>(controlCenterBinding(*model));
+    connectControlCenter(*view, *model);
+    view->resize(420, 900);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QCoreApplication::processEvents();
+
+    RecordingControlsRow& row = *view->recordingRow();
+    EXPECT_TRUE(row.recordButton()->isVisible() && row.pauseButton()->isVisible()) << "both always present";
+    EXPECT_EQ(row.countdownSwitch()->isEnabled(), state.countdown);
+    EXPECT_EQ(row.exportButton()->isEnabled(), state.exportButton);
+    EXPECT_EQ(view->exportProgressBar()->isVisible(), state.progress);
+    if (state.progress) {
+      EXPECT_EQ(view->exportProgressBar()->value(), 400);
+    }
+    for (QWidget* section :
+         {view->sourcePair(), view->audioSlot(), static_cast<QWidget*>(view->layoutSection()), view->shapesSlot()})
+      EXPECT_EQ(section->isEnabled(), state.gate);
+    EXPECT_TRUE(view->aspectSection()->isEnabled()) << "Aspect is never gated";
+  }
+}
+
+TEST_F(ControlCenterOnModel, LayoutControlsDirectTheModelAndRecordIntoThePausedTimeline) {
+  pauseAfterATake(*model);
+  QCoreApplication::processEvents();
+  LayoutControlsView& layout = *view->layoutControls();
+  const auto popupActions = [&] {
+    int count = 0;
+    for (const TimelineAction& action : model->timeline().actions) {
+      if (TimelineActionLane::of(action.type) == TimelineActionLane::popup()) {
+        EXPECT_EQ(action.timestamp, 4) << "at the cursor";
+        ++count;
+      }
+    }
+    return count;
+  };
+
+  QTest::mouseClick(layout.popupSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(model->compositionState().popup);
+  EXPECT_EQ(popupActions(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->layoutSection()->subtitleLabel()->text(), "Popup");
+  EXPECT_FALSE(view->inversionButton()->isVisible());
+
+  QTest::mouseClick(layout.option("TL"), Qt::LeftButton);
+  EXPECT_EQ(model->compositionState().popup->position, PopupPosition::topLeft);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(layout.option("TL")->isSelected());
+  const TimelineProject before = model->timeline();
+  QTest::mouseClick(layout.option("TL"), Qt::LeftButton);
+  EXPECT_EQ(model->timeline(), before) << "the selected option changes nothing";
+
+  QTest::mouseClick(layout.popupSwitch(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  InversionButton& inversion = *view->inversionButton();
+  ASSERT_TRUE(inversion.isVisible());
+  QTest::mouseClick(&inversion, Qt::LeftButton, {}, inversion.circleRect().center().toPoint());
+  EXPECT_TRUE(model->compositionState().isInverted);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->layoutSection()->subtitleLabel()->text(), "25 / 75");
+  EXPECT_TRUE(inversion.isChecked());
 }
 
 TEST_F(ControlCenterOnModel, ThePanelOutlivingTheModelReadsNothingAndDoesNothing) {

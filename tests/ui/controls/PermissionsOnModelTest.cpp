@@ -1,0 +1,138 @@
+// The permission badge and popover over the real workspace model, with capture services
+// whose permission answers and window system the test scripts: the tiles are the model's
+// rows, a tile's action is the model's check, and the popover closes once it has returned.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "ControlsTestSupport.hpp"
+#include "capture/ScriptedWindowing.hpp"
+#include "ui/controls/ControlCenterModelHost.hpp"
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/PermissionStatusTile.hpp"
+#include "ui/controls/PermissionsPopoverContent.hpp"
+#include "ui/controls/RecordingControlsRow.hpp"
+#include "ui/style/StyledButton.hpp"
+#include "workspace/SourcesTestSupport.hpp"
+
+namespace vorna {
+namespace {
+
+class PermissionsOnModel : public test::WorkspaceModelTest {
+ protected:
+  test::ScriptedCapture scripted = replaceCapture();
+  std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
+  std::unique_ptr<ControlCenterView> view;
+
+  test::ScriptedCapture replaceCapture() {
+    test::ScriptedCapture made = test::makeScriptedCaptureServices();
+    capture = std::move(made.services);
+    return made;
+  }
+
+  void SetUp() override {
+    test::useVornaStyle();
+    // A window source in slot 1, nothing else; neither screen capture nor window control
+    // granted.
+    scripted.permissions->screenGranted = false;
+    scripted.windows->trusted = false;
+    SourceDefinition window = SourceDefinition::placeholder(SourceID::source1);
+    window.kind = SourceKind::windowCapture;
+    window.displayName = "Editor";
+    model->setSource1(window);
+
+    view = std::make_unique<ControlCenterView>(controlCenterBinding(*model));
+    connectControlCenter(*view, *model);
+    view->resize(420, 900);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  void TearDown() override {
+    view.reset();
+    QCoreApplication::processEvents();
+  }
+
+  StyledButton& badge() { return *view->recordingRow()->permissionBadge(); }
+  PermissionsPopoverContent& openPopover() {
+    QTest::mouseClick(&badge(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view->permissionPopover()));
+    return *view->permissionContent();
+  }
+  void closePopover() { view->setPermissionPopoverPresented(false); }
+};
+
+TEST_F(PermissionsOnModel, TilesAreTheModelsRowsInItsOrder) {
+  EXPECT_EQ(badge().symbolName(), "lock.trianglebadge.exclamationmark");
+  EXPECT_EQ(badge().toolTip(), "Permissions need attention");
+
+  PermissionsPopoverContent& content = openPopover();
+  EXPECT_EQ(content.summaryLabel()->text(), "2 required");
+  std::vector<PermissionTileItem> shown;
+  for (PermissionStatusTile* tile : content.tiles()) shown.push_back(tile->item());
+  std::vector<PermissionTileItem> expected;
+  for (const WorkspacePermissionItem& item : model->permissionItems()) expected.push_back(permissionTileItem(item));
+  EXPECT_EQ(shown, expected);
+  ASSERT_EQ(shown.size(), 4U);
+  EXPECT_EQ(shown[0].title, "Screen Recording");
+  EXPECT_EQ(shown[0].actionTitle, "Open");
+  EXPECT_EQ(shown[1].title, "Accessibility");
+  EXPECT_EQ(shown[1].actionTitle, "Allow");
+  EXPECT_EQ(shown[2].status, PermissionTileStatus::ready) << "the test services grant the camera";
+  test::saveGrabForReview(view->permissionPopover()->grab().toImage(), "permissions-popover-on-model");
+}
+
+TEST_F(PermissionsOnModel, ATileChecksItsPermissionAndClosesAfterTheCheckReturns) {
+  PermissionsPopoverContent& content = openPopover();
+  QCoreApplication::processEvents();  // the previews' start on showing may ask too
+  const int requests = scripted.permissions->screenRequests;
+  QTest::mouseClick(content.tiles()[0], Qt::LeftButton);
+  ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
+  EXPECT_EQ(scripted.permissions->screenRequests, requests + 1);
+  EXPECT_EQ(model->captureStatus(), "Screen Recording required");
+  EXPECT_EQ(view->permissionPopover(), nullptr);
+
+  // Granted when asked: the badge and the next popover show it.
+  scripted.permissions->screenGrantedOnRequest = true;
+  QTest::mouseClick(openPopover().tiles()[0], Qt::LeftButton);
+  ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
+  EXPECT_EQ(model->captureStatus(), "Screen Recording ready");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(badge().symbolName(), "lock.trianglebadge.exclamationmark") << "accessibility is still missing";
+  EXPECT_EQ(openPopover().summaryLabel()->text(), "1 required");
+}
+
+TEST_F(PermissionsOnModel, AReadyTileDoesNothing) {
+  PermissionsPopoverContent& content = openPopover();
+  ASSERT_EQ(content.tiles()[2]->item().status, PermissionTileStatus::ready);
+  const std::string status = model->captureStatus();
+  QTest::mouseClick(content.tiles()[2], Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view->isPermissionPopoverPresented());
+  EXPECT_EQ(model->captureStatus(), status);
+}
+
+TEST_F(PermissionsOnModel, TilesAreReadAgainWhenTheBindingsChangeOrThePopoverOpens) {
+  // A grant made outside: the panel's refreshes keep what they read...
+  scripted.permissions->screenGranted = true;
+  CompositionState inverted = model->compositionState();
+  inverted.isInverted = true;
+  model->setCompositionState(inverted);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(badge().symbolName(), "lock.trianglebadge.exclamationmark");
+  // ...until the popover opens and asks again.
+  EXPECT_EQ(openPopover().summaryLabel()->text(), "1 required");
+  closePopover();
+
+  // Another binding asks again at once: a display needs no window control.
+  SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
+  display.kind = SourceKind::displayCapture;
+  display.displayName = "Screen";
+  model->setSource1(display);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(badge().symbolName(), "lock.shield.fill");
+  EXPECT_EQ(badge().toolTip(), "Permissions ready");
+}
+
+}  // namespace
+}  // namespace vorna
