@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/canvas/PreviewCanvasModelHost.hpp"
 #include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
@@ -25,6 +26,8 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   columns_->setObjectName(QStringLiteral("workspaceColumns"));
   header_ = new WorkspaceHeaderView(std::move(onReturnHome), columns_);
   canvas_ = new PreviewCanvasView(columns_);
+  // Owned by the canvas: it fills the canvas from the model and turns its edits into model calls.
+  new PreviewCanvasModelBinding(model, *canvas_, PreviewCanvasHost::workspace);
   controlCenter_ = new ControlCenterView(controlCenterBinding(model), columns_);
   connectControlCenter(*controlCenter_, model);
   timeline_ = new TimelinePlaceholderView(columns_);
