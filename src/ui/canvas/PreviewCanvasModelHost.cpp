@@ -16,13 +16,13 @@ std::optional<LiveSourcePreviewFrame> previewFrameOf(const RecordingWorkspaceMod
 
 // What both hosts show alike: the live composition, the slots with their pictures and clips,
 // playback, the countdown, the shapes and the watermark.
-PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model) {
+PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model, CanvasPlaybackClips clips) {
   PreviewCanvasInputs inputs;
   inputs.composition = model.compositionState();
   inputs.source1 = model.source1();
   inputs.source2 = model.source2();
-  inputs.source1PlaybackClip = model.sourcePlaybackClip(SourceID::source1);
-  inputs.source2PlaybackClip = model.sourcePlaybackClip(SourceID::source2);
+  inputs.source1PlaybackClip = std::move(clips.source1);
+  inputs.source2PlaybackClip = std::move(clips.source2);
   inputs.source1PreviewFrame = previewFrameOf(model, SourceID::source1);
   inputs.source2PreviewFrame = previewFrameOf(model, SourceID::source2);
   inputs.isPlaybackPlaying = model.isPlaybackPlaying();
@@ -37,13 +37,21 @@ PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model) {
 
 }  // namespace
 
+CanvasPlaybackClips canvasPlaybackClips(const RecordingWorkspaceModel& model) {
+  return {model.sourcePlaybackClip(SourceID::source1), model.sourcePlaybackClip(SourceID::source2)};
+}
+
 bool usesTimelineResolvedLayout(const RecordingWorkspaceModel& model) {
   const RecordingState state = model.recordingState();
   return (state == RecordingState::paused || state == RecordingState::playback) && !model.isCursorAtTimelineEnd();
 }
 
 PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model) {
-  PreviewCanvasInputs inputs = liveInputs(model);
+  return workspaceCanvasInputs(model, canvasPlaybackClips(model));
+}
+
+PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, CanvasPlaybackClips clips) {
+  PreviewCanvasInputs inputs = liveInputs(model, std::move(clips));
   inputs.timeline = model.timeline();
   inputs.timelineFallbackComposition = model.projectMetadata().compositionState;
   inputs.previewTimestamp = model.currentTime();
@@ -73,13 +81,13 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model) {
 }
 
 PreviewCanvasInputs menuBarCanvasInputs(const RecordingWorkspaceModel& model) {
-  PreviewCanvasInputs inputs = liveInputs(model);
-  inputs.showsTransitionPreview = true;
-  return inputs;
+  return menuBarCanvasInputs(model, canvasPlaybackClips(model));
 }
 
-PreviewCanvasInputs canvasInputs(RecordingWorkspaceModel& model, PreviewCanvasHost host) {
-  return host == PreviewCanvasHost::workspace ? workspaceCanvasInputs(model) : menuBarCanvasInputs(model);
+PreviewCanvasInputs menuBarCanvasInputs(const RecordingWorkspaceModel& model, CanvasPlaybackClips clips) {
+  PreviewCanvasInputs inputs = liveInputs(model, std::move(clips));
+  inputs.showsTransitionPreview = true;
+  return inputs;
 }
 
 PreviewCanvasModelBinding::PreviewCanvasModelBinding(RecordingWorkspaceModel& model, PreviewCanvasView& view,
@@ -112,6 +120,12 @@ PreviewCanvasModelBinding::PreviewCanvasModelBinding(RecordingWorkspaceModel& mo
                       &M::isExportingChanged}) {
     connect(&model, signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
   }
+  // What the playback clips are made of: the timeline, the files, the cursor, and whether
+  // the timeline is editable.
+  for (auto signal : {&M::timelineChanged, &M::rawAssetsChanged, &M::playbackTimeChanged, &M::recordingStateChanged,
+                      &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
+    connect(&model, signal, this, [this] { clips_.reset(); });
+  }
   update();
 }
 
@@ -129,7 +143,9 @@ void PreviewCanvasModelBinding::scheduleUpdate() {
 void PreviewCanvasModelBinding::update() {
   isUpdatePending_ = false;
   if (!model_ || !view_) return;
-  view_->setInputs(canvasInputs(*model_, host_));
+  if (!clips_) clips_ = canvasPlaybackClips(*model_);
+  view_->setInputs(host_ == PreviewCanvasHost::workspace ? workspaceCanvasInputs(*model_, *clips_)
+                                                         : menuBarCanvasInputs(*model_, *clips_));
   ++updateCount_;
 }
 

@@ -24,6 +24,15 @@ class RecordingWorkspaceModel;
 // Which host fills the canvas.
 enum class PreviewCanvasHost { workspace, menuBar };
 
+// What each slot plays at the cursor (`sourcePlaybackClip`). Finding them walks the
+// timeline's segments and asks the file system for each recorded file, so the binding keeps
+// them until something they are made of changes.
+struct CanvasPlaybackClips {
+  std::optional<SourcePlaybackClip> source1;
+  std::optional<SourcePlaybackClip> source2;
+};
+CanvasPlaybackClips canvasPlaybackClips(const RecordingWorkspaceModel& model);
+
 // Whether the workspace shows the timeline's layout: paused or in playback, unless playback
 // stands with the cursor at the timeline's end (the live composition is shown then).
 bool usesTimelineResolvedLayout(const RecordingWorkspaceModel& model);
@@ -35,17 +44,19 @@ bool usesTimelineResolvedLayout(const RecordingWorkspaceModel& model);
 // - a shape moved or resized: `updateSelectedShapeGeometry`;
 // - deselect: clears the shape selection.
 PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model);
+PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, CanvasPlaybackClips clips);
 
 // The menu-bar popover's canvas: the live composition with its sources, live pictures,
 // playback clips, shapes, countdown and watermark; no timeline, guides, selection or
 // callbacks; the transition ghost allowed.
 PreviewCanvasInputs menuBarCanvasInputs(const RecordingWorkspaceModel& model);
-
-PreviewCanvasInputs canvasInputs(RecordingWorkspaceModel& model, PreviewCanvasHost host);
+PreviewCanvasInputs menuBarCanvasInputs(const RecordingWorkspaceModel& model, CanvasPlaybackClips clips);
 
 // Keeps a canvas filled from the model. Fills it at construction; afterwards each burst of
-// change signals gives one refresh on the next turn of the event loop. Owned by the canvas
-// (its Qt parent) unless given another parent; it does nothing once the model is gone.
+// change signals gives one refresh on the next turn of the event loop. The playback clips are
+// found again only after a change of the timeline, the recorded files, the cursor or the
+// recording state (a framing drag or a live picture reuses them). Owned by the canvas (its Qt
+// parent) unless given another parent; it does nothing once the model is gone.
 class PreviewCanvasModelBinding final : public QObject {
   Q_OBJECT
  public:
@@ -65,6 +76,7 @@ class PreviewCanvasModelBinding final : public QObject {
   QPointer<RecordingWorkspaceModel> model_;
   QPointer<PreviewCanvasView> view_;
   PreviewCanvasHost host_;
+  std::optional<CanvasPlaybackClips> clips_;  // none: find them at the next refresh
   bool isUpdatePending_ = false;
   int updateCount_ = 0;
 };

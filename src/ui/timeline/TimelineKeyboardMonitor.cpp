@@ -42,6 +42,7 @@ void TimelineKeyboardMonitor::remove() {
 }
 
 bool TimelineKeyboardMonitor::mayOfferKeyTo(QObject* receiver) const {
+  if (overlayShown_) return false;
   const auto* widget = qobject_cast<QWidget*>(receiver);
   if (widget == nullptr) {
     // Key events go to the focus widget; a window handle stands for its window's focus.

@@ -7,8 +7,10 @@
 //
 // Keys are never offered while a text field of any kind has the focus (QLineEdit, QTextEdit,
 // QPlainTextEdit, QAbstractSpinBox, an editable QComboBox), while a modal dialog, sheet or
-// popup is open, or when they are aimed at another window: typing a name must never cut or
-// delete timeline content.
+// popup is open, while the host screen shows an overlay over the timeline (a dialog card
+// drawn inside the window, which Qt does not count as modal), or when they are aimed at
+// another window: typing a name or answering a dialog must never cut or delete timeline
+// content.
 //
 // The filter also sees ShortcutOverride, the event by which Qt asks whether the focused
 // widget wants a key before a QShortcut or a menu's shortcut gets it: a key the handler
@@ -50,6 +52,11 @@ class TimelineKeyboardMonitor final : public QObject {
   void remove();
   bool isInstalled() const { return installed_; }
 
+  // Set by the host screen while an in-window overlay covers the timeline; no key is
+  // offered meanwhile.
+  void setOverlayShown(bool shown) { overlayShown_ = shown; }
+  bool isOverlayShown() const { return overlayShown_; }
+
   // Whether a key aimed at `receiver` may be offered to the handler now.
   bool mayOfferKeyTo(QObject* receiver) const;
 
@@ -60,6 +67,7 @@ class TimelineKeyboardMonitor final : public QObject {
   QWidget& view_;
   TimelineKeyHandler* handler_ = nullptr;
   bool installed_ = false;
+  bool overlayShown_ = false;
 };
 
 }  // namespace vorna

@@ -253,6 +253,28 @@ TEST_F(BoundCanvasTest, ABurstOfChangesRefreshesTheCanvasOnceOnTheNextTurn) {
   EXPECT_EQ(binding->updateCount(), before + 1);
 }
 
+TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChanges) {
+  recordedTake(RecordingState::paused, 5, {});
+  bind();
+  ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 5);
+
+  // With the file gone a new search finds nothing; a change of the composition reuses the
+  // clip, a move of the cursor searches again.
+  std::filesystem::remove(store->packageURL() / "Assets" / "take.mp4");
+  CompositionState c = model->compositionState();
+  c.isInverted = true;
+  model->setCompositionState(c);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(canvas.view.inputs().composition.isInverted);
+  EXPECT_TRUE(canvas.view.inputs().source1PlaybackClip);
+
+  model->setPlaybackTime(6);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(canvas.view.inputs().previewTimestamp, 6);
+  EXPECT_FALSE(canvas.view.inputs().source1PlaybackClip);
+}
+
 TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtRelease) {
   recordedTake(RecordingState::paused, 5, {shape});
   TimelineProject timeline = model->timeline();
