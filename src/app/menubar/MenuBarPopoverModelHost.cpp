@@ -1,0 +1,86 @@
+#include "app/menubar/MenuBarPopoverModelHost.hpp"
+
+#include <QTimer>
+#include <memory>
+
+#include "app/menubar/VornaMenuBarPopoverView.hpp"
+#include "ui/controls/ControlCenterTexts.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+namespace vorna {
+namespace {
+
+// The live composition only: no timeline, guides, selection or edits.
+PreviewCanvasInputs popoverCanvasInputs(const RecordingWorkspaceModel& model) {
+  PreviewCanvasInputs canvas;
+  canvas.composition = model.compositionState();
+  canvas.source1 = model.source1();
+  canvas.source2 = model.source2();
+  canvas.source1PlaybackClip = model.sourcePlaybackClip(SourceID::source1);
+  canvas.source2PlaybackClip = model.sourcePlaybackClip(SourceID::source2);
+  const auto& frames = model.sourcePreviewFrames();
+  if (auto it = frames.find(SourceID::source1); it != frames.end()) canvas.source1PreviewFrame = it->second;
+  if (auto it = frames.find(SourceID::source2); it != frames.end()) canvas.source2PreviewFrame = it->second;
+  canvas.isPlaybackPlaying = model.isPlaybackPlaying();
+  canvas.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
+  canvas.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
+  canvas.showsSafeZones = false;
+  canvas.showsTransitionPreview = true;
+  canvas.recordCountdownValue = model.recordCountdownValue();
+  canvas.watermarkSettings = model.projectMetadata().watermarkSettings;
+  canvas.customWatermarkURL = model.customWatermarkURL();
+  canvas.shapeClips = model.visibleShapes();
+  return canvas;
+}
+
+}  // namespace
+
+MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& model, bool isClosing) {
+  MenuBarPopoverInputs inputs;
+  inputs.recordingState = model.recordingState();
+  inputs.isPlaybackPlaying = model.isPlaybackPlaying();
+  inputs.source1 = model.source1();
+  inputs.source2 = model.source2();
+  inputs.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
+  inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
+  inputs.selectedAudioInput = model.selectedAudioInput();
+  inputs.canStartRecording = false;
+  inputs.isRecording = !isClosing && model.recordingState() == RecordingState::recording && !model.isExporting();
+  inputs.elapsedTimeText = runningTimeText(model.currentTime());
+  inputs.canvas = popoverCanvasInputs(model);
+  return inputs;
+}
+
+MenuBarPopoverActions menuBarPopoverActions(RecordingWorkspaceModel&) { return {}; }
+
+void connectMenuBarPopover(VornaMenuBarPopoverView& view, RecordingWorkspaceModel& model,
+                           std::function<bool()> isClosing) {
+  QPointer<RecordingWorkspaceModel> guard(&model);
+  QPointer<VornaMenuBarPopoverView> target(&view);
+  auto pending = std::make_shared<bool>(false);
+  auto apply = [guard, target, isClosing, pending] {
+    *pending = false;
+    if (guard && target) target->setInputs(readMenuBarPopoverInputs(*guard, isClosing && isClosing()));
+  };
+  apply();
+  const auto schedule = [&view, apply, pending] {
+    if (*pending) return;
+    *pending = true;
+    QTimer::singleShot(0, &view, apply);
+  };
+  for (auto signal :
+       {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::elapsedTimeChanged,
+        &RecordingWorkspaceModel::playbackTimeChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
+        &RecordingWorkspaceModel::compositionStateChanged, &RecordingWorkspaceModel::projectMetadataChanged,
+        &RecordingWorkspaceModel::source1Changed, &RecordingWorkspaceModel::source2Changed,
+        &RecordingWorkspaceModel::selectedAudioInputChanged, &RecordingWorkspaceModel::sourceOptionsChanged,
+        &RecordingWorkspaceModel::audioInputOptionsChanged, &RecordingWorkspaceModel::sourcePreviewFramesChanged,
+        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged,
+        &RecordingWorkspaceModel::recordCountdownValueChanged, &RecordingWorkspaceModel::isPreparingRecordingChanged,
+        &RecordingWorkspaceModel::isExportingChanged, &RecordingWorkspaceModel::timelineChanged,
+        &RecordingWorkspaceModel::rawAssetsChanged}) {
+    QObject::connect(&model, signal, &view, schedule);
+  }
+}
+
+}  // namespace vorna
