@@ -59,7 +59,7 @@ class ExportModelTest : public EditingModelTest {
 
   std::unique_ptr<RecordingWorkspaceModel> makeExportModel() {
     return std::make_unique<RecordingWorkspaceModel>(
-        RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, &revealer}, store);
+        RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, modelRevealer}, store);
   }
 
   // A workspace paused on `timeline` with a raw video of each segment's length in the
@@ -110,6 +110,8 @@ class ExportModelTest : public EditingModelTest {
 
   ScriptedFileChoosers choosers;
   RecordingFileRevealer revealer;
+  // What the models made here reveal through; a test may lend another one.
+  FileRevealer* modelRevealer = &revealer;
   std::filesystem::path out = dir / "Exports";
 };
 

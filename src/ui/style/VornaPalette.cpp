@@ -34,6 +34,10 @@ const QColor& VornaPalette::systemRed() {
   static const QColor c(255, 69, 58);
   return c;
 }
+const QColor& VornaPalette::systemPurple() {
+  static const QColor c(191, 90, 242);
+  return c;
+}
 const QColor& VornaPalette::systemCyan() {
   static const QColor c(100, 210, 255);
   return c;

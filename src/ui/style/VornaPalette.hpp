@@ -1,9 +1,9 @@
 #pragma once
 
 // The interface's own colours, by name. Every screen takes its brand, background, source and
-// timeline colours from here. The standard named colours (green, blue, orange, red, cyan,
-// mint, yellow, and the grey of disabled control text) are fixed opaque sRGB values chosen
-// for the dark appearance the window always uses.
+// timeline colours from here. The standard named colours (green, blue, orange, red, purple,
+// cyan, mint, yellow, and the grey of disabled control text) are fixed opaque sRGB values
+// chosen for the dark appearance the window always uses.
 //
 // Each colour is made on its first read and kept for the run; the first read is thread-safe
 // (function-local statics), though all readers are views on the main thread.
@@ -25,6 +25,7 @@ struct VornaPalette {
   static const QColor& systemBlue();
   static const QColor& systemOrange();
   static const QColor& systemRed();
+  static const QColor& systemPurple();
   static const QColor& systemCyan();
   static const QColor& systemMint();
   static const QColor& systemYellow();

@@ -13,7 +13,10 @@
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/timeline/TimelineLaneOverlays.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "ui/timeline/TimelineTrackPointer.hpp"
+#include "ui/timeline/TimelineWheelScroll.hpp"
 
 namespace vorna {
 
@@ -282,7 +285,13 @@ void TimelineArea::mousePressEvent(QMouseEvent* event) {
   }
   if (view_.chunkDragState()) return;
   pressMode_ = PressMode::track;
+  if (pointLiesOnChunk(point)) return;
   view_.trackDragChanged(timeAtViewportX(point.x()));
+}
+
+bool TimelineArea::pointLiesOnChunk(QPointF viewportPoint) const {
+  return liesOnChunk(LaneContent{view_.inputs(), scale(), layout_, view_.displayedChunks(), view_.laneContent()},
+                     lanePointOf(viewportPoint));
 }
 
 void TimelineArea::mouseMoveEvent(QMouseEvent* event) {
@@ -293,7 +302,7 @@ void TimelineArea::mouseMoveEvent(QMouseEvent* event) {
       if (view_.actions().scrub && scale().contentWidth > 0) view_.actions().scrub(timeAtViewportX(point.x()));
       return;
     case PressMode::track:
-      view_.trackDragChanged(timeAtViewportX(point.x()));
+      if (!pointLiesOnChunk(point)) view_.trackDragChanged(timeAtViewportX(point.x()));
       return;
     case PressMode::chunk: {
       const QPointF travel = point - pressPoint_;
@@ -319,7 +328,7 @@ void TimelineArea::mouseReleaseEvent(QMouseEvent* event) {
       if (view_.actions().scrub && scale().contentWidth > 0) view_.actions().scrub(timeAtViewportX(point.x()));
       return;
     case PressMode::track:
-      view_.trackDragEnded(timeAtViewportX(point.x()));
+      if (!pointLiesOnChunk(point)) view_.trackDragEnded(timeAtViewportX(point.x()));
       return;
     case PressMode::chunk:
       if (chunkDragging_) {
@@ -355,25 +364,38 @@ bool TimelineArea::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TimelineArea::wheelScroll(QWheelEvent& event) {
-  if (!(view_.timelineZoom() > 0)) return false;
-  const TimelineAreaScale s = scale();
-  if (event.position().x() < s.trackStart()) return false;
-  // Pixel deltas where the device gives them, else notches as lines of 12 points.
-  double dx = 0;
-  double dy = 0;
-  if (!event.pixelDelta().isNull()) {
-    dx = event.pixelDelta().x();
-    dy = event.pixelDelta().y();
-  } else {
-    dx = event.angleDelta().x() / 120.0 * 3 * 12;
-    dy = event.angleDelta().y() / 120.0 * 3 * 12;
-  }
-  const double delta = std::abs(dx) >= std::abs(dy) ? dx : dy;
-  if (std::abs(delta) <= 0.05) return true;
+  // Only while zoomed in, and only over the track columns.
+  if (!(view_.timelineZoom() > 0) || event.position().x() < scale().trackStart()) return false;
   QScrollBar* bar = horizontalScrollBar();
-  bar->setValue(std::clamp(static_cast<int>(std::lround(bar->value() - delta)), bar->minimum(), bar->maximum()));
+  const auto offset =
+      wheelScrollOffset(timelineWheelDelta(event.pixelDelta(), event.angleDelta()), bar->value(), bar->maximum());
+  if (!offset) return false;
+  bar->setValue(static_cast<int>(std::lround(*offset)));
   event.accept();
   return true;
+}
+
+void TimelineArea::refreshHover(std::optional<double> previousHover,
+                                std::optional<std::pair<double, double>> previousRange) {
+  const TimelineAreaFrame f = frame();
+  const double offset = horizontalScrollBar()->value();
+  auto lineX = [&](std::optional<double> time) -> std::optional<double> {
+    if (!time) return std::nullopt;
+    return viewportXForTime(*time);
+  };
+  auto bandX = [&](std::optional<std::pair<double, double>> range) -> std::optional<std::pair<double, double>> {
+    if (!range) return std::nullopt;
+    const auto [x0, x1] = editRangeBandX(f.content.scale, range->first, range->second);
+    return std::pair{x0 - offset, x1 - offset};
+  };
+  QRegion region = overlayChangeRegion(lineX(previousHover), lineX(view_.hoverTimestamp()), bandX(previousRange),
+                                       bandX(view_.displayedEditRange()), kLanesTop, viewport()->height());
+  // The ruler's frame capsule follows the hover, or the playhead without one.
+  const QFontMetricsF metrics(monospacedDigitsFont(textStylePixelSize(TextStyle::caption2), TextWeight::bold));
+  for (const auto& time : {previousHover, view_.hoverTimestamp()}) {
+    region += frameCapsuleRect(f, time.value_or(view_.playheadTime()), metrics).toAlignedRect().adjusted(-2, -2, 2, 2);
+  }
+  viewport()->update(region);
 }
 
 void TimelineArea::showGroupMenu(QPoint globalPosition) {

@@ -9,12 +9,14 @@
 // and every move and the release scrub again. On the lanes a press on a displayed chunk
 // belongs to the chunk (a click under 5 points, a drag from 5); a press on a block or a shape
 // bar selects it; any other press is a track drag that seeks, or completes a half-set range
-// on release. A right press on a chunk lane offers grouping. The wheel scrolls sideways while
-// zoomed in and is then consumed. Main thread only.
+// on release, except where the pointer lies on a chunk of the media band
+// (TimelineTrackPointer.hpp). A right press on a chunk lane offers grouping. The wheel
+// scrolls sideways while zoomed in (TimelineWheelScroll.hpp). Main thread only.
 
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <optional>
+#include <utility>
 
 #include "ui/timeline/TimelineAreaPainter.hpp"
 #include "ui/timeline/TimelineLabelColumn.hpp"
@@ -42,6 +44,9 @@ class TimelineArea final : public QAbstractScrollArea {
   // Repaints what a chunk drag changes: the media rows and the drop indicator's old and new
   // strips.
   void refreshChunkDrag();
+  // Repaints what a move of the hover changes: the old and new hover lines, the edit-range
+  // band between its old and new ends, and the ruler's capsule.
+  void refreshHover(std::optional<double> previousHover, std::optional<std::pair<double, double>> previousRange);
   // Keeps the playhead a quarter of the width from the edges while playing and zoomed in.
   void scrollPlayheadIntoView();
 
@@ -69,6 +74,7 @@ class TimelineArea final : public QAbstractScrollArea {
 
   QPointF lanePointOf(QPointF viewportPoint) const;
   double timeAtViewportX(double x) const;
+  bool pointLiesOnChunk(QPointF viewportPoint) const;
   void placeChildren();
   void updateScrollRanges();
   void handleHover(QPointF point);

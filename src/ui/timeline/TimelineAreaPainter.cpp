@@ -10,6 +10,7 @@
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/ActionValueText.hpp"
 #include "ui/timeline/FrameRulerMarks.hpp"
+#include "ui/timeline/TimelineLaneOverlays.hpp"
 
 namespace vorna {
 
@@ -48,14 +49,6 @@ QColor laneColour(const TimelineLaneRow& row) {
       return VornaPalette::systemMint();
   }
   return VornaPalette::accent();
-}
-
-void drawGlowLine(QPainter& p, double x, double top, double bottom, double width, const QColor& color,
-                  double glowOpacity, double glowRadius) {
-  QColor glow = color;
-  glow.setAlphaF(static_cast<float>(glowOpacity * color.alphaF() * 0.5));
-  p.fillRect(QRectF(x - width / 2 - glowRadius / 2, top, width + glowRadius, bottom - top), glow);
-  p.fillRect(QRectF(x - width / 2, top, width, bottom - top), color);
 }
 
 // -- Ruler --
@@ -223,49 +216,7 @@ void paintLanes(QPainter& p, const TimelineAreaFrame& f, const QRectF& exposedCo
     }
   }
 
-  const double height = std::max(layout.contentHeight, f.viewportSize.height());
-  const TimelineViewInputs& in = f.content.inputs;
-  // Edit range band and the set In and Out marks.
-  if (f.displayedEditRange) {
-    const double x0 = scale.xForTime(f.displayedEditRange->first);
-    const double x1 = scale.xForTime(f.displayedEditRange->second);
-    p.fillRect(QRectF(std::min(x0, x1), 0, std::abs(x1 - x0), height),
-               VornaPalette::withOpacity(VornaPalette::accent(), 0.14));
-  }
-  for (const auto& mark : {in.selection.editRangeStart, in.selection.editRangeEnd}) {
-    if (mark) p.fillRect(QRectF(scale.xForTime(*mark) - 1, 0, 2, height), VornaPalette::accent());
-  }
-  // Playhead.
-  const double playheadTime = in.playheadTime();
-  const double D = scale.displayDuration;
-  const double fraction = D > 0 ? std::min(1.0, std::max(0.0, playheadTime / D)) : 0.0;
-  drawGlowLine(p, trackLeft + scale.contentWidth * fraction, 0, height, 2, Qt::white, 0.4, 5);
-  // Hover line.
-  if (f.hoverTimestamp) {
-    drawGlowLine(p, scale.xForTime(*f.hoverTimestamp), 0, height, 1,
-                 VornaPalette::withOpacity(VornaPalette::accent(), 0.9), 0.35, 4);
-  }
-  // Chunk drop indicator.
-  if (f.dropMarkerTime) {
-    const double x = scale.xForTime(*f.dropMarkerTime);
-    p.fillRect(QRectF(x - 5, 0, 10, height), VornaPalette::withOpacity(VornaPalette::accent(), 0.18));
-    drawGlowLine(p, x, 0, height, 3, VornaPalette::accent(), 0.58, 8);
-  }
-  // Highlight markers: whole-pixel lines without antialiasing, the cheap fill path.
-  const QColor lineColour = VornaPalette::withOpacity(VornaPalette::highlight(), 0.7);
-  const int fullHeight = static_cast<int>(std::ceil(height));
-  for (const HighlightMarker& marker : in.highlights) {
-    const double x = scale.xForTime(marker.timestamp);
-    if (x < exposedContent.left() - 6 || x > exposedContent.right() + 6) continue;
-    const int column = static_cast<int>(std::lround(x)) - 1;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(column, 0, 2, fullHeight), lineColour);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QPointF flag[] = {{x - 5, 0}, {x + 5, 0}, {x, 7}};
-    p.setPen(Qt::NoPen);
-    p.setBrush(VornaPalette::highlight());
-    p.drawPolygon(flag, 3);
-  }
+  paintLaneOverlays(p, f, std::max(layout.contentHeight, f.viewportSize.height()), exposedContent);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ void TimelineKeyboardMonitor::remove() {
   if (!installed_) return;
   if (qApp != nullptr) qApp->removeEventFilter(this);
   installed_ = false;
-  takenAtOverride_.reset();
 }
 
 bool TimelineKeyboardMonitor::mayOfferKeyTo(QObject* receiver) const {
+  if (overlayShown_) return false;
   const auto* widget = qobject_cast<QWidget*>(receiver);
   if (widget == nullptr) {
     // Key events go to the focus widget; a window handle stands for its window's focus.
@@ -60,22 +60,15 @@ bool TimelineKeyboardMonitor::eventFilter(QObject* watched, QEvent* event) {
   // Qt delivers one key to the window and again to each widget it propagates to; only the
   // delivery to a widget is offered.
   if (!watched->isWidgetType()) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  const std::pair<int, int> id{key->key(), static_cast<int>(key->modifiers())};
-
-  if (type == QEvent::KeyPress && takenAtOverride_ == id) {
-    takenAtOverride_.reset();
-    return true;
-  }
-  if (type == QEvent::ShortcutOverride) takenAtOverride_.reset();
   if (handler_ == nullptr || !mayOfferKeyTo(watched)) return false;
-  if (!handler_->handleKeyDown(*key)) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
   if (type == QEvent::ShortcutOverride) {
+    if (!handler_->takesKey(*key)) return false;
     // Accepting the override keeps QShortcuts away from the key; its KeyPress comes next.
     key->accept();
-    takenAtOverride_ = id;
+    return true;
   }
-  return true;
+  return handler_->handleKeyDown(*key);
 }
 
 }  // namespace vorna

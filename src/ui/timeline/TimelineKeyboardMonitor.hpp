@@ -7,27 +7,33 @@
 //
 // Keys are never offered while a text field of any kind has the focus (QLineEdit, QTextEdit,
 // QPlainTextEdit, QAbstractSpinBox, an editable QComboBox), while a modal dialog, sheet or
-// popup is open, or when they are aimed at another window: typing a name must never cut or
-// delete timeline content.
+// popup is open, while the host screen shows an overlay over the timeline (a dialog card
+// drawn inside the window, which Qt does not count as modal), or when they are aimed at
+// another window: typing a name or answering a dialog must never cut or delete timeline
+// content.
 //
 // The filter also sees ShortcutOverride, the event by which Qt asks whether the focused
-// widget wants a key before a QShortcut gets it: a key the handler takes there is handled
-// once, and the KeyPress that follows is swallowed. Main thread only.
+// widget wants a key before a QShortcut or a menu's shortcut gets it: a key the handler
+// would take is claimed there, so no such shortcut fires (Ctrl+Q trims the timeline and does
+// not quit while the timeline is editable), and the handler acts on it at the KeyPress that
+// follows, which is swallowed. A key it would not take goes on to the window's shortcuts.
+// Main thread only.
 
 #include <QObject>
 #include <QPointer>
-#include <optional>
-#include <utility>
 
 class QKeyEvent;
 class QWidget;
 
 namespace vorna {
 
-// Acts on one key-down event; true when the key was a timeline shortcut that it handled.
+// Decides and acts on key-down events.
 class TimelineKeyHandler {
  public:
   virtual ~TimelineKeyHandler() = default;
+  // Whether the key is a timeline shortcut now; changes nothing.
+  virtual bool takesKey(const QKeyEvent& event) const = 0;
+  // Acts on one key-down event; true when the key was a timeline shortcut that it handled.
   virtual bool handleKeyDown(const QKeyEvent& event) = 0;
 };
 
@@ -46,6 +52,11 @@ class TimelineKeyboardMonitor final : public QObject {
   void remove();
   bool isInstalled() const { return installed_; }
 
+  // Set by the host screen while an in-window overlay covers the timeline; no key is
+  // offered meanwhile.
+  void setOverlayShown(bool shown) { overlayShown_ = shown; }
+  bool isOverlayShown() const { return overlayShown_; }
+
   // Whether a key aimed at `receiver` may be offered to the handler now.
   bool mayOfferKeyTo(QObject* receiver) const;
 
@@ -56,8 +67,7 @@ class TimelineKeyboardMonitor final : public QObject {
   QWidget& view_;
   TimelineKeyHandler* handler_ = nullptr;
   bool installed_ = false;
-  // The key and modifiers taken at ShortcutOverride, whose KeyPress is still to come.
-  std::optional<std::pair<int, int>> takenAtOverride_;
+  bool overlayShown_ = false;
 };
 
 }  // namespace vorna

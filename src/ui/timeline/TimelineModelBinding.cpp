@@ -101,7 +101,7 @@ TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
 
 TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, TimelinePlaceholderView& view,
                                            QObject* parent)
-    : QObject(parent), model_(model), view_(view) {
+    : QObject(parent), model_(model), view_(view), shortcuts_(model, view) {
   using M = RecordingWorkspaceModel;
   for (auto signal : {&M::timelineChanged, &M::projectMetadataChanged}) {
     connect(&model_, signal, this, [this] {
@@ -118,9 +118,12 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
     connect(&model_, signal, this, [this] { update(); });
   }
   view_.setActions(timelineViewActions(model_));
+  view_.setKeyHandler(&shortcuts_);
   rebuildActionBlocks();
   update();
 }
+
+TimelineModelBinding::~TimelineModelBinding() { view_.setKeyHandler(nullptr); }
 
 void TimelineModelBinding::rebuildActionBlocks() {
   actionBlocks_ = actionBlocks(model_.timeline(), model_.projectMetadata().compositionState);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Connects a timeline view to the workspace model: fills the view's inputs from the model's
-// properties whenever one of them changes, and its callbacks with the model's operations.
+// properties whenever one of them changes, its callbacks with the model's operations, and
+// its keyboard shortcuts with a handler on the model.
 // The action blocks are built once per change of the timeline or of the stored composition
 // (their base), never per paint. Main thread only; the binding lives no longer than either.
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "timeline/TimelineActionBlock.hpp"
+#include "ui/timeline/TimelineShortcutHandler.hpp"
 #include "ui/timeline/TimelineViewInputs.hpp"
 
 namespace vorna {
@@ -28,6 +30,7 @@ class TimelineModelBinding final : public QObject {
   Q_OBJECT
  public:
   TimelineModelBinding(RecordingWorkspaceModel& model, TimelinePlaceholderView& view, QObject* parent = nullptr);
+  ~TimelineModelBinding() override;
 
   // Fills the view from the model now.
   void update();
@@ -38,6 +41,7 @@ class TimelineModelBinding final : public QObject {
   RecordingWorkspaceModel& model_;
   TimelinePlaceholderView& view_;
   std::vector<TimelineActionBlock> actionBlocks_;
+  TimelineShortcutHandler shortcuts_;
 };
 
 }  // namespace vorna

@@ -13,6 +13,7 @@
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelineHeaderBar.hpp"
 #include "ui/timeline/TimelineScale.hpp"
+#include "ui/timeline/TimelineShortcutsSheet.hpp"
 
 namespace vorna {
 
@@ -48,6 +49,7 @@ TimelinePlaceholderView::~TimelinePlaceholderView() {
 
 void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
   const double previousPlayhead = inputs_.playheadTime();
+  const auto previousRange = displayedEditRange();
   const bool onlyPlayheadMoved = inputs.playbackTime != inputs_.playbackTime && [&] {
     TimelineViewInputs probe = inputs;
     probe.playbackTime = inputs_.playbackTime;
@@ -79,6 +81,8 @@ void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
   if (onlyPlayheadMoved) {
     header_->refresh();
     area_->refreshPlayhead(previousPlayhead);
+    // A half-set range without hover runs to the cursor.
+    area_->refreshHover(hoverTimestamp_, previousRange);
     area_->scrollPlayheadIntoView();
     return;
   }
@@ -138,8 +142,10 @@ TimelineLaneSetInputs TimelinePlaceholderView::laneSetInputs() const {
 
 void TimelinePlaceholderView::setHoverTimestamp(std::optional<double> time) {
   if (hoverTimestamp_ == time) return;
+  const auto previousRange = displayedEditRange();
+  const auto previous = hoverTimestamp_;
   hoverTimestamp_ = time;
-  area_->viewport()->update();
+  area_->refreshHover(previous, previousRange);
 }
 
 void TimelinePlaceholderView::setTimelineZoom(double zoom) {
@@ -181,7 +187,8 @@ void TimelinePlaceholderView::setShortcutsSheetPresented(bool presented) {
     shortcutsSheet_->close();
     return;
   }
-  QDialog* sheet = shortcutsSheetFactory_ ? shortcutsSheetFactory_(this) : new QDialog(this);
+  QDialog* sheet =
+      shortcutsSheetFactory_ ? shortcutsSheetFactory_(this) : new TimelineShortcutsSheet(timelineShortcuts(), this);
   if (sheet == nullptr) return;
   sheet->setObjectName(QStringLiteral("timelineShortcutsSheet"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #include "ui/timeline/TimelineTimeText.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -16,10 +17,14 @@ std::string timeLabel(double seconds) {
 }
 
 std::string spanLengthText(double start, double end) {
-  const double length = std::max(0.0, end - start);
+  const double length = std::clamp(end - start, 0.0, 1e15);
+  // to_chars, unlike printf, keeps the point under every locale (a German one writes 7,0).
   char text[48];
-  std::snprintf(text, sizeof text, "%.1fs", std::isfinite(length) ? length : 0.0);
-  return text;
+  const auto result =
+      std::to_chars(text, text + sizeof text - 1, std::isfinite(length) ? length : 0.0, std::chars_format::fixed, 1);
+  if (result.ec != std::errc()) return "0.0s";
+  *result.ptr = 's';
+  return std::string(text, result.ptr + 1);
 }
 
 std::string joinedText(std::initializer_list<std::string_view> parts) {

@@ -14,7 +14,7 @@ namespace vorna {
 // hours read "600:00". Times below 0 or not finite read "00:00".
 std::string timeLabel(double seconds);
 
-// "%.1f" of max(0, end - start) followed by "s", as in 7.0s.
+// "%.1f" of max(0, end - start) followed by "s", as in 7.0s, with a point under every locale.
 std::string spanLengthText(double start, double end);
 
 // The summary of the In/Out range: "Range edit 00:05 - 00:12 · 7.0s" with both points (the

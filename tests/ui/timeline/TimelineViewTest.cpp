@@ -255,11 +255,11 @@ TEST_F(TimelineModelViewTest, GrabShowsChunksPlayheadAndLabelsOnTheirLanes) {
   int brightest = 0;
   for (int dx = -1; dx <= 1; ++dx) brightest = std::max(brightest, qGray(grab.pixel(playheadX + dx, s1.y())));
   EXPECT_GT(brightest, 240) << "the white playhead";
-  // The edit band tints the lanes between In and Out greener than outside.
+  // The edit band tints the lanes between In and Out redder than outside.
   const QPoint inBand = shown->lanePoint(3.5, "layout");
   const QPoint outside = shown->lanePoint(15, "layout");
-  EXPECT_GT(qGreen(grab.pixel(inBand)) - qRed(grab.pixel(inBand)),
-            qGreen(grab.pixel(outside)) - qRed(grab.pixel(outside)));
+  EXPECT_GT(qRed(grab.pixel(inBand)) - qGreen(grab.pixel(inBand)),
+            qRed(grab.pixel(outside)) - qGreen(grab.pixel(outside)));
   // Each label sits at its lane's height.
   for (const char* key : {"source1", "source2", "layout", "zoom", "framing"}) {
     const auto* row = shown->view.findChild<QWidget*>(QString::fromLatin1(key));
@@ -411,7 +411,7 @@ TEST(TimelineView, ZoomControlsAndWheel) {
   QWheelEvent wheel(middle, shown.viewport()->mapToGlobal(middle), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
   EXPECT_TRUE(QApplication::sendEvent(shown.viewport(), &wheel));
-  EXPECT_EQ(bar->value(), 36) << "one notch is three lines of 12 points";
+  EXPECT_EQ(bar->value(), 12) << "one notch toward the user is 12 points toward the end";
   EXPECT_EQ(shown.area().verticalScrollBar()->value(), 0) << "the wheel was consumed";
 
   shown.area().zoomSlider().setValue(250);
@@ -553,6 +553,7 @@ TEST(TimelineView, RulerTicksAndLabelsAtTheirColumns) {
 
 class ClaimEveryKey final : public TimelineKeyHandler {
  public:
+  bool takesKey(const QKeyEvent&) const override { return true; }
   bool handleKeyDown(const QKeyEvent& event) override {
     keys.push_back(event.key());
     return true;

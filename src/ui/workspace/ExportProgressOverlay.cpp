@@ -1,0 +1,129 @@
+#include "ui/workspace/ExportProgressOverlay.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/style/StyledButton.hpp"
+#include "ui/style/SymbolIconLabel.hpp"
+#include "ui/style/TextStyles.hpp"
+#include "ui/style/VornaPalette.hpp"
+#include "ui/workspace/WorkspaceStatusBadges.hpp"
+
+namespace vorna {
+
+namespace {
+
+constexpr int kRowWidth = 280;
+constexpr int kBarSteps = 1000;
+
+void setTextColor(QWidget& widget, const QColor& color) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget.setPalette(palette);
+}
+
+}  // namespace
+
+QString exportPercentText(double progress) {
+  if (!(progress > 0)) return QStringLiteral("0%");
+  if (progress >= 1) return QStringLiteral("100%");
+  return QString::number(static_cast<int>(std::trunc(progress * 100))) + QLatin1Char('%');
+}
+
+ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std::function<void()> onDismiss,
+                                             QWidget* parent)
+    : WorkspaceOverlay(kCardWidth, parent), onReveal_(std::move(onReveal)), onDismiss_(std::move(onDismiss)) {
+  QVBoxLayout& stack = cardLayout();
+  icon_ = new SymbolIconLabel(QString(), &card());
+  icon_->setIconSize(30);
+  title_ = new QLabel(&card());
+  title_->setObjectName(QStringLiteral("exportTitle"));
+  title_->setFont(textFont(TextStyle::headline));
+  title_->setAlignment(Qt::AlignCenter);
+  status_ = new QLabel(&card());
+  status_->setObjectName(QStringLiteral("exportStatus"));
+  status_->setFont(textFont(TextStyle::caption, TextWeight::medium));
+  status_->setAlignment(Qt::AlignCenter);
+  status_->setWordWrap(true);
+  status_->setTextFormat(Qt::PlainText);
+  setTextColor(*status_, workspaceSecondaryTextColor());
+
+  bar_ = new QProgressBar(&card());
+  bar_->setRange(0, kBarSteps);
+  bar_->setTextVisible(false);
+  bar_->setFixedSize(kRowWidth, 6);
+  QPalette barPalette = bar_->palette();
+  barPalette.setColor(QPalette::Highlight, VornaPalette::accent());
+  bar_->setPalette(barPalette);
+  percent_ = new QLabel(&card());
+  percent_->setObjectName(QStringLiteral("exportPercent"));
+  percent_->setFont(monospacedDigitsFont(textStylePixelSize(TextStyle::caption), TextWeight::semibold));
+  percent_->setAlignment(Qt::AlignCenter);
+  setTextColor(*percent_, VornaPalette::accent());
+
+  buttons_ = new QWidget(&card());
+  buttons_->setFixedWidth(kRowWidth);
+  auto* row = new QHBoxLayout(buttons_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  done_ = new StyledButton(QStringLiteral("Done"), QString(), ButtonLook::bordered, buttons_);
+  openFolder_ = new StyledButton(QStringLiteral("Open Folder"), QStringLiteral("folder"), ButtonLook::borderedProminent,
+                                 buttons_);
+  for (StyledButton* button : {done_, openFolder_}) {
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(button, 1);
+  }
+  connect(done_, &QAbstractButton::clicked, this, [this] {
+    if (onDismiss_) onDismiss_();
+  });
+  connect(openFolder_, &QAbstractButton::clicked, this, [this] {
+    if (onReveal_) onReveal_();
+  });
+
+  stack.addWidget(icon_, 0, Qt::AlignHCenter);
+  stack.addWidget(title_);
+  stack.addWidget(status_);
+  stack.addWidget(bar_, 0, Qt::AlignHCenter);
+  stack.addWidget(percent_);
+  stack.addWidget(buttons_, 0, Qt::AlignHCenter);
+  refresh();
+}
+
+void ExportProgressOverlay::setValues(const ExportOverlayValues& values) {
+  if (values == values_) return;
+  values_ = values;
+  refresh();
+}
+
+void ExportProgressOverlay::refresh() {
+  const bool running = values_.isExporting;
+  const bool wroteFiles = !values_.exportedVideoURLs.empty();
+  if (running) {
+    icon_->setSymbolName(QStringLiteral("film.stack"));
+    icon_->setColor(VornaPalette::accent());
+    title_->setText(QStringLiteral("Exporting"));
+  } else if (wroteFiles) {
+    icon_->setSymbolName(QStringLiteral("checkmark.circle.fill"));
+    icon_->setColor(VornaPalette::accent());
+    title_->setText(QStringLiteral("Export Complete"));
+  } else {
+    icon_->setSymbolName(QStringLiteral("exclamationmark.triangle.fill"));
+    icon_->setColor(VornaPalette::systemOrange());
+    title_->setText(QStringLiteral("Export Failed"));
+  }
+  status_->setText(QString::fromStdString(values_.status));
+  const double progress = std::isfinite(values_.progress) ? std::clamp(values_.progress, 0.0, 1.0) : 0.0;
+  bar_->setValue(static_cast<int>(std::lround(progress * kBarSteps)));
+  percent_->setText(exportPercentText(values_.progress));
+  bar_->setVisible(running);
+  percent_->setVisible(running);
+  buttons_->setVisible(!running);
+  openFolder_->setEnabled(wroteFiles);
+  relayoutCard();
+}
+
+}  // namespace vorna

@@ -1,0 +1,74 @@
+#pragma once
+
+// The export's overlay on the workspace screen: while the export runs, its symbol, "Exporting",
+// the status text, a bar and the percentage; afterwards the result, "Export Complete" (some
+// file written) or "Export Failed" (none), with Done and Open Folder. The running form has no
+// button: an export cannot be stopped or hidden from here. Neither button has a key: the
+// overlay's keys do nothing.
+//
+// A plain view of the values it is given; the two actions are its only way out.
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/workspace/WorkspaceOverlay.hpp"
+
+class QLabel;
+class QProgressBar;
+
+namespace vorna {
+
+class StyledButton;
+class SymbolIconLabel;
+
+// The percentage shown for `progress`: the whole part of progress x 100 and "%"; below 0 or
+// not a number shows "0%", above 1 "100%".
+QString exportPercentText(double progress);
+
+struct ExportOverlayValues {
+  double progress = 0;
+  std::string status;
+  std::vector<std::filesystem::path> exportedVideoURLs;
+  bool isExporting = false;
+
+  friend bool operator==(const ExportOverlayValues&, const ExportOverlayValues&) = default;
+};
+
+class ExportProgressOverlay final : public WorkspaceOverlay {
+  Q_OBJECT
+ public:
+  static constexpr int kCardWidth = 360;
+
+  ExportProgressOverlay(std::function<void()> onReveal, std::function<void()> onDismiss, QWidget* parent);
+
+  void setValues(const ExportOverlayValues& values);
+  const ExportOverlayValues& values() const { return values_; }
+
+  SymbolIconLabel& icon() const { return *icon_; }
+  QLabel& title() const { return *title_; }
+  QLabel& status() const { return *status_; }
+  QProgressBar& bar() const { return *bar_; }
+  QLabel& percent() const { return *percent_; }
+  StyledButton& doneButton() const { return *done_; }
+  StyledButton& openFolderButton() const { return *openFolder_; }
+
+ private:
+  void refresh();
+
+  std::function<void()> onReveal_;
+  std::function<void()> onDismiss_;
+  ExportOverlayValues values_;
+  SymbolIconLabel* icon_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* status_ = nullptr;
+  QProgressBar* bar_ = nullptr;
+  QLabel* percent_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  StyledButton* done_ = nullptr;
+  StyledButton* openFolder_ = nullptr;
+};
+
+}  // namespace vorna

@@ -1,0 +1,197 @@
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+
+#include <QPainter>
+
+#include "ui/canvas/PreviewCanvasView.hpp"
+#include "ui/controls/ControlCenterModelHost.hpp"
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/style/VornaPalette.hpp"
+#include "ui/timeline/TimelineModelBinding.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "ui/workspace/ExportFormSheet.hpp"
+#include "ui/workspace/ExportProgressOverlay.hpp"
+#include "ui/workspace/RecoveryDialogOverlay.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+#include "ui/workspace/WorkspaceScreenGeometry.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+namespace vorna {
+
+RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, std::function<void()> onReturnHome,
+                                               QWidget* parent)
+    : QWidget(parent), model_(&model) {
+  setObjectName(QStringLiteral("recordingWorkspace"));
+  columns_ = new QWidget(this);
+  columns_->setObjectName(QStringLiteral("workspaceColumns"));
+  header_ = new WorkspaceHeaderView(std::move(onReturnHome), columns_);
+  canvas_ = new PreviewCanvasView(columns_);
+  controlCenter_ = new ControlCenterView(controlCenterBinding(model), columns_);
+  connectControlCenter(*controlCenter_, model);
+  timeline_ = new TimelinePlaceholderView(columns_);
+  timelineBinding_ = new TimelineModelBinding(model, *timeline_, this);
+
+  QPointer<RecordingWorkspaceModel> guard(&model);
+  exportOverlay_ = new ExportProgressOverlay(
+      [guard] {
+        if (guard) guard->revealExportedVideos();
+      },
+      [guard] {
+        if (guard) guard->setIsExportResultPresented(false);
+      },
+      this);
+  recoveryDialog_ = new RecoveryDialogOverlay(
+      [guard] {
+        if (guard) guard->confirmRecovery();
+      },
+      [guard] {
+        if (guard) guard->discardRecovery();
+      },
+      this);
+  exportOverlay_->hide();
+  recoveryDialog_->hide();
+  // Bottom to top: the columns, the export overlay, the recovery dialog.
+  exportOverlay_->raise();
+  recoveryDialog_->raise();
+
+  using M = RecordingWorkspaceModel;
+  for (auto signal : {&M::recordingStateChanged, &M::autosaveStatusChanged, &M::hasRecoveredAutosaveChanged}) {
+    connect(&model, signal, this, &RecordingWorkspaceView::updateHeader);
+  }
+  for (auto signal : {&M::isExportingChanged, &M::isExportResultPresentedChanged, &M::exportProgressChanged,
+                      &M::exportStatusChanged, &M::exportedVideoURLsChanged}) {
+    connect(&model, signal, this, &RecordingWorkspaceView::updateExportOverlay);
+  }
+  for (auto signal :
+       {&M::isRecoveryDialogPresentedChanged, &M::recoveryDialogTitleChanged, &M::recoveryDialogMessageChanged}) {
+    connect(&model, signal, this, &RecordingWorkspaceView::updateRecoveryDialog);
+  }
+  connect(&model, &M::isExportFormPresentedChanged, this, &RecordingWorkspaceView::updateExportForm);
+
+  updateHeader();
+  updateExportOverlay();
+  updateRecoveryDialog();
+}
+
+RecordingWorkspaceView::~RecordingWorkspaceView() {
+  // The form is a window of its own; it goes with the screen, leaving the flag as it is.
+  if (exportForm_) {
+    exportForm_->disconnect(this);
+    delete exportForm_.data();
+  }
+}
+
+void RecordingWorkspaceView::startExport() {
+  if (!model_) return;
+  // The run goes on without its task; the screen keeps no handle of it.
+  QCoro::Task<> run = model_->startExport();
+  (void)run;
+}
+
+bool RecordingWorkspaceView::isOverlayShown() const {
+  return !exportOverlay_->isHidden() || !recoveryDialog_->isHidden();
+}
+
+void RecordingWorkspaceView::updateHeader() {
+  if (!model_) return;
+  header_->setValues({model_->recordingState(), model_->autosaveStatus(), model_->hasRecoveredAutosave()});
+}
+
+void RecordingWorkspaceView::updateExportOverlay() {
+  if (!model_) return;
+  const bool shown = model_->isExporting() || model_->isExportResultPresented();
+  if (shown) {
+    exportOverlay_->setValues(
+        {model_->exportProgress(), model_->exportStatus(), model_->exportedVideoURLs(), model_->isExporting()});
+  }
+  if (shown == !exportOverlay_->isHidden()) return;
+  updateInputBlocking();
+}
+
+void RecordingWorkspaceView::updateRecoveryDialog() {
+  if (!model_) return;
+  const bool shown = model_->isRecoveryDialogPresented();
+  if (shown) recoveryDialog_->setTexts(model_->recoveryDialogTitle(), model_->recoveryDialogMessage());
+  if (shown == !recoveryDialog_->isHidden()) return;
+  updateInputBlocking();
+}
+
+void RecordingWorkspaceView::updateInputBlocking() {
+  const bool exportShown = model_ && (model_->isExporting() || model_->isExportResultPresented());
+  const bool recoveryShown = model_ && model_->isRecoveryDialogPresented();
+  const bool blocking = exportShown || recoveryShown;
+  if (blocking && !wasBlocking_ && isVisible()) {
+    // What the cards' material shows: the screen as it was when the first overlay came.
+    const QImage backdrop = columns_->grab().toImage();
+    exportOverlay_->setBackdrop(backdrop);
+    recoveryDialog_->setBackdrop(backdrop);
+  }
+  wasBlocking_ = blocking;
+  timeline_->keyboardMonitor().setOverlayShown(blocking);
+  columns_->setEnabled(!blocking);
+  exportOverlay_->setGeometry(rect());
+  recoveryDialog_->setGeometry(rect());
+  exportOverlay_->setVisible(exportShown);
+  recoveryDialog_->setVisible(recoveryShown);
+  if (recoveryShown) {
+    recoveryDialog_->focusCard();
+  } else if (exportShown) {
+    exportOverlay_->focusCard();
+  }
+}
+
+void RecordingWorkspaceView::updateExportForm() {
+  if (!model_) return;
+  const bool presented = model_->isExportFormPresented();
+  if (!presented) {
+    if (exportForm_) {
+      exportForm_->finish();
+      exportForm_->deleteLater();
+      exportForm_.clear();
+    }
+    return;
+  }
+  if (exportForm_ || !isVisible()) return;
+  auto* form = new ExportFormSheet(
+      *model_, [this] { startExport(); }, this);
+  exportForm_ = form;
+  connect(form, &QDialog::finished, this, [this, form] {
+    if (exportForm_ == form) {
+      exportForm_.clear();
+      form->deleteLater();
+    }
+  });
+  form->open();
+}
+
+void RecordingWorkspaceView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  layoutRegions();
+  updateInputBlocking();
+  // A form the model presented before the screen was on screen opens now.
+  updateExportForm();
+}
+
+void RecordingWorkspaceView::resizeEvent(QResizeEvent*) { layoutRegions(); }
+
+void RecordingWorkspaceView::layoutRegions() {
+  const WorkspaceScreenGeometry g = workspaceScreenGeometry(size());
+  columns_->setGeometry(rect());
+  const WorkspaceLeftColumnGeometry left = workspaceLeftColumnGeometry(g.leftColumn, header_->sizeHint().height());
+  header_->setGeometry(left.header);
+  canvas_->setGeometry(left.canvas);
+  controlCenter_->setGeometry(g.controlCenter);
+  timeline_->setGeometry(g.timeline);
+  exportOverlay_->setGeometry(rect());
+  recoveryDialog_->setGeometry(rect());
+}
+
+void RecordingWorkspaceView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const WorkspaceScreenGeometry g = workspaceScreenGeometry(size());
+  painter.fillRect(rect(), VornaPalette::windowBackground());
+  painter.fillRect(g.rightColumn, VornaPalette::panelBackground());
+  painter.fillRect(g.columnDivider, VornaPalette::hairline());
+  painter.fillRect(g.rowDivider, VornaPalette::hairline());
+}
+
+}  // namespace vorna

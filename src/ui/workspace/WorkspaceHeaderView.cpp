@@ -1,0 +1,87 @@
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/workspace/WorkspaceStatusBadges.hpp"
+
+// Resources of a static library are registered explicitly, once.
+static void registerWorkspaceResources() { Q_INIT_RESOURCE(workspace); }
+
+namespace vorna {
+
+QImage vornaLogoImage() {
+  static const bool registered = (registerWorkspaceResources(), true);
+  (void)registered;
+  return QImage(QStringLiteral(":/workspace/vorna-logo.png"));
+}
+
+WorkspaceLogoButton::WorkspaceLogoButton(QWidget* parent) : QAbstractButton(parent), image_(vornaLogoImage()) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAccessibleName(QStringLiteral("Vorna"));
+  setClickable(false);
+}
+
+void WorkspaceLogoButton::setClickable(bool clickable) {
+  clickable_ = clickable;
+  setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+  setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setToolTip(clickable ? QStringLiteral("Home") : QString());
+}
+
+QSize WorkspaceLogoButton::sizeHint() const {
+  if (image_.isNull() || image_.height() <= 0) return {kHeight, kHeight};
+  const int width = static_cast<int>(std::lround(double(kHeight) * image_.width() / image_.height()));
+  return {std::max(1, width), kHeight};
+}
+
+void WorkspaceLogoButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (isDown()) painter.setOpacity(0.7);
+  if (!image_.isNull()) {
+    QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
+                        fitted.height());
+    painter.drawImage(target, image_);
+  }
+  if (hasFocus()) {
+    painter.setOpacity(1);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+  }
+}
+
+WorkspaceHeaderView::WorkspaceHeaderView(std::function<void()> onReturnHome, QWidget* parent)
+    : QWidget(parent), onReturnHome_(std::move(onReturnHome)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  logo_ = new WorkspaceLogoButton(this);
+  logo_->setClickable(static_cast<bool>(onReturnHome_));
+  connect(logo_, &QAbstractButton::clicked, this, [this] {
+    if (onReturnHome_) onReturnHome_();
+  });
+  autosave_ = new AutosaveStatusBadge(this);
+  recording_ = new RecordingStatusBadge(this);
+  row->addWidget(logo_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  row->addWidget(autosave_, 0, Qt::AlignVCenter);
+  row->addWidget(recording_, 0, Qt::AlignVCenter);
+  autosave_->setValues(QString(), false);
+  recording_->setState(values_.state);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WorkspaceHeaderView::setValues(const WorkspaceHeaderValues& values) {
+  if (values == values_) return;
+  values_ = values;
+  autosave_->setValues(QString::fromStdString(values_.autosaveStatus), values_.hasRecoveredAutosave);
+  recording_->setState(values_.state);
+}
+
+}  // namespace vorna

@@ -1,0 +1,158 @@
+#include "ui/workspace/WorkspaceStatusBadges.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "ui/style/SymbolIcons.hpp"
+#include "ui/style/TextStyles.hpp"
+#include "ui/style/VornaPalette.hpp"
+
+namespace vorna {
+
+namespace {
+
+constexpr double kHorizontalInset = 12;
+constexpr double kVerticalInset = 8;
+constexpr double kSpacing = 8;
+constexpr double kDot = 8;
+
+QFont badgeFont() { return textFont(TextStyle::caption, TextWeight::medium); }
+
+// The capsule of a badge: `fillOpacity` white inside, white at 0.08 around.
+void paintCapsule(QPainter& painter, const QRectF& bounds, double fillOpacity) {
+  const QRectF rect = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath path;
+  path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+  painter.fillPath(path, VornaPalette::withOpacity(Qt::white, fillOpacity));
+  painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, 0.08), 1));
+  painter.drawPath(path);
+}
+
+QSize badgeSize(double contentWidth, double contentHeight) {
+  return {static_cast<int>(std::ceil(contentWidth + 2 * kHorizontalInset)),
+          static_cast<int>(std::ceil(contentHeight + 2 * kVerticalInset))};
+}
+
+}  // namespace
+
+QColor workspaceSecondaryTextColor() { return VornaPalette::withOpacity(Qt::white, 0.55); }
+
+QString recordingStatusLabel(RecordingState state) {
+  switch (state) {
+    case RecordingState::idle:
+      return QStringLiteral("Idle");
+    case RecordingState::countdown:
+      return QStringLiteral("Countdown");
+    case RecordingState::recording:
+      return QStringLiteral("Recording");
+    case RecordingState::paused:
+      return QStringLiteral("Paused");
+    case RecordingState::playback:
+      return QStringLiteral("Playback");
+    case RecordingState::exporting:
+      return QStringLiteral("Exporting");
+    case RecordingState::recovery:
+      return QStringLiteral("Recovery");
+  }
+  return {};
+}
+
+QColor recordingStatusDotColor(RecordingState state) {
+  switch (state) {
+    case RecordingState::recording:
+      return VornaPalette::systemRed();
+    case RecordingState::paused:
+      return VornaPalette::systemOrange();
+    case RecordingState::playback:
+      return VornaPalette::accent();
+    case RecordingState::exporting:
+      return VornaPalette::systemPurple();
+    case RecordingState::idle:
+    case RecordingState::countdown:
+    case RecordingState::recovery:
+      break;
+  }
+  return workspaceSecondaryTextColor();
+}
+
+AutosaveStatusBadge::AutosaveStatusBadge(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAccessibleName(QString());
+}
+
+void AutosaveStatusBadge::setValues(const QString& status, bool hasRecoveredAutosave) {
+  if (status == status_ && hasRecoveredAutosave == recovered_) return;
+  const bool resized = status != status_;
+  status_ = status;
+  recovered_ = hasRecoveredAutosave;
+  setAccessibleName(status_);
+  if (resized) updateGeometry();
+  update();
+}
+
+QString AutosaveStatusBadge::symbolName() const {
+  return recovered_ ? QStringLiteral("arrow.clockwise.icloud") : QStringLiteral("checkmark.icloud");
+}
+
+QColor AutosaveStatusBadge::contentColor() const {
+  return recovered_ ? VornaPalette::systemOrange() : workspaceSecondaryTextColor();
+}
+
+QSize AutosaveStatusBadge::sizeHint() const {
+  const QFontMetricsF metrics(badgeFont());
+  const double symbol = metrics.height();
+  return badgeSize(symbol + kSpacing + metrics.horizontalAdvance(status_), metrics.height());
+}
+
+void AutosaveStatusBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintCapsule(painter, rect(), 0.055);
+  const QFont font = badgeFont();
+  const QFontMetricsF metrics(font);
+  const double symbol = metrics.height();
+  const QRectF content = QRectF(rect()).adjusted(kHorizontalInset, 0, -kHorizontalInset, 0);
+  const QColor color = contentColor();
+  drawSymbol(painter, QRectF(content.left(), (height() - symbol) / 2, symbol, symbol), symbolName(), color);
+  painter.setFont(font);
+  painter.setPen(color);
+  const QRectF text = content.adjusted(symbol + kSpacing, 0, 0, 0);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(status_, Qt::ElideRight, std::max(0.0, text.width())));
+}
+
+RecordingStatusBadge::RecordingStatusBadge(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAccessibleName(recordingStatusLabel(state_));
+}
+
+void RecordingStatusBadge::setState(RecordingState state) {
+  if (state == state_) return;
+  state_ = state;
+  setAccessibleName(recordingStatusLabel(state_));
+  updateGeometry();
+  update();
+}
+
+QSize RecordingStatusBadge::sizeHint() const {
+  const QFontMetricsF metrics(badgeFont());
+  return badgeSize(kDot + kSpacing + metrics.horizontalAdvance(recordingStatusLabel(state_)), metrics.height());
+}
+
+void RecordingStatusBadge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintCapsule(painter, rect(), 0.07);
+  const QRectF content = QRectF(rect()).adjusted(kHorizontalInset, 0, -kHorizontalInset, 0);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(recordingStatusDotColor(state_));
+  painter.drawEllipse(QRectF(content.left(), (height() - kDot) / 2, kDot, kDot));
+  painter.setFont(badgeFont());
+  painter.setPen(Qt::white);
+  painter.drawText(content.adjusted(kDot + kSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   recordingStatusLabel(state_));
+}
+
+}  // namespace vorna

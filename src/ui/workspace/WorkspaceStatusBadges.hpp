@@ -1,0 +1,66 @@
+#pragma once
+
+// The two capsules at the trailing end of the workspace header: the autosave status (its
+// text verbatim, orange with a recovery symbol while a recovered project awaits an answer)
+// and the recording state (a coloured dot and the state's name). Painted views of the values
+// they are given; a change of value repaints, an equal one does nothing.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include "document/RecordingState.hpp"
+
+namespace vorna {
+
+// The secondary label colour of the workspace screen: white at 0.55.
+QColor workspaceSecondaryTextColor();
+
+// "Idle", "Countdown", "Recording", ...: the state's name with a capital first letter.
+QString recordingStatusLabel(RecordingState state);
+// Grey (secondary) while idle, counting down or in recovery, red while recording, orange
+// while paused, the accent in playback, purple while exporting.
+QColor recordingStatusDotColor(RecordingState state);
+
+class AutosaveStatusBadge final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AutosaveStatusBadge(QWidget* parent = nullptr);
+
+  void setValues(const QString& status, bool hasRecoveredAutosave);
+  QString status() const { return status_; }
+  bool hasRecoveredAutosave() const { return recovered_; }
+  // "checkmark.icloud", or "arrow.clockwise.icloud" while recovered.
+  QString symbolName() const;
+  QColor contentColor() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString status_;
+  bool recovered_ = false;
+};
+
+class RecordingStatusBadge final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RecordingStatusBadge(QWidget* parent = nullptr);
+
+  void setState(RecordingState state);
+  RecordingState state() const { return state_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  RecordingState state_ = RecordingState::idle;
+};
+
+}  // namespace vorna

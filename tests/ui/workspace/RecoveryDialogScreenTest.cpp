@@ -1,0 +1,179 @@
+// The recovery dialog on the real screen over a package whose last take was interrupted:
+// the dialog on top, its answers through the mouse and Return, and nothing beneath it
+// reached by keys or clicks while it waits for an answer (the recovery record on disk keeps
+// asking for recovery).
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include "WorkspaceScreenTestSupport.hpp"
+#include "document/FaultInjectingFileSystem.hpp"
+#include "document/WorkspaceAutosaveSnapshot.hpp"
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/RecordingControlsRow.hpp"
+#include "ui/style/StyledButton.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "ui/workspace/ExportProgressOverlay.hpp"
+#include "ui/workspace/RecoveryDialogOverlay.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+#include "ui/workspace/WorkspaceStatusBadges.hpp"
+#include "workspace/WorkspaceState.hpp"
+
+namespace vorna::test {
+namespace {
+
+// Records the keys the timeline's monitor offers, and takes them all.
+class RecordingKeyHandler final : public TimelineKeyHandler {
+ public:
+  bool handleKeyDown(const QKeyEvent& event) override {
+    keys.push_back(event.key());
+    return true;
+  }
+  std::vector<int> keys;
+};
+
+class RecoveryDialogScreenTest : public WorkspaceScreenTest {
+ protected:
+  // A package of the project "Demo" saved in the middle of a take: a closed segment of 4 s and
+  // the open one after it, the recovery record asking for recovery.
+  void saveInterruptedTake() {
+    WorkspaceAutosaveSnapshot s;
+    s.metadata = newProjectMetadata(Date(1767225600));
+    s.metadata.projectName = "Demo";
+    s.timeline = timelineOf({4});
+    s.timeline.segments.push_back({Uuid::random(), std::nullopt, 4, std::nullopt, 0});
+    s.timeline.duration = 6;
+    s.recordingState = RecordingState::recording;
+    s.elapsedTime = 6;
+    s.recovery = {s.metadata.id, "Demo", Date(1767225600), s.timeline.duration, RecordingState::recording, true};
+    store->save(s);
+  }
+
+  RecordingWorkspaceView& showInterrupted(std::shared_ptr<ProjectStorageManager> projectStore = nullptr) {
+    saveInterruptedTake();
+    auto m = std::make_unique<RecordingWorkspaceModel>(
+        RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, &revealer},
+        projectStore ? projectStore : store);
+    EXPECT_TRUE(m->isRecoveryDialogPresented());
+    return show(std::move(m));
+  }
+
+  RecoveryDialogOverlay& dialog() const { return screen->recoveryDialog(); }
+};
+
+TEST_F(RecoveryDialogScreenTest, AnInterruptedTakeOpensWithTheDialogOnTopAndReturnContinues) {
+  RecordingWorkspaceView& s = showInterrupted();
+  model->setIsExportResultPresented(true);
+  ASSERT_TRUE(dialog().isVisible());
+  ASSERT_TRUE(s.exportOverlay().isVisible());
+  EXPECT_TRUE(dialog().isAncestorOf(s.childAt(centreOf(dialog().continueButton()))))
+      << "the dialog lies over the export overlay";
+  EXPECT_EQ(dialog().title().text().toStdString(), model->recoveryDialogTitle());
+  EXPECT_EQ(dialog().message().text().toStdString(), model->recoveryDialogMessage());
+  EXPECT_EQ(dialog().card().width(), RecoveryDialogOverlay::kCardWidth);
+  EXPECT_FALSE(s.columns().isEnabled());
+  EXPECT_EQ(QApplication::focusWidget(), &dialog().card());
+  saveGrabForReview(grab(), "workspace-recovery-dialog");
+  model->setIsExportResultPresented(false);
+
+  std::vector<std::string> statuses;
+  QObject::connect(model.get(), &RecordingWorkspaceModel::autosaveStatusChanged,
+                   [&] { statuses.push_back(model->autosaveStatus()); });
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(dialog().isVisible()) << "Escape answers nothing";
+  EXPECT_TRUE(savedRecovery().needsRecovery);
+
+  key(Qt::Key_Return);
+  EXPECT_FALSE(dialog().isVisible());
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front(), "Recovery confirmed");
+  EXPECT_FALSE(savedRecovery().needsRecovery);
+  EXPECT_TRUE(s.columns().isEnabled());
+  EXPECT_FALSE(s.timeline().keyboardMonitor().isOverlayShown());
+}
+
+TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
+  RecordingWorkspaceView& s = showInterrupted();
+  RecordingKeyHandler keys;
+  s.timeline().setKeyHandler(&keys);
+  const TimelineProject restored = model->timeline();
+  const double cursor = model->playbackTime();
+  ASSERT_EQ(model->recordingState(), RecordingState::paused) << "a restored take is paused and editable";
+
+  for (auto [k, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_Space, Qt::NoModifier},
+                                                                                {Qt::Key_Delete, Qt::NoModifier},
+                                                                                {Qt::Key_C, Qt::NoModifier},
+                                                                                {Qt::Key_Q, Qt::ControlModifier},
+                                                                                {Qt::Key_Tab, Qt::NoModifier},
+                                                                                {Qt::Key_Space, Qt::NoModifier},
+                                                                                {Qt::Key_Backtab, Qt::ShiftModifier},
+                                                                                {Qt::Key_Space, Qt::NoModifier}}) {
+    key(k, modifiers);
+  }
+  EXPECT_TRUE(keys.keys.empty()) << "the timeline's monitor offered " << keys.keys.size() << " keys";
+  EXPECT_EQ(QApplication::focusWidget(), &dialog().card()) << "Tab finds nothing beneath";
+
+  // A click on the veil over Record.
+  StyledButton* record = s.controlCenter().recordingRow()->recordButton();
+  ASSERT_NE(record, nullptr);
+  clickAt(centreOf(*record));
+  clickAt(QPoint(5, 5));
+
+  EXPECT_TRUE(dialog().isVisible());
+  EXPECT_EQ(model->timeline(), restored);
+  EXPECT_EQ(model->playbackTime(), cursor);
+  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_FALSE(model->isPreparingRecording());
+  EXPECT_TRUE(savedRecovery().needsRecovery) << "the record on disk still asks for recovery";
+
+  // Once answered, the same keys reach the timeline again.
+  dialog().continueButton().click();
+  key(Qt::Key_Space);
+  EXPECT_EQ(keys.keys, std::vector<int>{Qt::Key_Space});
+  s.timeline().setKeyHandler(nullptr);
+}
+
+TEST_F(RecoveryDialogScreenTest, DiscardDeletesThePackage) {
+  showInterrupted();
+  click(dialog().discardButton());
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
+  EXPECT_FALSE(dialog().isVisible());
+  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+  EXPECT_TRUE(screen->columns().isEnabled());
+}
+
+TEST_F(RecoveryDialogScreenTest, ADiscardThatFailsKeepsTheDialogToAnswerAgain) {
+  auto files = std::make_shared<FaultInjectingFileSystem>();
+  files->failOn(FileOperation::removeAll, FaultInjectingFileSystem::anyPath());
+  RecordingWorkspaceView& s = showInterrupted(makeStore(files));
+  click(dialog().discardButton());
+  EXPECT_TRUE(dialog().isVisible());
+  EXPECT_EQ(s.header().autosaveBadge().status(), "Discard failed");
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL()));
+  EXPECT_FALSE(s.columns().isEnabled());
+
+  click(dialog().continueButton());
+  EXPECT_FALSE(dialog().isVisible());
+  EXPECT_FALSE(savedRecovery().needsRecovery);
+}
+
+TEST_F(RecoveryDialogScreenTest, ALongMessageWrapsAndTheCardKeepsItsWidth) {
+  showInterrupted();
+  const int shortHeight = dialog().card().height();
+  QString longMessage;
+  for (int i = 0; i < 30; ++i) longMessage += QStringLiteral("Every word of this message stays readable. ");
+  model->setRecoveryDialogMessage(longMessage.toStdString());
+  EXPECT_EQ(dialog().card().width(), RecoveryDialogOverlay::kCardWidth);
+  EXPECT_GT(dialog().card().height(), shortHeight + 100);
+  QLabel& message = dialog().message();
+  EXPECT_GE(message.height(), message.heightForWidth(message.width())) << "never cut off";
+  EXPECT_EQ(dialog().card().geometry().center().x(), screen->rect().center().x());
+  saveGrabForReview(grab(), "workspace-recovery-long");
+}
+
+}  // namespace
+}  // namespace vorna::test

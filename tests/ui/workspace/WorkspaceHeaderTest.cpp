@@ -1,0 +1,125 @@
+// The workspace header on the real screen: the logo as the way home, and the two badges
+// following the model's state and autosave texts, read back from grabs.
+#include <gtest/gtest.h>
+
+#include <QToolTip>
+
+#include "WorkspaceScreenTestSupport.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+#include "ui/workspace/WorkspaceStatusBadges.hpp"
+
+namespace vorna::test {
+namespace {
+
+using WorkspaceHeaderTest = WorkspaceScreenTest;
+
+// How many pixels of `image` lie within 40 of `colour` on every channel.
+int pixelsNear(const QImage& image, const QColor& colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (colourDistance(image.pixel(x, y), colour.rgb()) < 40) ++count;
+  return count;
+}
+
+QImage grabOf(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+TEST_F(WorkspaceHeaderTest, TheLogoIsTheWayHomeOverItsWholeFrame) {
+  int homeRequests = 0;
+  RecordingWorkspaceView& s = show(makeExportModel(), [&] { ++homeRequests; });
+  WorkspaceLogoButton& logo = s.header().logo();
+  EXPECT_EQ(logo.height(), WorkspaceLogoButton::kHeight);
+  EXPECT_EQ(logo.accessibleName(), "Vorna");
+  ASSERT_EQ(vornaLogoImage().pixelColor(0, 0).alpha(), 0) << "the corner of the mark is transparent";
+
+  clickAt(inScreen(logo, QPoint(1, 1)));
+  EXPECT_EQ(homeRequests, 1);
+  clickAt(centreOf(logo));
+  EXPECT_EQ(homeRequests, 2);
+
+  QTest::mouseMove(window(), centreOf(logo));
+  QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+  EXPECT_EQ(QToolTip::text(), "Home");
+  QToolTip::hideText();
+}
+
+TEST_F(WorkspaceHeaderTest, WithoutAWayHomeTheLogoIsOnlyAPicture) {
+  RecordingWorkspaceView& s = show(makeExportModel());
+  WorkspaceLogoButton& logo = s.header().logo();
+  const RecordingState before = model->recordingState();
+  clickAt(inScreen(logo, QPoint(1, 1)));
+  clickAt(centreOf(logo));
+  EXPECT_FALSE(logo.isDown());
+  EXPECT_EQ(model->recordingState(), before);
+  EXPECT_EQ(logo.accessibleName(), "Vorna");
+  EXPECT_TRUE(logo.toolTip().isEmpty());
+  QTest::mouseMove(window(), centreOf(logo) + QPoint(1, 0));
+  QTest::qWait(1500);
+  EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(WorkspaceHeaderTest, TheRecordingBadgeShowsEachStateWithItsDot) {
+  struct Case {
+    RecordingState state;
+    const char* label;
+    QColor dot;
+  };
+  const QColor grey = workspaceSecondaryTextColor();
+  const Case cases[] = {
+      {RecordingState::idle, "Idle", grey},
+      {RecordingState::countdown, "Countdown", grey},
+      {RecordingState::recording, "Recording", VornaPalette::systemRed()},
+      {RecordingState::paused, "Paused", VornaPalette::systemOrange()},
+      {RecordingState::playback, "Playback", VornaPalette::accent()},
+      {RecordingState::exporting, "Exporting", VornaPalette::systemPurple()},
+      {RecordingState::recovery, "Recovery", grey},
+  };
+  RecordingWorkspaceView& s = show(makeExportModel());
+  RecordingStatusBadge& badge = s.header().recordingBadge();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    model->setRecordingState(c.state);
+    EXPECT_EQ(badge.accessibleName(), c.label);
+    EXPECT_EQ(recordingStatusLabel(c.state), c.label);
+    const QImage image = grabOf(badge);
+    // The dot's middle: 12 in from the leading edge, 4 more to its centre.
+    const QRgb dot = image.pixel(16, image.height() / 2);
+    // A grey dot is the secondary colour over the badge's own dark capsule.
+    const QRgb expected = c.dot.alpha() == 255 ? c.dot.rgb()
+                                               : qRgb(int(c.dot.alphaF() * 255 + (1 - c.dot.alphaF()) * 20),
+                                                      int(c.dot.alphaF() * 255 + (1 - c.dot.alphaF()) * 20),
+                                                      int(c.dot.alphaF() * 255 + (1 - c.dot.alphaF()) * 21));
+    EXPECT_LE(colourDistance(dot, expected), 12) << std::hex << dot;
+    if (c.state == RecordingState::paused) saveGrabForReview(grab(), "workspace-header-paused");
+  }
+}
+
+TEST_F(WorkspaceHeaderTest, TheAutosaveBadgeShowsItsTextVerbatimAndTurnsOrangeWhileRecovered) {
+  RecordingWorkspaceView& s = show(makeExportModel());
+  AutosaveStatusBadge& badge = s.header().autosaveBadge();
+
+  model->setAutosaveStatus("Autosaved");
+  model->setHasRecoveredAutosave(false);
+  EXPECT_EQ(badge.status(), "Autosaved");
+  EXPECT_EQ(badge.symbolName(), "checkmark.icloud");
+  EXPECT_EQ(pixelsNear(grabOf(badge), VornaPalette::systemOrange()), 0);
+
+  model->setHasRecoveredAutosave(true);
+  EXPECT_EQ(badge.symbolName(), "arrow.clockwise.icloud");
+  EXPECT_GT(pixelsNear(grabOf(badge), VornaPalette::systemOrange()), 20) << "symbol and text in orange";
+  saveGrabForReview(grabOf(s.header()), "workspace-header-recovered");
+
+  // Any text, the empty one too, stands as given; the badge keeps its capsule.
+  const int emptyWidth = [&] {
+    model->setAutosaveStatus("");
+    return badge.width();
+  }();
+  EXPECT_EQ(badge.status(), "");
+  EXPECT_GT(emptyWidth, 24);
+  model->setAutosaveStatus("%1 <b>not markup</b>");
+  EXPECT_EQ(badge.status(), "%1 <b>not markup</b>");
+  EXPECT_GT(badge.sizeHint().width(), emptyWidth);
+}
+
+}  // namespace
+}  // namespace vorna::test
