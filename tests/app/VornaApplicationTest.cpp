@@ -16,10 +16,12 @@
 #include "app/shell/SingleInstance.hpp"
 #include "app/shell/VornaApplication.hpp"
 #include "app/shell/VornaMainWindow.hpp"
-#include "app/shell/WorkspacePlaceholderPage.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "support/TempDir.hpp"
+#include "ui/workspace/ExportFormSheet.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
 
 namespace vorna::test {
 namespace {
@@ -54,9 +56,10 @@ class VornaApplicationTest : public TempDirTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->rootView().model() != nullptr; }, 5000));
   }
 
-  QPushButton* homeButton() const {
-    auto* page = qobject_cast<WorkspacePlaceholderPage*>(app->rootView().page());
-    return page ? page->homeButton() : nullptr;
+  // The workspace header's logo (tooltip "Home").
+  QAbstractButton* homeButton() const {
+    auto* page = qobject_cast<RecordingWorkspaceView*>(app->rootView().page());
+    return page ? &page->header().logo() : nullptr;
   }
 
   std::filesystem::path projectsFolder() const { return dir / "data" / "Vorna" / "Projects"; }

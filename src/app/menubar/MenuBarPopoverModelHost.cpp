@@ -4,37 +4,11 @@
 #include <memory>
 
 #include "app/menubar/VornaMenuBarPopoverView.hpp"
+#include "ui/canvas/PreviewCanvasModelHost.hpp"
 #include "ui/controls/ControlCenterTexts.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
-namespace {
-
-// The live composition only: no timeline, guides, selection or edits.
-PreviewCanvasInputs popoverCanvasInputs(const RecordingWorkspaceModel& model) {
-  PreviewCanvasInputs canvas;
-  canvas.composition = model.compositionState();
-  canvas.source1 = model.source1();
-  canvas.source2 = model.source2();
-  canvas.source1PlaybackClip = model.sourcePlaybackClip(SourceID::source1);
-  canvas.source2PlaybackClip = model.sourcePlaybackClip(SourceID::source2);
-  const auto& frames = model.sourcePreviewFrames();
-  if (auto it = frames.find(SourceID::source1); it != frames.end()) canvas.source1PreviewFrame = it->second;
-  if (auto it = frames.find(SourceID::source2); it != frames.end()) canvas.source2PreviewFrame = it->second;
-  canvas.isPlaybackPlaying = model.isPlaybackPlaying();
-  canvas.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
-  canvas.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
-  canvas.showsSafeZones = false;
-  canvas.showsTransitionPreview = true;
-  canvas.recordCountdownValue = model.recordCountdownValue();
-  canvas.watermarkSettings = model.projectMetadata().watermarkSettings;
-  canvas.customWatermarkURL = model.customWatermarkURL();
-  canvas.shapeClips = model.visibleShapes();
-  return canvas;
-}
-
-}  // namespace
-
 MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& model, bool isClosing) {
   MenuBarPopoverInputs inputs;
   inputs.recordingState = model.recordingState();
@@ -47,7 +21,7 @@ MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& mod
   inputs.canStartRecording = false;
   inputs.isRecording = !isClosing && model.recordingState() == RecordingState::recording && !model.isExporting();
   inputs.elapsedTimeText = runningTimeText(model.currentTime());
-  inputs.canvas = popoverCanvasInputs(model);
+  inputs.canvas = menuBarCanvasInputs(model);
   return inputs;
 }
 

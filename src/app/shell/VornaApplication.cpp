@@ -13,7 +13,6 @@
 #include "app/shell/AppResources.hpp"
 #include "app/shell/SingleInstance.hpp"
 #include "app/shell/VornaMainWindow.hpp"
-#include "app/shell/WorkspacePlaceholderPage.hpp"
 #include "app/update/UpdateDialogs.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "capture/CaptureServices.hpp"
@@ -21,7 +20,9 @@
 #include "document/ProjectLibraryStore.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/DBusFileRevealer.hpp"
+#include "ui/workspace/ExportFormSheet.hpp"  // RecordingWorkspaceView holds a QPointer to it
 #include "ui/workspace/FileDialogChoosers.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/WorkspaceClock.hpp"
@@ -132,7 +133,7 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
           },
       .closeProject = std::move(close),
       .makeWorkspacePage = [](RecordingWorkspaceModel& model, std::function<void()> onReturnHome) -> QWidget* {
-        return new WorkspacePlaceholderPage(model, std::move(onReturnHome));
+        return new RecordingWorkspaceView(model, std::move(onReturnHome));
       },
   });
   p.window = std::make_unique<VornaMainWindow>(root, *p.updateManager, *p.info);
