@@ -63,7 +63,8 @@ TimingApplication& application() {
 
 TimelineProject largeTimeline() {
   TimelineProject timeline;
-  for (int i = 0; i < 500; ++i) timeline.segments.push_back({Uuid::random(), std::nullopt, i * 14.4, (i + 1) * 14.4, 0});
+  for (int i = 0; i < 500; ++i)
+    timeline.segments.push_back({Uuid::random(), std::nullopt, i * 14.4, (i + 1) * 14.4, 0});
   timeline.duration = 7200;
   return timeline;
 }
@@ -77,8 +78,8 @@ struct Screen {
 
   Screen() {
     application();
-    model = std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{capture, clock, folders},
-                                                      nullptr);
+    model =
+        std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{capture, clock, folders}, nullptr);
     model->setTimeline(largeTimeline());
     model->setRecordingState(RecordingState::paused);
     model->setElapsedTime(7200);

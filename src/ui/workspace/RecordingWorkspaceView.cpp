@@ -28,7 +28,7 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   controlCenter_ = new ControlCenterView(controlCenterBinding(model), columns_);
   connectControlCenter(*controlCenter_, model);
   timeline_ = new TimelinePlaceholderView(columns_);
-  timelineBinding_ = new TimelineModelBinding(model, *timeline_, this);
+  timelineBinding_ = std::make_unique<TimelineModelBinding>(model, *timeline_);
 
   QPointer<RecordingWorkspaceModel> guard(&model);
   exportOverlay_ = new ExportProgressOverlay(
@@ -86,6 +86,8 @@ void RecordingWorkspaceView::startExport() {
   QCoro::Task<> run = model_->startExport();
   (void)run;
 }
+
+ExportFormSheet* RecordingWorkspaceView::exportForm() const { return exportForm_.data(); }
 
 bool RecordingWorkspaceView::isOverlayShown() const {
   return !exportOverlay_->isHidden() || !recoveryDialog_->isHidden();

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -59,7 +60,7 @@ class RecordingWorkspaceView final : public QWidget {
   ExportProgressOverlay& exportOverlay() const { return *exportOverlay_; }
   RecoveryDialogOverlay& recoveryDialog() const { return *recoveryDialog_; }
   // The open export form; null while none is shown.
-  ExportFormSheet* exportForm() const { return exportForm_; }
+  ExportFormSheet* exportForm() const;
   bool isOverlayShown() const;
 
  protected:
@@ -81,7 +82,8 @@ class RecordingWorkspaceView final : public QWidget {
   PreviewCanvasView* canvas_ = nullptr;
   ControlCenterView* controlCenter_ = nullptr;
   TimelinePlaceholderView* timeline_ = nullptr;
-  TimelineModelBinding* timelineBinding_ = nullptr;
+  // Goes before the views it binds (members go before the children).
+  std::unique_ptr<TimelineModelBinding> timelineBinding_;
   ExportProgressOverlay* exportOverlay_ = nullptr;
   RecoveryDialogOverlay* recoveryDialog_ = nullptr;
   QPointer<ExportFormSheet> exportForm_;

@@ -13,7 +13,8 @@ WorkspaceOverlayCard::WorkspaceOverlayCard(QWidget* parent) : QWidget(parent) { 
 
 void WorkspaceOverlayCard::keyPressEvent(QKeyEvent* event) {
   const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (isReturn && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat() && defaultAction_) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (isReturn && plain && !event->isAutoRepeat() && defaultAction_) {
     defaultAction_();
   }
   event->accept();

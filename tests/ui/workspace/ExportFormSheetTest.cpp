@@ -100,7 +100,7 @@ TEST_F(ExportFormSheetTest, EscapeCloseAndCancelCloseTheFormAndKeepTheDrafts) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->exportForm() && screen->exportForm()->isActiveWindow(); }));
     ExportFormSheet& form = *screen->exportForm();
     formClick(form, form.nameField());
-    QTest::keyClicks(form.windowHandle(), "Trailer");
+    for (char c : std::string("Trailer")) QTest::keyClick(form.windowHandle(), c);
     EXPECT_EQ(model->exportDraftName().substr(model->exportDraftName().size() - 7), "Trailer");
     formClick(form, form.modeButton(ExportMode::chunks));
     const std::string typed = model->exportDraftName();
@@ -139,13 +139,13 @@ TEST_F(ExportFormSheetTest, TheDisabledExportButtonIsDimmed) {
 
 TEST_F(ExportFormSheetTest, LongTextsAreShortenedInTheMiddle) {
   ExportFormSheet& form = openForm();
-  std::filesystem::path deep = dir;
+  std::filesystem::path deep = dir.path();
   for (int i = 0; i < 12; ++i) deep /= "a-rather-long-folder-name-" + std::to_string(i);
   deep /= "Final Cuts";
   model->setExportDraftDirectory(deep);
   const QString shown = form.folderBox().shownText();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-  EXPECT_TRUE(shown.startsWith(QString::fromStdString(dir.string().substr(0, 4))));
+  EXPECT_TRUE(shown.startsWith(QString::fromStdString(dir.path().string().substr(0, 4))));
   EXPECT_TRUE(shown.endsWith("Final Cuts"));
   EXPECT_EQ(form.folderBox().text().toStdString(), deep.string());
 

@@ -27,7 +27,7 @@ TEST(ExportPercentText, IsTheWholePartOfTheProgressHeldWithinTheBar) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
-  const Case cases[] = {{0.427, "42%"}, {0.999, "99%"}, {1.0, "100%"}, {0.0, "0%"},       {0.004, "0%"},
+  const Case cases[] = {{0.427, "42%"}, {0.999, "99%"}, {1.0, "100%"}, {0.0, "0%"},        {0.004, "0%"},
                         {-0.5, "0%"},   {nan, "0%"},    {1.7, "100%"}, {infinity, "100%"}, {-infinity, "0%"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progress);
@@ -99,8 +99,9 @@ TEST_F(ExportOverlayScreenTest, ARealExportRunsToItsResultAndOpenFolderShowsTheF
 
   click(overlay().openFolderButton());
   QTRY_COMPARE(fileManager.shownItems.size(), 1);
-  EXPECT_EQ(fileManager.shownItems[0],
-            QStringList{QUrl::fromLocalFile(QString::fromStdString(model->exportedVideoURLs()[0].string())).toString()});
+  EXPECT_EQ(
+      fileManager.shownItems[0],
+      QStringList{QUrl::fromLocalFile(QString::fromStdString(model->exportedVideoURLs()[0].string())).toString()});
 
   click(overlay().doneButton());
   EXPECT_FALSE(overlay().isVisible());

@@ -4,7 +4,6 @@
 // asking for recovery).
 #include <gtest/gtest.h>
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -23,16 +22,6 @@
 
 namespace vorna::test {
 namespace {
-
-// Records the keys the timeline's monitor offers, and takes them all.
-class RecordingKeyHandler final : public TimelineKeyHandler {
- public:
-  bool handleKeyDown(const QKeyEvent& event) override {
-    keys.push_back(event.key());
-    return true;
-  }
-  std::vector<int> keys;
-};
 
 class RecoveryDialogScreenTest : public WorkspaceScreenTest {
  protected:
@@ -97,26 +86,24 @@ TEST_F(RecoveryDialogScreenTest, AnInterruptedTakeOpensWithTheDialogOnTopAndRetu
 
 TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
   RecordingWorkspaceView& s = showInterrupted();
-  RecordingKeyHandler keys;
-  s.timeline().setKeyHandler(&keys);
-  const TimelineProject restored = model->timeline();
-  const double cursor = model->playbackTime();
   ASSERT_EQ(model->recordingState(), RecordingState::paused) << "a restored take is paused and editable";
+  // Everything a key could act on: a cursor inside the first chunk, that chunk selected, a
+  // range set.
+  model->seek(2);
+  model->selectSegment(model->timeline().segments.front().id, false);
+  model->setEditRangeStart(0.5);
+  model->setEditRangeEnd(1.5);
+  ASSERT_TRUE(savedRecovery().needsRecovery);
+  const TimelineProject restored = model->timeline();
 
-  for (auto [k, modifiers] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{{Qt::Key_Space, Qt::NoModifier},
-                                                                                {Qt::Key_Delete, Qt::NoModifier},
-                                                                                {Qt::Key_C, Qt::NoModifier},
-                                                                                {Qt::Key_Q, Qt::ControlModifier},
-                                                                                {Qt::Key_Tab, Qt::NoModifier},
-                                                                                {Qt::Key_Space, Qt::NoModifier},
-                                                                                {Qt::Key_Backtab, Qt::ShiftModifier},
-                                                                                {Qt::Key_Space, Qt::NoModifier}}) {
-    key(k, modifiers);
-  }
-  EXPECT_TRUE(keys.keys.empty()) << "the timeline's monitor offered " << keys.keys.size() << " keys";
+  const std::vector<std::pair<int, Qt::KeyboardModifiers>> keys{
+      {Qt::Key_Space, Qt::NoModifier},      {Qt::Key_Delete, Qt::NoModifier}, {Qt::Key_C, Qt::NoModifier},
+      {Qt::Key_Q, Qt::ControlModifier},     {Qt::Key_Tab, Qt::NoModifier},    {Qt::Key_Space, Qt::NoModifier},
+      {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, Qt::NoModifier},  {Qt::Key_Right, Qt::NoModifier}};
+  for (auto [k, modifiers] : keys) key(k, modifiers);
   EXPECT_EQ(QApplication::focusWidget(), &dialog().card()) << "Tab finds nothing beneath";
 
-  // A click on the veil over Record.
+  // A click on the veil over Record, and one on the veil's corner.
   StyledButton* record = s.controlCenter().recordingRow()->recordButton();
   ASSERT_NE(record, nullptr);
   clickAt(centreOf(*record));
@@ -124,17 +111,17 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
 
   EXPECT_TRUE(dialog().isVisible());
   EXPECT_EQ(model->timeline(), restored);
-  EXPECT_EQ(model->playbackTime(), cursor);
+  EXPECT_EQ(model->playbackTime(), 2);
   EXPECT_FALSE(model->isPlaybackPlaying());
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_FALSE(model->isPreparingRecording());
+  EXPECT_EQ(model->editRangeStart(), 0.5);
   EXPECT_TRUE(savedRecovery().needsRecovery) << "the record on disk still asks for recovery";
 
   // Once answered, the same keys reach the timeline again.
   dialog().continueButton().click();
-  key(Qt::Key_Space);
-  EXPECT_EQ(keys.keys, std::vector<int>{Qt::Key_Space});
-  s.timeline().setKeyHandler(nullptr);
+  key(Qt::Key_Right);
+  EXPECT_GT(model->playbackTime(), 2) << "the arrow steps the cursor now";
 }
 
 TEST_F(RecoveryDialogScreenTest, DiscardDeletesThePackage) {
