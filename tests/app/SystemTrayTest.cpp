@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -102,6 +103,16 @@ TEST_F(SystemTrayTest, ClickOpensThePopoverUnderTheItemAndASecondOrAnOutsideClic
   tray.click(place.center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller.popover() == nullptr; }, 3000));
   QTest::qWait(400);
+  EXPECT_EQ(controller.popover(), nullptr);
+
+  // "Show Controls", for trays that only open the item's menu, does the same as a click.
+  QTest::qWait(400);
+  auto* item = static_cast<TrayStatusItem*>(controller.statusItem());
+  ASSERT_EQ(item->contextMenu().actions().size(), 1);
+  EXPECT_EQ(item->contextMenu().actions().front()->text(), QStringLiteral("Show Controls"));
+  item->contextMenu().actions().front()->trigger();
+  ASSERT_NE(controller.popover(), nullptr);
+  item->contextMenu().actions().front()->trigger();
   EXPECT_EQ(controller.popover(), nullptr);
 
   // Open again, then click elsewhere on the screen.

@@ -102,7 +102,10 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   parts->info = options.info ? options.info : &parts->builtInInfo;
 
   const LibraryAccess access = openLibrary(*parts, options.handOverTimeout);
-  if (access == LibraryAccess::heldElsewhere) return nullptr;
+  if (access == LibraryAccess::heldElsewhere) {
+    std::fputs("Vorna is already running for this library; its window was asked to come to the front.\n", stderr);
+    return nullptr;
+  }
 
   applyVornaStyle(application);
   ensureAppResources();
