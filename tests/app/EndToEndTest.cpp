@@ -1,22 +1,28 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <algorithm>
 
 #include "GrabSaver.hpp"
 #include "XEmbedTrayHost.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/MenuBarPopover.hpp"
+#include "app/menubar/MenuBarPopoverParts.hpp"
+#include "app/menubar/MenuBarStatusIcon.hpp"
 #include "app/menubar/TrayStatusItem.hpp"
 #include "app/menubar/VornaMenuBarController.hpp"
+#include "app/menubar/VornaMenuBarPopoverView.hpp"
 #include "app/shell/VornaApplication.hpp"
 #include "app/shell/VornaMainWindow.hpp"
 #include "support/TempDir.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna::test {
 namespace {
@@ -111,6 +117,58 @@ TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   EXPECT_NE(dockedItem(), 0u);
   QTest::mouseClick(&workspace()->header().logo(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 10000));
+}
+
+TEST_F(EndToEndTest, RecordAndPauseFromThePopoverThenHomeListsTheProject) {
+  start();
+  QTest::mouseClick(home()->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace() != nullptr; }, 5000));
+  RecordingWorkspaceModel& model = *app->rootView().model();
+  // The test X server's display as source 1, chosen through the model (the picker is the
+  // control center's), without the countdown.
+  QCoro::waitFor(model.refreshSourceOptions());
+  const auto& options = model.sourceOptions();
+  const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
+    return option.kind == SourceKind::displayCapture;
+  });
+  ASSERT_NE(display, options.end());
+  model.selectSource(*display, SourceID::source1);
+  model.setIsRecordCountdownEnabled(false);
+
+  const xcb_window_t item = dockedItem();
+  ASSERT_NE(item, 0u);
+  const QRect place = tray->iconGeometry(item);
+  tray->click(place.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menuBar().popover() && menuBar().popover()->isVisible(); }, 3000));
+  VornaMenuBarPopoverView& popover = menuBar().popover()->content();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popover.recordButton()->isEnabled(); }, 5000));
+  EXPECT_FALSE(popover.pauseButton()->isEnabled());
+  EXPECT_EQ(popover.chip(0)->toolTip(), QStringLiteral("Source 1: ") + QString::fromStdString(display->displayName));
+
+  QTest::mouseClick(popover.recordButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.recordingState() == RecordingState::recording; }, 10000))
+      << model.captureStatus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popover.pauseButton()->isEnabled(); }, 3000));
+  EXPECT_FALSE(popover.recordButton()->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return tray->iconPixel(item, {17, 5}).rgb() == statusDotColor(RecordingState::recording).rgb();
+      },
+      3000));
+  QTest::qWait(1500);
+  QTest::mouseClick(popover.pauseButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.recordingState() == RecordingState::paused; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popover.stateBlock()->label() == QStringLiteral("Paused"); }, 3000));
+  const auto* trayItem = static_cast<TrayStatusItem*>(menuBar().statusItem());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return trayItem->trayIcon().toolTip().endsWith(QStringLiteral(" - Paused")); }, 3000));
+
+  QTest::mouseClick(&workspace()->header().logo(), Qt::LeftButton);
+  EXPECT_EQ(menuBar().popover(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 15000));
+  ASSERT_EQ(home()->projects().size(), 1u) << "the recorded project is kept";
+  EXPECT_GT(home()->projects().front().duration, 1.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tray->icons().empty(); }, 5000));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "app/menubar/VornaMenuBarPopoverView.hpp"
 #include "ui/canvas/PreviewCanvasModelHost.hpp"
-#include "ui/controls/ControlCenterTexts.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
@@ -18,14 +17,30 @@ MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& mod
   inputs.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
   inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
   inputs.selectedAudioInput = model.selectedAudioInput();
-  inputs.canStartRecording = false;
-  inputs.isRecording = !isClosing && model.recordingState() == RecordingState::recording && !model.isExporting();
-  inputs.elapsedTimeText = runningTimeText(model.currentTime());
+  inputs.canStartRecording = !isClosing && model.canStartRecording();
+  inputs.isRecording = !isClosing && model.isRecording();
+  inputs.elapsedTimeText = QString::fromStdString(model.elapsedTimeText());
   inputs.canvas = menuBarCanvasInputs(model);
   return inputs;
 }
 
-MenuBarPopoverActions menuBarPopoverActions(RecordingWorkspaceModel&) { return {}; }
+namespace {
+
+// Coroutines of their own, so that nothing they use lives in the caller's lambda.
+QCoro::Task<void> startRecordingOf(QPointer<RecordingWorkspaceModel> model) {
+  if (model) co_await model->startRecording();
+}
+QCoro::Task<void> pauseRecordingOf(QPointer<RecordingWorkspaceModel> model) {
+  if (model) co_await model->pauseRecording();
+}
+
+}  // namespace
+
+MenuBarPopoverActions menuBarPopoverActions(RecordingWorkspaceModel& model) {
+  QPointer<RecordingWorkspaceModel> guard(&model);
+  return {.startRecording = [guard] { static_cast<void>(startRecordingOf(guard)); },
+          .pauseRecording = [guard] { static_cast<void>(pauseRecordingOf(guard)); }};
+}
 
 void connectMenuBarPopover(VornaMenuBarPopoverView& view, RecordingWorkspaceModel& model,
                            std::function<bool()> isClosing) {

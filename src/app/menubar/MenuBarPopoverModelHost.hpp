@@ -4,7 +4,8 @@
 // buttons mapped to the model's Record and Pause, and a refresh on the next turn of the event
 // loop after any change the popover shows (a burst gives one refresh).
 //
-// `isClosing`: the project is closing; both buttons stay disabled whatever the model says.
+// `isClosing`: the project is closing; both buttons stay disabled whatever the model says
+// (the model refuses a start then too).
 // The popover holds the model weakly: once it is gone the actions do nothing. Main thread.
 
 #include <QPointer>

@@ -50,13 +50,9 @@ struct VornaApplication::Parts {
 
 namespace {
 
-// The model's own close. It stops takes, playback, previews and exports, then saves the
+// The model's own close: it stops takes, playback, previews and exports, then saves the
 // project, or deletes its package when nothing was recorded.
-QCoro::Task<> closeWithModel(RecordingWorkspaceModel& model) {
-  co_await model.stopExportForClosing();
-  model.stopPlayback();
-  model.autosave(false);
-}
+QCoro::Task<> closeWithModel(RecordingWorkspaceModel& model) { co_await model.closeWorkspace(); }
 
 // The library and its lock: the lock first, so nothing lists or changes a library that
 // another process holds. Null store: no library (none can be found, or no lock can be
