@@ -109,7 +109,9 @@ TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   EXPECT_EQ(menuBar().popover(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return tray->icons().empty(); }, 5000));
+  QTest::qWait(200);
   EXPECT_TRUE(home()->projects().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "data" / "Vorna" / "Projects")) << "its package is gone too";
 
   // The next project docks an item of its own.
   QTest::mouseClick(home()->createButton(), Qt::LeftButton);
@@ -166,7 +168,8 @@ TEST_F(EndToEndTest, RecordAndPauseFromThePopoverThenHomeListsTheProject) {
   QTest::mouseClick(&workspace()->header().logo(), Qt::LeftButton);
   EXPECT_EQ(menuBar().popover(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 15000));
-  ASSERT_EQ(home()->projects().size(), 1u) << "the recorded project is kept";
+  // The fresh home screen lists the library once it is shown.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home()->projects().size() == 1; }, 5000)) << "the recorded project is kept";
   EXPECT_GT(home()->projects().front().duration, 1.0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return tray->icons().empty(); }, 5000));
 }
