@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/MainWindow.hpp"
+#include "app/shell/VornaApplication.hpp"
 
+// Command-line arguments are not read: Vorna opens its window on the home screen.
 int main(int argc, char* argv[]) {
   const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -11,12 +12,11 @@ int main(int argc, char* argv[]) {
     std::fputs("Vorna needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set.\n", stderr);
     return 1;
   }
+  vorna::VornaApplication::selectPlatform();
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vorna"));
-  QApplication::setOrganizationName(QStringLiteral("Vorna"));
-
-  vorna::MainWindow window;
-  window.show();
+  QApplication application(argc, argv);
+  const auto vorna = vorna::VornaApplication::start(application);
+  // Another Vorna holds this library and has been asked to show its window.
+  if (!vorna) return 0;
   return QApplication::exec();
 }

@@ -46,6 +46,14 @@ const QColor& VornaPalette::systemMint() {
   static const QColor c(99, 230, 226);
   return c;
 }
+const QColor& VornaPalette::systemYellow() {
+  static const QColor c(255, 214, 10);
+  return c;
+}
+const QColor& VornaPalette::disabledControlText() {
+  static const QColor c(128, 128, 128);
+  return c;
+}
 
 const QColor& VornaPalette::accent() {
   static const QColor c = systemGreen();

@@ -2,7 +2,8 @@
 
 // The interface's own colours, by name. Every screen takes its brand, background, source and
 // timeline colours from here. The standard named colours (green, blue, orange, red, purple,
-// cyan, mint) are fixed sRGB values chosen for the dark appearance the window always uses.
+// cyan, mint, yellow, and the grey of disabled control text) are fixed opaque sRGB values
+// chosen for the dark appearance the window always uses.
 //
 // Each colour is made on its first read and kept for the run; the first read is thread-safe
 // (function-local statics), though all readers are views on the main thread.
@@ -27,6 +28,8 @@ struct VornaPalette {
   static const QColor& systemPurple();
   static const QColor& systemCyan();
   static const QColor& systemMint();
+  static const QColor& systemYellow();
+  static const QColor& disabledControlText();
 
   static const QColor& accent();            // brand and tint: the standard green
   static const QColor& windowBackground();  // behind whole screens

@@ -1,0 +1,163 @@
+#include "app/shell/VornaApplication.hpp"
+
+#include <sodium.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSettings>
+#include <clocale>
+#include <cstdio>
+
+#include "app/AppInfo.hpp"
+#include "app/menubar/TrayStatusItem.hpp"
+#include "app/shell/AppResources.hpp"
+#include "app/shell/SingleInstance.hpp"
+#include "app/shell/VornaMainWindow.hpp"
+#include "app/update/UpdateDialogs.hpp"
+#include "app/update/VornaUpdateManager.hpp"
+#include "capture/CaptureServices.hpp"
+#include "document/PosixFileSystem.hpp"
+#include "document/ProjectLibraryStore.hpp"
+#include "ui/style/VornaPalette.hpp"
+#include "ui/workspace/DBusFileRevealer.hpp"
+#include "ui/workspace/ExportFormSheet.hpp"  // RecordingWorkspaceView holds a QPointer to it
+#include "ui/workspace/FileDialogChoosers.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/StandardFolders.hpp"
+#include "workspace/WorkspaceClock.hpp"
+
+namespace vorna {
+
+// Declared in the order they are made; each may use those above it, and they go in reverse.
+struct VornaApplication::Parts {
+  BuiltInAppInfo builtInInfo;
+  const AppInfo* info = nullptr;
+  QSettings settings;
+  UpdateDialogs updateDialogs;
+  std::unique_ptr<VornaUpdateManager> updateManager;
+  std::shared_ptr<FileSystem> files = std::make_shared<PosixFileSystem>();
+  std::unique_ptr<SingleInstance> instance;
+  std::shared_ptr<ProjectLibraryStore> libraryStore;
+  std::unique_ptr<CaptureServices> capture;
+  SteadyWorkspaceClock clock;
+  QtStandardFolders folders;
+  std::unique_ptr<DBusFileRevealer> revealer;
+  std::unique_ptr<FileDialogChoosers> choosers;
+  TrayStatusItemHost tray;
+  std::unique_ptr<VornaMainWindow> window;
+};
+
+namespace {
+
+// The model's own close: it stops takes, playback, previews and exports, then saves the
+// project, or deletes its package when nothing was recorded.
+QCoro::Task<> closeWithModel(RecordingWorkspaceModel& model) { co_await model.closeWorkspace(); }
+
+// The library and its lock: the lock first, so nothing lists or changes a library that
+// another process holds. Null store: no library (none can be found, or no lock can be
+// written there).
+enum class LibraryAccess { available, unavailable, heldElsewhere };
+
+LibraryAccess openLibrary(VornaApplication::Parts& parts, std::chrono::milliseconds handOverTimeout) {
+  std::shared_ptr<ProjectLibraryStore> store;
+  try {
+    store = std::make_shared<ProjectLibraryStore>(parts.files, std::nullopt);
+  } catch (const std::exception&) {
+    return LibraryAccess::unavailable;
+  }
+  auto instance = std::make_unique<SingleInstance>(store->libraryRootURL());
+  switch (instance->acquire(handOverTimeout)) {
+    case SingleInstance::Outcome::acquired:
+      parts.instance = std::move(instance);
+      parts.libraryStore = std::move(store);
+      return LibraryAccess::available;
+    case SingleInstance::Outcome::handedOver:
+      return LibraryAccess::heldElsewhere;
+    case SingleInstance::Outcome::unavailable:
+      break;
+  }
+  return LibraryAccess::unavailable;
+}
+
+}  // namespace
+
+void VornaApplication::selectPlatform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& application, Options options) {
+  QApplication::setApplicationName(QStringLiteral("Vorna"));
+  QApplication::setOrganizationName(QStringLiteral("Vorna"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("vorna"));
+  // Qt takes the user's locale for everything; numbers in files and texts do not follow it.
+  std::setlocale(LC_NUMERIC, "C");
+  if (sodium_init() < 0) std::fputs("Vorna: libsodium could not be set up; updates cannot be checked.\n", stderr);
+
+  auto parts = std::make_unique<Parts>();
+  parts->info = options.info ? options.info : &parts->builtInInfo;
+
+  const LibraryAccess access = openLibrary(*parts, options.handOverTimeout);
+  if (access == LibraryAccess::heldElsewhere) {
+    std::fputs("Vorna is already running for this library; its window was asked to come to the front.\n", stderr);
+    return nullptr;
+  }
+
+  applyVornaStyle(application);
+  ensureAppResources();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorna/vorna.svg")));
+  parts->updateManager =
+      std::make_unique<VornaUpdateManager>(*parts->info, parts->settings, parts->updateDialogs, options.checkerOptions);
+  parts->capture = std::make_unique<CaptureServices>(CaptureServices::linuxPlatform());
+  parts->revealer = std::make_unique<DBusFileRevealer>();
+
+  Parts& p = *parts;
+  StatusItemHost& statusItems = options.statusItems ? *options.statusItems : p.tray;
+  VornaRootView::CloseProject close = options.closeProject ? std::move(options.closeProject) : &closeWithModel;
+  auto* root = new VornaRootView({
+      .updateManager = *p.updateManager,
+      .info = *p.info,
+      .revealer = *p.revealer,
+      .statusItems = statusItems,
+      .libraryStore = p.libraryStore,
+      .makeModel =
+          [&p](ProjectStorageManager storage) {
+            RecordingWorkspaceModel::Services services{.capture = *p.capture,
+                                                       .clock = p.clock,
+                                                       .folders = p.folders,
+                                                       .choosers = p.choosers.get(),
+                                                       .revealer = p.revealer.get()};
+            return std::make_shared<RecordingWorkspaceModel>(
+                services, std::make_shared<ProjectStorageManager>(std::move(storage)));
+          },
+      .closeProject = std::move(close),
+      .makeWorkspacePage = [](RecordingWorkspaceModel& model, std::function<void()> onReturnHome) -> QWidget* {
+        return new RecordingWorkspaceView(model, std::move(onReturnHome));
+      },
+  });
+  p.window = std::make_unique<VornaMainWindow>(root, *p.updateManager, *p.info);
+  p.choosers = std::make_unique<FileDialogChoosers>(p.window.get());
+  if (p.instance) {
+    QObject::connect(p.instance.get(), &SingleInstance::raiseRequested, p.window.get(),
+                     [window = p.window.get()] { window->bringToFront(); });
+  }
+  p.window->show();
+  return std::unique_ptr<VornaApplication>(new VornaApplication(std::move(parts)));
+}
+
+VornaApplication::VornaApplication(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+VornaApplication::~VornaApplication() {
+  // The window (and with it an open project's model) goes before the services it uses.
+  parts_->window.reset();
+}
+
+VornaMainWindow& VornaApplication::window() const { return *parts_->window; }
+VornaRootView& VornaApplication::rootView() const { return parts_->window->rootView(); }
+
+std::optional<std::filesystem::path> VornaApplication::libraryRoot() const {
+  if (!parts_->libraryStore) return std::nullopt;
+  return parts_->libraryStore->libraryRootURL();
+}
+
+}  // namespace vorna

@@ -1,0 +1,73 @@
+#pragma once
+
+// Vorna as one object: everything the process needs, built in one place that `main` and the
+// end-to-end tests share. `start` runs before the event loop:
+//
+// 1. the app-wide look: Fusion with the dark palette (highlight = accent), the body font;
+//    numbers are formatted the same in every locale (LC_NUMERIC "C"); libsodium is set up;
+// 2. the one instance per library: the lock in the library root is taken before anything
+//    else touches the library. A later start hands over to the running one (which raises its
+//    window) and `start` returns null: the caller exits 0. When no lock can be written the
+//    application runs without a library ("The project library is unavailable.");
+// 3. the update manager, the capture services, the desktop services, and the one window
+//    showing the root view (home screen first).
+//
+// `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
+// parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.
+//
+// Nothing runs on quit: an interrupted take is recovered from its autosave. Main thread only.
+
+#include <QString>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/shell/VornaRootView.hpp"
+#include "app/update/UpdateChecker.hpp"
+
+class QApplication;
+
+namespace vorna {
+
+class AppInfo;
+class StatusItemHost;
+class VornaMainWindow;
+
+// What a start may be given instead of the desktop's own pieces (tests give their own).
+struct VornaStartOptions {
+  // Build-time information; null: this build's own.
+  const AppInfo* info = nullptr;
+  UpdateCheckerOptions checkerOptions;
+  // The status area; null: the desktop's system tray.
+  StatusItemHost* statusItems = nullptr;
+  // How a project closes; empty: the model's own close.
+  VornaRootView::CloseProject closeProject;
+  std::chrono::milliseconds handOverTimeout{3000};
+};
+
+class VornaApplication {
+ public:
+  using Options = VornaStartOptions;
+
+  // Sets QT_QPA_PLATFORM to xcb unless the user set a platform.
+  static void selectPlatform();
+
+  // Null when another process of this library took over (see above).
+  static std::unique_ptr<VornaApplication> start(QApplication& application, Options options);
+  static std::unique_ptr<VornaApplication> start(QApplication& application) { return start(application, {}); }
+  ~VornaApplication();
+
+  VornaMainWindow& window() const;
+  VornaRootView& rootView() const;
+  // The library root, when there is a library.
+  std::optional<std::filesystem::path> libraryRoot() const;
+
+  struct Parts;
+
+ private:
+  explicit VornaApplication(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace vorna

@@ -1,0 +1,61 @@
+#include "app/shell/VornaMainWindow.hpp"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "app/AppInfo.hpp"
+#include "app/shell/VornaRootView.hpp"
+#include "app/update/VornaUpdateManager.hpp"
+#include "ui/style/VornaPalette.hpp"
+
+namespace vorna {
+
+VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& updateManager, const AppInfo& info,
+                                 QWidget* parent)
+    : QMainWindow(parent), root_(root), updateManager_(updateManager), info_(info) {
+  setWindowTitle(QStringLiteral("Vorna"));
+  setCentralWidget(root_);
+
+  appMenu_ = menuBar()->addMenu(QStringLiteral("Vorna"));
+  about_ = appMenu_->addAction(QStringLiteral("About Vorna"), this, &VornaMainWindow::showAbout);
+  checkForUpdates_ =
+      appMenu_->addAction(QStringLiteral("Check for Updates..."), this, [this] { updateManager_.checkForUpdates(); });
+  appMenu_->addSeparator();
+  quit_ = appMenu_->addAction(QStringLiteral("Quit Vorna"), qApp, &QCoreApplication::quit);
+  quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit_->setShortcutContext(Qt::ApplicationShortcut);
+  connect(appMenu_, &QMenu::aboutToShow, this, &VornaMainWindow::updateMenuState);
+  updateMenuState();
+
+  connect(root_, &VornaRootView::pageChanged, this, &VornaMainWindow::followPage);
+  followPage();
+  resize(1280, 800);
+}
+
+void VornaMainWindow::updateMenuState() { checkForUpdates_->setEnabled(updateManager_.canCheckForUpdates()); }
+
+void VornaMainWindow::followPage() {
+  QWidget* page = root_->page();
+  if (!page) return;
+  // The page's own minimum, plus what the menu bar takes.
+  QSize minimum = page->minimumSize().expandedTo(page->minimumSizeHint());
+  minimum.rheight() += menuBar()->sizeHint().height();
+  setMinimumSize(minimum);
+  if (width() < minimum.width() || height() < minimum.height()) resize(size().expandedTo(minimum));
+}
+
+void VornaMainWindow::bringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void VornaMainWindow::showAbout() {
+  const QString version = info_.value(AppInfoKey::shortVersion).value_or(QString());
+  QMessageBox::about(this, QStringLiteral("About Vorna"),
+                     QStringLiteral("Vorna %1\nRecord, direct, edit and export vertical videos.").arg(version));
+}
+
+}  // namespace vorna

@@ -1,0 +1,52 @@
+#pragma once
+
+// The application's one window: the root view as its whole content, and the "Vorna" menu
+// (Linux's stand-in for the application menu) with "About Vorna", "Check for Updates..."
+// (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q).
+// The window's minimum size is that of the page shown. Closing the window quits; nothing
+// runs on quit. Main thread only.
+
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+
+namespace vorna {
+
+class AppInfo;
+class VornaRootView;
+class VornaUpdateManager;
+
+class VornaMainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  VornaMainWindow(VornaRootView* root, VornaUpdateManager& updateManager, const AppInfo& info,
+                  QWidget* parent = nullptr);
+
+  // Shows the window in front: from a later start of the application.
+  void bringToFront();
+
+  VornaRootView& rootView() const { return *root_; }
+  QMenu* appMenu() const { return appMenu_; }
+  QAction* aboutAction() const { return about_; }
+  QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+  QAction* quitAction() const { return quit_; }
+
+  // Makes the update action's enabled state current; the menu does this each time it opens.
+  void updateMenuState();
+
+ private:
+  void followPage();
+  void showAbout();
+
+  VornaRootView* root_;
+  VornaUpdateManager& updateManager_;
+  const AppInfo& info_;
+  QMenu* appMenu_ = nullptr;
+  QAction* about_ = nullptr;
+  QAction* checkForUpdates_ = nullptr;
+  QAction* quit_ = nullptr;
+};
+
+}  // namespace vorna

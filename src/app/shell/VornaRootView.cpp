@@ -1,0 +1,96 @@
+#include "app/shell/VornaRootView.hpp"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/home/HomeScreen.hpp"
+#include "app/menubar/VornaMenuBarController.hpp"
+#include "app/menubar/VornaMenuBarProjectBridge.hpp"
+#include "app/update/VornaUpdateManager.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+namespace vorna {
+
+VornaRootView::VornaRootView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent),
+      dependencies_(std::move(dependencies)),
+      menuBarController_(std::make_unique<VornaMenuBarController>(dependencies_.statusItems)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  showHome();
+}
+
+VornaRootView::~VornaRootView() {
+  // The bridge detaches before the model goes; nothing closes the project on quit (an
+  // interrupted take is recovered from its autosave).
+  bridge_.reset();
+  delete page_;
+  page_ = nullptr;
+  model_.reset();
+}
+
+HomeScreen* VornaRootView::homeScreen() const { return qobject_cast<HomeScreen*>(page_); }
+
+void VornaRootView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (hasRunStartupTasks_) return;
+  hasRunStartupTasks_ = true;
+  QTimer::singleShot(0, this, [this] { dependencies_.updateManager.checkSilentlyOnce(); });
+}
+
+void VornaRootView::setPage(QWidget* page) {
+  QWidget* old = page_;
+  page_ = page;
+  layout()->addWidget(page_);
+  if (old) {
+    layout()->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  page_->show();
+  emit pageChanged();
+}
+
+void VornaRootView::showHome() {
+  QPointer<VornaRootView> self(this);
+  setPage(new HomeScreen(dependencies_.libraryStore, dependencies_.updateManager, dependencies_.info,
+                         dependencies_.revealer, [self](ProjectStorageManager storage) {
+                           // The screen is replaced from here: finish its click first.
+                           QTimer::singleShot(0, self, [self, storage = std::move(storage)]() mutable {
+                             if (self) self->openProject(std::move(storage));
+                           });
+                         }));
+}
+
+void VornaRootView::openProject(ProjectStorageManager storage) {
+  if (model_) return;
+  model_ = dependencies_.makeModel(std::move(storage));
+  QPointer<VornaRootView> self(this);
+  setPage(dependencies_.makeWorkspacePage(*model_, [self] {
+    if (self) static_cast<void>(self->returnHome());
+  }));
+  bridge_ = std::make_unique<VornaMenuBarProjectBridge>(*model_, *menuBarController_);
+}
+
+QCoro::Task<> VornaRootView::returnHome() {
+  if (!model_ || isClosing_) co_return;
+  isClosing_ = true;
+  if (page_) page_->setEnabled(false);
+  menuBarController_->setClosing(true);
+  // The task holds the model: it lives until the close has finished, whatever happens here.
+  std::shared_ptr<RecordingWorkspaceModel> model = model_;
+  QPointer<VornaRootView> self(this);
+  co_await dependencies_.closeProject(*model);
+  if (!self) co_return;
+  bridge_.reset();
+  // The workspace page goes on the next turn (this may run inside its click): the model
+  // stays until the page has gone.
+  connect(page_, &QObject::destroyed, [model] { static_cast<void>(model); });
+  model_.reset();
+  isClosing_ = false;
+  showHome();
+}
+
+}  // namespace vorna

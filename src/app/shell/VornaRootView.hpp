@@ -1,0 +1,94 @@
+#pragma once
+
+// The content of the application's window: the home screen while no project is open, else
+// the open project's workspace screen with the bridge that mirrors it in the status area.
+// Owns the open project's model and the menu-bar controller; is lent the library (absent when
+// it is unavailable), the update manager and the desktop services.
+//
+// Opening (`openProject`, the home screen's hand-over): the model is made with the real
+// services for the package and the workspace replaces the home screen. Returning home
+// (`returnHome`, the workspace's Home): the root is marked closing at once, so further Home
+// presses do nothing; the workspace is disabled and the popover closed with its buttons until
+// the close has finished; then the bridge detaches, the model is dropped and a fresh home
+// screen lists the projects. Pages are replaced, never stacked; `pageChanged` follows each
+// replacement so the window can take the page's minimum size.
+//
+// Start-up: the first time the root view is shown it runs the silent update check once.
+//
+// Main thread only.
+
+#include <qcoro/qcorotask.h>
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "document/ProjectStorageManager.hpp"
+
+namespace vorna {
+
+class AppInfo;
+class FileRevealer;
+class HomeScreen;
+class ProjectLibraryStore;
+class RecordingWorkspaceModel;
+class StatusItemHost;
+class VornaMenuBarController;
+class VornaMenuBarProjectBridge;
+class VornaUpdateManager;
+
+class VornaRootView final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Makes the model of an opened package.
+  using MakeModel = std::function<std::shared_ptr<RecordingWorkspaceModel>(ProjectStorageManager)>;
+  // Closes a project before its model is dropped.
+  using CloseProject = std::function<QCoro::Task<>(RecordingWorkspaceModel&)>;
+  // The page of an open project; `onReturnHome` is what its Home button calls.
+  using MakeWorkspacePage = std::function<QWidget*(RecordingWorkspaceModel&, std::function<void()> onReturnHome)>;
+
+  struct Dependencies {
+    VornaUpdateManager& updateManager;
+    const AppInfo& info;
+    FileRevealer& revealer;
+    StatusItemHost& statusItems;
+    std::shared_ptr<ProjectLibraryStore> libraryStore;  // null: the library is unavailable
+    MakeModel makeModel;
+    CloseProject closeProject;
+    MakeWorkspacePage makeWorkspacePage;
+  };
+
+  explicit VornaRootView(Dependencies dependencies, QWidget* parent = nullptr);
+  ~VornaRootView() override;
+
+  void openProject(ProjectStorageManager storage);
+  // The returned task may be dropped: the close goes on.
+  QCoro::Task<> returnHome();
+
+  QWidget* page() const { return page_; }
+  HomeScreen* homeScreen() const;
+  RecordingWorkspaceModel* model() const { return model_.get(); }
+  VornaMenuBarController& menuBarController() const { return *menuBarController_; }
+  bool isClosing() const { return isClosing_; }
+
+ signals:
+  void pageChanged();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void showHome();
+  void setPage(QWidget* page);
+
+  Dependencies dependencies_;
+  std::unique_ptr<VornaMenuBarController> menuBarController_;
+  std::shared_ptr<RecordingWorkspaceModel> model_;
+  std::unique_ptr<VornaMenuBarProjectBridge> bridge_;
+  QWidget* page_ = nullptr;
+  bool isClosing_ = false;
+  bool hasRunStartupTasks_ = false;
+};
+
+}  // namespace vorna

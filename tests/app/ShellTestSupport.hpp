@@ -1,0 +1,91 @@
+#pragma once
+
+// What the shell tests share: a status area that records the items it is asked for, and a
+// workspace model on the real capture services of the test run.
+
+#include <QIcon>
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/menubar/StatusItem.hpp"
+#include "capture/CaptureServices.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/StandardFolders.hpp"
+#include "workspace/WorkspaceClock.hpp"
+
+namespace vorna::test {
+
+// A status area whose items keep what they were given; `clickItem` is the user's click.
+class RecordingStatusItemHost final : public StatusItemHost {
+ public:
+  struct Item final : StatusItem {
+    void setIcon(const QIcon& value) override { icon = value; }
+    void setToolTip(const QString& text) override { toolTip = text; }
+    QRect geometry() const override { return place; }
+    ~Item() override { *alive = false; }
+
+    QIcon icon;
+    QString toolTip;
+    QRect place;
+    std::function<void()> onToggle;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  };
+
+  bool isAvailable() const override { return available; }
+  std::unique_ptr<StatusItem> makeItem(std::function<void()> onToggle) override {
+    auto item = std::make_unique<Item>();
+    item->onToggle = std::move(onToggle);
+    item->place = place;
+    made.push_back({item.get(), item->alive});
+    return item;
+  }
+
+  // The items shown now.
+  std::vector<Item*> shown() const {
+    std::vector<Item*> items;
+    for (const auto& [item, alive] : made) {
+      if (*alive) items.push_back(item);
+    }
+    return items;
+  }
+  Item* current() const {
+    const auto items = shown();
+    return items.size() == 1 ? items.front() : nullptr;
+  }
+  int madeCount() const { return static_cast<int>(made.size()); }
+
+  bool available = true;
+  QRect place{900, 0, 22, 22};
+  std::vector<std::pair<Item*, std::shared_ptr<bool>>> made;
+};
+
+// The capture services of the test run's X server and sound server, a real clock and a
+// movies folder: enough to make workspace models.
+struct ModelServices {
+  explicit ModelServices(std::filesystem::path movies)
+      : capture(std::make_unique<CaptureServices>(CaptureServices::linuxPlatform())), folders(std::move(movies)) {}
+
+  struct Folders final : StandardFolders {
+    explicit Folders(std::filesystem::path path) : movies(std::move(path)) {}
+    std::optional<std::filesystem::path> moviesFolder() const override { return movies; }
+    std::filesystem::path movies;
+  };
+
+  std::unique_ptr<RecordingWorkspaceModel> makeModel(std::shared_ptr<ProjectStorageManager> store = nullptr) {
+    return std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders},
+                                                     std::move(store));
+  }
+
+  std::unique_ptr<CaptureServices> capture;
+  SteadyWorkspaceClock clock;
+  Folders folders;
+};
+
+// The colour at a point of an icon rendered at `size` pixels.
+inline QColor iconPixel(const QIcon& icon, int size, QPoint at) {
+  return icon.pixmap(size, size).toImage().pixelColor(at);
+}
+
+}  // namespace vorna::test

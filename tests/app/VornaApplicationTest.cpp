@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "FakeAppInfo.hpp"
+#include "ShellTestSupport.hpp"
+#include "app/home/HomeScreen.hpp"
+#include "app/menubar/VornaMenuBarController.hpp"
+#include "app/shell/SingleInstance.hpp"
+#include "app/shell/VornaApplication.hpp"
+#include "app/shell/VornaMainWindow.hpp"
+#include "document/PosixFileSystem.hpp"
+#include "document/ProjectLibraryStore.hpp"
+#include "support/TempDir.hpp"
+#include "ui/workspace/ExportFormSheet.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+
+namespace vorna::test {
+namespace {
+
+// The whole application in this process, as `main` builds it, on a library in a temporary
+// XDG_DATA_HOME, with a status area that records its items.
+class VornaApplicationTest : public TempDirTest {
+ protected:
+  VornaApplicationTest() : previousDataHome_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
+  }
+  ~VornaApplicationTest() override {
+    app.reset();
+    qputenv("XDG_DATA_HOME", previousDataHome_);
+  }
+
+  void start(VornaRootView::CloseProject close = {}) {
+    VornaApplication::Options options;
+    options.info = &info;
+    options.statusItems = &statusItems;
+    options.closeProject = std::move(close);
+    app = VornaApplication::start(*qApp, std::move(options));
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+  }
+
+  HomeScreen* home() const { return app->rootView().homeScreen(); }
+
+  void createProject() {
+    ASSERT_NE(home(), nullptr);
+    QTest::mouseClick(home()->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->rootView().model() != nullptr; }, 5000));
+  }
+
+  // The workspace header's logo (tooltip "Home").
+  QAbstractButton* homeButton() const {
+    auto* page = qobject_cast<RecordingWorkspaceView*>(app->rootView().page());
+    return page ? &page->header().logo() : nullptr;
+  }
+
+  std::filesystem::path projectsFolder() const { return dir / "data" / "Vorna" / "Projects"; }
+
+  FakeAppInfo info;
+  RecordingStatusItemHost statusItems;
+  std::unique_ptr<VornaApplication> app;
+
+ private:
+  QByteArray previousDataHome_;
+};
+
+TEST_F(VornaApplicationTest, OpensOnHomeThenCreateProjectShowsTheWorkspaceAndItsStatusItem) {
+  start();
+  ASSERT_NE(home(), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Vorna" / SingleInstance::kLockFileName));
+  EXPECT_TRUE(statusItems.shown().empty());
+
+  createProject();
+  ASSERT_NE(homeButton(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusItems.current() != nullptr; }, 2000));
+  EXPECT_TRUE(statusItems.current()->toolTip.startsWith(QStringLiteral("Vorna - ")));
+  EXPECT_TRUE(statusItems.current()->toolTip.endsWith(QStringLiteral(" - Ready")));
+
+  QTest::mouseClick(homeButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 5000));
+  EXPECT_EQ(app->rootView().model(), nullptr);
+  EXPECT_TRUE(statusItems.shown().empty());
+  EXPECT_GE(app->window().minimumWidth(), HomeScreen::kMinimumWidth);
+
+  // The next project gets an item of its own.
+  createProject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusItems.current() != nullptr; }, 2000));
+  EXPECT_EQ(statusItems.madeCount(), 2);
+}
+
+TEST_F(VornaApplicationTest, DuringASlowCloseHomeIsPressedOnceAndTheWorkspaceIsDisabled) {
+  // The close waits until the test lets it finish.
+  QAction gate;
+  int closes = 0;
+  start([&](RecordingWorkspaceModel&) -> QCoro::Task<> {
+    ++closes;
+    co_await qCoro(&gate, &QAction::triggered);
+  });
+  createProject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusItems.current() != nullptr; }, 2000));
+  statusItems.current()->onToggle();
+  ASSERT_NE(app->rootView().menuBarController().popover(), nullptr);
+
+  QWidget* page = app->rootView().page();
+  QTest::mouseClick(homeButton(), Qt::LeftButton);
+  EXPECT_TRUE(app->rootView().isClosing());
+  EXPECT_FALSE(page->isEnabled());
+  EXPECT_EQ(app->rootView().menuBarController().popover(), nullptr) << "the popover closes with the project";
+  statusItems.current()->onToggle();
+  EXPECT_EQ(app->rootView().menuBarController().popover(), nullptr) << "and cannot be opened again";
+
+  // Further presses (a disabled button takes no clicks; the call itself is guarded too).
+  QTest::mouseClick(homeButton(), Qt::LeftButton);
+  static_cast<void>(app->rootView().returnHome());
+  QTest::qWait(50);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(app->rootView().page(), page) << "the workspace stays on screen while it closes";
+  EXPECT_EQ(statusItems.shown().size(), 1u);
+
+  gate.trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 5000));
+  EXPECT_FALSE(app->rootView().isClosing());
+  EXPECT_TRUE(statusItems.shown().empty());
+}
+
+TEST_F(VornaApplicationTest, LibraryWhereNoLockCanBeWrittenStartsWithoutALibrary) {
+  std::filesystem::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "Vorna") << "a file where the library would be";
+  start();
+  ASSERT_NE(home(), nullptr);
+  QTest::mouseClick(home()->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home()->errorAlert() && home()->errorAlert()->isVisible(); }, 5000));
+  EXPECT_EQ(home()->errorAlert()->text(), HomeScreen::libraryUnavailableMessage);
+  EXPECT_EQ(app->rootView().model(), nullptr);
+}
+
+TEST_F(VornaApplicationTest, SecondLaunchOfTheSameLibraryExitsAndRaisesTheFirstWindow) {
+  start();
+  ASSERT_NE(home(), nullptr);
+  // A package that appeared after the first listing, with nothing recorded: a second
+  // process listing the library would delete it.
+  const auto late = projectsFolder() / "late.vorna";
+  std::filesystem::create_directories(late);
+  app->window().hide();
+
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "data").string()));
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(VORNA_EXECUTABLE), {QStringLiteral("--ignored"), QStringLiteral("argument")});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  // The first process answers from its event loop while the second waits.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000))
+      << second.readAllStandardError().toStdString();
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app->window().isVisible(); }, 2000));
+  EXPECT_TRUE(std::filesystem::exists(late));
+}
+
+}  // namespace
+}  // namespace vorna::test
