@@ -45,10 +45,16 @@ TEST_F(RecordingClockTest, ElapsedTimeIsMeasuredAndTheSegmentMatchesItsFiles) {
   EXPECT_NEAR(model->elapsedTime(), measured, 0.1) << "within one tick of the time that passed";
   EXPECT_DOUBLE_EQ(model->timeline().duration, model->elapsedTime());
 
+  std::chrono::steady_clock::time_point lastTick = std::chrono::steady_clock::now();
+  QObject::connect(model.get(), &RecordingWorkspaceModel::elapsedTimeChanged,
+                   [&] { lastTick = std::chrono::steady_clock::now(); });
   test::runEventLoopFor(1000);
+  // The segment ends at the last tick; the recorders stop now, up to a tick later (more on a
+  // loaded machine).
+  const double sinceLastTick = std::chrono::duration<double>(std::chrono::steady_clock::now() - lastTick).count();
   ASSERT_TRUE(test::runToEnd(model->pauseRecording()));
   const RecordingSegment& segment = model->timeline().segments.at(0);
-  const double length = *segment.endTime - segment.startTime;
+  const double length = *segment.endTime - segment.startTime + sinceLastTick;
   const test::MediaInfo audio = test::probeMedia(packageFile(model->audioAssets().at(0).relativePath));
   // The video lasts to its last picture (the container adds that picture's own length, which
   // grows when a loaded machine captures few pictures a second).
