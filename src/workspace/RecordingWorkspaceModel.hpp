@@ -852,6 +852,84 @@ class RecordingWorkspaceModel final : public QObject {
   // waveform load and the accessibility poll are cancelled.
   void resetToNewProject();
 
+  // -- Recording takes: start, countdown, clock, pause, interruptions and closing
+  //    (RecordingWorkspaceModelRecording.cpp, RecordingWorkspaceModelInterruptions.cpp,
+  //    RecordingWorkspaceModelClosing.cpp) --
+  //
+  // A take runs from Record to one of its four ends (pause, a slot's interruption, the
+  // microphone's interruption, closing the workspace). Its clock is measured: every tick of
+  // the 0.1 s timer puts `elapsedTime` at the take's start time plus the monotonic time since
+  // the capture start was asked for (the instant where the take's files begin), and the
+  // timeline's duration follows it; every eleventh tick saves with the recovery record set. A take always opens a
+  // segment of its own at the end of the timeline, and once its capture has started nothing from before it can be
+  // undone.
+
+  // A slot is bound, no start is being prepared, no export runs, nothing plays, and the state
+  // is idle, paused or in playback.
+  bool canStartRecording() const;
+  // Recording, and no export runs.
+  bool isRecording() const;
+  // The cursor as whole minutes and seconds, "MM:SS" (minutes not capped).
+  std::string elapsedTimeText() const;
+
+  // Record: the permission gate (stops at the first refusal, with its texts, marks and pane),
+  // the countdown when it is enabled (3, 2, 1, one second apart), then the capture start.
+  // From idle on a project without takes the timeline starts afresh (its shapes stay);
+  // otherwise the take continues the timeline at its end. A failed capture start stops every
+  // recorder and puts the model back as it was before it ("Capture failed: " and the error's
+  // text); nothing is saved then. Does nothing unless `canStartRecording`. The returned task
+  // may be dropped: the start goes on.
+  QCoro::Task<void> startRecording();
+  // Pause: closes the take's segment, stops every recorder, puts the cursor at the end, saves
+  // twice (with the recovery record, then without) and restarts the previews. Only while
+  // recording.
+  QCoro::Task<void> pauseRecording();
+  // The workspace's last operation: cancels a start under way (a capture start is awaited and
+  // rolled back), stops an export, the accessibility poll, playback, a running take (closed
+  // at its elapsed time, then paused), every recorder and every preview, dropping every
+  // picture. Then saves without the recovery record, or, when the timeline holds no recorded
+  // content, deletes the package ("Empty project discarded"; "Empty project cleanup failed"
+  // when that fails). The owner drops the model afterwards; nothing can start after it.
+  QCoro::Task<void> closeWorkspace();
+  // A slot's (the microphone's) capture stopped during a take: the take ends like a pause,
+  // with "Capture interrupted: " ("Audio interrupted: ") and the recorder's message, the slot
+  // marked unavailable with it, and a save with the recovery record set. Only the first
+  // report of a take is handled; one that arrives while the take's capture is still starting
+  // is handled as soon as the take records.
+  QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message);
+  QCoro::Task<void> handleAudioInterruption(std::string message);
+
+  // Whether a start is under way (permission gate, countdown or capture start).
+  bool isStartingRecording() const { return recordingStart_ != nullptr; }
+
+  // The steps of a take, each on its own.
+  // Screen Recording, camera, then microphone, as the bindings need them; false at the first
+  // refusal, after its texts, marks and pane.
+  QCoro::Task<bool> ensureCapturePermissions();
+  // Both clocks at the timeline's end, the composition `composition` (else the timeline's own
+  // at its end), In/Out and the action and chunk selections cleared.
+  void prepareRecordingAtTimelineEnd(std::optional<CompositionState> composition);
+  // Closes a segment still open (at the timeline's duration) and appends a new open segment
+  // at `elapsedTime`.
+  void openRecordingSegment();
+  // A layout action with the live composition at `elapsedTime`, replacing a layout action
+  // within 0.0001 s of it; the actions are normalised on the header's composition.
+  void recordOpeningLayoutAction();
+  // Appends the take's raw assets (with the aspect ratio of the slot's picture, when there is
+  // one) and names each in its slot's `rawFilePath`.
+  void appendRawAssets(std::vector<RawRecordingAsset> assets);
+  // Marks every bound slot (of one of `kinds`) unavailable with `message`.
+  void markSourcesUnavailable(const std::string& message);
+  void markSourcesUnavailable(const std::vector<SourceKind>& kinds, const std::string& message);
+  // Replaces the recording timer; its ticks call `recordingTick`.
+  void startRecordingTimer();
+  void recordingTick();
+  // Ends the last open segment at `elapsedTime`; nothing when none is open.
+  void closeOpenSegment();
+  // Stops every recorder, starts the waveform loads of the audio assets, "Raw capture
+  // stopped", and saves (recovery record while the state is still recording).
+  QCoro::Task<void> stopCapture();
+
   // -- Plain state, never signalled --
 
   const std::shared_ptr<ProjectStorageManager>& projectStore() const { return projectStore_; }
@@ -1028,6 +1106,22 @@ class RecordingWorkspaceModel final : public QObject {
   // timeline: a playback tick then costs a search and a short fold.
   mutable std::optional<SortedTimelineActions> sortedActions_;
   std::unique_ptr<MediaProbeWorker> mediaProbes_;  // made on first use; joins its threads when the model goes
+
+  // -- Recording takes: private part --
+  // A start under way: what closing needs to cancel it, and an interruption that arrived
+  // before the take was recording.
+  struct RecordingStart;
+  std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
+  QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
+  QCoro::Task<void> startCapture(std::shared_ptr<RecordingStart> start, RecordingState previousState,
+                                 bool wasAtTimelineEnd);
+  // Both interruption handlers; no slot: the microphone.
+  QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
+  // Where the running take's clock starts: the monotonic instant its capture start was asked
+  // for (where its files begin) and the timeline time it began at.
+  std::optional<WorkspaceClock::TimePoint> takeStartedAt_;
+  double takeStartTime_ = 0;
+  bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
 };
 
 }  // namespace vorna

@@ -1,0 +1,84 @@
+#include <qcoro/qcorofuture.h>
+
+#include <QPointer>
+
+#include "workspace/RecordingTakeStart.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+
+// Closing the workspace: the model's last operation before its owner drops it. Everything
+// that runs on its own is ended first (a start under way, an export, the accessibility poll,
+// playback, a take, the recorders, the previews), so that nothing writes into the package
+// once it is saved for the last time or deleted.
+
+namespace vorna {
+
+namespace {
+constexpr const char* kEmptyProjectDiscardedStatus = "Empty project discarded";
+constexpr const char* kEmptyProjectCleanupFailedStatus = "Empty project cleanup failed";
+}  // namespace
+
+QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
+  QPointer<RecordingWorkspaceModel> guard(this);
+  isClosingWorkspace_ = true;
+  recordingTimer_.reset();
+
+  // A start under way: its permission check and countdown end here and now; a capture start
+  // is waited for, then stops what it started and puts the model back, silently.
+  if (const std::shared_ptr<RecordingStart> start = recordingStart_) {
+    start->cancelled = true;
+    recordingStart_.reset();
+    if (start->phase == RecordingStart::Phase::capture) {
+      co_await qCoro(start->ended->future()).waitForFinished();
+      if (!guard) co_return;
+    } else {
+      start->countdownStep.reset();
+      setRecordCountdownValue(std::nullopt);
+      setRecordingState(start->previousState);
+      setIsPreparingRecording(false);
+    }
+  }
+
+  co_await stopExportForClosing();
+  if (!guard) co_return;
+  cancelAccessibilityPolling();
+  stopPlayback();
+
+  if (state_.recordingState == RecordingState::recording) {
+    closeOpenSegment();
+    mutate(
+        state_.timeline,
+        [this](TimelineProject& timeline) {
+          timeline.duration = state_.elapsedTime;
+          timeline.updatedAt = Date::now();
+        },
+        &RecordingWorkspaceModel::timelineChanged);
+    setPlaybackTime(state_.elapsedTime);
+    setRecordingState(RecordingState::paused);
+  }
+
+  try {
+    co_await managers_.captureManager.stopAll();
+  } catch (...) {
+    // The manager went with the model.
+  }
+  if (!guard) co_return;
+  setCaptureStatus("Raw capture stopped");
+  co_await stopLivePreviews({}, false);
+  if (!guard) co_return;
+
+  if (state_.timeline.hasRecordedContent()) {
+    autosave(false);
+    co_return;
+  }
+  if (projectStore_) {
+    try {
+      projectStore_->deletePackage();
+    } catch (...) {
+      setAutosaveStatus(kEmptyProjectCleanupFailedStatus);
+      co_return;
+    }
+  }
+  setAutosaveStatus(kEmptyProjectDiscardedStatus);
+}
+
+}  // namespace vorna

@@ -1,0 +1,159 @@
+// The ends of a take that the user did not ask for, and closing the workspace while a start is
+// still under way: a recorded window that is destroyed, a sound source that is suspended,
+// reports that come twice or before the take records, and a close during the countdown or
+// during a capture start that the test holds open.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "TakeTestSupport.hpp"
+
+namespace vorna {
+namespace {
+
+using test::runEventsUntil;
+using test::runToEnd;
+using TakeInterruptionsTest = test::TakeTest;
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST_F(TakeInterruptionsTest, DestroyedWindowEndsTheTakeAndMarksItsSlot) {
+  const xcb_window_t window = windows.create(test::uniqueTitle("Destroyed"), 1250, 500, 200, 150);
+  model->selectSource(windowOption(window), SourceID::source1);
+  useMicrophone();
+  record();
+  ASSERT_EQ(model->recordingState(), RecordingState::recording);
+  clock.advance(std::chrono::milliseconds(300));
+  test::runEventLoopFor(300);
+  files->saves.clear();
+
+  windows.x.destroy(window);
+  windows.x.sync();
+  ASSERT_TRUE(runEventsUntil([&] { return startsWith(model->captureStatus(), "Capture interrupted: "); }));
+  ASSERT_TRUE(runEventsUntil([&] { return files->saves.size() == 2; }));
+  EXPECT_GT(model->captureStatus().size(), std::string("Capture interrupted: ").size()) << "with the message";
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->captureManager().isRecording());
+  EXPECT_EQ(*model->timeline().segments.back().endTime, 0.3);
+  EXPECT_EQ(model->playbackTime(), 0.3);
+  EXPECT_EQ(model->livePreviewUnavailableSourceIDs().count(SourceID::source1), 1U);
+  EXPECT_EQ(files->saves, (std::vector<bool>{false, true})) << "the stop saves, then the handler with recovery";
+  EXPECT_TRUE(savedNeedsRecovery());
+  EXPECT_TRUE(runEventsUntil([&] { return test::recordingStreamsOf(microphone.name()) == 0; }));
+}
+
+TEST_F(TakeInterruptionsTest, SuspendedMicrophoneEndsTheTakeWithoutMarkingASlot) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  useMicrophone();
+  record();
+  ASSERT_EQ(model->captureStatus(), "Raw and audio capture active");
+  clock.advance(std::chrono::milliseconds(200));
+  test::runEventLoopFor(300);
+
+  microphone.suspend();
+  ASSERT_TRUE(runEventsUntil([&] { return startsWith(model->captureStatus(), "Audio interrupted: "); },
+                             std::chrono::seconds(10)));
+  ASSERT_TRUE(runEventsUntil([&] { return !model->previewManager().isBusy() && files->saves.back(); }));
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_EQ(*model->timeline().segments.back().endTime, 0.2);
+  EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
+  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+}
+
+TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  record();
+  clock.advance(std::chrono::milliseconds(400));
+  files->saves.clear();
+  QSignalSpy states(model.get(), &RecordingWorkspaceModel::recordingStateChanged);
+
+  bool first = false;
+  bool second = false;
+  bool third = false;
+  test::detail::markDone(model->handleCaptureInterruption(SourceID::source1, "First failure."), first);
+  test::detail::markDone(model->handleCaptureInterruption(SourceID::source2, "Second failure."), second);
+  test::detail::markDone(model->handleAudioInterruption("Third failure."), third);
+  EXPECT_TRUE(second && third) << "ignored at once";
+  ASSERT_TRUE(runEventsUntil([&] { return first; }));
+  EXPECT_EQ(model->captureStatus(), "Capture interrupted: First failure.");
+  EXPECT_EQ(states.count(), 1);
+  EXPECT_EQ(files->saves, (std::vector<bool>{false, true}));
+  EXPECT_EQ(model->sourcePreviewErrorMessages().count(SourceID::source2), 0U);
+
+  // A pause afterwards finds the take ended.
+  ASSERT_TRUE(runToEnd(model->pauseRecording()));
+  EXPECT_EQ(files->saves.size(), 2U);
+}
+
+TEST_F(TakeInterruptionsTest, ReportDuringTheCaptureStartIsHandledOnceTheTakeRecords) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  useMicrophone();
+  {
+    std::lock_guard held(capture.microphones->gate->lock);
+    capture.microphones->gate->failOnStart = "Connection terminated";
+  }
+  std::vector<RecordingState> seen;
+  QObject::connect(model.get(), &RecordingWorkspaceModel::recordingStateChanged,
+                   [&] { seen.push_back(model->recordingState()); });
+  record();
+  ASSERT_TRUE(runEventsUntil([&] { return startsWith(model->captureStatus(), "Audio interrupted: "); }));
+  ASSERT_TRUE(runEventsUntil([&] { return !files->saves.empty() && files->saves.back(); }));
+  EXPECT_EQ(seen, (std::vector<RecordingState>{RecordingState::recording, RecordingState::paused}));
+  EXPECT_FALSE(model->captureManager().isRecording());
+  EXPECT_FALSE(model->timeline().segments.back().isOpen());
+}
+
+TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  bool started = false;
+  test::detail::markDone(model->startRecording(), started);
+  clock.advance(std::chrono::milliseconds(1500));
+  ASSERT_EQ(model->recordingState(), RecordingState::countdown);
+
+  ASSERT_TRUE(runToEnd(model->closeWorkspace()));
+  EXPECT_TRUE(runEventsUntil([&] { return started; }));
+  EXPECT_EQ(model->recordingState(), RecordingState::idle);
+  EXPECT_EQ(model->recordCountdownValue(), std::nullopt);
+  EXPECT_FALSE(model->isPreparingRecording());
+  EXPECT_FALSE(model->isStartingRecording());
+  EXPECT_FALSE(model->captureManager().isRecording());
+  EXPECT_EQ(clock.pendingTimers(), 0U) << "no countdown second and no tick left";
+  EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
+}
+
+TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  useMicrophone();
+  const TimelineProject before = model->timeline();
+  capture.microphones->shut();
+  model->setIsRecordCountdownEnabled(false);
+  bool started = false;
+  test::detail::markDone(model->startRecording(), started);
+  ASSERT_TRUE(runEventsUntil([&] { return capture.microphones->waiting() == 1; }));
+  ASSERT_TRUE(model->isPreparingRecording());
+
+  bool closed = false;
+  test::detail::markDone(model->closeWorkspace(), closed);
+  test::runEventLoopFor(200);
+  EXPECT_FALSE(closed) << "the close waits for the capture start";
+  capture.microphones->open();
+  ASSERT_TRUE(runEventsUntil([&] { return closed && started; }));
+
+  EXPECT_EQ(model->recordingState(), RecordingState::idle);
+  EXPECT_EQ(model->timeline(), before) << "nothing of the abandoned start reaches the timeline";
+  EXPECT_TRUE(model->rawAssets().empty());
+  EXPECT_TRUE(model->audioAssets().empty());
+  EXPECT_FALSE(model->isPreparingRecording());
+  EXPECT_FALSE(model->captureManager().isRecording());
+  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_EQ(model->captureStatus(), "Raw capture stopped");
+  EXPECT_TRUE(model->previewManager().activeSlots().empty());
+  EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL())) << "and no recorder writes into it any more";
+  EXPECT_TRUE(runEventsUntil([&] { return test::recordingStreamsOf(microphone.name()) == 0; }));
+}
+
+}  // namespace
+}  // namespace vorna
