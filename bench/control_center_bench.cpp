@@ -2,10 +2,12 @@
 // Cost of the control center keeping up with the workspace at 420 points wide: one refresh
 // and relayout after a composition change (these come at pointer rate during a framing drag
 // on the canvas) and after a change that alters nothing the panel shows (a live frame, 15
-// per second per slot); the full panel with both source cards after a framing-position
-// change (position texts and reset buttons) and after a live frame of each slot (aspect
-// ratio and offered anchors); and the wrapping layout placing 5 and 50 option cells. Goal:
-// a refresh well under 2 ms.
+// per second per slot); the same composition change read from a real workspace through the
+// model host (its permission tiles are read once and kept, not asked of the system on every
+// refresh); the full panel with both source cards after a framing-position change (position
+// texts and reset buttons) and after a live frame of each slot (aspect ratio and offered
+// anchors); and the wrapping layout placing 5 and 50 option cells. Goal: a refresh well under
+// 2 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +16,14 @@
 #include <QLayout>
 #include <QWidget>
 
+#include "capture/CaptureServices.hpp"
+#include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/EqualWidthWrappingHStack.hpp"
 #include "ui/controls/SourceControlsView.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/StandardFolders.hpp"
+#include "workspace/WorkspaceClock.hpp"
 
 namespace vorna {
 namespace {
@@ -152,6 +159,30 @@ void BM_CardsAfterLiveFrames(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CardsAfterLiveFrames)->Unit(benchmark::kMicrosecond);
+
+void BM_ModelBoundRefreshAfterCompositionChange(benchmark::State& state) {
+  application();
+  CaptureServices capture(CaptureServices::linuxPlatform());
+  SteadyWorkspaceClock clock;
+  QtStandardFolders folders;
+  RecordingWorkspaceModel model({capture, clock, folders}, nullptr);
+  SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
+  display.kind = SourceKind::displayCapture;
+  display.displayName = "Display";
+  model.setSource1(display);
+  ControlCenterView view(controlCenterBinding(model));
+  connectControlCenter(view, model);
+  view.resize(420, 900);
+  view.show();
+  QCoreApplication::processEvents();
+  int step = 0;
+  for (auto _ : state) {
+    model.setFramingPosition(SourceID::source1, (step++ % 100) / 100.0, 0, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // the panel's refresh
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+}
+BENCHMARK(BM_ModelBoundRefreshAfterCompositionChange)->Unit(benchmark::kMicrosecond);
 
 class Cell : public QAbstractButton {
  public:

@@ -69,7 +69,8 @@ ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model
   inputs.isExporting = model.isExporting();
   inputs.exportProgress = model.exportProgress();
   inputs.recordingState = model.recordingState();
-  inputs.isRecording = model.recordingState() == RecordingState::recording;
+  inputs.canStartRecording = model.canStartRecording();
+  inputs.isRecording = model.isRecording();
   inputs.isPreparingRecording = model.isPreparingRecording();
   inputs.isRecordCountdownEnabled = model.isRecordCountdownEnabled();
   inputs.compositionState = model.compositionState();
@@ -83,6 +84,14 @@ namespace {
 // A coroutine of its own, so that nothing it uses lives in the caller's lambda.
 QCoro::Task<void> refreshPreviewsOf(QPointer<RecordingWorkspaceModel> model) {
   if (model) co_await model->refreshPreviews();
+}
+
+QCoro::Task<void> startRecordingOf(QPointer<RecordingWorkspaceModel> model) {
+  if (model) co_await model->startRecording();
+}
+
+QCoro::Task<void> pauseRecordingOf(QPointer<RecordingWorkspaceModel> model) {
+  if (model) co_await model->pauseRecording();
 }
 
 // The permission tiles as last read from the system. Reading asks the platform (an X and a
@@ -137,6 +146,9 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   binding.actions.setRecordCountdownEnabled = [guard](bool value) {
     if (guard) guard->setIsRecordCountdownEnabled(value);
   };
+  // -- Recording takes --
+  binding.actions.startRecording = [guard] { return startRecordingOf(guard); };
+  binding.actions.pauseRecording = [guard] { return pauseRecordingOf(guard); };
   binding.actions.refreshPreviews = [guard] { return refreshPreviewsOf(guard); };
   binding.actions.presentExportForm = [guard] {
     if (guard) guard->presentExportForm();

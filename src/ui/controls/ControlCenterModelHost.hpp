@@ -4,9 +4,6 @@
 // properties, the actions mapped to its operations, and a refresh of the panel scheduled on
 // every change signal of a property it shows (a burst gives one refresh).
 //
-// What the model does not offer yet stays at the inputs' defaults (a control that cannot be
-// used) or an empty action (a control that does nothing).
-//
 // The panel holds the model weakly: once the model is gone the panel reads default inputs
 // and its actions do nothing. Main thread only.
 

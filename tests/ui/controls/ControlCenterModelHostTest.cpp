@@ -19,6 +19,7 @@
 #include "ui/controls/RecordingControlsRow.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SwitchToggle.hpp"
+#include "workspace/SourcesTestSupport.hpp"
 #include "workspace/WorkspaceTestSupport.hpp"
 
 namespace vorna {
@@ -89,7 +90,7 @@ TEST_F(ControlCenterOnModel, ModelChangesRefreshThePanelOncePerTurn) {
 struct ModelState {
   const char* what;
   std::function<void(RecordingWorkspaceModel&)> enter;
-  bool countdown, exportButton, progress, gate;
+  bool record, pause, countdown, exportButton, progress, gate;
 };
 
 void bindDisplay(RecordingWorkspaceModel& m) {
@@ -121,28 +122,28 @@ void pauseAfterATake(RecordingWorkspaceModel& m) {
 TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
   using M = RecordingWorkspaceModel;
   const std::vector<ModelState> states = {
-      {"no source bound", [](M&) {}, true, false, false, true},
-      {"idle with a source", bindDisplay, true, false, false, true},
+      {"no source bound", [](M&) {}, false, false, true, false, false, true},
+      {"idle with a source", bindDisplay, true, false, true, false, false, true},
       {"preparing",
        [](M& m) {
          bindDisplay(m);
          m.setIsPreparingRecording(true);
        },
-       false, false, false, false},
+       false, false, false, false, false, false},
       {"countdown",
        [](M& m) {
          bindDisplay(m);
          m.setRecordingState(RecordingState::countdown);
          m.setRecordCountdownValue(3);
        },
-       false, false, false, false},
+       false, false, false, false, false, false},
       {"recording",
        [](M& m) {
          bindDisplay(m);
          m.setRecordingState(RecordingState::recording);
        },
-       false, false, false, true},
-      {"paused with a timeline", pauseAfterATake, true, true, false, true},
+       false, true, false, false, false, true},
+      {"paused with a timeline", pauseAfterATake, true, false, true, true, false, true},
       {"exporting",
        [](M& m) {
          pauseAfterATake(m);
@@ -150,14 +151,14 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
          m.setIsExporting(true);
          m.setExportProgress(0.4);
        },
-       true, false, true, false},
+       false, false, true, false, true, false},
       {"playing",
        [](M& m) {
          pauseAfterATake(m);
          m.setRecordingState(RecordingState::playback);
          m.setIsPlaybackPlaying(true);
        },
-       true, false, false, false},
+       false, false, true, false, false, false},
   };
   for (const ModelState& state : states) {
     SCOPED_TRACE(state.what);
@@ -173,6 +174,8 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
 
     RecordingControlsRow& row = *view->recordingRow();
     EXPECT_TRUE(row.recordButton()->isVisible() && row.pauseButton()->isVisible()) << "both always present";
+    EXPECT_EQ(row.recordButton()->isEnabled(), state.record);
+    EXPECT_EQ(row.pauseButton()->isEnabled(), state.pause);
     EXPECT_EQ(row.countdownSwitch()->isEnabled(), state.countdown);
     EXPECT_EQ(row.exportButton()->isEnabled(), state.exportButton);
     EXPECT_EQ(view->exportProgressBar()->isVisible(), state.progress);
@@ -225,6 +228,35 @@ TEST_F(ControlCenterOnModel, LayoutControlsDirectTheModelAndRecordIntoThePausedT
   QCoreApplication::processEvents();
   EXPECT_EQ(view->layoutSection()->subtitleLabel()->text(), "25 / 75");
   EXPECT_TRUE(inversion.isChecked());
+}
+
+TEST_F(ControlCenterOnModel, RecordStartsATakeOnceAndPausePausesIt) {
+  model->setIsRecordCountdownEnabled(false);
+  model->setSource1(test::cameraSource(SourceID::source1, test::kTestCameraID));
+  QCoreApplication::processEvents();
+  RecordingControlsRow& row = *view->recordingRow();
+  ASSERT_TRUE(row.recordButton()->isEnabled());
+  EXPECT_FALSE(row.pauseButton()->isEnabled());
+
+  // A second click before the panel has refreshed starts nothing: the start is under way.
+  QTest::mouseClick(row.recordButton(), Qt::LeftButton);
+  QTest::mouseClick(row.recordButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::recording; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(row.recordButton()->isEnabled());
+  EXPECT_TRUE(row.pauseButton()->isEnabled());
+  EXPECT_FALSE(row.countdownSwitch()->isEnabled());
+
+  clock.advance(std::chrono::milliseconds(1500));
+  QTest::mouseClick(row.pauseButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(model->timeline().segments.size(), 1U) << "one take";
+  EXPECT_FALSE(model->rawAssets().empty());
+  EXPECT_TRUE(row.recordButton()->isEnabled());
+  EXPECT_FALSE(row.pauseButton()->isEnabled());
+  EXPECT_TRUE(row.exportButton()->isEnabled());
+  EXPECT_TRUE(test::runToEnd(model->closeWorkspace()));
 }
 
 TEST_F(ControlCenterOnModel, ThePanelOutlivingTheModelReadsNothingAndDoesNothing) {
