@@ -8,7 +8,9 @@
 // each over a file of 60,000 waveform samples, painted full and for one playback tick at both
 // zooms, and the bucket reduction of one clip alone (what the cache spares later paints); and
 // one hover move over the lanes with only an In point set (the band, the hover line and the
-// capsule follow the pointer).
+// capsule follow the pointer). And the drags of the lower lanes: one move of a shape drag
+// (snapping, the preview and the pill, the viewport repainted) and one block-drag release
+// (the release, the timeline's blocks handed back changed, the lanes rebuilt and repainted).
 // Goal: a tick under 2 ms and a full repaint under 16 ms.
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
@@ -258,6 +261,88 @@ void hoverMove(benchmark::State& state) {
   }
 }
 
+void sendMouse(QWidget* target, QEvent::Type type, QPointF point) {
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, point, target->mapToGlobal(point), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    buttons, {});
+  QApplication::sendEvent(target, &event);
+}
+
+const TimelineLaneRow* rowWithKey(const TimelinePlaceholderView& view, const std::string& key) {
+  for (const TimelineLaneRow& row : view.area().laneLayout().rows) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+void shapeDragMove(benchmark::State& state) {
+  Fixture f(static_cast<double>(state.range(0)));
+  if (!sized(f, state)) return;
+  TimelineArea& area = f.view.area();
+  area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+  const TimelineLaneRow* shapes = rowWithKey(f.view, "shapes");
+  if (shapes == nullptr) return state.SkipWithError("no Shapes lane");
+  // The first shape whose bar shows in the viewport.
+  std::optional<QPointF> press;
+  const auto& rows = f.view.laneContent().shapeRows;
+  for (std::size_t i = 0; i < rows.size() && !press; ++i) {
+    for (const ShapeClip& shape : rows[i]) {
+      const QRectF bar = shapeBarRect(area.scale(), *shapes, area.laneLayout().trackHeight, static_cast<int>(i),
+                                      shape.startTime, shape.endTime);
+      const QPointF centre = area.viewportPointOf(bar.center());
+      if (centre.x() > 300 && centre.x() < 1300 && centre.y() > 60 && centre.y() < 410) {
+        press = centre;
+        break;
+      }
+    }
+  }
+  if (!press) return state.SkipWithError("no shape in view");
+  sendMouse(area.viewport(), QEvent::MouseButtonPress, *press);
+  double dx = 0;
+  const QRegion all(0, 0, 1600, 420);
+  for (auto _ : state) {
+    dx = dx > 200 ? 10 : dx + 7;
+    sendMouse(area.viewport(), QEvent::MouseMove, *press + QPointF(dx, 0));
+    f.paint(all);
+  }
+  if (!area.shapeDragPreview()) state.SkipWithError("the drag showed no preview");
+  sendMouse(area.viewport(), QEvent::MouseButtonRelease, *press + QPointF(dx, 0));
+}
+
+void blockDragRelease(benchmark::State& state) {
+  Fixture f(0);
+  if (!sized(f, state)) return;
+  TimelineArea& area = f.view.area();
+  const TimelineLaneRow* lane = rowWithKey(f.view, "zoom-source1");
+  const auto* blocks = f.view.laneContent().lane(TimelineActionLane::zoom(SourceID::source1));
+  if (lane == nullptr || blocks == nullptr || blocks->items.empty()) return state.SkipWithError("no zoom lane");
+  const std::size_t index = blocks->items.size() / 2;
+  const TimelineActionBlock& block = blocks->items[index];
+  const QPointF press = area.viewportPointOf(
+      blockRect(area.scale(), *lane, block.startTime, block.endTime, index, blocks->items.size()).center());
+  // The model's answer: the block list with the moved block's start changed, every other time.
+  TimelineViewInputs before = f.view.inputs();
+  TimelineViewInputs after = before;
+  for (TimelineActionBlock& b : after.actionBlocks) {
+    if (b.id == block.id) b.startTime += 0.1;
+  }
+  int moves = 0;
+  TimelineViewActions actions;
+  actions.moveActionBlock = [&](const TimelineActionBlock&, double) { ++moves; };
+  f.view.setActions(actions);
+  const QRegion all(0, 0, 1600, 420);
+  for (auto _ : state) {
+    state.PauseTiming();
+    sendMouse(area.viewport(), QEvent::MouseButtonPress, press);
+    sendMouse(area.viewport(), QEvent::MouseMove, press + QPointF(40, 0));
+    state.ResumeTiming();
+    sendMouse(area.viewport(), QEvent::MouseButtonRelease, press + QPointF(40, 0));
+    f.view.setInputs(moves % 2 == 1 ? after : before);
+    f.paint(all);
+  }
+  if (moves == 0) state.SkipWithError("the release moved nothing");
+}
+
 BENCHMARK(fullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(playbackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(chunkDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -267,6 +352,8 @@ BENCHMARK(audioFullRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(audioPlaybackTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // 100 bars: a 300-point clip; 5,000: a clip across the track at the zoom cap.
 BENCHMARK(waveformBuckets)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(shapeDragMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(blockDragRelease)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorna
