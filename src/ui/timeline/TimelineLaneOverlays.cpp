@@ -109,8 +109,10 @@ QRegion overlayChangeRegion(std::optional<double> oldLineX, std::optional<double
   if (oldBand != newBand) {
     if (oldBand && newBand) {
       // Only what lies between the old and the new ends changes.
-      region += strip(oldBand->first - 1, newBand->first + 1, top, bottom);
-      region += strip(oldBand->second - 1, newBand->second + 1, top, bottom);
+      for (const auto& [from, to] :
+           {std::pair{oldBand->first, newBand->first}, std::pair{oldBand->second, newBand->second}}) {
+        if (from != to) region += strip(std::min(from, to) - 1, std::max(from, to) + 1, top, bottom);
+      }
     } else {
       for (const auto& band : {oldBand, newBand}) {
         if (band) region += strip(band->first - 1, band->second + 1, top, bottom);

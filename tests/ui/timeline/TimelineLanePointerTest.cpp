@@ -12,6 +12,7 @@
 #include "TimelineGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelineLaneOverlays.hpp"
 #include "ui/timeline/TimelineModelBinding.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "workspace/EditingTestSupport.hpp"
@@ -276,6 +277,34 @@ TEST(LaneOverlays, RangeMarksHighlightsPlayheadAndFade) {
   ASSERT_EQ(end, shown.viewport()->width()) << "at zoom 0 the track ends at the viewport's edge";
   EXPECT_GT(qRed(grab.pixel(end - 1, y)), 180) << "the Out mark, inside the track";
   EXPECT_TRUE(reddened(grab.pixel(end - 2, y)));
+}
+
+TEST(LaneOverlays, ChangeRegionCoversWhatMoved) {
+  using Band = std::optional<std::pair<double, double>>;
+  struct Case {
+    const char* what;
+    std::optional<double> oldLine, newLine;
+    Band oldBand, newBand;
+    std::vector<double> covered, notCovered;  // x at the middle height
+  } cases[] = {
+      {"the band's end moves right", 300, 320, Band{{100, 300}}, Band{{100, 320}}, {300, 310, 320, 333}, {100, 200}},
+      {"the band's end moves left", 320, 300, Band{{100, 320}}, Band{{100, 300}}, {300, 310, 320}, {100, 200}},
+      {"the pointer crosses the anchor", 150, 50, Band{{100, 150}}, Band{{50, 100}}, {50, 75, 100, 125, 150}, {200}},
+      {"the hover appears: the band leaves the cursor",
+       std::nullopt,
+       300,
+       Band{{100, 600}},
+       Band{{100, 300}},
+       {300, 450, 600},
+       {100, 200}},
+      {"nothing moved", 300, 300, Band{{100, 300}}, Band{{100, 300}}, {}, {100, 300}},
+  };
+  for (const Case& c : cases) {
+    const QRegion region = overlayChangeRegion(c.oldLine, c.newLine, c.oldBand, c.newBand, 50, 400);
+    for (double x : c.covered) EXPECT_TRUE(region.contains(QPoint(int(x), 200))) << c.what << " " << x;
+    for (double x : c.notCovered) EXPECT_FALSE(region.contains(QPoint(int(x), 200))) << c.what << " " << x;
+    EXPECT_FALSE(region.contains(QPoint(int(c.covered.empty() ? 0 : c.covered[0]), 20))) << c.what << ": the ruler";
+  }
 }
 
 TEST(LaneOverlays, DropIndicatorIsCentredOnItsMarker) {
