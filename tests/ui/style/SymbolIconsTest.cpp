@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/SymbolIconTable.hpp"
@@ -75,7 +76,11 @@ TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
         const bool views = QLatin1String(folder) == QLatin1String("/ui");
         for (auto m = dotted.globalMatch(line); views && m.hasNext();) {
           const QString name = m.next().captured(1);
-          if (!name.contains(fileName)) used.insert(name);
+          // Numbers with a unit ("0.0s") are texts, not names: some part of a name is a word.
+          const QStringList parts = name.split(QLatin1Char('.'));
+          const bool numeric =
+              std::all_of(parts.cbegin(), parts.cend(), [](const QString& part) { return part.front().isDigit(); });
+          if (!name.contains(fileName) && !numeric) used.insert(name);
         }
         if (!line.contains(symbolLine)) continue;
         for (auto m = word.globalMatch(line); m.hasNext();) used.insert(m.next().captured(1));
