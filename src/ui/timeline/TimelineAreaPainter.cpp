@@ -12,8 +12,8 @@
 #include "ui/timeline/TimelineAudioTrackPainter.hpp"
 #include "ui/timeline/TimelineBlockTrackPainter.hpp"
 #include "ui/timeline/TimelineChunkTrackPainter.hpp"
-#include "ui/timeline/TimelineShapeTrackPainter.hpp"
 #include "ui/timeline/TimelineLaneOverlays.hpp"
+#include "ui/timeline/TimelineShapeTrackPainter.hpp"
 
 namespace vorna {
 
