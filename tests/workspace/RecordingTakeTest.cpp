@@ -428,6 +428,8 @@ TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesIt
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   record();
   clock.advance(std::chrono::milliseconds(500));
+  // Real pictures in the file: the restore's media check drops a file that does not play.
+  test::runEventLoopFor(800);
   pause();
   // The package as a save during a countdown leaves it.
   model->setRecordingState(RecordingState::countdown);
