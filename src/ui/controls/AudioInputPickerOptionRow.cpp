@@ -19,13 +19,6 @@ constexpr double kPadding = 8;
 constexpr double kIconFrame = 18;
 constexpr double kCheckSide = 14;
 
-QString oneLine(const std::string& text) {
-  QString line = QString::fromStdString(text);
-  for (QChar breakCharacter : {QChar('\n'), QChar('\r'), QChar(0x2028), QChar(0x2029)})
-    line.replace(breakCharacter, QChar(' '));
-  return line;
-}
-
 QFont nameFont() { return textFont(TextStyle::caption, TextWeight::semibold); }
 
 }  // namespace

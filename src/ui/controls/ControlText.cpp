@@ -4,6 +4,13 @@
 
 namespace vorna {
 
+QString oneLine(const std::string& text) {
+  QString line = QString::fromStdString(text);
+  for (QChar breakCharacter : {QChar('\n'), QChar('\r'), QChar(0x2028), QChar(0x2029)})
+    line.replace(breakCharacter, QChar(' '));
+  return line;
+}
+
 QColor secondaryTextColor() { return VornaPalette::withOpacity(Qt::white, 0.55); }
 
 QColor primaryTextColor() { return Qt::white; }

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <string>
 
 namespace vorna {
 
@@ -14,6 +15,9 @@ namespace vorna {
 QColor secondaryTextColor();
 // The primary style: white.
 QColor primaryTextColor();
+
+// `text` on one line: line and paragraph breaks shown as spaces.
+QString oneLine(const std::string& text);
 
 // A plain-text label in `font` and `color`, on one line.
 QLabel* makeControlLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
