@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "TimelineGrabs.hpp"
 #include "timeline/ActionBlocks.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/ShapeTimelineDrag.hpp"
@@ -196,7 +197,7 @@ TEST_F(ActionAndShapeLanesTest, TheDisclosureExpandsTheGroupIntoTwoLanes) {
   EXPECT_EQ(row("zoom"), nullptr);
 
   const QImage grab = viewport()->grab().toImage();
-  grab.save(QStringLiteral("expanded-zoom.png"));
+  saveGrabForReview(grab, "expanded-zoom");
   const QRgb background = VornaPalette::panelBackground().rgb();
   for (const auto& [key, lane] : {std::pair{"zoom-source1", kZoom1}, std::pair{"zoom-source2", kZoom2}}) {
     const QRectF block = blockViewRect(key, lane, 1);
@@ -214,7 +215,7 @@ TEST_F(ActionAndShapeLanesTest, AClickSelectsAShapeAndShowsItsHandlesASecondClea
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, bar.center().toPoint());
   EXPECT_EQ(model->selectedShapeID(), rectangle.id);
   QImage grab = viewport()->grab().toImage();
-  grab.save(QStringLiteral("shape-selected.png"));
+  saveGrabForReview(grab, "shape-selected");
   const QPoint handle = QPointF(bar.left() + 3, bar.center().y()).toPoint();
   EXPECT_GT(qGray(grab.pixel(handle)), 240) << "the start handle";
   EXPECT_GT(qGray(grab.pixel(QPointF(bar.right() - 3, bar.center().y()).toPoint())), 240) << "the end handle";
@@ -236,7 +237,7 @@ TEST_F(ActionAndShapeLanesTest, AMoveDragPreviewsThenHandsTheSnappedStartOver) {
   const double dropped = 12 + 60 / pointsPerSecond();
 
   const QImage grab = viewport()->grab().toImage();
-  grab.save(QStringLiteral("shape-drag.png"));
+  saveGrabForReview(grab, "shape-drag");
   // The bar at 0.58 where the drop would put it, the accent line at its start and the pill.
   const double lineX = area().viewportXForTime(dropped);
   const QRgb accent = VornaPalette::accent().rgb();

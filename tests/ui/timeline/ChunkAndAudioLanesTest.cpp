@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "TimelineGrabs.hpp"
 #include "support/MediaFixtures.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -310,7 +311,7 @@ TEST_F(ChunkLanesTest, BarsSelectionAndDragLook) {
   QTest::mouseMove(viewport(), start + QPoint(60, 0));
   ASSERT_TRUE(view->chunkDragState());
   grab = viewport()->grab().toImage();
-  grab.save(QStringLiteral("chunk-drag.png"));
+  saveGrabForReview(grab, "chunk-drag");
   const QRectF moved = barRect("source1", 0).translated(60, 0);
   const QRgb edge = grab.pixel(QPointF(moved.center().x(), moved.top() + 1).toPoint());
   EXPECT_GT(qGreen(edge), qBlue(edge) + 30) << "the accent outline over the blue bar";
@@ -343,7 +344,7 @@ TEST_F(ChunkLanesTest, WaveformBarsOnAThreePointPitch) {
   ASSERT_EQ(view->inputs().audioClips.size(), 1u);
 
   const QImage grab = viewport()->grab().toImage();
-  grab.save(QStringLiteral("waveform.png"));
+  saveGrabForReview(grab, "waveform");
   const TimelineLaneRow& audio = row("audio");
   const QPointF origin = area().viewportPointOf({area().scale().trackStart(), audio.top});
   const int middle = int(origin.y() + audio.height / 2);
@@ -472,7 +473,7 @@ TEST_F(ChunkLanesTest, PlusRaisesTheSelectionsVolumeWithOneUndoStep) {
   ASSERT_TRUE(model->canAdjustAudioVolume());
   auto* plus = view->findChild<QAbstractButton*>(QStringLiteral("volumeUp"));
   ASSERT_NE(plus, nullptr);
-  view->grab().save(QStringLiteral("audio-label.png"));
+  saveGrabForReview(view->grab().toImage(), "audio-label");
   QTest::mouseClick(plus, Qt::LeftButton);
   EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 105);
   EXPECT_EQ(model->undoStack().size(), 1u);
