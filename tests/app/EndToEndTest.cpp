@@ -7,8 +7,8 @@
 #include <QTest>
 #include <algorithm>
 
+#include "EndToEndFixture.hpp"
 #include "GrabSaver.hpp"
-#include "XEmbedTrayHost.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/MenuBarPopover.hpp"
 #include "app/menubar/MenuBarPopoverParts.hpp"
@@ -26,52 +26,6 @@
 
 namespace vorna::test {
 namespace {
-
-// The application as `main` builds it (its real tray item in a tray the test runs), on a
-// temporary XDG_DATA_HOME, driven through real clicks.
-class EndToEndTest : public TempDirTest {
- protected:
-  static void SetUpTestSuite() { tray = new XEmbedTrayHost; }
-  static void TearDownTestSuite() {
-    delete tray;
-    tray = nullptr;
-  }
-
-  EndToEndTest() : previousDataHome_(qgetenv("XDG_DATA_HOME")) {
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
-  }
-  ~EndToEndTest() override {
-    app.reset();
-    qputenv("XDG_DATA_HOME", previousDataHome_);
-  }
-
-  void start() {
-    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
-    app = VornaApplication::start(*qApp);
-    ASSERT_NE(app, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
-  }
-
-  HomeScreen* home() const { return app->rootView().homeScreen(); }
-  RecordingWorkspaceView* workspace() const { return qobject_cast<RecordingWorkspaceView*>(app->rootView().page()); }
-  VornaMenuBarController& menuBar() const { return app->rootView().menuBarController(); }
-
-  // The one docked item, once Qt has settled on its window.
-  xcb_window_t dockedItem() {
-    if (!QTest::qWaitFor([&] { return tray->icons().size() == 1; }, 5000)) return 0;
-    QTest::qWait(300);
-    if (!QTest::qWaitFor([&] { return tray->icons().size() == 1; }, 5000)) return 0;
-    return tray->icons().front();
-  }
-
-  static XEmbedTrayHost* tray;
-  std::unique_ptr<VornaApplication> app;
-
- private:
-  QByteArray previousDataHome_;
-};
-
-XEmbedTrayHost* EndToEndTest::tray = nullptr;
 
 TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   start();

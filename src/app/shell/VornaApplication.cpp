@@ -42,7 +42,8 @@ struct VornaApplication::Parts {
   std::unique_ptr<CaptureServices> capture;
   SteadyWorkspaceClock clock;
   QtStandardFolders folders;
-  std::unique_ptr<DBusFileRevealer> revealer;
+  std::unique_ptr<DBusFileRevealer> desktopRevealer;
+  FileRevealer* revealer = nullptr;  // the desktop's or the one the start was given
   std::unique_ptr<FileDialogChoosers> choosers;
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
@@ -109,7 +110,12 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   parts->updateManager =
       std::make_unique<VornaUpdateManager>(*parts->info, parts->settings, parts->updateDialogs, options.checkerOptions);
   parts->capture = std::make_unique<CaptureServices>(CaptureServices::linuxPlatform());
-  parts->revealer = std::make_unique<DBusFileRevealer>();
+  if (options.revealer) {
+    parts->revealer = options.revealer;
+  } else {
+    parts->desktopRevealer = std::make_unique<DBusFileRevealer>();
+    parts->revealer = parts->desktopRevealer.get();
+  }
 
   Parts& p = *parts;
   StatusItemHost& statusItems = options.statusItems ? *options.statusItems : p.tray;
@@ -126,7 +132,7 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
                                                        .clock = p.clock,
                                                        .folders = p.folders,
                                                        .choosers = p.choosers.get(),
-                                                       .revealer = p.revealer.get()};
+                                                       .revealer = p.revealer};
             return std::make_shared<RecordingWorkspaceModel>(
                 services, std::make_shared<ProjectStorageManager>(std::move(storage)));
           },

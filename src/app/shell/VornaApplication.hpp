@@ -31,6 +31,7 @@ class QApplication;
 namespace vorna {
 
 class AppInfo;
+class FileRevealer;
 class StatusItemHost;
 class VornaMainWindow;
 
@@ -41,6 +42,9 @@ struct VornaStartOptions {
   UpdateCheckerOptions checkerOptions;
   // The status area; null: the desktop's system tray.
   StatusItemHost* statusItems = nullptr;
+  // The file manager that shows exported and listed files; null: the desktop's, through
+  // `org.freedesktop.FileManager1` on the session bus.
+  FileRevealer* revealer = nullptr;
   // How a project closes; empty: the model's own close.
   VornaRootView::CloseProject closeProject;
   std::chrono::milliseconds handOverTimeout{3000};

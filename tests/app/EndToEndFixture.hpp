@@ -1,0 +1,66 @@
+#pragma once
+
+// The application as the end-to-end tests start it: `main`'s own start on a temporary
+// library, with its real tray item docked in a tray the test runs.
+
+#include <gtest/gtest.h>
+
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <memory>
+
+#include "XEmbedTrayHost.hpp"
+#include "app/home/HomeScreen.hpp"
+#include "app/menubar/VornaMenuBarController.hpp"
+#include "app/shell/VornaApplication.hpp"
+#include "app/shell/VornaMainWindow.hpp"
+#include "support/TempDir.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+
+namespace vorna::test {
+
+// The application as `main` builds it (its real tray item in a tray the test runs), on a
+// temporary XDG_DATA_HOME, driven through real clicks.
+class EndToEndTest : public TempDirTest {
+ protected:
+  static void SetUpTestSuite() { tray = new XEmbedTrayHost; }
+  static void TearDownTestSuite() {
+    delete tray;
+    tray = nullptr;
+  }
+
+  EndToEndTest() : previousDataHome_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
+  }
+  ~EndToEndTest() override {
+    app.reset();
+    qputenv("XDG_DATA_HOME", previousDataHome_);
+  }
+
+  void start(VornaApplication::Options options = {}) {
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    app = VornaApplication::start(*qApp, std::move(options));
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+  }
+
+  HomeScreen* home() const { return app->rootView().homeScreen(); }
+  RecordingWorkspaceView* workspace() const { return qobject_cast<RecordingWorkspaceView*>(app->rootView().page()); }
+  VornaMenuBarController& menuBar() const { return app->rootView().menuBarController(); }
+
+  // The one docked item, once Qt has settled on its window.
+  xcb_window_t dockedItem() {
+    if (!QTest::qWaitFor([&] { return tray->icons().size() == 1; }, 5000)) return 0;
+    QTest::qWait(300);
+    if (!QTest::qWaitFor([&] { return tray->icons().size() == 1; }, 5000)) return 0;
+    return tray->icons().front();
+  }
+
+  static inline XEmbedTrayHost* tray = nullptr;
+  std::unique_ptr<VornaApplication> app;
+
+ private:
+  QByteArray previousDataHome_;
+};
+
+}  // namespace vorna::test
