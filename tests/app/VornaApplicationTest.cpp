@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include <QAction>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
 #include "FakeAppInfo.hpp"
@@ -19,6 +21,9 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "support/TempDir.hpp"
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/RecordingControlsRow.hpp"
+#include "ui/style/StyledButton.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
@@ -129,6 +134,44 @@ TEST_F(VornaApplicationTest, DuringASlowCloseHomeIsPressedOnceAndTheWorkspaceIsD
   ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 5000));
   EXPECT_FALSE(app->rootView().isClosing());
   EXPECT_TRUE(statusItems.shown().empty());
+}
+
+TEST_F(VornaApplicationTest, DuringASlowCloseTheControlCenterRecordStartsNoTake) {
+  // The model's own close, held back until the test lets it run.
+  QAction gate;
+  start([&](RecordingWorkspaceModel& model) -> QCoro::Task<> {
+    co_await qCoro(&gate, &QAction::triggered);
+    co_await model.closeWorkspace();
+  });
+  createProject();
+  RecordingWorkspaceModel& model = *app->rootView().model();
+  // A source that can be recorded at once: the test X server's display, without the countdown.
+  QCoro::waitFor(model.refreshSourceOptions());
+  const auto& options = model.sourceOptions();
+  const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
+    return option.kind == SourceKind::displayCapture;
+  });
+  ASSERT_NE(display, options.end());
+  model.selectSource(*display, SourceID::source1);
+  model.setIsRecordCountdownEnabled(false);
+  auto* page = qobject_cast<RecordingWorkspaceView*>(app->rootView().page());
+  ASSERT_NE(page, nullptr);
+  QAbstractButton* record = page->controlCenter().recordingRow()->recordButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return record->isEnabled(); }, 5000));
+
+  QTest::mouseClick(homeButton(), Qt::LeftButton);
+  ASSERT_TRUE(app->rootView().isClosing());
+  QTest::mouseClick(record, Qt::LeftButton);
+  QTest::keyClick(record, Qt::Key_Space);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return model.recordingState() != RecordingState::idle; }, 500))
+      << "no take starts in a closing project";
+  EXPECT_FALSE(model.isPreparingRecording());
+  EXPECT_EQ(app->rootView().page(), page);
+
+  gate.trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 10000));
+  EXPECT_TRUE(home()->projects().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(projectsFolder())) << "the project without a take is gone";
 }
 
 TEST_F(VornaApplicationTest, LibraryWhereNoLockCanBeWrittenStartsWithoutALibrary) {
