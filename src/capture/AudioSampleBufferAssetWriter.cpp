@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "capture/RecordingMediaSettings.hpp"
 #include "media/AudioFileWriter.hpp"
@@ -51,8 +52,8 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
         placement_.emplace(*firstTimestamp_, samples.format().sampleRate);
         format_ = samples.format();
       }
-      if (!startSettled_) {
-        collectStart(samples);
+      if (!stretchRuns_.empty() || placement_->opensStretch(samples.timestamp())) {
+        collectStretch(samples);
         return;
       }
       place(samples);
@@ -67,29 +68,30 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
   if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
 }
 
-void AudioSampleBufferAssetWriter::collectStart(const AudioSamples& samples) {
+void AudioSampleBufferAssetWriter::collectStretch(const AudioSamples& samples) {
   const std::int64_t now = MediaClock::nowMicroseconds();
-  if (startRuns_.empty()) startCollectedFrom_ = now;
-  startRuns_.push_back(samples);
-  if (now - startCollectedFrom_ >= kStartSettleMicroseconds) settleStart();
+  if (stretchRuns_.empty()) stretchCollectedFrom_ = now;
+  stretchRuns_.push_back(samples);
+  if (now - stretchCollectedFrom_ >= kStretchSettleMicroseconds) settleStretch();
 }
 
-void AudioSampleBufferAssetWriter::settleStart() {
-  startSettled_ = true;
-  if (startRuns_.empty()) return;
-  // A run is stamped with the time it arrived, less its length: its samples cannot have been
-  // captured later than that. A stream's first runs often come as a burst of what the server
-  // had gathered before, each stamped later than it was captured; the earliest start that every
-  // run allows is the stream's true one.
-  std::int64_t start = startRuns_.front().timestamp();
+void AudioSampleBufferAssetWriter::settleStretch() {
+  if (stretchRuns_.empty()) return;
+  // A run's stamp is at the latest the time it arrived, less its length: its samples cannot
+  // have been captured later than that. The first runs after a start or a break often come as
+  // a burst of what the server had gathered before, or before the stream's timing is known,
+  // each stamped later than it was captured; the earliest start that every run allows is the
+  // stretch's true one. Only the first run moves: `place` still finds a break among the others.
+  std::int64_t start = stretchRuns_.front().timestamp();
   std::int64_t before = 0;
-  for (const AudioSamples& run : startRuns_) {
+  for (const AudioSamples& run : stretchRuns_) {
     start = std::min(start, run.timestamp() - before * 1'000'000 / run.format().sampleRate);
     before += run.frameCount();
   }
-  startRuns_.front().setTimestamp(start);
-  for (const AudioSamples& run : startRuns_) place(run);
-  startRuns_.clear();
+  stretchRuns_.front().setTimestamp(start);
+  // Taken out first: `place` throws on a failed write, and the runs are gone either way.
+  const std::vector<AudioSamples> runs = std::exchange(stretchRuns_, {});
+  for (const AudioSamples& run : runs) place(run);
 }
 
 void AudioSampleBufferAssetWriter::place(const AudioSamples& samples) {
@@ -139,7 +141,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
     isFinishing_ = true;
     if (file_) {
       try {
-        if (!startSettled_) settleStart();
+        settleStretch();
         // What is held up to the stop goes in; what lies beyond it was captured after the stop.
         const auto stop = take_ ? take_->stop() : std::nullopt;
         const std::int64_t end =

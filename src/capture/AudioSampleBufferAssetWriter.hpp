@@ -30,9 +30,10 @@ class AudioFileWriter;
 //
 // Timeline: the file starts at the take's start instant (without a take: at the first run's
 // timestamp), and every sample plays at its capture time (`AudioTimelinePlacement`): leading
-// silence when the first run comes later (the stream's first runs are gathered for a quarter of
-// a second and placed from the earliest start they allow, as the first ones often arrive as a
-// burst stamped late), silence over a hole in the capture, nothing after the
+// silence when the first run comes later, silence over a hole in the capture (the first runs of
+// the stream and the first after a hole are gathered for a quarter of a second and placed from
+// the earliest start they allow, as the first ones often arrive as a burst stamped late),
+// nothing after the
 // take's stop instant (samples a source delivers ahead of time wait until their time has come,
 // so the stop cuts them too), and silence up to that instant when the capture ended earlier.
 //
@@ -82,10 +83,11 @@ class AudioSampleBufferAssetWriter {
   // Queues `samples` where the placement puts them, then writes what is due (the lock held).
   // Throws MediaError.
   void place(const AudioSamples& samples);
-  // Gathers the stream's first runs for `kStartSettleMicroseconds`, then places them from the
-  // earliest start they allow (the lock held). Throws MediaError.
-  void collectStart(const AudioSamples& samples);
-  void settleStart();
+  // Gathers the runs of a stretch (the stream's first, or the first after a break) for
+  // `kStretchSettleMicroseconds`, then places them from the earliest start they allow (the lock
+  // held). Throws MediaError.
+  void collectStretch(const AudioSamples& samples);
+  void settleStretch();
   // Writes the queued frames before file position `limit` (frames), splitting a run at it.
   void release(std::int64_t limit);
 
@@ -100,11 +102,10 @@ class AudioSampleBufferAssetWriter {
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<AudioTimelinePlacement> placement_;
   AudioFormat format_;  // of the first run
-  // The stream's first runs, gathered before any is placed.
-  static constexpr std::int64_t kStartSettleMicroseconds = 250'000;
-  bool startSettled_ = false;
-  std::vector<AudioSamples> startRuns_;
-  std::int64_t startCollectedFrom_ = 0;
+  // The first runs of a stretch, gathered before any is placed.
+  static constexpr std::int64_t kStretchSettleMicroseconds = 250'000;
+  std::vector<AudioSamples> stretchRuns_;
+  std::int64_t stretchCollectedFrom_ = 0;
   // Placed runs whose file position lies ahead of the clock (a source that delivers ahead of
   // time), held until their time comes, so that the stop can still cut them. At most
   // `kMaxHeldSeconds` are held; beyond that the oldest are written anyway.

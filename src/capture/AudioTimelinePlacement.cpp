@@ -15,10 +15,8 @@ AudioTimelinePlacement::Step AudioTimelinePlacement::place(std::int64_t timestam
                                                            std::optional<std::int64_t> end) {
   Step step;
   if (frames <= 0) return step;
-  const std::int64_t at = frameAt(timestamp);
-  const std::int64_t tolerance = kToleranceMicroseconds * sampleRate_ / 1'000'000;
-  const std::int64_t gap = at - written_;
-  if (!started_ || gap > tolerance) {
+  const std::int64_t gap = frameAt(timestamp) - written_;
+  if (!started_ || gap > toleranceFrames()) {
     step.silenceFrames = std::max<std::int64_t>(0, gap);
     step.skipFrames = std::max<std::int64_t>(0, -gap);
   }
@@ -32,6 +30,10 @@ AudioTimelinePlacement::Step AudioTimelinePlacement::place(std::int64_t timestam
   if (step.keepFrames > 0) started_ = true;
   written_ += step.silenceFrames + step.keepFrames;
   return step;
+}
+
+bool AudioTimelinePlacement::opensStretch(std::int64_t timestamp) const {
+  return !started_ || frameAt(timestamp) - written_ > toleranceFrames();
 }
 
 std::int64_t AudioTimelinePlacement::fillTo(std::int64_t end) {

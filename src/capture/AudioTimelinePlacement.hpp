@@ -33,6 +33,9 @@ class AudioTimelinePlacement {
   // Places a run of `frames` frames whose first sample was captured at `timestamp`; `end` is
   // the stop instant when known. The step's frames count as written.
   Step place(std::int64_t timestamp, std::int64_t frames, std::optional<std::int64_t> end);
+  // Whether a run stamped `timestamp` would open a stretch of its own: the first run, or one
+  // that `place` would precede with silence.
+  bool opensStretch(std::int64_t timestamp) const;
   // The silence that completes the file up to `end`.
   std::int64_t fillTo(std::int64_t end);
 
@@ -40,6 +43,7 @@ class AudioTimelinePlacement {
 
  private:
   std::int64_t frameAt(std::int64_t timestamp) const;
+  std::int64_t toleranceFrames() const { return kToleranceMicroseconds * sampleRate_ / 1'000'000; }
 
   const std::int64_t origin_;
   const int sampleRate_;

@@ -62,6 +62,25 @@ TEST(AudioTimelinePlacement, PlacesEveryRunAtItsCaptureTime) {
   }
 }
 
+TEST(AudioTimelinePlacement, ARunOpensAStretchWhereItWouldBePrecededBySilence) {
+  AudioTimelinePlacement placement(kOrigin, kRate);
+  EXPECT_TRUE(placement.opensStretch(kOrigin)) << "the first run";
+  placement.place(kOrigin - 200'000, 100, std::nullopt);
+  EXPECT_TRUE(placement.opensStretch(kOrigin)) << "nothing kept yet";
+  placement.place(kOrigin, 100, std::nullopt);
+  const struct {
+    const char* what;
+    std::int64_t atMs;
+    bool opens;
+  } cases[] = {
+      {"a run that follows on", 100, false},
+      {"a run ahead of what is written", 20, false},
+      {"jitter within the tolerance", 150, false},
+      {"a run after a hole", 151, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(placement.opensStretch(kOrigin + c.atMs * 1000), c.opens) << c.what;
+}
+
 TEST(AudioTimelinePlacement, FillsUpToTheStopOnlyWhenShort) {
   AudioTimelinePlacement placement(kOrigin, kRate);
   placement.place(kOrigin, 100, std::nullopt);

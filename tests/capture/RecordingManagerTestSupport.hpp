@@ -88,11 +88,14 @@ class LoggingRecorderFactory final : public CaptureRecorderFactory {
   explicit LoggingRecorderFactory(CaptureRecorderFactory& inner) : inner_(inner) {}
 
   std::shared_ptr<RecorderLog> log = std::make_shared<RecorderLog>();
+  // The timeline of the last take a recorder was made for.
+  std::shared_ptr<const TakeTimeline> lastTake;
 
   std::shared_ptr<SourceAssetRecorder> makeMicrophoneRecorder(const AudioInputDefinition& input,
                                                               const std::filesystem::path& outputURL,
                                                               AudioInterruptionCallback onInterruption,
                                                               std::shared_ptr<const TakeTimeline> take) override {
+    lastTake = take;
     return wrap(inner_.makeMicrophoneRecorder(input, outputURL, std::move(onInterruption), std::move(take)),
                 "microphone");
   }

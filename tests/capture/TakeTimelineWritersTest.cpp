@@ -4,7 +4,9 @@
 // play up to their last fragment when they are cut short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "WriterTestSupport.hpp"
@@ -68,6 +70,29 @@ TEST_F(TakeTimelineWritersTest, AudioPlaysAtItsCaptureTimesAndEndsAtTheStop) {
       EXPECT_LT(audio.rms(span.from, span.to), 0.01) << span.from << " .. " << span.to;
     }
   }
+}
+
+TEST_F(TakeTimelineWritersTest, SoundAfterABreakStartsWhereItsFirstRunsAllowTheEarliest) {
+  const auto path = dir / "resumed.m4a";
+  AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
+  feedTone(writer, 0.0, 0.5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the start settles with the next run
+  feedTone(writer, 0.5, 0.52);
+  // After a hole, the first wake-up is stamped from its arrival, 25 ms after it was captured;
+  // the stream's timing stamps the runs after it where they belong.
+  writer.append(test::toneRun(kMicrophone, 882, 66'150, kTakeStart + 1'500'000 + 25'000));
+  feedTone(writer, 1.52, 2.0);
+  take->markStopped(kTakeStart + 2'000'000);
+  EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
+
+  const test::DecodedAudio audio = test::decodeAudio(path);
+  const auto from = static_cast<std::size_t>(1.0 * audio.sampleRate);
+  const auto loud = std::find_if(audio.mono.begin() + static_cast<std::ptrdiff_t>(from), audio.mono.end(),
+                                 [](float sample) { return std::abs(sample) > 0.1F; });
+  ASSERT_NE(loud, audio.mono.end());
+  const double onset = static_cast<double>(loud - audio.mono.begin()) / audio.sampleRate;
+  EXPECT_NEAR(onset, 1.5, 0.005);
+  EXPECT_LT(audio.rms(0.55, 1.45), 0.01);
 }
 
 TEST_F(TakeTimelineWritersTest, AudioThatEndsEarlyIsCompletedWithSilenceUpToTheStop) {

@@ -8,11 +8,13 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/pulse/PulseFailureText.hpp"
+#include "capture/pulse/RecordCaptureInstant.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna::pulse {
@@ -168,6 +170,7 @@ void PulseRecordStream::start() {
     LoopLock lock(loop_);
     if (stopped_ || capturing_) return;
     capturing_ = true;
+    awaitingSound_ = true;
     operationDone_.store(false);
     operation = pa_stream_cork(stream_, 0, operationDone, this);
     if (operation == nullptr) return;  // the stream has failed; its state callback reports it
@@ -218,24 +221,54 @@ void PulseRecordStream::streamReadable(pa_stream* stream, std::size_t, void* use
   auto* self = static_cast<PulseRecordStream*>(userdata);
   const std::size_t available = pa_stream_readable_size(stream);
   if (available == static_cast<std::size_t>(-1) || available == 0) return;
-  const std::int64_t now = MediaClock::nowMicroseconds();
-  // Everything readable now came in since the last wake-up: its first sample was captured its
-  // own length ago, plus the fragment the server gathered before sending. The server's latency
-  // figures are not used: they count samples rather than time, so after a stretch in which the
-  // source delivered nothing (a suspension) they would stamp the samples back into it.
-  const std::int64_t firstCaptured =
-      now - static_cast<std::int64_t>(pa_bytes_to_usec(available, &kSampleSpec)) - kFragmentMicroseconds;
+  if (std::exchange(self->awaitingSound_, false)) self->refreshTiming();
+  // Everything readable now is placed on the clock from its first byte; runs within it follow
+  // on, and a hole (data == nullptr) keeps what follows it in its place.
+  const std::int64_t firstCaptured = self->firstReadableCapturedAt(stream, available);
   std::size_t consumed = 0;
   while (pa_stream_readable_size(stream) > 0) {
     const void* data = nullptr;
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-    // A hole (data == nullptr) carries no samples; what follows keeps its place after it.
     const std::int64_t timestamp = firstCaptured + static_cast<std::int64_t>(pa_bytes_to_usec(consumed, &kSampleSpec));
     if (data != nullptr && !self->stopped_) self->deliver(data, bytes, timestamp);
     consumed += bytes;
     pa_stream_drop(stream);
   }
+}
+
+std::int64_t PulseRecordStream::firstReadableCapturedAt(pa_stream* stream, std::size_t available) const {
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  const RecordReadPosition read{.now = now,
+                                .readIndex = 0,
+                                .readableBytes = static_cast<std::int64_t>(available),
+                                .bytesPerSecond = static_cast<std::int64_t>(pa_bytes_per_second(&kSampleSpec))};
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  if (timing == nullptr || timing->read_index_corrupt != 0 || timing->write_index_corrupt != 0) {
+    return firstReadableCaptureInstant(std::nullopt, freshSince_, read);
+  }
+  // The server stamps its timing with the wall clock; the offset to the media clock is taken
+  // now, so that a wall clock set during a take moves nothing.
+  const std::int64_t wallNow =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const std::int64_t takenAtWall =
+      static_cast<std::int64_t>(timing->timestamp.tv_sec) * 1'000'000 + timing->timestamp.tv_usec;
+  const RecordTimingSnapshot snapshot{.takenAt = takenAtWall - (wallNow - now),
+                                      .writeIndex = timing->write_index,
+                                      .sourceLatency = static_cast<std::int64_t>(timing->source_usec),
+                                      .monitorLatency = static_cast<std::int64_t>(timing->sink_usec),
+                                      .configuredLatency = static_cast<std::int64_t>(timing->configured_source_usec)};
+  RecordReadPosition atReadIndex = read;
+  atReadIndex.readIndex = timing->read_index;  // the stream keeps it at the first unread byte
+  return firstReadableCaptureInstant(snapshot, freshSince_, atReadIndex);
+}
+
+void PulseRecordStream::refreshTiming() {
+  // Timing taken before the sound came counts positions across a stretch that delivered
+  // nothing: it says nothing about where this sound lies.
+  freshSince_ = MediaClock::nowMicroseconds();
+  if (pa_operation* operation = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(operation);
 }
 
 void PulseRecordStream::deliver(const void* data, std::size_t bytes, std::int64_t timestamp) {
@@ -249,8 +282,10 @@ void PulseRecordStream::deliver(const void* data, std::size_t bytes, std::int64_
 
 void PulseRecordStream::streamSuspended(pa_stream* stream, void* userdata) {
   auto* self = static_cast<PulseRecordStream*>(userdata);
-  if (!self->capturing_ || self->stopped_ || pa_stream_is_suspended(stream) != 1) return;
-  if (self->handlers_.onSuspended) self->handlers_.onSuspended();
+  if (!self->capturing_ || self->stopped_) return;
+  // Whatever comes next continues after a break.
+  self->awaitingSound_ = true;
+  if (pa_stream_is_suspended(stream) == 1 && self->handlers_.onSuspended) self->handlers_.onSuspended();
 }
 
 void PulseRecordStream::sourceFound(pa_context*, const pa_source_info* info, int eol, void* userdata) {

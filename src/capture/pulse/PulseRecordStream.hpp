@@ -24,8 +24,10 @@ namespace vorna::pulse {
 //
 // - Attached corked at `open`, uncorked by `start`; it never moves to another source, so a
 //   source that goes away fails the stream ("Entity killed").
-// - What is readable at a wake-up is stamped back from the media clock by its own length and
-//   one fragment (when the source captured its first sample); runs within it follow on.
+// - What is readable at a wake-up is stamped with the capture instant of its first sample,
+//   from the stream's timing as the server last reported it (`firstReadableCaptureInstant`),
+//   never later than its arrival allows; runs within it follow on. The first sound after the
+//   start or a suspension is stamped from its arrival alone, and the timing asked for afresh.
 // - A failed stream or connection reports a text for the user (`pulseFailureText`: a removed
 //   source, a lost server, else PulseAudio's own text; none when it gives no error); a source
 //   suspended while capturing reports `onSuspended`.
@@ -76,6 +78,10 @@ class PulseRecordStream final : public MicrophoneStream {
   // itself failed.
   void reportFailure(bool hasError, bool connectionLost);
   void deliver(const void* data, std::size_t bytes, std::int64_t timestamp);
+  // The capture instant (media clock) of the first of `available` readable bytes.
+  std::int64_t firstReadableCapturedAt(pa_stream* stream, std::size_t available) const;
+  // Sets `freshSince_` to now and asks the server for its timing.
+  void refreshTiming();
 
   const MicrophoneStreamHandlers handlers_;
 
@@ -88,6 +94,8 @@ class PulseRecordStream final : public MicrophoneStream {
   bool capturing_ = false;  // uncorked and not stopped: suspensions are reported
   bool stopped_ = false;    // `stop` ran: nothing is reported any more
   bool failureReported_ = false;
+  bool awaitingSound_ = false;   // started or suspended since the last sound came
+  std::int64_t freshSince_ = 0;  // media clock: timing taken before this is not used
 
   // Progress of the set-up and of operations, written on the loop's thread, read by `waitFor`.
   std::atomic<int> contextState_{0};

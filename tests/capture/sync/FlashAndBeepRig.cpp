@@ -121,15 +121,17 @@ void FlashAndBeepRig::play() {
   }
 }
 
-std::vector<double> brightnessRises(const std::filesystem::path& video) {
-  std::vector<double> rises;
+std::vector<BrightnessRise> brightnessRises(const std::filesystem::path& video) {
+  std::vector<BrightnessRise> rises;
   bool bright = false;
+  double previous = 0;
   for (const DecodedFrame& frame : decodeVideoFrames(video)) {
     double sum = 0;
     for (const std::uint8_t y : frame.luma) sum += y;
     const bool nowBright = !frame.luma.empty() && sum / static_cast<double>(frame.luma.size()) > 128;
-    if (nowBright && !bright) rises.push_back(frame.time);
+    if (nowBright && !bright) rises.push_back({previous, frame.time});
     bright = nowBright;
+    previous = frame.time;
   }
   return rises;
 }

@@ -66,9 +66,14 @@ class FlashAndBeepRig {
   std::thread player_;
 };
 
-// Instants (seconds from the file's start) at which a picture turns bright after being dark:
-// the mean brightness of a frame crossing half scale upwards.
-std::vector<double> brightnessRises(const std::filesystem::path& video);
+// Where a picture turns bright after being dark (the mean brightness of a frame crossing half
+// scale upwards), in seconds from the file's start. A picture is a sample of the screen: the
+// change happened after the last dark frame was grabbed and by the time the first bright one was.
+struct BrightnessRise {
+  double lastDark = 0;
+  double firstBright = 0;
+};
+std::vector<BrightnessRise> brightnessRises(const std::filesystem::path& video);
 // Instants at which sound starts after at least 0.1 s of quiet.
 std::vector<double> soundOnsets(const std::filesystem::path& audio);
 

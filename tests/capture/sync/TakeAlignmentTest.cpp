@@ -3,6 +3,8 @@
 // start and after the microphone stalled for two seconds, and the sound ends with the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FlashAndBeepRig.hpp"
 #include "RecordingManagerTestSupport.hpp"
 #include "support/MediaProbe.hpp"
@@ -11,7 +13,6 @@ namespace vorna {
 namespace {
 
 constexpr double kOneFrame = 1.0 / 30;
-constexpr double kServerFragment = 0.02;
 
 class TakeAlignmentTest : public test::RecordingManagerTest {
  protected:
@@ -40,19 +41,26 @@ TEST_F(TakeAlignmentTest, FlashesAndBeepsStayTogetherAcrossAStalledMicrophone) {
 
   const auto video = store.packageURL() / result.rawAssets[0].relativePath;
   const auto audio = store.packageURL() / result.audioAsset->relativePath;
-  const std::vector<double> flashes = test::brightnessRises(video);
+  const std::vector<test::BrightnessRise> flashes = test::brightnessRises(video);
   const std::vector<double> beeps = test::soundOnsets(audio);
   const std::vector<test::FlashAndBeepRig::Cue> cues = rig.cues();
   ASSERT_EQ(cues.size(), 2U);
   ASSERT_EQ(flashes.size(), 2U);
   ASSERT_EQ(beeps.size(), 2U);
+  const double takeStart = static_cast<double>(recorders.lastTake->start()) / 1e6;
   for (std::size_t i = 0; i < cues.size(); ++i) {
-    // The rig flashes as the beep is heard, give or take one turn of its loop: what the files
-    // show apart must be what happened apart, up to the frame the flash waited for and the
-    // fragment the sound server gathers before it delivers (which the sound's stamps can only
-    // estimate).
-    const double happenedApart = static_cast<double>(cues[i].beepPlayedAt - cues[i].flashedAt) / 1e6;
-    EXPECT_NEAR(beeps[i] - flashes[i], happenedApart, kOneFrame + kServerFragment) << "cue " << i;
+    // The rig flashes as the beep is heard, give or take one turn of its loop: the sound must
+    // start where the picture changed, moved by what happened apart. The picture only shows
+    // when it changed to within the frame that saw it (after the last dark frame, by the first
+    // bright one): the sound may lie within half a frame either side of that span, which is
+    // one video frame either side of its middle.
+    const double soundAt = beeps[i] - static_cast<double>(cues[i].beepPlayedAt - cues[i].flashedAt) / 1e6;
+    const double outside = std::max({0.0, flashes[i].lastDark - soundAt, soundAt - flashes[i].firstBright});
+    EXPECT_LE(outside, kOneFrame / 2) << "cue " << i << ": sound at " << soundAt << " s, picture changed between "
+                                      << flashes[i].lastDark << " s and " << flashes[i].firstBright << " s";
+    // The sound alone, against the instant the rig played it.
+    const double played = static_cast<double>(cues[i].beepPlayedAt) / 1e6 - takeStart;
+    EXPECT_NEAR(beeps[i], played, kOneFrame / 2) << "cue " << i;
   }
 
   const auto frames = test::decodeVideoFrames(video);
