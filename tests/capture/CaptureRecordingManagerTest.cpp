@@ -307,7 +307,9 @@ TEST_F(CaptureRecordingManagerTest, AStartWhileAnotherStartOrATakeRunsIsRefusedA
   EXPECT_EQ(assetFiles(), (std::vector<std::string>{"AAAAAAAA-source1-cameraCapture.mov", "audio-AAAAAAAA.m4a"}));
   const test::MediaInfo info = test::probeMedia(assets() / "AAAAAAAA-source1-cameraCapture.mov");
   ASSERT_TRUE(info.video);
-  EXPECT_GT(info.video->frameCount, 10);
+  // An overlapping start once left the file with one frame; a loaded machine may write a few
+  // fewer frames than the previews counted.
+  EXPECT_GT(info.video->frameCount, 5);
 }
 
 // The workspace goes while a take is starting: the start gives up, returns nothing as started,

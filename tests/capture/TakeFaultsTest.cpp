@@ -75,8 +75,10 @@ TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt)
   const auto frames = test::decodeVideoFrames(video);
   ASSERT_FALSE(frames.empty());
   EXPECT_GT(frames.back().time, takeAtFill - 1.8);
+  // The sound's first runs settle for a quarter of a second before they are written, and its
+  // encoder may run behind on a loaded machine: half a second more slack than the picture.
   const test::DecodedAudio sound = test::decodeAudio(audio);
-  EXPECT_GT(static_cast<double>(sound.mono.size()) / sound.sampleRate, takeAtFill - 1.8);
+  EXPECT_GT(static_cast<double>(sound.mono.size()) / sound.sampleRate, takeAtFill - 2.3);
 }
 
 // The helper process of the next test: records a take of numbered pictures at 30 frames per
