@@ -28,46 +28,21 @@ std::array<int, 3> boxWidths(double sigma) {
   return widths;
 }
 
-// The rounded mean of a box of `width` 8-bit values from their sum: (sum + width / 2) / width,
-// as a multiplication and a shift, which the passes below can run several channels at once.
-// Exact for every sum such a box can reach while the width is at most 128: with
-// L = ceil(log2(width)) the rounded sum stays below 2^(8 + L), and with the shift 8 + 2L and
-// the multiplier ceil(2^shift / width) the error stays below 1 / width and the product below
-// 2^32.
-struct BoxMean {
-  static constexpr int kWidest = 128;
-
-  explicit BoxMean(int width) : half(static_cast<std::uint32_t>(width / 2)) {
-    int bits = 0;
-    while ((1 << bits) < width) ++bits;
-    shift = 8 + 2 * bits;
-    multiplier = static_cast<std::uint32_t>(((std::uint64_t{1} << shift) + width - 1) / width);
-  }
-  std::uint8_t operator()(std::uint32_t sum) const {
-    return static_cast<std::uint8_t>(((sum + half) * multiplier) >> shift);
-  }
-
-  std::uint32_t half;
-  std::uint32_t multiplier = 0;
-  int shift = 0;
-};
-
-// The same mean for wider boxes, divided.
-struct DividedBoxMean {
-  explicit DividedBoxMean(int width) : width(static_cast<std::uint32_t>(width)) {}
-  std::uint8_t operator()(std::uint32_t sum) const { return static_cast<std::uint8_t>((sum + width / 2) / width); }
-
-  std::uint32_t width;
-};
+// The rounded mean of a box of `width` 8-bit values from their sum, for every sum such a
+// box can reach: (sum + width / 2) / width, looked up instead of divided.
+std::vector<std::uint8_t> meanTable(int width) {
+  std::vector<std::uint8_t> table(static_cast<std::size_t>(255) * width + 1);
+  for (std::size_t sum = 0; sum < table.size(); ++sum)
+    table[sum] = static_cast<std::uint8_t>((sum + width / 2) / width);
+  return table;
+}
 
 // One box pass of radius `r` along every row, edges clamped. `line` holds a row with its
 // edge pixels repeated `r` times on either side.
-template <class Mean>
-void boxRows(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, Mean mean, std::vector<std::uint8_t>& line) {
+void boxRows(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const std::vector<std::uint8_t>& mean,
+             std::vector<std::uint8_t>& line) {
   const std::size_t padded = static_cast<std::size_t>(w) + 2 * r;
   line.resize(padded * 4);
-  const std::uint8_t* leave = line.data();
-  const std::uint8_t* enter = line.data() + static_cast<std::size_t>(2 * r + 1) * 4;
   for (int y = 0; y < h; ++y) {
     std::uint8_t* row = bits + y * bpl;
     for (std::size_t k = 0; k < padded; ++k) {
@@ -77,53 +52,37 @@ void boxRows(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, Mean m
     std::uint32_t sum[4] = {};
     for (int k = 0; k <= 2 * r; ++k)
       for (int c = 0; c < 4; ++c) sum[c] += line[k * 4 + c];
-    for (int x = 0;; ++x) {
-      for (int c = 0; c < 4; ++c) row[x * 4 + c] = mean(sum[c]);
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) row[x * 4 + c] = mean[sum[c]];
       if (x + 1 == w) break;
-      for (int c = 0; c < 4; ++c) sum[c] += enter[x * 4 + c] - leave[x * 4 + c];
+      const std::uint8_t* enter = &line[static_cast<std::size_t>(x + 2 * r + 1) * 4];
+      const std::uint8_t* leave = &line[static_cast<std::size_t>(x) * 4];
+      for (int c = 0; c < 4; ++c) sum[c] += enter[c] - leave[c];
     }
   }
 }
 
-// One box pass of radius `r` down every column, edges clamped: running sums of whole rows.
-// Rows above the one being written are already blurred, so the originals still to leave the
-// sums are kept in `ring` (the last r + 1 rows, and the first row for the clamped top edge);
-// rows below it are still the originals.
-template <class Mean>
-void boxColumns(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, Mean mean, std::vector<std::uint8_t>& ring,
-                std::vector<std::uint32_t>& sums) {
+// One box pass of radius `r` down every column, edges clamped: running sums of whole rows,
+// read from `copy`, a copy of the image taken before the pass.
+void boxColumns(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const std::vector<std::uint8_t>& mean,
+                std::vector<std::uint8_t>& copy, std::vector<std::uint32_t>& sums) {
   const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-  const std::size_t kept = static_cast<std::size_t>(r) + 1;
-  ring.resize(rowBytes * (kept + 1));
-  std::uint8_t* first = &ring[rowBytes * kept];
-  std::memcpy(first, bits, rowBytes);
-  const auto original = [&](int y) -> const std::uint8_t* {
-    if (y <= 0) return first;
-    return bits + std::min(y, h - 1) * bpl;  // not yet written
-  };
+  copy.resize(rowBytes * h);
+  for (int y = 0; y < h; ++y) std::memcpy(&copy[y * rowBytes], bits + y * bpl, rowBytes);
+  const auto source = [&](int y) { return &copy[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * rowBytes]; };
   sums.assign(rowBytes, 0);
-  std::uint32_t* total = sums.data();
   for (int k = -r; k <= r; ++k) {
-    const std::uint8_t* row = original(k);
-    for (std::size_t i = 0; i < rowBytes; ++i) total[i] += row[i];
+    const std::uint8_t* row = source(k);
+    for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += row[i];
   }
   for (int y = 0; y < h; ++y) {
     std::uint8_t* out = bits + y * bpl;
-    std::memcpy(&ring[rowBytes * (static_cast<std::size_t>(y) % kept)], out, rowBytes);
-    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = mean(total[i]);
+    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = mean[sums[i]];
     if (y + 1 == h) break;
-    const std::uint8_t* enter = original(y + r + 1);
-    const int leaving = y - r;
-    const std::uint8_t* leave = leaving <= 0 ? first : &ring[rowBytes * (static_cast<std::size_t>(leaving) % kept)];
-    for (std::size_t i = 0; i < rowBytes; ++i) total[i] += enter[i] - leave[i];
+    const std::uint8_t* enter = source(y + r + 1);
+    const std::uint8_t* leave = source(y - r);
+    for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += enter[i] - leave[i];
   }
-}
-
-template <class Mean>
-void boxPass(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, Mean mean, std::vector<std::uint8_t>& line,
-             std::vector<std::uint8_t>& ring, std::vector<std::uint32_t>& sums) {
-  boxRows(bits, w, h, bpl, r, mean, line);
-  boxColumns(bits, w, h, bpl, r, mean, ring, sums);
 }
 
 }  // namespace
@@ -137,16 +96,14 @@ void gaussianBlurInPlace(QImage& image, double sigma) {
   const std::ptrdiff_t bpl = image.bytesPerLine();
   std::uint8_t* bits = image.bits();
   std::vector<std::uint8_t> line;
-  std::vector<std::uint8_t> ring;
+  std::vector<std::uint8_t> copy;
   std::vector<std::uint32_t> sums;
   for (int width : boxWidths(sigma)) {
     const int r = (width - 1) / 2;
     if (r <= 0) continue;
-    if (width <= BoxMean::kWidest) {
-      boxPass(bits, w, h, bpl, r, BoxMean(width), line, ring, sums);
-    } else {
-      boxPass(bits, w, h, bpl, r, DividedBoxMean(width), line, ring, sums);
-    }
+    const std::vector<std::uint8_t> mean = meanTable(width);
+    boxRows(bits, w, h, bpl, r, mean, line);
+    boxColumns(bits, w, h, bpl, r, mean, copy, sums);
   }
 }
 
