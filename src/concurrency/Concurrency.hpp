@@ -51,7 +51,8 @@
 //    - Frames to an encoder while recording: `BoundedQueue` of fixed depth, drop-newest and
 //      counted (the capture never waits for the encoder), with `FrameBufferPool` for pixels.
 //    - Frames between export stages: `ExportStageQueue` (fixed depth, the producer waits:
-//      every frame is needed, in order).
+//      every frame is needed, in order), and `ExportFrameReorder` where several drawers
+//      finish frames out of order (a fixed window, a drawer too far ahead waits).
 //    - Device work (open, stop, close, wait for a file): `SerialTaskQueue` (unbounded, in
 //      order, every task runs, also on destruction).
 //    Every queue of frames has a fixed depth, a stated drop rule and a count of its drops.

@@ -10,8 +10,19 @@
 namespace vorna {
 
 namespace {
-// Frames waiting between two stages.
-constexpr std::size_t kStageDepth = 2;
+
+// Planned frames waiting for a drawer.
+constexpr std::size_t kPlannedDepth = 2;
+
+// Drawer threads: drawing and converting a 1080 x 1920 frame takes about as long as the
+// encoder spends on it, so one drawer alone holds the encoder back whenever the machine is
+// busy; a few keep it fed. Never more than the cores beside the planner.
+int drawerCount() {
+  constexpr unsigned kMost = 2;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMost));
+}
+
 }  // namespace
 
 VideoFrame ExportFramePool::take() {
@@ -43,7 +54,11 @@ void ExportFramePool::give(VideoFrame frame) {
 ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers,
                                          const ExportFrameDrawer& drawer, const ScalerSettings& output, int fps,
                                          std::int64_t frameCount, std::stop_token stop)
-    : pool_(output.format, output.width, output.height), planned_(kStageDepth), drawn_(kStageDepth) {
+    : pool_(output.format, output.width, output.height),
+      planned_(kPlannedDepth),
+      // Each drawer may finish one frame ahead of those still being drawn.
+      drawn_(static_cast<std::size_t>(drawerCount() + 1)),
+      drawersLeft_(drawerCount()) {
   const double duration = request.timeline.duration;
   const int width = output.width;
   const int height = output.height;
@@ -53,46 +68,51 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
       ExportFramePlanner planner(request, canvas, readers);
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
         const double t = std::min(duration, static_cast<double>(i) / fps);
-        if (!planned_.push(planner.plan(t))) return;
+        if (!planned_.push(PlannedFrame{i, planner.plan(t)})) return;
       }
       planned_.close();
     } catch (...) {
       fail(std::current_exception());
     }
   });
-  drawer_ = std::thread([this, &drawer, output] {
+  const int drawers = drawersLeft_.load();
+  drawers_.reserve(static_cast<std::size_t>(drawers));
+  for (int i = 0; i < drawers; ++i) drawers_.emplace_back([this, &drawer, output] { draw(drawer, output); });
+}
+
+void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSettings& output) {
+  try {
+    // One canvas per drawer, drawn over for every frame; only the converted frames travel on.
+    VideoFrame drawn;
     try {
-      // One canvas, drawn over for every frame; only the converted frames travel on.
-      VideoFrame drawn;
-      try {
-        drawn = VideoFrame(PixelFormat::bgra, output.width, output.height);
-      } catch (const std::exception&) {
-        throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
-      }
-      if (drawn.empty() || drawn.plane(0) == nullptr)
-        throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
-      QImage canvas(drawn.plane(0), output.width, output.height, drawn.stride(0), QImage::Format_ARGB32_Premultiplied);
-      Scaler conversion(output);
-      while (std::optional<ExportFrameContent> content = planned_.pop()) {
-        drawer.draw(canvas, *content);
-        VideoFrame frame = pool_.take();
-        try {
-          conversion.convert(drawn, frame);
-        } catch (const MediaError&) {
-          throw ExportRendererError(ExportRendererError::writerFailed);
-        }
-        if (!drawn_.push(std::move(frame))) return;
-      }
-      drawn_.close();
-    } catch (...) {
-      fail(std::current_exception());
+      drawn = VideoFrame(PixelFormat::bgra, output.width, output.height);
+    } catch (const std::exception&) {
+      throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
     }
-  });
+    if (drawn.empty() || drawn.plane(0) == nullptr)
+      throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
+    QImage canvas(drawn.plane(0), output.width, output.height, drawn.stride(0), QImage::Format_ARGB32_Premultiplied);
+    Scaler conversion(output);
+    while (std::optional<PlannedFrame> planned = planned_.pop()) {
+      drawer.draw(canvas, planned->content);
+      VideoFrame frame = pool_.take();
+      try {
+        conversion.convert(drawn, frame);
+      } catch (const MediaError&) {
+        throw ExportRendererError(ExportRendererError::writerFailed);
+      }
+      if (!drawn_.put(planned->index, std::move(frame))) return;
+    }
+    // The last drawer to run out of planned frames ends the stream.
+    if (drawersLeft_.fetch_sub(1) == 1) drawn_.close();
+  } catch (...) {
+    fail(std::current_exception());
+  }
 }
 
 ExportFramePipeline::~ExportFramePipeline() { stop(); }
 
-std::optional<VideoFrame> ExportFramePipeline::next() { return drawn_.pop(); }
+std::optional<VideoFrame> ExportFramePipeline::next() { return drawn_.take(); }
 
 void ExportFramePipeline::recycle(VideoFrame frame) { pool_.give(std::move(frame)); }
 
@@ -100,7 +120,8 @@ void ExportFramePipeline::stop() {
   planned_.abort();
   drawn_.abort();
   if (planner_.joinable()) planner_.join();
-  if (drawer_.joinable()) drawer_.join();
+  for (std::thread& drawer : drawers_)
+    if (drawer.joinable()) drawer.join();
 }
 
 void ExportFramePipeline::rethrowFailure() {

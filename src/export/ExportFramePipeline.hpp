@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "export/ExportFrameContent.hpp"
 #include "export/ExportFrameDrawer.hpp"
+#include "export/ExportFrameReorder.hpp"
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"
 #include "export/ExportStageQueue.hpp"
@@ -38,18 +40,20 @@ class ExportFramePool {
   std::vector<VideoFrame> frames_;  // guarded by mutex_
 };
 
-// The frame loop of one render in three overlapping stages. The planner thread lays out
-// each frame and decodes its source pictures (the only thread that calls the readers), the
-// drawer thread paints it into a BGRA canvas and converts that into a frame of the
-// encoder's layout, and the thread that owns the pipeline takes the finished frames in
-// order with `next` and encodes them. The conversion is done beside the encoder rather than
-// on its thread, so the encoder is fed without waiting. At most two frames wait between
-// two stages; a stage that gets ahead waits (no frame is ever dropped).
+// The frame loop of one render in overlapping stages. The planner thread lays out each
+// frame and decodes its source pictures (the only thread that calls the readers); a few
+// drawer threads, each with a BGRA canvas of its own, take the planned frames in turn, paint
+// them and convert them into frames of the encoder's layout; the thread that owns the
+// pipeline takes the finished frames in order with `next` and encodes them. Drawing and
+// conversion cost more per frame than planning, so they run on several frames at once, and
+// beside the encoder rather than on its thread, so the encoder is fed without waiting. At
+// most two planned frames wait for a drawer, and a drawer that gets more than a few frames
+// ahead of the encoder waits (no frame is ever dropped).
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
 // early (the owner checks the token itself before each frame). Destroying the pipeline
-// stops and joins both threads.
+// stops and joins every thread.
 class ExportFramePipeline {
  public:
   // `request`, `readers` and `drawer` must outlive the pipeline. Frames are drawn at the
@@ -64,22 +68,29 @@ class ExportFramePipeline {
   std::optional<VideoFrame> next();
   // Hands an encoded frame back for reuse.
   void recycle(VideoFrame frame);
-  // Stops both stages and waits for them.
+  // Stops every stage and waits for them.
   void stop();
   // Stops, then rethrows the first failure of a stage, if there was one.
   void rethrowFailure();
 
  private:
+  struct PlannedFrame {
+    std::int64_t index = 0;
+    ExportFrameContent content;
+  };
+
+  void draw(const ExportFrameDrawer& drawer, const ScalerSettings& output);
   void fail(std::exception_ptr error);
 
   ExportFramePool pool_;
-  ExportStageQueue<ExportFrameContent> planned_;
-  ExportStageQueue<VideoFrame> drawn_;
+  ExportStageQueue<PlannedFrame> planned_;
+  ExportFrameReorder<VideoFrame> drawn_;
+  std::atomic<int> drawersLeft_;
   std::mutex mutex_;
   std::exception_ptr failure_;  // guarded by mutex_
   // Last, so they are started after and stopped before everything they use.
   std::thread planner_;
-  std::thread drawer_;
+  std::vector<std::thread> drawers_;
 };
 
 }  // namespace vorna

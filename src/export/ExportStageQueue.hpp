@@ -10,7 +10,8 @@ namespace vorna {
 
 // The hand-off between two stages of the render pipeline: a fixed number of items in
 // flight; a producer that gets ahead waits (nothing is dropped: every frame is needed, in
-// order). One producer thread and one consumer thread.
+// order). One producer thread; one consumer thread, or several that share out the items
+// (each item goes to one of them, in the order they ask).
 //
 // `close` ends the stream normally (the consumer still gets what is queued); `abort` ends
 // it at once on both sides (a failure or a cancellation somewhere in the pipeline).

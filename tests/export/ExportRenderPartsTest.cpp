@@ -139,6 +139,9 @@ TEST(ExportBlur, MatchesThePlainBoxPassesPixelForPixel) {
       {"a radius beyond the picture", 5, 3, 6, {11, 11, 13}},
       {"a single pixel", 1, 1, 4, {7, 7, 9}},
       {"a single column", 1, 25, 2, {3, 3, 5}},
+      {"boxes wider than a hundred pixels", 150, 6, 70, {139, 139, 141}},
+      {"boxes just under a hundred and thirty pixels", 130, 5, 63, {125, 125, 127}},
+      {"a tall narrow picture", 7, 120, 3.2, {5, 7, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
