@@ -185,7 +185,7 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
           mainThread_.post(
               [this, slot] { notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription()); });
         },
-        SampleBufferAssetWriter::kDefaultQueueDepth, take);
+        kRecordingQueueDepth, take);
     std::shared_ptr<SampleBufferAssetWriter> replaced;
     {
       std::lock_guard guard(writerLock_);

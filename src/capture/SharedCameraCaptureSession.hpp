@@ -43,7 +43,9 @@ struct CameraSessionStatistics {
 // registry while it is used and leaves it once it has stopped for want of users.
 //
 // Frames: the camera stream reads on a thread of its own; there every frame goes, as decoded,
-// to each slot's recording writer (whose `append` queues or drops it without waiting), and -
+// to each slot's recording writer (whose `append` queues or drops it without waiting; its queue
+// holds `kRecordingQueueDepth` frames, a second of pictures, so that an encoder held up by a
+// busy machine catches up instead of losing frames the camera delivered), and -
 // only while at least one preview client is registered - is converted once to a QImage that
 // goes to every client on the main thread, scaled down to the largest size at which the
 // clients' slots are drawn (the registry's `LivePictureSizes`; full size while any of them is
@@ -74,6 +76,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
 
   // Longest time without a frame before a running camera counts as interrupted.
   static constexpr std::chrono::milliseconds kInterruptionTimeout{2000};
+  // Frames a slot's writer queues before it refuses more.
+  static constexpr std::size_t kRecordingQueueDepth = 30;
 
   // The lease of `source`'s camera: the registry's session for `source.deviceID`, or a new one
   // stored there. A preview lease (forPreview) always adds a preview client; a recording lease
