@@ -114,7 +114,7 @@ TEST_F(ScreenSourceAssetRecorderTest, LivePicturesComeAtTheDrawnSizeWhileTheFile
     EXPECT_EQ(picture.size(), QSize(fitted.width, fitted.height));
     EXPECT_EQ(livePictureSourceSize(picture), captured);
   }
-  const MediaInfo file = test::probeMedia(path);
+  const test::MediaInfo file = test::probeMedia(path);
   ASSERT_TRUE(file.video);
   EXPECT_EQ(file.video->width, captured.width());
   EXPECT_EQ(file.video->height, captured.height());
