@@ -74,12 +74,12 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
 CaptureServices::CaptureServices(Platform platform)
     : platform_(checked(std::move(platform))),
       permissions_(*platform_.permissions, panes_),
-      cameraSessions_(*platform_.cameras),
-      recorders_(std::make_unique<LinuxCaptureRecorderFactory>(
-          LinuxCaptureRecorderFactory::Services{permissions_, cameraSessions_, *platform_.microphones,
-                                                *platform_.shareableContent, *platform_.screenStreams})),
+      cameraSessions_(*platform_.cameras, livePictureSizes_),
+      recorders_(std::make_unique<LinuxCaptureRecorderFactory>(LinuxCaptureRecorderFactory::Services{
+          permissions_, cameraSessions_, *platform_.microphones, *platform_.shareableContent, *platform_.screenStreams,
+          livePictureSizes_})),
       previewers_(std::make_unique<CapturePreviewerFactory>(
-          ScreenPreviewServices{permissions_, *platform_.shareableContent, *platform_.screenStreams},
+          ScreenPreviewServices{permissions_, *platform_.shareableContent, *platform_.screenStreams, livePictureSizes_},
           cameraSessions_)) {}
 
 CaptureServices::~CaptureServices() = default;

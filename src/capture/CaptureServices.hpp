@@ -8,6 +8,7 @@
 #include "capture/CapturePermissions.hpp"
 #include "capture/CaptureRecorderFactory.hpp"
 #include "capture/CaptureSourceCatalog.hpp"
+#include "capture/LivePictureSizes.hpp"
 #include "capture/MicrophoneCaptureBackend.hpp"
 #include "capture/MicrophoneDevice.hpp"
 #include "capture/PrivacySettingsPanes.hpp"
@@ -64,6 +65,9 @@ class CaptureServices {
   SourcePreviewerFactory& previewers() { return *previewers_; }
   WindowControlService& windowControl() { return *platform_.windows; }
   ScreenEnvironment& screens() { return *platform_.screens; }
+  // The sizes at which the slots' live pictures are drawn, told by the canvases; the previews
+  // and recorders made here deliver no larger pictures.
+  LivePictureSizes& livePictureSizes() { return *livePictureSizes_; }
 
   // A source catalogue that lists through this bundle's screen content, cameras and
   // microphones. It must not outlive the bundle.
@@ -74,6 +78,7 @@ class CaptureServices {
   Platform platform_;
   PrivacySettingsPanes panes_;
   CapturePermissions permissions_;
+  std::shared_ptr<LivePictureSizes> livePictureSizes_ = std::make_shared<LivePictureSizes>();
   SharedCameraSessionRegistry cameraSessions_;
   std::unique_ptr<CaptureRecorderFactory> recorders_;
   std::unique_ptr<SourcePreviewerFactory> previewers_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorna {
 
@@ -24,6 +25,16 @@ std::optional<PixelRect> contentCropRect(const ScreenFrameInfo& info, int width,
   const PixelRect crop{x0, y0, x1 - x0, y1 - y0};
   if (crop.width <= 1 || crop.height <= 1) return std::nullopt;
   return crop;
+}
+
+VideoFrame croppedFrame(const VideoFrame& frame, const PixelRect& area) {
+  VideoFrame copy(PixelFormat::bgra, area.width, area.height, frame.timestamp());
+  for (int y = 0; y < area.height; ++y) {
+    const std::uint8_t* from = frame.plane(0) + static_cast<std::ptrdiff_t>(area.y + y) * frame.stride(0) + area.x * 4;
+    std::memcpy(copy.plane(0) + static_cast<std::ptrdiff_t>(y) * copy.stride(0), from,
+                static_cast<std::size_t>(area.width) * 4);
+  }
+  return copy;
 }
 
 }  // namespace vorna

@@ -14,4 +14,7 @@ namespace vorna {
 // one pixel wide or high. Frames are top-down, so the rectangle's y is scale x minY.
 std::optional<PixelRect> contentCropRect(const ScreenFrameInfo& info, int width, int height);
 
+// The part `area` of a BGRA frame (inside it), as a frame of its own with the same timestamp.
+VideoFrame croppedFrame(const VideoFrame& frame, const PixelRect& area);
+
 }  // namespace vorna

@@ -26,7 +26,8 @@ std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeScreenReco
     const SourceDefinition& source, const std::filesystem::path& outputURL, RecordingFrameCallback onFrame,
     RecordingInterruptionCallback onInterruption, std::shared_ptr<const TakeTimeline> take) {
   return std::make_shared<ScreenSourceAssetRecorder>(
-      source, outputURL, ScreenRecorderServices{services_.permissions, services_.content, services_.screens},
+      source, outputURL,
+      ScreenRecorderServices{services_.permissions, services_.content, services_.screens, services_.livePictureSizes},
       std::move(onFrame), std::move(onInterruption), std::move(take));
 }
 

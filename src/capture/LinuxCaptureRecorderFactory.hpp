@@ -21,6 +21,7 @@ class LinuxCaptureRecorderFactory final : public CaptureRecorderFactory {
     MicrophoneCaptureBackend& microphones;
     ShareableContentProvider& content;
     ScreenCaptureStreamFactory& screens;
+    std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr;
   };
 
   explicit LinuxCaptureRecorderFactory(Services services) : services_(services) {}

@@ -1,6 +1,8 @@
 #include "capture/RecordingMediaSettings.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <thread>
 
 namespace vorna {
 
@@ -25,6 +27,12 @@ RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight) {
   return canvas;
 }
 
+int recordingEncoderThreads(int width, int height, unsigned hardwareThreads) {
+  const int wanted = std::int64_t{width} * height > std::int64_t{1280} * 720 ? 6 : 4;
+  if (hardwareThreads == 0) return wanted;
+  return std::clamp(static_cast<int>(hardwareThreads), 1, wanted);
+}
+
 VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, ColorMatrix matrix) {
   VideoEncoderSettings settings;
   settings.codec = "libx264";
@@ -38,6 +46,7 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, Color
   settings.maxKeyFrameSpacing = 1.0;
   settings.colorTags = matrix;
   settings.globalHeader = true;
+  settings.threadCount = recordingEncoderThreads(canvas.width, canvas.height, std::thread::hardware_concurrency());
   return settings;
 }
 

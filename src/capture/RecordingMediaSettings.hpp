@@ -31,10 +31,18 @@ struct RecordingCanvas {
 
 RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight);
 
+// x264's threads for a raw recording of `width` x `height`: 6 above 1280 x 720, else 4, never
+// more than the machine's `hardwareThreads` (0: unknown, no cap). x264's own choice (1.5 per
+// core, 12 on 8 cores) keeps a picture and its analysis per thread: two takes' encoders held
+// some 220 MB more that way and spent more time waking threads, while 6 and 4 threads encode
+// 1080p and 720p at more than twice real time.
+int recordingEncoderThreads(int width, int height, unsigned hardwareThreads);
+
 // Raw recordings: H.264 (x264 preset "veryfast", CRF 20), 4:2:0, timestamps in microseconds,
 // a key frame at least every second (each starts a fragment of the file, and scrubbing and
 // export seeks stay cheap), tagged with the colour
 // matrix of the pixels: BT.709 for screens, BT.601 for camera pictures that arrive as YUV.
+// Encoder threads: `recordingEncoderThreads`.
 VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, ColorMatrix matrix = ColorMatrix::bt709);
 
 // The microphone: AAC, 2 channels, 44,100 Hz, 128,000 bit/s.

@@ -157,6 +157,9 @@ void SampleBufferAssetWriter::run() {
         frame = std::move(*next);
       }
       const auto began = std::chrono::steady_clock::now();
+      // The encoder has copied the previous picture: let the scaler convert into it again
+      // instead of taking a new one for every frame.
+      lastPicture = VideoFrame();
       lastPicture = scaler->convert(frame);
       lastTime = frame.timestamp();
       file->write(lastPicture, lastTime);

@@ -1,10 +1,7 @@
 #include "capture/ScreenSourceAssetRecorder.hpp"
 
-#include <cstring>
-
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/ContentRectCrop.hpp"
-#include "capture/FrameImage.hpp"
 #include "concurrency/Promises.hpp"
 
 namespace vorna {
@@ -12,17 +9,6 @@ namespace vorna {
 namespace {
 
 constexpr const char* kScreenStoppedMessage = "Screen capture stopped unexpectedly.";
-
-// The part `area` of a BGRA frame, as a frame of its own.
-VideoFrame croppedCopy(const VideoFrame& frame, const PixelRect& area) {
-  VideoFrame copy(PixelFormat::bgra, area.width, area.height, frame.timestamp());
-  for (int y = 0; y < area.height; ++y) {
-    const std::uint8_t* from = frame.plane(0) + static_cast<std::ptrdiff_t>(area.y + y) * frame.stride(0) + area.x * 4;
-    std::memcpy(copy.plane(0) + static_cast<std::ptrdiff_t>(y) * copy.stride(0), from,
-                static_cast<std::size_t>(area.width) * 4);
-  }
-  return copy;
-}
 
 }  // namespace
 
@@ -104,9 +90,15 @@ std::int64_t ScreenSourceAssetRecorder::capturedFramesDropped() const {
 void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
-  VideoFrame picture = crop ? croppedCopy(frame.image, *crop) : std::move(frame.image);
+  VideoFrame picture = crop ? croppedFrame(frame.image, *crop) : std::move(frame.image);
   assetWriter_->append(picture);
-  liveFrames_.put(frameImage(picture));
+  const std::optional<LivePictureSize> drawn =
+      services_.livePictureSizes ? services_.livePictureSizes->drawnSize(sourceID_) : std::nullopt;
+  try {
+    liveFrames_.put(livePictures_.picture(picture, std::nullopt, drawn));
+  } catch (const std::exception&) {
+    // No live picture for this frame; the file has it.
+  }
 }
 
 }  // namespace vorna

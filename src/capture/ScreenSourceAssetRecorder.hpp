@@ -6,6 +6,7 @@
 
 #include "capture/CapturePermissions.hpp"
 #include "capture/LatestFrameMailbox.hpp"
+#include "capture/LivePictureMaker.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenStreamSetup.hpp"
@@ -22,6 +23,8 @@ struct ScreenRecorderServices {
   CapturePermissions& permissions;
   ShareableContentProvider& content;
   ScreenCaptureStreamFactory& streams;
+  // The sizes the slots' live pictures are drawn at (none: full size).
+  std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr;
 };
 
 // Records a display or window slot into an MPEG-4 file: a screen stream of its own at up to
@@ -29,8 +32,9 @@ struct ScreenRecorderServices {
 // creation: a window resized during the take is scaled into that size by the writer).
 //
 // Each frame, on the stream's thread, is cropped to its content rectangle (as the preview
-// does), handed to the writer (whose queue takes or drops it without waiting) and, as the
-// same picture, to the slot's live picture: a one-picture mailbox to the main thread, so a
+// does), handed to the writer (whose queue takes or drops it without waiting) and to the
+// slot's live picture - the same pixels, or a copy scaled down to the size the slot is drawn
+// at (`LivePictureSizes`) when that is smaller: a one-picture mailbox to the main thread, so a
 // picture the main thread has not taken yet is replaced, never queued up.
 //
 // Reports to `onInterruption`, on the main thread, while the recorder exists: a stream that
@@ -83,6 +87,7 @@ class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
   MainThreadQueue reports_;
   std::shared_ptr<SampleBufferAssetWriter> assetWriter_;
   LatestFrameMailbox<QImage> liveFrames_;
+  LivePictureMaker livePictures_;  // the stream's thread only
   std::unique_ptr<SerialTaskQueue> finishQueue_;
   // Declared last: destroyed (stopped and joined) first, before anything its handlers use.
   std::unique_ptr<ScreenCaptureStream> stream_;

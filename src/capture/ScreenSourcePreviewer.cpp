@@ -5,7 +5,6 @@
 
 #include "capture/CapturePreviewError.hpp"
 #include "capture/ContentRectCrop.hpp"
-#include "capture/FrameImage.hpp"
 
 namespace vorna {
 
@@ -84,7 +83,13 @@ std::int64_t ScreenSourcePreviewer::droppedFrameCount() const { return stream_ ?
 void ScreenSourcePreviewer::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
-  mailbox_.put(frameImage(std::move(frame.image), crop));
+  const std::optional<LivePictureSize> drawn =
+      services_.livePictureSizes ? services_.livePictureSizes->drawnSize(sourceID_) : std::nullopt;
+  try {
+    mailbox_.put(pictures_.picture(frame.image, crop, drawn));
+  } catch (const std::exception&) {
+    // No picture for this frame; the next one may have one.
+  }
 }
 
 void ScreenSourcePreviewer::handleStreamStopped(const std::string& message) {

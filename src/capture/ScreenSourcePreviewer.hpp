@@ -6,6 +6,7 @@
 
 #include "capture/CapturePermissions.hpp"
 #include "capture/LatestFrameMailbox.hpp"
+#include "capture/LivePictureMaker.hpp"
 #include "capture/LiveSourcePreviewFrame.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenStreamSetup.hpp"
@@ -22,11 +23,14 @@ struct ScreenPreviewServices {
   CapturePermissions& permissions;
   ShareableContentProvider& content;
   ScreenCaptureStreamFactory& streams;
+  // The sizes the slots' live pictures are drawn at (none: full size).
+  std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr;
 };
 
 // The live picture of a display or window slot: a screen stream of its own at up to 15 frames
 // per second with 3 pooled buffers, at the content's own pixel size. Each frame is cropped to
-// its content rectangle on the stream's thread and reaches the main thread through a
+// its content rectangle on the stream's thread - and scaled down there to the size the slot is
+// drawn at (`LivePictureSizes`) when that is smaller - and reaches the main thread through a
 // one-picture mailbox. A window preview checks the window's size every 0.45 s and, when it
 // changed by more than 2 points in either direction, points the running stream at the new
 // size without restarting it.
@@ -80,6 +84,7 @@ class ScreenSourcePreviewer final : public SourcePreviewer {
 
   MainThreadQueue queue_;
   LatestFrameMailbox<QImage> mailbox_;
+  LivePictureMaker pictures_;  // the stream's thread only
   // Declared last: destroyed (stopped and joined) first, before anything its handlers use.
   std::unique_ptr<ScreenCaptureStream> stream_;
 };

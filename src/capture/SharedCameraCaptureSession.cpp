@@ -24,8 +24,10 @@ constexpr std::int64_t kStarvedCheckGapUs = 1'000'000;
 
 }  // namespace
 
-SharedCameraCaptureSession::SharedCameraCaptureSession(std::string deviceID, std::unique_ptr<CameraStream> stream)
+SharedCameraCaptureSession::SharedCameraCaptureSession(std::string deviceID, std::unique_ptr<CameraStream> stream,
+                                                       std::shared_ptr<const LivePictureSizes> livePictureSizes)
     : deviceID_(std::move(deviceID)),
+      livePictureSizes_(std::move(livePictureSizes)),
       stallTimer_(new QTimer()),
       stream_(std::move(stream)),
       queue_(std::make_unique<SerialTaskQueue>()) {
@@ -63,7 +65,7 @@ SharedCameraCaptureSessionLease SharedCameraCaptureSession::acquireLease(SharedC
   if (!session) {
     std::unique_ptr<CameraStream> stream = registry.backend().makeStream(deviceID);
     if (!stream) throw CaptureRecordingError::sourceUnavailable(source);
-    session.reset(new SharedCameraCaptureSession(deviceID, std::move(stream)));
+    session.reset(new SharedCameraCaptureSession(deviceID, std::move(stream), registry.livePictureSizes()));
     registry.store(deviceID, session);
   }
 
@@ -71,7 +73,7 @@ SharedCameraCaptureSessionLease SharedCameraCaptureSession::acquireLease(SharedC
   if (forPreview || !session->hasClient(source.id)) {
     clientID = Uuid::random();
     session->clients_[*clientID] = PreviewClient{source.id, std::move(onFrame)};
-    session->clientsForFrames_.store(static_cast<int>(session->clients_.size()));
+    session->publishClients();
     session->onEmpty_ = registry.unregisterAction(deviceID, session.get());
   }
   if (onInterruption) session->interruptionHandlers_[source.id] = std::move(onInterruption);
@@ -183,7 +185,7 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
           mainThread_.post(
               [this, slot] { notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription()); });
         },
-        SampleBufferAssetWriter::kDefaultQueueDepth, take);
+        kRecordingQueueDepth, take);
     std::shared_ptr<SampleBufferAssetWriter> replaced;
     {
       std::lock_guard guard(writerLock_);
@@ -200,6 +202,13 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
 
 void SharedCameraCaptureSession::removeClient(const Uuid& clientID) {
   clients_.erase(clientID);
+  publishClients();
+}
+
+void SharedCameraCaptureSession::publishClients() {
+  unsigned served = 0;
+  for (const auto& [id, client] : clients_) served |= client.sourceID == SourceID::source1 ? 1U : 2U;
+  clientSlots_.store(served);
   clientsForFrames_.store(static_cast<int>(clients_.size()));
 }
 
@@ -315,19 +324,24 @@ void SharedCameraCaptureSession::distributeFrame(VideoFrame frame) {
 std::optional<QImage> SharedCameraCaptureSession::previewImage(const VideoFrame& frame) {
   if (frame.empty()) return std::nullopt;
   try {
-    if (!previewScaler_ || previewScaler_->settings().width != frame.width() ||
-        previewScaler_->settings().height != frame.height()) {
-      previewScaler_ = std::make_unique<Scaler>(ScalerSettings{.format = PixelFormat::bgra,
-                                                               .width = frame.width(),
-                                                               .height = frame.height(),
-                                                               .contentArea = std::nullopt,
-                                                               .fit = ScaleFit::stretch,
-                                                               .matrix = ColorMatrix::bt709});
-    }
-    return frameImage(previewScaler_->convert(frame));
+    return previewPictures_.picture(frame, std::nullopt, previewLimit());
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<LivePictureSize> SharedCameraCaptureSession::previewLimit() const {
+  if (!livePictureSizes_) return std::nullopt;
+  const unsigned served = clientSlots_.load();
+  std::optional<LivePictureSize> limit;
+  for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
+    if ((served & (slot == SourceID::source1 ? 1U : 2U)) == 0) continue;
+    const std::optional<LivePictureSize> drawn = livePictureSizes_->drawnSize(slot);
+    if (!drawn) return std::nullopt;
+    limit =
+        limit ? LivePictureSize{std::max(limit->width, drawn->width), std::max(limit->height, drawn->height)} : *drawn;
+  }
+  return limit;
 }
 
 // Lease --------------------------------------------------------------------------------------

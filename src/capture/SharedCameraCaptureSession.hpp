@@ -17,6 +17,7 @@
 #include <string>
 
 #include "capture/CameraCaptureBackend.hpp"
+#include "capture/LivePictureMaker.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
 #include "concurrency/MainThreadQueue.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
@@ -42,9 +43,13 @@ struct CameraSessionStatistics {
 // registry while it is used and leaves it once it has stopped for want of users.
 //
 // Frames: the camera stream reads on a thread of its own; there every frame goes, as decoded,
-// to each slot's recording writer (whose `append` queues or drops it without waiting), and -
+// to each slot's recording writer (whose `append` queues or drops it without waiting; its queue
+// holds `kRecordingQueueDepth` frames, a second of pictures, so that an encoder held up by a
+// busy machine catches up instead of losing frames the camera delivered), and -
 // only while at least one preview client is registered - is converted once to a QImage that
-// goes to every client on the main thread. At most two such images wait for the main thread at
+// goes to every client on the main thread, scaled down to the largest size at which the
+// clients' slots are drawn (the registry's `LivePictureSizes`; full size while any of them is
+// drawn at no known size). At most two such images wait for the main thread at
 // a time; the image of a frame that comes while two wait is not made, and counted.
 //
 // Reports: a stream that stops by itself reaches every slot's interruption handler with the
@@ -71,6 +76,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
 
   // Longest time without a frame before a running camera counts as interrupted.
   static constexpr std::chrono::milliseconds kInterruptionTimeout{2000};
+  // Frames a slot's writer queues before it refuses more.
+  static constexpr std::size_t kRecordingQueueDepth = 30;
 
   // The lease of `source`'s camera: the registry's session for `source.deviceID`, or a new one
   // stored there. A preview lease (forPreview) always adds a preview client; a recording lease
@@ -117,7 +124,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   friend class SharedCameraCaptureSessionLease;
   using Done = std::function<void(std::exception_ptr)>;
 
-  SharedCameraCaptureSession(std::string deviceID, std::unique_ptr<CameraStream> stream);
+  SharedCameraCaptureSession(std::string deviceID, std::unique_ptr<CameraStream> stream,
+                             std::shared_ptr<const LivePictureSizes> livePictureSizes);
 
   // Runs `work` on the task queue, then `done` with its outcome on the main thread (from the
   // event loop, while the session exists).
@@ -130,6 +138,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   void startRecording(SourceID slot, const std::filesystem::path& outputPath, std::shared_ptr<const TakeTimeline> take,
                       Done done);
   void removeClient(const Uuid& clientID);
+  // Tells the stream thread how many clients there are and which slots they serve.
+  void publishClients();
   bool inUse() const;
   void checkForStall();
   void notifySlot(SourceID slot, const std::string& message);
@@ -140,6 +150,8 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   // Stream thread side.
   void distributeFrame(VideoFrame frame);
   std::optional<QImage> previewImage(const VideoFrame& frame);
+  // The largest size any client's slot is drawn at; none while one of them has no known size.
+  std::optional<LivePictureSize> previewLimit() const;
 
   const std::string deviceID_;
   // Main thread only:
@@ -156,10 +168,12 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   std::atomic<bool> streamAlive_{false};
   std::atomic<std::int64_t> lastFrameAt_{0};  // media clock
   std::atomic<int> clientsForFrames_{0};      // clients_.size(), for the stream thread
+  std::atomic<unsigned> clientSlots_{0};      // the slots of clients_, bit 0 source1, bit 1 source2
+  const std::shared_ptr<const LivePictureSizes> livePictureSizes_;
   std::atomic<int> pendingPreviewImages_{0};
   std::atomic<std::int64_t> framesReceived_{0};
   std::atomic<std::int64_t> previewFramesDropped_{0};
-  std::unique_ptr<Scaler> previewScaler_;  // stream thread only
+  LivePictureMaker previewPictures_;  // stream thread only
 
   // Receives the main-thread calls of the other threads; goes after the threads that post.
   MainThreadQueue mainThread_;

@@ -17,8 +17,9 @@ void removeEntry(std::map<std::string, std::shared_ptr<SharedCameraCaptureSessio
 
 }  // namespace
 
-SharedCameraSessionRegistry::SharedCameraSessionRegistry(CameraCaptureBackend& backend)
-    : backend_(backend), sessions_(std::make_shared<Sessions>()) {}
+SharedCameraSessionRegistry::SharedCameraSessionRegistry(CameraCaptureBackend& backend,
+                                                         std::shared_ptr<const LivePictureSizes> livePictureSizes)
+    : backend_(backend), livePictureSizes_(std::move(livePictureSizes)), sessions_(std::make_shared<Sessions>()) {}
 
 SharedCameraSessionRegistry::~SharedCameraSessionRegistry() {
   // Sessions still held by leases live on; their actions find no registry.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capture/CameraCaptureBackend.hpp"
+#include "capture/LivePictureSizes.hpp"
 
 namespace vorna {
 
@@ -21,12 +22,16 @@ class SharedCameraCaptureSession;
 // nothing. The backend must outlive the registry and every session it made.
 class SharedCameraSessionRegistry {
  public:
-  explicit SharedCameraSessionRegistry(CameraCaptureBackend& backend);
+  // `livePictureSizes`: the sizes the slots' live pictures are drawn at, which the sessions'
+  // pictures are made no larger than (none: full size).
+  explicit SharedCameraSessionRegistry(CameraCaptureBackend& backend,
+                                       std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr);
   ~SharedCameraSessionRegistry();
   SharedCameraSessionRegistry(const SharedCameraSessionRegistry&) = delete;
   SharedCameraSessionRegistry& operator=(const SharedCameraSessionRegistry&) = delete;
 
   CameraCaptureBackend& backend() { return backend_; }
+  const std::shared_ptr<const LivePictureSizes>& livePictureSizes() const { return livePictureSizes_; }
 
   // The session of a camera, or null.
   std::shared_ptr<SharedCameraCaptureSession> session(const std::string& deviceID) const;
@@ -41,6 +46,7 @@ class SharedCameraSessionRegistry {
  private:
   using Sessions = std::map<std::string, std::shared_ptr<SharedCameraCaptureSession>>;
   CameraCaptureBackend& backend_;
+  const std::shared_ptr<const LivePictureSizes> livePictureSizes_;
   std::shared_ptr<Sessions> sessions_;
 };
 

@@ -1,6 +1,8 @@
 #include "media/LiveVideoInput.hpp"
 
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "media/MediaClock.hpp"
 #include "media/ffmpeg/DecodeLoop.hpp"
@@ -73,6 +75,10 @@ bool isFullRange(const AVFrame& f) {
          f.format == AV_PIX_FMT_YUVJ444P;
 }
 
+// Frames kept for reuse once every consumer has let go of them: a camera's frames then cost
+// no fresh memory (and no page faults) while its consumers keep up.
+constexpr std::size_t kRecycledFrames = 4;
+
 }  // namespace
 
 struct LiveVideoInput::State {
@@ -84,8 +90,11 @@ struct LiveVideoInput::State {
   int stream = -1;
   std::int64_t lastTimestamp = 0;
   ff::DecodeLoop loop;
+  std::vector<VideoFrame> recycled;  // at most kRecycledFrames
 
   int sendNextPacket();
+  // A frame of this layout and size that nobody else holds: a recycled one, or a new one.
+  VideoFrame frameFor(PixelFormat layout, int width, int height);
   VideoFrame toVideoFrame(const AVFrame& f);
 };
 
@@ -155,7 +164,9 @@ VideoFrame LiveVideoInput::State::toVideoFrame(const AVFrame& f) {
   if (timestamp <= lastTimestamp) timestamp = lastTimestamp + 1;
   lastTimestamp = timestamp;
 
-  VideoFrame frame(layout, f.width, f.height, timestamp);
+  VideoFrame frame = frameFor(layout, f.width, f.height);
+  frame.setTimestamp(timestamp);
+  frame.setColorMatrix(std::nullopt);
   const bool bt709 = f.colorspace == AVCOL_SPC_BT709;
   if (isYuv(layout)) frame.setColorMatrix(bt709 ? ColorMatrix::bt709 : ColorMatrix::bt601);
   if (frame.empty()) return frame;
@@ -179,6 +190,29 @@ VideoFrame LiveVideoInput::State::toVideoFrame(const AVFrame& f) {
                            1 << 16);
   sws_scale(sws.get(), f.data, f.linesize, 0, f.height, dst, dstStride);
   return frame;
+}
+
+VideoFrame LiveVideoInput::State::frameFor(PixelFormat layout, int width, int height) {
+  for (VideoFrame& frame : recycled) {
+    if (frame.isShared() || frame.format() != layout || frame.width() != width || frame.height() != height) continue;
+    // The last consumer released its copy with a release decrement; this fence orders our
+    // writes into the frame after its last reads.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return frame;
+  }
+  VideoFrame fresh(layout, width, height);
+  if (recycled.size() < kRecycledFrames) {
+    recycled.push_back(fresh);
+  } else {
+    // Replace a frame of another layout or size, if there is one nobody holds.
+    for (VideoFrame& frame : recycled) {
+      if (!frame.isShared() && (frame.format() != layout || frame.width() != width || frame.height() != height)) {
+        frame = fresh;
+        break;
+      }
+    }
+  }
+  return fresh;
 }
 
 }  // namespace vorna

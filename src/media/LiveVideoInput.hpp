@@ -39,6 +39,8 @@ struct LiveVideoRead {
 // source's pixels in one of our layouts: packed YUYV and planar YUV are kept as delivered;
 // full-range (JPEG) YUV is brought to video range; any other layout becomes BGRA. YUV frames
 // carry their colour matrix: BT.709 when the stream says so, else BT.601 (what cameras use).
+// A frame's pixels serve a later frame once every copy of it has been released (on any
+// thread): consumers read a frame they hold and never write into it.
 //
 // Not thread-safe: one thread opens, reads and closes an input.
 class LiveVideoInput {

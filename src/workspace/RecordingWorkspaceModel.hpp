@@ -939,6 +939,8 @@ class RecordingWorkspaceModel final : public QObject {
   CapturePreviewManager& previewManager() { return managers_.previewManager; }
   WindowManagementManager& windowManager() { return managers_.windowManager; }
   CaptureSourceCatalog& sourceCatalog() { return managers_.sourceCatalog; }
+  // Where the canvases tell the sizes they draw the live pictures at.
+  LivePictureSizes& livePictureSizes() { return services_.capture.livePictureSizes(); }
   const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
   // Where playback started on the clock and at which timeline time; none while stopped.
   std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playbackStartedAt_; }

@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "capture/LivePictureMaker.hpp"
 #include "workspace/LifetimeGuard.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -124,7 +125,8 @@ void RecordingWorkspaceModel::updateRawAssetGeometry(SourceID slot, const QImage
   for (auto it = state_.rawAssets.rbegin(); it != state_.rawAssets.rend(); ++it) {
     if (it->sourceID != slot || it->segmentID != openSegment || it->sourceAspectRatio) continue;
     const auto index = static_cast<std::size_t>(std::distance(it, state_.rawAssets.rend()) - 1);
-    const double ratio = static_cast<double>(image.width()) / std::max(static_cast<double>(image.height()), 1.0);
+    const QSize captured = livePictureSourceSize(image);
+    const double ratio = static_cast<double>(captured.width()) / std::max(static_cast<double>(captured.height()), 1.0);
     mutate(
         state_.rawAssets, [&](RawRecordingAssets& assets) { assets[index].sourceAspectRatio = ratio; },
         &RecordingWorkspaceModel::rawAssetsChanged);

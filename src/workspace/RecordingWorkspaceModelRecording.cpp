@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "capture/CapturePermissionError.hpp"
+#include "capture/LivePictureMaker.hpp"
 #include "concurrency/Promises.hpp"
 #include "timeline/ActionNormalizer.hpp"
 #include "workspace/LifetimeGuard.hpp"
@@ -400,7 +401,9 @@ void RecordingWorkspaceModel::appendRawAssets(std::vector<RawRecordingAsset> ass
     const auto frame = state_.sourcePreviewFrames.find(asset.sourceID);
     if (frame == state_.sourcePreviewFrames.end()) continue;
     const QImage& image = frame->second.image;
-    asset.sourceAspectRatio = static_cast<double>(image.width()) / std::max(static_cast<double>(image.height()), 1.0);
+    const QSize captured = livePictureSourceSize(image);
+    asset.sourceAspectRatio =
+        static_cast<double>(captured.width()) / std::max(static_cast<double>(captured.height()), 1.0);
   }
   mutate(
       state_.rawAssets, [&](RawRecordingAssets& stored) { stored.insert(stored.end(), assets.begin(), assets.end()); },

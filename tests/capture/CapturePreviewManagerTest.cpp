@@ -16,6 +16,7 @@
 #include "capture/CapturePermissions.hpp"
 #include "capture/CapturePreviewManager.hpp"
 #include "capture/LinuxCapturePermissionService.hpp"
+#include "capture/LivePictureMaker.hpp"
 #include "capture/PrivacySettingsPanes.hpp"
 #include "capture/ScreenSourcePreviewer.hpp"
 #include "capture/SharedCameraCaptureSession.hpp"
@@ -184,8 +185,10 @@ class CapturePreviewManagerTest : public ::testing::Test {
   x11::X11ShareableContentProvider contentProvider;
   CountingStreamFactory streams;
   test::LavfiCameraBackend cameraBackend;
-  SharedCameraSessionRegistry cameras{cameraBackend};
-  CapturePreviewerFactory previewers{ScreenPreviewServices{permissions, contentProvider, streams}, cameras};
+  // Nothing told: full-size pictures, unless a test tells a size.
+  std::shared_ptr<LivePictureSizes> drawnSizes = std::make_shared<LivePictureSizes>();
+  SharedCameraSessionRegistry cameras{cameraBackend, drawnSizes};
+  CapturePreviewerFactory previewers{ScreenPreviewServices{permissions, contentProvider, streams, drawnSizes}, cameras};
   std::unique_ptr<CapturePreviewManager> manager = std::make_unique<CapturePreviewManager>(previewers);
 
   std::map<SourceID, LiveSourcePreviewFrame> frames;
@@ -416,6 +419,40 @@ TEST_F(CapturePreviewManagerTest, CameraPreviewThroughTheSharedSession) {
   whenDone(manager->stopPreviewsExcept({}), [&] { done = true; });
   ASSERT_TRUE(test::runEventsUntil([&] { return done; }));
   EXPECT_TRUE(test::runEventsUntil([&] { return cameras.size() == 0; }));
+}
+
+TEST_F(CapturePreviewManagerTest, PicturesComeNoLargerThanTheirSlotsAreDrawn) {
+  cameraBackend.add("lavfi-camera", "color=c=0xC04020:size=320x180:rate=30,format=yuyv422,realtime");
+  const xcb_window_t window = paintedWindow(1200, 60, 200, 150);
+  const int canvas = 0;  // the drawer
+  drawnSizes->setDrawnSize(&canvas, SourceID::source1, {100, 100});
+  drawnSizes->setDrawnSize(&canvas, SourceID::source2, {80, 60});
+
+  EXPECT_TRUE(
+      update({windowSource(SourceID::source1, window), test::cameraSource(SourceID::source2, "lavfi-camera")}).empty());
+  // The window at half its size, fitted into 100 x 100; it still knows its captured size.
+  const auto windowPicture = waitForPicture(SourceID::source1, [](const QImage& i) { return i.pixel(2, 2) == kRed; });
+  ASSERT_TRUE(windowPicture);
+  EXPECT_EQ(windowPicture->size(), QSize(100, 75));
+  EXPECT_EQ(livePictureSourceSize(*windowPicture), QSize(200, 150));
+  EXPECT_EQ(windowPicture->pixel(12, 17), kGreen);
+  EXPECT_EQ(windowPicture->pixel(33, 33), kGreen);
+  EXPECT_EQ(windowPicture->pixel(97, 72), kRed);
+
+  // The camera at a quarter of its size, in its own colour.
+  const auto cameraPicture = waitForPicture(SourceID::source2, [](const QImage&) { return true; });
+  ASSERT_TRUE(cameraPicture);
+  EXPECT_EQ(cameraPicture->size(), QSize(80, 45));
+  EXPECT_EQ(livePictureSourceSize(*cameraPicture), QSize(320, 180));
+  const QColor shown = cameraPicture->pixelColor(40, 22);
+  EXPECT_NEAR(shown.red(), 0xC0, 6);
+  EXPECT_NEAR(shown.green(), 0x40, 6);
+  EXPECT_NEAR(shown.blue(), 0x20, 6);
+
+  // Once the canvas goes, the pictures come at full size again.
+  drawnSizes->removeDrawer(&canvas);
+  EXPECT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return i.size() == QSize(200, 150); }));
+  EXPECT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return i.size() == QSize(320, 180); }));
 }
 
 TEST_F(CapturePreviewManagerTest, CameraFailuresLeaveNoClientBehind) {

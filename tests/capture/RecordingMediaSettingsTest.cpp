@@ -43,6 +43,26 @@ TEST(RecordingMediaSettings, RawFilesUseTheRecordingProfile) {
   EXPECT_EQ(containerName(AssetFileType::appleM4A), "ipod");
 }
 
+TEST(RecordingMediaSettings, EncoderThreadsFollowThePictureSizeAndTheMachine) {
+  struct Case {
+    const char* what;
+    int width, height;
+    unsigned hardwareThreads;
+    int expected;
+  };
+  const Case cases[] = {
+      {"1080p on 8 cores", 1920, 1080, 8, 6},   {"720p on 8 cores", 1280, 720, 8, 4},
+      {"a small window", 640, 480, 8, 4},       {"just above 720p", 1282, 720, 8, 6},
+      {"1080p on 2 threads", 1920, 1080, 2, 2}, {"a machine that does not say", 1920, 1080, 0, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(recordingEncoderThreads(c.width, c.height, c.hardwareThreads), c.expected) << c.what;
+  }
+  const int threads = recordingVideoSettings(recordingCanvas(1920, 1080)).threadCount;
+  EXPECT_GE(threads, 1);
+  EXPECT_LE(threads, 6);
+}
+
 TEST(BoundedQueue, RefusesAndCountsWhatArrivesWhileFull) {
   BoundedQueue<int> queue(2);
   EXPECT_TRUE(queue.tryPush(1));

@@ -1,4 +1,5 @@
-// The screen recorder's creation failures and its finish without a start, on the real X server.
+// The screen recorder's creation failures, its finish without a start, and its live pictures
+// beside the file, on the real X server.
 #include <gtest/gtest.h>
 
 #include "RecordingTestSupport.hpp"
@@ -9,6 +10,7 @@
 #include "capture/ScreenSourceAssetRecorder.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
+#include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
 namespace vorna {
@@ -88,6 +90,35 @@ TEST_F(ScreenSourceAssetRecorderTest, FinishWithoutStartClosesNothingAndNeverFai
   EXPECT_EQ(screen->setup().configuration.queueDepth, 6u);
   EXPECT_NO_THROW(test::await(screen->finish()));
   EXPECT_FALSE(std::filesystem::exists(dir / "screen.mp4"));
+}
+
+TEST_F(ScreenSourceAssetRecorderTest, LivePicturesComeAtTheDrawnSizeWhileTheFileKeepsTheFullOne) {
+  const auto sizes = std::make_shared<LivePictureSizes>();
+  const int canvas = 0;
+  sizes->setDrawnSize(&canvas, SourceID::source2, {192, 192});
+  std::vector<QImage> pictures;
+  const auto path = dir / "screen.mp4";
+  QSize captured;
+  {
+    ScreenSourceAssetRecorder screen(
+        display(firstDisplay()), path, ScreenRecorderServices{permissions, content, streams, sizes},
+        [&](SourceID, const QImage& picture) { pictures.push_back(picture); }, nullptr);
+    captured = QSize(screen.setup().configuration.width, screen.setup().configuration.height);
+    test::await(screen.start());
+    ASSERT_TRUE(test::waitUntil([&] { return pictures.size() >= 5; }));
+    test::await(screen.finish());
+  }
+  const LivePictureSize fitted = fittedLivePictureSize(captured.width(), captured.height(), LivePictureSize{192, 192});
+  ASSERT_LE(fitted.width, 192);
+  for (const QImage& picture : pictures) {
+    EXPECT_EQ(picture.size(), QSize(fitted.width, fitted.height));
+    EXPECT_EQ(livePictureSourceSize(picture), captured);
+  }
+  const test::MediaInfo file = test::probeMedia(path);
+  ASSERT_TRUE(file.video);
+  EXPECT_EQ(file.video->width, captured.width());
+  EXPECT_EQ(file.video->height, captured.height());
+  EXPECT_GT(file.video->frameCount, 0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Live sources read through libavdevice: the lavfi test source stands in for a camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "media/LiveVideoInput.hpp"
 #include "media/MediaError.hpp"
 #include "media/Scaler.hpp"
@@ -68,6 +71,31 @@ TEST(LiveVideoInput, AFiniteSourceEnds) {
   const auto frames = readFrames(input, 100, &last);
   EXPECT_EQ(frames.size(), 6u);
   EXPECT_EQ(last, LiveVideoRead::Status::ended);
+}
+
+// Frames serve again only once nobody holds them: a held frame keeps its pixels while later
+// frames (of a picture that changes every frame) are read and released.
+TEST(LiveVideoInput, AHeldFrameKeepsItsPixelsWhileLaterFramesAreRead) {
+  LiveVideoInput input(lavfi("testsrc2=size=64x48:rate=30,format=yuyv422"));
+  const std::vector<VideoFrame> held = readFrames(input, 6);
+  ASSERT_EQ(held.size(), 6u);
+  std::vector<std::vector<std::uint8_t>> copies;
+  for (const VideoFrame& frame : held) {
+    copies.emplace_back(frame.plane(0), frame.plane(0) + static_cast<std::ptrdiff_t>(frame.stride(0)) * frame.height());
+  }
+  EXPECT_NE(copies[0], copies[5]) << "the picture changes from frame to frame";
+
+  std::set<const std::uint8_t*> released;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<VideoFrame> next = readFrames(input, 1);
+    ASSERT_EQ(next.size(), 1u);
+    released.insert(next[0].plane(0));
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const VideoFrame& frame = held[i];
+    EXPECT_TRUE(std::equal(copies[i].begin(), copies[i].end(), frame.plane(0))) << "frame " << i;
+    EXPECT_EQ(released.count(frame.plane(0)), 0u) << "frame " << i << " was written over";
+  }
 }
 
 TEST(LiveVideoInput, SourcesThatCannotOpenThrow) {

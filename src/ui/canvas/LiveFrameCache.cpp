@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/LivePictureMaker.hpp"
 #include "document/SourceFramingGeometry.hpp"
 #include "export/ExportFrameDrawer.hpp"
 
@@ -48,10 +49,12 @@ const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, co
   content_.fill(Qt::transparent);
 
   const Rect slot({0, 0}, slotSize);
-  const double aspect = aspectRatio.value_or(static_cast<double>(frame.width()) / std::max(frame.height(), 1));
+  const QSize captured = livePictureSourceSize(frame);
+  const double aspect = aspectRatio.value_or(static_cast<double>(captured.width()) / std::max(captured.height(), 1));
   const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, aspect, framing, zoomScale);
   const QSize contentPixels(std::max(1, static_cast<int>(std::ceil(geometry.contentSize.width * devicePixelRatio))),
                             std::max(1, static_cast<int>(std::ceil(geometry.contentSize.height * devicePixelRatio))));
+  contentPixels_ = contentPixels;
   const QImage& picture = scaledFrame(frame, contentPixels);
   {
     QPainter painter(&content_);

@@ -22,12 +22,15 @@ class LiveFrameCache {
   // `zoomScale`, at `devicePixelRatio`: an image of the slot's size in device pixels
   // (its device pixel ratio set), clear where nothing is drawn. Null for an empty slot or
   // a null frame. The picture is placed by `aspectRatio` (width / height) when given, else by
-  // the frame's own; a frame already at its drawn size is drawn without scaling.
+  // the proportions it was captured at (`livePictureSourceSize`); a frame already at its drawn
+  // size is drawn without scaling.
   const QImage& slotContent(const QImage& frame, Size slotSize, const SourceFraming& framing, double zoomScale,
                             double devicePixelRatio, std::optional<double> aspectRatio = std::nullopt);
 
   // How many slot pictures were drawn (not served from the cache), for tests.
   int drawCount() const { return drawCount_; }
+  // The pixel size the last slot picture showed its frame at (empty before the first).
+  QSize contentPixels() const { return contentPixels_; }
 
  private:
   struct ContentKey {
@@ -47,6 +50,7 @@ class LiveFrameCache {
   QImage scaled_;
   ContentKey contentKey_;
   QImage content_;
+  QSize contentPixels_;
   int drawCount_ = 0;
 };
 

@@ -5,6 +5,7 @@
 // value and reports edits only through the callbacks, and an empty callback makes its
 // gesture do nothing.
 
+#include <QSize>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -56,6 +57,9 @@ struct PreviewCanvasInputs {
   std::function<void(const ShapeClip&)> onSelectShape;
   std::function<void(const ShapeGeometry&)> onUpdateShapeGeometry;
   std::function<void()> onDeselectShape;
+  // The pixel size a slot's live picture is shown at, after a repaint that changed it; the
+  // capture side then delivers no larger pictures.
+  std::function<void(SourceID, QSize)> onLivePictureDrawnSize;
 
   const SourceDefinition& source(SourceID slot) const { return slot == SourceID::source2 ? source2 : source1; }
   const std::optional<SourcePlaybackClip>& playbackClip(SourceID slot) const {

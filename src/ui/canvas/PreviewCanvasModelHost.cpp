@@ -92,7 +92,7 @@ PreviewCanvasInputs menuBarCanvasInputs(const RecordingWorkspaceModel& model, Ca
 
 PreviewCanvasModelBinding::PreviewCanvasModelBinding(RecordingWorkspaceModel& model, PreviewCanvasView& view,
                                                      PreviewCanvasHost host, QObject* parent)
-    : QObject(parent != nullptr ? parent : &view), model_(&model), view_(&view), host_(host) {
+    : QObject(parent != nullptr ? parent : &view), model_(&model), view_(&view), host_(host), drawer_(&view) {
   using M = RecordingWorkspaceModel;
   // Every property the inputs are read from, including those behind the derived members:
   // the cursor (state, both clocks), the playback clips (timeline, assets), unavailability
@@ -140,12 +140,20 @@ void PreviewCanvasModelBinding::scheduleUpdate() {
       Qt::QueuedConnection);
 }
 
+PreviewCanvasModelBinding::~PreviewCanvasModelBinding() {
+  if (model_) model_->livePictureSizes().removeDrawer(drawer_);
+}
+
 void PreviewCanvasModelBinding::update() {
   isUpdatePending_ = false;
   if (!model_ || !view_) return;
   if (!clips_) clips_ = canvasPlaybackClips(*model_);
-  view_->setInputs(host_ == PreviewCanvasHost::workspace ? workspaceCanvasInputs(*model_, *clips_)
-                                                         : menuBarCanvasInputs(*model_, *clips_));
+  PreviewCanvasInputs inputs = host_ == PreviewCanvasHost::workspace ? workspaceCanvasInputs(*model_, *clips_)
+                                                                     : menuBarCanvasInputs(*model_, *clips_);
+  inputs.onLivePictureDrawnSize = [model = model_, drawer = drawer_](SourceID slot, QSize size) {
+    if (model) model->livePictureSizes().setDrawnSize(drawer, slot, {size.width(), size.height()});
+  };
+  view_->setInputs(std::move(inputs));
   ++updateCount_;
 }
 

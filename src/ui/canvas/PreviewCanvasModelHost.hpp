@@ -55,13 +55,16 @@ PreviewCanvasInputs menuBarCanvasInputs(const RecordingWorkspaceModel& model, Ca
 // Keeps a canvas filled from the model. Fills it at construction; afterwards each burst of
 // change signals gives one refresh on the next turn of the event loop. The playback clips are
 // found again only after a change of the timeline, the recorded files, the cursor or the
-// recording state (a framing drag or a live picture reuses them). Owned by the canvas (its Qt
-// parent) unless given another parent; it does nothing once the model is gone.
+// recording state (a framing drag or a live picture reuses them). The sizes the canvas draws
+// the live pictures at go to the model's `livePictureSizes` (with the canvas as the drawer)
+// until the binding goes. Owned by the canvas (its Qt parent) unless given another parent; it
+// does nothing once the model is gone.
 class PreviewCanvasModelBinding final : public QObject {
   Q_OBJECT
  public:
   PreviewCanvasModelBinding(RecordingWorkspaceModel& model, PreviewCanvasView& view, PreviewCanvasHost host,
                             QObject* parent = nullptr);
+  ~PreviewCanvasModelBinding() override;
 
   // Fills the canvas from the model now (and drops a refresh that was pending).
   void update();
@@ -76,6 +79,7 @@ class PreviewCanvasModelBinding final : public QObject {
   QPointer<RecordingWorkspaceModel> model_;
   QPointer<PreviewCanvasView> view_;
   PreviewCanvasHost host_;
+  const void* drawer_;                        // the canvas, as the drawer of its live pictures
   std::optional<CanvasPlaybackClips> clips_;  // none: find them at the next refresh
   bool isUpdatePending_ = false;
   int updateCount_ = 0;

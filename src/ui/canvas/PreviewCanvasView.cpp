@@ -202,6 +202,16 @@ void PreviewCanvasView::resizeEvent(QResizeEvent* event) {
   layersDirty_ = true;
 }
 
+void PreviewCanvasView::reportLiveDrawnSizes() {
+  if (!inputs_.onLivePictureDrawnSize) return;
+  for (const auto& [slot, size] : painter_.blocks().liveDrawnSizes()) {
+    QSize& reported = reportedLiveSizes_[slot];
+    if (reported == size) continue;
+    reported = size;
+    inputs_.onLivePictureDrawnSize(slot, size);
+  }
+}
+
 void PreviewCanvasView::paintEvent(QPaintEvent*) {
   if (!(canvasSize_.width > 0) || !(canvasSize_.height > 0)) return;
   const double ratio = devicePixelRatioF();
@@ -219,6 +229,7 @@ void PreviewCanvasView::paintEvent(QPaintEvent*) {
     updatePlaybackTargets(layout);
     painter_.paintLayers(layers_, inputs_, layout, playbackPictures());
     layersDirty_ = false;
+    reportLiveDrawnSizes();
   }
 
   QPainter painter(this);

@@ -112,6 +112,8 @@ class PreviewCanvasView : public QWidget {
   void updatePlaybackPlayers();
   void updatePlaybackTargets(const LayoutInstructions& layout);
   CanvasPlaybackPictures playbackPictures() const;
+  // Tells `onLivePictureDrawnSize` the live pictures' drawn sizes that changed.
+  void reportLiveDrawnSizes();
 
   PreviewCanvasInputs inputs_;
   CanvasLayoutResolver resolver_;
@@ -137,7 +139,8 @@ class PreviewCanvasView : public QWidget {
 
   QImage layers_;  // layers 1 to 4 (PreviewCanvasPainter)
   bool layersDirty_ = true;
-  QImage composite_;  // every layer, for the countdown's blur
+  std::map<SourceID, QSize> reportedLiveSizes_;  // told to onLivePictureDrawnSize
+  QImage composite_;                             // every layer, for the countdown's blur
 
   std::shared_ptr<const PlaybackClock> playbackClock_;
   // Declared last: the players' threads stop before the view's state goes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "capture/LivePictureMaker.hpp"
 #include "document/SourceFramingGeometry.hpp"
 #include "ui/style/SymbolIcons.hpp"
 
@@ -49,8 +50,10 @@ double sourceBlockAspectRatio(const SourceBlockValues& values) {
     return *values.playbackClip->sourceAspectRatio;
   if (values.playbackClip != nullptr && values.playbackPicture != nullptr)
     return values.playbackPicture->sourceAspectRatio;
-  if (values.previewFrame != nullptr && !values.previewFrame->image.isNull())
-    return static_cast<double>(values.previewFrame->image.width()) / std::max(values.previewFrame->image.height(), 1);
+  if (values.previewFrame != nullptr && !values.previewFrame->image.isNull()) {
+    const QSize captured = livePictureSourceSize(values.previewFrame->image);
+    return static_cast<double>(captured.width()) / std::max(captured.height(), 1);
+  }
   if (!values.hasKind()) return 1.0;
   switch (*values.source->kind) {
     case SourceKind::displayCapture:

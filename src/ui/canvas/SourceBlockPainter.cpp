@@ -47,9 +47,13 @@ void SourceBlockPainter::paint(QPainter& painter, const SourceBlockValues& value
     frame = &values.previewFrame->image;
   }
   const auto content = [&]() -> const QImage& {
-    return liveFrames_[values.instruction.sourceID].slotContent(
-        *frame, {rect.width(), rect.height()}, values.instruction.framing, values.instruction.zoomScale,
-        devicePixelRatio, aspectRatio);
+    LiveFrameCache& cache = liveFrames_[values.instruction.sourceID];
+    const QImage& drawn = cache.slotContent(*frame, {rect.width(), rect.height()}, values.instruction.framing,
+                                            values.instruction.zoomScale, devicePixelRatio, aspectRatio);
+    if (values.playbackClip == nullptr && !drawn.isNull()) {
+      liveDrawnSizes_[values.instruction.sourceID] = cache.contentPixels();
+    }
+    return drawn;
   };
 
   // A visible picture in a plain rectangle needs no layer of its own: its cached content is

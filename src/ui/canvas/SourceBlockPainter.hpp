@@ -30,6 +30,8 @@ class SourceBlockPainter {
   static void paintPlaceholderContent(QPainter& painter, const QRectF& rect, const SourceBlockPlaceholder& placeholder);
 
   const LiveFrameCache& liveFrames(SourceID slot) { return liveFrames_[slot]; }
+  // The pixel size each slot's live picture was last shown at (slots never shown live: none).
+  const std::map<SourceID, QSize>& liveDrawnSizes() const { return liveDrawnSizes_; }
 
  private:
   void paintPlaceholder(QPainter& painter, const QRectF& rect, const SourceBlockValues& values);
@@ -37,6 +39,7 @@ class SourceBlockPainter {
   static void paintOutline(QPainter& painter, const QPainterPath& outline);
 
   std::map<SourceID, LiveFrameCache> liveFrames_;
+  std::map<SourceID, QSize> liveDrawnSizes_;
   std::map<SourceID, QImage> layers_;  // each slot's block, reused between repaints
   DropShadowCache shadows_;
 };

@@ -262,6 +262,24 @@ TEST_F(BoundCanvasTest, ABurstOfChangesRefreshesTheCanvasOnceOnTheNextTurn) {
   EXPECT_EQ(binding->updateCount(), before + 1);
 }
 
+TEST_F(BoundCanvasTest, TheCanvasTellsTheSizeItDrawsEachLivePictureAtUntilItGoes) {
+  bind();
+  model->setSource1(boundSource(SourceID::source1, SourceKind::displayCapture, "Display"));
+  model->handleLivePreviewFrame(SourceID::source1, test::markedPicture({1920, 1080}, Qt::red));
+  QCoreApplication::processEvents();
+  (void)canvas.view.grab();  // painted as the user sees it
+
+  const std::optional<LivePictureSize> drawn = model->livePictureSizes().drawnSize(SourceID::source1);
+  ASSERT_TRUE(drawn);
+  EXPECT_GT(drawn->width, 100);
+  EXPECT_LE(drawn->width, 360) << "no wider than the canvas";
+  EXPECT_NEAR(static_cast<double>(drawn->width) / drawn->height, 16.0 / 9.0, 0.02);
+  EXPECT_EQ(model->livePictureSizes().drawnSize(SourceID::source2), std::nullopt) << "no live picture drawn";
+
+  delete binding;
+  EXPECT_EQ(model->livePictureSizes().drawnSize(SourceID::source1), std::nullopt);
+}
+
 TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChanges) {
   recordedTake(RecordingState::paused, 5, {});
   bind();

@@ -1,0 +1,150 @@
+#pragma once
+
+// One take as the application records it, for the recording benchmarks: the whole display of
+// the X server (Xvfb under `make bench`) into an MPEG-4 file, a 1280 x 720 lavfi camera (YUYV
+// at 30 fps in real time, as a webcam delivers it) into a QuickTime movie, and the test
+// microphone into an M4A file, all started together and finished together after the given
+// time. The slots' live pictures are drawn on the main thread as the canvas draws them: a
+// picture larger than its slot's drawn size is scaled down to it first (smoothly, as
+// `LiveFrameCache` does). With `tellDrawnSizes` the capture side is told those sizes, as the
+// application's canvas tells it; without, the pictures come at full capture size.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QThread>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "capture/AudioAssetRecorder.hpp"
+#include "capture/CameraSourceAssetRecorder.hpp"
+#include "capture/CapturePermissions.hpp"
+#include "capture/LinuxCapturePermissionService.hpp"
+#include "capture/ScreenSourceAssetRecorder.hpp"
+#include "capture/SharedCameraCaptureSession.hpp"
+#include "capture/SharedCameraSessionRegistry.hpp"
+#include "capture/pulse/PulseMicrophoneBackend.hpp"
+#include "capture/v4l2/LibavCameraStream.hpp"
+#include "capture/x11/X11ScreenCaptureStream.hpp"
+#include "capture/x11/X11ShareableContentProvider.hpp"
+
+namespace vorna::bench {
+
+// The test camera: a moving test picture delivered as YUYV in real time, as a webcam would.
+class LavfiCamera final : public CameraCaptureBackend {
+ public:
+  std::unique_ptr<CameraStream> makeStream(const std::string&) override {
+    return std::make_unique<v4l2::LibavCameraStream>(LiveVideoInputSettings{
+        .format = "lavfi", .url = "testsrc2=size=1280x720:rate=30,format=yuyv422,realtime", .options = {}});
+  }
+};
+
+struct RecordingTakeFiles {
+  std::filesystem::path screen;
+  std::filesystem::path camera;
+  std::filesystem::path audio;
+};
+
+// What the take did, from the recorders' own counts.
+struct RecordingTakeResult {
+  double recordedSeconds = 0;
+  std::int64_t screenCapturesSkipped = 0;  // every pooled buffer held
+  VideoWriterStatistics screenWriter;
+  VideoWriterStatistics cameraWriter;
+  std::int64_t cameraFramesReceived = 0;  // by the session, over its whole life
+  std::int64_t livePicturesScreen = 0;
+  std::int64_t livePicturesCamera = 0;
+  std::int64_t largestLivePicturePixels = 0;
+};
+
+// Where the canvas of a 720 pixel high window draws both pictures in the two-source layout:
+// the screen fitted into the upper slot (405 x 540), the camera filling the lower (405 x 180).
+inline constexpr LivePictureSize kDrawnLivePictureSize{405, 228};
+
+// Runs the main thread's event loop until `done` holds.
+template <class Done>
+void runUntil(Done done) {
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+}
+
+inline void await(QFuture<void> future) {
+  runUntil([&] { return future.isFinished(); });
+}
+
+// Records one take of `seconds` into `files`; throws `std::runtime_error` without an X display.
+// Needs a QCoreApplication.
+inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int seconds, bool tellDrawnSizes) {
+  auto drawnSizes = std::make_shared<LivePictureSizes>();
+  if (tellDrawnSizes) {
+    drawnSizes->setDrawnSize(&files, SourceID::source1, kDrawnLivePictureSize);
+    drawnSizes->setDrawnSize(&files, SourceID::source2, kDrawnLivePictureSize);
+  }
+  LinuxCapturePermissionService service;
+  PrivacySettingsPanes panes;
+  CapturePermissions permissions(service, panes);
+  x11::X11ShareableContentProvider content;
+  x11::X11ScreenCaptureStreamFactory screens;
+  LavfiCamera cameraBackend;
+  SharedCameraSessionRegistry cameras(cameraBackend, drawnSizes);
+  pulse::PulseMicrophoneBackend microphones;
+
+  const auto displays = content.currentContent();
+  if (!displays || displays->displays.empty()) throw std::runtime_error("no X display");
+  SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
+  display.kind = SourceKind::displayCapture;
+  display.displayName = "Display 1";
+  display.displayID = displays->displays.front().displayID;
+  SourceDefinition camera = SourceDefinition::placeholder(SourceID::source2);
+  camera.kind = SourceKind::cameraCapture;
+  camera.displayName = "Test Camera";
+  camera.deviceID = "lavfi";
+
+  RecordingTakeResult result;
+  QImage drawn;
+  const auto onFrame = [&](SourceID slot, const QImage& picture) {
+    ++(slot == SourceID::source1 ? result.livePicturesScreen : result.livePicturesCamera);
+    result.largestLivePicturePixels =
+        std::max<std::int64_t>(result.largestLivePicturePixels, std::int64_t{picture.width()} * picture.height());
+    const QSize size(kDrawnLivePictureSize.width, kDrawnLivePictureSize.height);
+    drawn = picture.width() > size.width() || picture.height() > size.height()
+                ? picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : picture;
+  };
+
+  std::shared_ptr<SampleBufferAssetWriter> cameraWriter;
+  {
+    auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {});
+    ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes}, onFrame, {});
+    CameraSourceAssetRecorder cameraRecorder(
+        files.camera, SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false, {}));
+    const auto session = cameraRecorder.lease().session();
+
+    await(microphone->start());
+    await(screen.start());
+    await(cameraRecorder.start());
+    cameraWriter = session->recordingWriter(SourceID::source2);
+    QElapsedTimer clock;
+    clock.start();
+    runUntil([&] { return clock.elapsed() >= std::int64_t{seconds} * 1000; });
+    await(screen.finish());
+    result.recordedSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    await(cameraRecorder.finish());
+    await(microphone->finish());
+
+    result.screenCapturesSkipped = screen.capturedFramesDropped();
+    result.screenWriter = screen.writerStatistics();
+    if (cameraWriter) result.cameraWriter = cameraWriter->statistics();
+    result.cameraFramesReceived = session->statistics().framesReceived;
+  }
+  // Let the camera session stop and leave the registry before the registry goes.
+  runUntil([&] { return cameras.size() == 0; });
+  return result;
+}
+
+}  // namespace vorna::bench

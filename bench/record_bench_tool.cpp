@@ -1,0 +1,83 @@
+// vorna-record-bench: records one take of the display, the lavfi test camera and the test
+// microphone into a folder, as the application records it, and prints what the recorders
+// counted. A harness for comparing the recording's cost with FFmpeg's command line (run it
+// under /usr/bin/time), not a user feature; it decodes nothing, so the process's CPU time is
+// the take's.
+//
+//   vorna-record-bench FOLDER [--seconds N] [--full-size-pictures]
+//
+// The live pictures are drawn as the canvas of a 720 pixel high window draws them; the capture
+// side is told that size, unless --full-size-pictures is given (then the pictures come at full
+// capture size and are scaled down on the main thread, as before the canvas told its sizes).
+// FOLDER must not exist yet; the take's files are screen.mp4, camera.mov and audio.m4a in it.
+// Needs an X display (DISPLAY) and a PulseAudio server with the source "vorna_test_sine"
+// (scripts/with-test-services provides both).
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "RecordingTake.hpp"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: vorna-record-bench FOLDER [--seconds N] [--full-size-pictures]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QCoreApplication application(argc, argv);
+  if (argc < 2) return usage();
+  const std::filesystem::path folder = argv[1];
+  int seconds = 20;
+  bool tellDrawnSizes = true;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--seconds" && i + 1 < argc) {
+      try {
+        seconds = std::stoi(argv[++i]);
+      } catch (const std::exception&) {
+        return usage();
+      }
+      if (seconds < 1) return usage();
+    } else if (argument == "--full-size-pictures") {
+      tellDrawnSizes = false;
+    } else {
+      return usage();
+    }
+  }
+  std::error_code error;
+  if (!std::filesystem::create_directories(folder, error)) {
+    std::cerr << "vorna-record-bench: " << folder.string() << " exists already or cannot be created\n";
+    return 1;
+  }
+
+  try {
+    const vorna::bench::RecordingTakeFiles files{folder / "screen.mp4", folder / "camera.mov", folder / "audio.m4a"};
+    const vorna::bench::RecordingTakeResult take = vorna::bench::recordTake(files, seconds, tellDrawnSizes);
+    std::printf("recorded %.2f s\n", take.recordedSeconds);
+    std::printf("screen: %lld frames encoded, %lld captures skipped, %lld refused by the writer\n",
+                static_cast<long long>(take.screenWriter.encodedFrames),
+                static_cast<long long>(take.screenCapturesSkipped),
+                static_cast<long long>(take.screenWriter.droppedFrames));
+    std::printf("camera: %lld frames received, %lld encoded, %lld refused by the writer\n",
+                static_cast<long long>(take.cameraFramesReceived),
+                static_cast<long long>(take.cameraWriter.encodedFrames),
+                static_cast<long long>(take.cameraWriter.droppedFrames));
+    std::printf("live pictures: %lld screen, %lld camera, largest %lld pixels\n",
+                static_cast<long long>(take.livePicturesScreen), static_cast<long long>(take.livePicturesCamera),
+                static_cast<long long>(take.largestLivePicturePixels));
+  } catch (const std::exception& failure) {
+    std::cerr << "vorna-record-bench: " << failure.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
