@@ -1,5 +1,8 @@
 #include "document/Json.hpp"
 
+#include "document/JsonTextReader.hpp"
+#include "document/JsonTextWriter.hpp"
+
 namespace vorna::json {
 
 const char* typeName(const Json& value) {
@@ -108,12 +111,15 @@ void ensureFinite(const Json& j) {
 }  // namespace
 
 std::string dump(const Json& j) {
+  if (auto text = writeJsonText(j)) return std::move(*text);
+  // A string that is not UTF-8: nlohmann-json reports it (after the non-finite check).
   ensureFinite(j);
   // nlohmann's object is an ordered std::map, so keys come out ascending.
   return j.dump(2, ' ', false, Json::error_handler_t::strict);
 }
 
 Json parse(std::string_view text) {
+  if (auto tree = readJsonText(text)) return std::move(*tree);
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {  // a syntax error, or a number no double can hold
