@@ -109,7 +109,7 @@ class Reader {
         return out;
       }
       if (c == '\\') {
-        out.push_back(escaped());
+        escaped(out);
         continue;
       }
       if (c < 0x20) throw NotPlain();  // a raw control character: nlohmann-json refuses it
@@ -121,7 +121,7 @@ class Reader {
     }
   }
 
-  char escaped() {
+  void escaped(std::string& out) {
     ++at_;  // the backslash
     if (at_ == end_) throw NotPlain();
     const char c = *at_++;
@@ -129,19 +129,60 @@ class Reader {
       case '"':
       case '\\':
       case '/':
-        return c;
+        out.push_back(c);
+        return;
       case 'b':
-        return '\b';
+        out.push_back('\b');
+        return;
       case 'f':
-        return '\f';
+        out.push_back('\f');
+        return;
       case 'n':
-        return '\n';
+        out.push_back('\n');
+        return;
       case 'r':
-        return '\r';
+        out.push_back('\r');
+        return;
       case 't':
-        return '\t';
-      default:  // \u escapes (surrogate pairs among them) are left to nlohmann-json
+        out.push_back('\t');
+        return;
+      case 'u':
+        codePoint(out);
+        return;
+      default:
         throw NotPlain();
+    }
+  }
+
+  // \uXXXX outside the surrogates (the writer's form of control characters), as UTF-8;
+  // surrogate pairs are left to nlohmann-json.
+  void codePoint(std::string& out) {
+    if (end_ - at_ < 4) throw NotPlain();
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *at_++;
+      unsigned digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        throw NotPlain();
+      }
+      value = value << 4 | digit;
+    }
+    if (value >= 0xD800 && value <= 0xDFFF) throw NotPlain();
+    if (value < 0x80) {
+      out.push_back(static_cast<char>(value));
+    } else if (value < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | value >> 6));
+      out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | value >> 12));
+      out.push_back(static_cast<char>(0x80 | (value >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
     }
   }
 
