@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "document/Utf8Sequence.hpp"
 
@@ -17,6 +19,7 @@ namespace {
 class TextBuffer {
  public:
   TextBuffer() { text_.reserve(256 * 1024); }
+  explicit TextBuffer(std::string& text) : text_(std::move(text)) {}
 
   void append(const char* bytes, std::size_t count) {
     makeRoom(count);
@@ -48,6 +51,22 @@ class InvalidUtf8 {};
 class Writer {
  public:
   explicit Writer(TextBuffer& out) : out_(out) {}
+
+  // An array whose elements' trees are built one at a time.
+  void lazyArray(std::size_t count, std::size_t indent, const std::function<Json(std::size_t)>& element) {
+    if (count == 0) {
+      out_.append(std::string_view("[]"));
+      return;
+    }
+    out_.append('[');
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out_.append(',');
+      out_.newLine(indent + 2);
+      value(element(i), indent + 2);
+    }
+    out_.newLine(indent);
+    out_.append(']');
+  }
 
   void value(const Json& j, std::size_t indent) {
     switch (j.type()) {
@@ -198,6 +217,19 @@ std::optional<std::string> writeJsonText(const Json& j) {
     return std::nullopt;
   }
   return out.take();
+}
+
+bool appendJsonArrayText(std::string& out, std::size_t count, std::size_t indent,
+                         const std::function<Json(std::size_t)>& element) {
+  TextBuffer buffer(out);
+  bool written = true;
+  try {
+    Writer(buffer).lazyArray(count, indent, element);
+  } catch (const InvalidUtf8&) {
+    written = false;
+  }
+  out = buffer.take();
+  return written;
 }
 
 }  // namespace vorna::json
