@@ -6,7 +6,6 @@
 #include <simdjson.h>
 #pragma GCC diagnostic pop
 
-#include "document/JsonTextReader.hpp"
 #include "document/JsonTextWriter.hpp"
 
 namespace vorna::json {
@@ -122,7 +121,6 @@ std::string dump(const Json& j) {
 }
 
 Json parse(std::string_view text) {
-  if (auto tree = readJsonText(text)) return std::move(*tree);
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {  // a syntax error, or a number no double can hold

@@ -69,6 +69,8 @@ JsonValue::Type JsonValue::type() const {
     case element_type::BOOL:
       return Type::boolean;
     case element_type::INT64:
+      // simdjson does not keep the sign of "-0", which nlohmann-json reads as a signed 0:
+      // both are 0 to every decoder.
       return as<std::int64_t>(e) < 0 ? Type::signedInteger : Type::unsignedInteger;
     case element_type::UINT64:
       return Type::unsignedInteger;
