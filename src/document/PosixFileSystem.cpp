@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -99,24 +98,19 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const fs::path& path)
 std::string PosixFileSystem::readFile(const fs::path& path) const {
   Descriptor file(openRetrying(path, O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) throwErrno("Cannot open the file", path, errno);
-  // Read straight into the text, sized by the file's length and grown should the file have
-  // grown since; a large document is copied once, not through a buffer.
+  std::string contents;
   struct stat info {};
-  std::size_t expected = 0;
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
-  std::string contents(expected + 1, '\0');
-  std::size_t used = 0;
+  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[64 * 1024];
   while (true) {
-    if (used == contents.size()) contents.resize(std::max<std::size_t>(contents.size() * 2, 64 * 1024));
-    const ssize_t count = ::read(file.get(), contents.data() + used, contents.size() - used);
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       throwErrno("Cannot read the file", path, errno);
     }
     if (count == 0) break;
-    used += static_cast<std::size_t>(count);
+    contents.append(buffer, static_cast<std::size_t>(count));
   }
-  contents.resize(used);
   return contents;
 }
 
