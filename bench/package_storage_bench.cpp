@@ -1,8 +1,9 @@
 // links: vorna_document
 // Cost of the package storage's hot paths: the autosave of a large project (every document
-// encoded, flushed and renamed, plus the backup check that reads and decodes the previous
-// workspace document), its load, and a library listing of 200 packages (each package's
-// workspace document read and decoded to decide whether it stays and to summarise it).
+// encoded, flushed and renamed, plus the backup rotation that reads the previous workspace
+// document and copies it), its load, and a library listing of 200 packages (each package's
+// workspace document read and decoded without its actions, to decide whether it stays and
+// to summarise it).
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@ Json Coder<AudioInputDefinition>::encode(const AudioInputDefinition& v) {
   return ObjectWriter().required("id", v.id).required("displayName", v.displayName).take();
 }
 
-AudioInputDefinition Coder<AudioInputDefinition>::decode(const Json& j) {
+AudioInputDefinition Coder<AudioInputDefinition>::decode(JsonValue j) {
   const ObjectReader r(j, "AudioInputDefinition");
   return {r.required<std::string>("id"), r.required<std::string>("displayName")};
 }

@@ -18,7 +18,7 @@ namespace json {
 template <>
 struct Coder<AudioInputDefinition> {
   static Json encode(const AudioInputDefinition& value);
-  static AudioInputDefinition decode(const Json& j);
+  static AudioInputDefinition decode(JsonValue j);
 };
 }  // namespace json
 

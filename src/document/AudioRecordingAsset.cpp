@@ -16,7 +16,7 @@ Json Coder<AudioRecordingAsset>::encode(const AudioRecordingAsset& v) {
       .take();
 }
 
-AudioRecordingAsset Coder<AudioRecordingAsset>::decode(const Json& j) {
+AudioRecordingAsset Coder<AudioRecordingAsset>::decode(JsonValue j) {
   const ObjectReader r(j, "AudioRecordingAsset");
   AudioRecordingAsset v;
   v.id = r.required<Uuid>("id");

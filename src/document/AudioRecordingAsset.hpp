@@ -33,7 +33,7 @@ namespace json {
 template <>
 struct Coder<AudioRecordingAsset> {
   static Json encode(const AudioRecordingAsset& value);
-  static AudioRecordingAsset decode(const Json& j);
+  static AudioRecordingAsset decode(JsonValue j);
 };
 }  // namespace json
 

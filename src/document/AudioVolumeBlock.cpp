@@ -34,7 +34,7 @@ Json Coder<AudioVolumeBlock>::encode(const AudioVolumeBlock& v) {
       .take();
 }
 
-AudioVolumeBlock Coder<AudioVolumeBlock>::decode(const Json& j) {
+AudioVolumeBlock Coder<AudioVolumeBlock>::decode(JsonValue j) {
   const ObjectReader r(j, "AudioVolumeBlock");
   AudioVolumeBlock v;
   v.id = r.required<Uuid>("id");

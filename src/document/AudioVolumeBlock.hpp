@@ -29,7 +29,7 @@ namespace json {
 template <>
 struct Coder<AudioVolumeBlock> {
   static Json encode(const AudioVolumeBlock& value);
-  static AudioVolumeBlock decode(const Json& j);
+  static AudioVolumeBlock decode(JsonValue j);
 };
 }  // namespace json
 

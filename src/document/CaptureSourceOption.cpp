@@ -35,7 +35,7 @@ Json Coder<CaptureSourceOption>::encode(const CaptureSourceOption& v) {
   return w.take();
 }
 
-CaptureSourceOption Coder<CaptureSourceOption>::decode(const Json& j) {
+CaptureSourceOption Coder<CaptureSourceOption>::decode(JsonValue j) {
   const ObjectReader r(j, "CaptureSourceOption");
   CaptureSourceOption v;
   v.id = r.required<std::string>("id");

@@ -38,7 +38,7 @@ namespace json {
 template <>
 struct Coder<CaptureSourceOption> {
   static Json encode(const CaptureSourceOption& value);
-  static CaptureSourceOption decode(const Json& j);
+  static CaptureSourceOption decode(JsonValue j);
 };
 }  // namespace json
 

@@ -29,7 +29,7 @@ Json Coder<CompositionState>::encode(const CompositionState& v) {
   return w.take();
 }
 
-CompositionState Coder<CompositionState>::decode(const Json& j) {
+CompositionState Coder<CompositionState>::decode(JsonValue j) {
   const ObjectReader r(j, "CompositionState");
   CompositionState v;
   v.source1Percent = r.required<SplitValue>("source1Percent");

@@ -57,7 +57,7 @@ namespace json {
 template <>
 struct Coder<CompositionState> {
   static Json encode(const CompositionState& value);
-  static CompositionState decode(const Json& j);
+  static CompositionState decode(JsonValue j);
 };
 }  // namespace json
 

@@ -42,7 +42,7 @@ Json Coder<ExportSettings>::encode(const ExportSettings& v) {
   return w.take();
 }
 
-ExportSettings Coder<ExportSettings>::decode(const Json& j) {
+ExportSettings Coder<ExportSettings>::decode(JsonValue j) {
   const ObjectReader r(j, "ExportSettings");
   ExportSettings v;
   // The size defaults depend on the preset, so it is read first.

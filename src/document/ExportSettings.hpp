@@ -68,7 +68,7 @@ namespace json {
 template <>
 struct Coder<ExportSettings> {
   static Json encode(const ExportSettings& value);
-  static ExportSettings decode(const Json& j);
+  static ExportSettings decode(JsonValue j);
 };
 }  // namespace json
 

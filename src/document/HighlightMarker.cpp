@@ -8,7 +8,7 @@ Json Coder<HighlightMarker>::encode(const HighlightMarker& v) {
   return ObjectWriter().required("id", v.id).required("timestamp", v.timestamp).take();
 }
 
-HighlightMarker Coder<HighlightMarker>::decode(const Json& j) {
+HighlightMarker Coder<HighlightMarker>::decode(JsonValue j) {
   const ObjectReader r(j, "HighlightMarker");
   HighlightMarker v;
   v.id = r.required<Uuid>("id");

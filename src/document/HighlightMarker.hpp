@@ -17,7 +17,7 @@ namespace json {
 template <>
 struct Coder<HighlightMarker> {
   static Json encode(const HighlightMarker& value);
-  static HighlightMarker decode(const Json& j);
+  static HighlightMarker decode(JsonValue j);
 };
 }  // namespace json
 

@@ -1,29 +1,37 @@
 #include "document/Json.hpp"
 
+// GCC 12 reports false dangling pointers inside simdjson's inlined parsing code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#include <simdjson.h>
+#pragma GCC diagnostic pop
+
+#include "document/JsonTextWriter.hpp"
+
 namespace vorna::json {
 
-const char* typeName(const Json& value) {
+const char* typeName(JsonValue value) {
   switch (value.type()) {
-    case Json::value_t::null:
+    case JsonValue::Type::null:
       return "null";
-    case Json::value_t::boolean:
+    case JsonValue::Type::boolean:
       return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
+    case JsonValue::Type::signedInteger:
+    case JsonValue::Type::unsignedInteger:
+    case JsonValue::Type::floating:
       return "a number";
-    case Json::value_t::string:
+    case JsonValue::Type::string:
       return "a string";
-    case Json::value_t::array:
+    case JsonValue::Type::array:
       return "an array";
-    case Json::value_t::object:
+    case JsonValue::Type::object:
       return "a dictionary";
     default:
       return "an unsupported value";
   }
 }
 
-void throwTypeMismatch(std::string_view expected, const Json& found) {
+void throwTypeMismatch(std::string_view expected, JsonValue found) {
   throw DecodingError(DecodingError::Kind::typeMismatch,
                       "Expected to decode " + std::string(expected) + " but found " + typeName(found) + " instead.");
 }
@@ -32,14 +40,11 @@ void throwDataCorrupted(const std::string& message) {
   throw DecodingError(DecodingError::Kind::dataCorrupted, message);
 }
 
-ObjectReader::ObjectReader(const Json& object, std::string_view typeName) : object_(object), typeName_(typeName) {
-  if (!object_.is_object()) throwTypeMismatch("Dictionary", object_);
+ObjectReader::ObjectReader(JsonValue object, std::string_view typeName) : object_(object), typeName_(typeName) {
+  if (!object_.isObject()) throwTypeMismatch("Dictionary", object_);
 }
 
-const Json* ObjectReader::find(std::string_view key) const {
-  const auto it = object_.find(key);
-  return it == object_.end() ? nullptr : &*it;
-}
+std::optional<JsonValue> ObjectReader::find(std::string_view key) const { return object_.find(key); }
 
 void ObjectReader::missing(std::string_view key) const {
   throw DecodingError(DecodingError::Kind::keyNotFound,
@@ -66,25 +71,25 @@ namespace {
 
 }  // namespace
 
-SingleCase singleCase(const Json& j) {
-  if (!j.is_object()) throwTypeMismatch("Dictionary", j);
-  if (j.size() != 1) throwCaseCount();
-  const auto it = j.begin();
-  return SingleCase{it.key(), it.value()};
+SingleCase singleCase(JsonValue j) {
+  if (!j.isObject()) throwTypeMismatch("Dictionary", j);
+  const auto members = j.members();
+  if (members.size() != 1) throwCaseCount();
+  return SingleCase{std::string(members.front().first), members.front().second};
 }
 
-SingleCase singleCase(const Json& j, std::initializer_list<std::string_view> caseNames) {
-  if (!j.is_object()) throwTypeMismatch("Dictionary", j);
-  const Json* payload = nullptr;
+SingleCase singleCase(JsonValue j, std::initializer_list<std::string_view> caseNames) {
+  if (!j.isObject()) throwTypeMismatch("Dictionary", j);
+  std::optional<JsonValue> payload;
   std::string_view name;
   for (const auto caseName : caseNames) {
-    const auto it = j.find(caseName);
-    if (it == j.end()) continue;
-    if (payload != nullptr) throwCaseCount();
-    payload = &*it;
+    auto found = j.find(caseName);
+    if (!found) continue;
+    if (payload) throwCaseCount();
+    payload = found;
     name = caseName;
   }
-  if (payload == nullptr) throwCaseCount();
+  if (!payload) throwCaseCount();
   return SingleCase{std::string(name), *payload};
 }
 
@@ -108,6 +113,8 @@ void ensureFinite(const Json& j) {
 }  // namespace
 
 std::string dump(const Json& j) {
+  if (auto text = writeJsonText(j)) return std::move(*text);
+  // A string that is not UTF-8: nlohmann-json reports it (after the non-finite check).
   ensureFinite(j);
   // nlohmann's object is an ordered std::map, so keys come out ascending.
   return j.dump(2, ' ', false, Json::error_handler_t::strict);
@@ -118,6 +125,27 @@ Json parse(std::string_view text) {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {  // a syntax error, or a number no double can hold
     throwDataCorrupted(std::string("The given data was not valid JSON. ") + e.what());
+  }
+}
+
+void readDocumentText(std::string_view text, const std::function<void(JsonValue)>& decode) {
+  // simdjson reads the text into one flat buffer, which spares the building and freeing of a
+  // tree. Text it refuses (not JSON, or JSON it does not take: integers beyond 64 bits,
+  // nesting beyond its depth, a NUL byte, where nlohmann-json stops reading) is read by
+  // `parse`, whose tree or error then stands.
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element root;
+  const bool parsed = parser.parse(padded).get(root) == simdjson::SUCCESS;
+  std::optional<Json> tree;
+  if (!parsed) tree = parse(text);
+  try {
+    if (parsed)
+      decode(JsonValue(root));
+    else
+      decode(*tree);
+  } catch (const Json::exception& e) {
+    throwDataCorrupted(std::string("The data could not be read. ") + e.what());
   }
 }
 

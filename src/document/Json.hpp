@@ -16,6 +16,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -26,9 +27,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace vorna::json {
+#include "document/JsonValue.hpp"
 
-using Json = nlohmann::json;
+namespace vorna::json {
 
 // A document could not be read. `kind` tells why; the message says where and what.
 class DecodingError : public std::runtime_error {
@@ -58,17 +59,17 @@ class EncodingError : public std::runtime_error {
 template <class T, class Enable = void>
 struct Coder;
 
-const char* typeName(const Json& value);
-[[noreturn]] void throwTypeMismatch(std::string_view expected, const Json& found);
+const char* typeName(JsonValue value);
+[[noreturn]] void throwTypeMismatch(std::string_view expected, JsonValue found);
 [[noreturn]] void throwDataCorrupted(const std::string& message);
 
 // Booleans: JSON true/false only.
 template <>
 struct Coder<bool> {
   static Json encode(bool value) { return value; }
-  static bool decode(const Json& j) {
-    if (!j.is_boolean()) throwTypeMismatch("Bool", j);
-    return j.get<bool>();
+  static bool decode(JsonValue j) {
+    if (j.type() != JsonValue::Type::boolean) throwTypeMismatch("Bool", j);
+    return j.boolean();
   }
 };
 
@@ -76,14 +77,15 @@ struct Coder<bool> {
 template <std::integral T>
 requires(!std::same_as<T, bool>) struct Coder<T> {
   static Json encode(T value) { return value; }
-  static T decode(const Json& j) {
-    if (j.is_number_unsigned()) {
-      const auto v = j.get<std::uint64_t>();
+  static T decode(JsonValue j) {
+    const JsonValue::Type type = j.type();
+    if (type == JsonValue::Type::unsignedInteger) {
+      const auto v = j.unsignedInteger();
       if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) outOfRange(j);
       return static_cast<T>(v);
     }
-    if (j.is_number_integer()) {
-      const auto v = j.get<std::int64_t>();
+    if (type == JsonValue::Type::signedInteger) {
+      const auto v = j.signedInteger();
       if constexpr (std::is_unsigned_v<T>) {
         if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) outOfRange(j);
       } else {
@@ -91,10 +93,10 @@ requires(!std::same_as<T, bool>) struct Coder<T> {
       }
       return static_cast<T>(v);
     }
-    if (j.is_number_float()) {
+    if (type == JsonValue::Type::floating) {
       // The type holds [min, 2^digits) exactly; its max itself is no double and rounds up to
       // 2^digits, which must not pass.
-      const double v = j.get<double>();
+      const double v = j.number();
       const double end = std::ldexp(1.0, std::numeric_limits<T>::digits);
       if (!(std::trunc(v) == v) || v < static_cast<double>(std::numeric_limits<T>::min()) || !(v < end)) outOfRange(j);
       return static_cast<T>(v);
@@ -103,8 +105,8 @@ requires(!std::same_as<T, bool>) struct Coder<T> {
   }
 
  private:
-  [[noreturn]] static void outOfRange(const Json& j) {
-    throwDataCorrupted("Parsed JSON number <" + j.dump() + "> does not fit in the expected integer type.");
+  [[noreturn]] static void outOfRange(JsonValue j) {
+    throwDataCorrupted("Parsed JSON number <" + j.numberText() + "> does not fit in the expected integer type.");
   }
 };
 
@@ -115,9 +117,9 @@ struct Coder<double> {
     if (!std::isfinite(value)) throw EncodingError("Unable to encode a non-finite number (" + describe(value) + ").");
     return value;
   }
-  static double decode(const Json& j) {
-    if (!j.is_number()) throwTypeMismatch("Double", j);
-    return j.get<double>();
+  static double decode(JsonValue j) {
+    if (!j.isNumber()) throwTypeMismatch("Double", j);
+    return j.number();
   }
 
  private:
@@ -130,9 +132,9 @@ struct Coder<double> {
 template <>
 struct Coder<std::string> {
   static Json encode(const std::string& value) { return value; }
-  static std::string decode(const Json& j) {
-    if (!j.is_string()) throwTypeMismatch("String", j);
-    return j.get<std::string>();
+  static std::string decode(JsonValue j) {
+    if (!j.isString()) throwTypeMismatch("String", j);
+    return std::string(j.string());
   }
 };
 
@@ -143,11 +145,12 @@ struct Coder<std::vector<T>> {
     for (const auto& v : values) array.push_back(Coder<T>::encode(v));
     return array;
   }
-  static std::vector<T> decode(const Json& j) {
-    if (!j.is_array()) throwTypeMismatch("Array", j);
+  static std::vector<T> decode(JsonValue j) {
+    if (!j.isArray()) throwTypeMismatch("Array", j);
+    const std::vector<JsonValue> elements = j.elements();
     std::vector<T> out;
-    out.reserve(j.size());
-    for (const auto& element : j) out.push_back(Coder<T>::decode(element));
+    out.reserve(elements.size());
+    for (const JsonValue element : elements) out.push_back(Coder<T>::decode(element));
     return out;
   }
 };
@@ -158,29 +161,29 @@ Json encodeValue(const T& value) {
 }
 
 template <class T>
-T decodeValue(const Json& j) {
+T decodeValue(JsonValue j) {
   return Coder<T>::decode(j);
 }
 
 // Reads the members of one JSON object. Errors name the key they concern.
 class ObjectReader {
  public:
-  ObjectReader(const Json& object, std::string_view typeName);
+  ObjectReader(JsonValue object, std::string_view typeName);
 
   // A member that must be present and non-null.
   template <class T>
   T required(std::string_view key) const {
-    const Json* member = find(key);
-    if (member == nullptr) missing(key);
-    if (member->is_null()) nullValue(key);
+    const auto member = find(key);
+    if (!member) missing(key);
+    if (member->isNull()) nullValue(key);
     return decodeMember<T>(key, *member);
   }
 
   // A member that may be missing or null (both read as none).
   template <class T>
   std::optional<T> optional(std::string_view key) const {
-    const Json* member = find(key);
-    if (member == nullptr || member->is_null()) return std::nullopt;
+    const auto member = find(key);
+    if (!member || member->isNull()) return std::nullopt;
     return decodeMember<T>(key, *member);
   }
 
@@ -191,13 +194,13 @@ class ObjectReader {
     return read ? std::move(*read) : std::move(fallback);
   }
 
-  // The raw member, or null when it is missing or null.
-  const Json* find(std::string_view key) const;
-  const Json& object() const { return object_; }
+  // The raw member, or none when it is missing.
+  std::optional<JsonValue> find(std::string_view key) const;
+  JsonValue object() const { return object_; }
 
  private:
   template <class T>
-  T decodeMember(std::string_view key, const Json& member) const {
+  T decodeMember(std::string_view key, JsonValue member) const {
     try {
       return Coder<T>::decode(member);
     } catch (const DecodingError& e) {
@@ -208,7 +211,7 @@ class ObjectReader {
   [[noreturn]] void nullValue(std::string_view key) const;
   [[noreturn]] void rethrowWithKey(std::string_view key, const DecodingError& e) const;
 
-  const Json& object_;
+  JsonValue object_;
   std::string_view typeName_;
 };
 
@@ -242,14 +245,14 @@ class ObjectWriter {
 // The one-key form of enumerations with payloads: {"caseName": {...}}.
 struct SingleCase {
   std::string name;
-  const Json& payload;
+  JsonValue payload;
 };
 // Throws "Invalid number of keys found, expected one." unless `j` is an object with one key.
-SingleCase singleCase(const Json& j);
+SingleCase singleCase(JsonValue j);
 SingleCase singleCase(Json&&) = delete;  // the payload would refer to a destroyed value
 // As above, but only members whose key is one of `caseNames` count; other members are
 // ignored. Fails with the same text (a type mismatch) unless exactly one case key is present.
-SingleCase singleCase(const Json& j, std::initializer_list<std::string_view> caseNames);
+SingleCase singleCase(JsonValue j, std::initializer_list<std::string_view> caseNames);
 SingleCase singleCase(Json&&, std::initializer_list<std::string_view>) = delete;
 Json makeSingleCase(std::string_view name, Json payload);
 
@@ -264,15 +267,17 @@ std::string encodeDocument(const T& value) {
   return dump(Coder<T>::encode(value));
 }
 
+// Reads document text and hands its root to `decode`; the values live only during the call.
+// A syntax error or a number out of the range of a double is a data-corrupted decoding
+// error, with the text `parse` gives it.
+void readDocumentText(std::string_view text, const std::function<void(JsonValue)>& decode);
+
 // Every failure to read the document, nlohmann's own included, is a DecodingError.
 template <class T>
 T decodeDocument(std::string_view text) {
-  const Json document = parse(text);
-  try {
-    return Coder<T>::decode(document);
-  } catch (const Json::exception& e) {
-    throwDataCorrupted(std::string("The data could not be read. ") + e.what());
-  }
+  std::optional<T> value;
+  readDocumentText(text, [&value](JsonValue root) { value.emplace(Coder<T>::decode(root)); });
+  return std::move(*value);
 }
 
 }  // namespace vorna::json

@@ -69,7 +69,7 @@ struct Coder<E> {
     }
   }
 
-  static E decode(const Json& j) {
+  static E decode(JsonValue j) {
     if constexpr (std::is_same_v<Raw, std::string_view>) {
       const auto raw = Coder<std::string>::decode(j);
       if (auto value = fromRawValue<E>(std::string_view(raw))) return *value;

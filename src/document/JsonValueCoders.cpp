@@ -4,8 +4,8 @@ namespace vorna::json {
 
 namespace {
 
-std::pair<double, double> decodePair(const Json& j) {
-  if (!j.is_array()) throwTypeMismatch("Array", j);
+std::pair<double, double> decodePair(JsonValue j) {
+  if (!j.isArray()) throwTypeMismatch("Array", j);
   if (j.size() != 2) throwDataCorrupted("Expected an array of two numbers but found " + std::to_string(j.size()) + ".");
   return {Coder<double>::decode(j[0]), Coder<double>::decode(j[1])};
 }
@@ -15,13 +15,13 @@ Json encodePair(double a, double b) { return Json::array({Coder<double>::encode(
 }  // namespace
 
 Json Coder<Point>::encode(const Point& p) { return encodePair(p.x, p.y); }
-Point Coder<Point>::decode(const Json& j) {
+Point Coder<Point>::decode(JsonValue j) {
   const auto [x, y] = decodePair(j);
   return {x, y};
 }
 
 Json Coder<Size>::encode(const Size& s) { return encodePair(s.width, s.height); }
-Size Coder<Size>::decode(const Json& j) {
+Size Coder<Size>::decode(JsonValue j) {
   const auto [w, h] = decodePair(j);
   return {w, h};
 }
@@ -29,14 +29,14 @@ Size Coder<Size>::decode(const Json& j) {
 Json Coder<Rect>::encode(const Rect& r) {
   return Json::array({Coder<Point>::encode(r.origin), Coder<Size>::encode(r.size)});
 }
-Rect Coder<Rect>::decode(const Json& j) {
-  if (!j.is_array()) throwTypeMismatch("Array", j);
+Rect Coder<Rect>::decode(JsonValue j) {
+  if (!j.isArray()) throwTypeMismatch("Array", j);
   if (j.size() != 2) throwDataCorrupted("Expected a rectangle as [[x, y], [width, height]].");
   return {Coder<Point>::decode(j[0]), Coder<Size>::decode(j[1])};
 }
 
 Json Coder<Uuid>::encode(const Uuid& id) { return id.toString(); }
-Uuid Coder<Uuid>::decode(const Json& j) {
+Uuid Coder<Uuid>::decode(JsonValue j) {
   const auto text = Coder<std::string>::decode(j);
   if (auto id = Uuid::parse(text)) return *id;
   throwDataCorrupted("Attempted to decode UUID from invalid UUID string.");
@@ -46,7 +46,7 @@ Json Coder<Date>::encode(const Date& date) {
   if (!std::isfinite(date.secondsSince1970())) throw EncodingError("Unable to encode a non-finite date.");
   return date.iso8601();
 }
-Date Coder<Date>::decode(const Json& j) {
+Date Coder<Date>::decode(JsonValue j) {
   const auto text = Coder<std::string>::decode(j);
   if (auto date = Date::parseIso8601(text)) return *date;
   throwDataCorrupted("Expected date string to be ISO8601-formatted.");

@@ -13,31 +13,31 @@ namespace vorna::json {
 template <>
 struct Coder<Point> {
   static Json encode(const Point& p);
-  static Point decode(const Json& j);
+  static Point decode(JsonValue j);
 };
 
 template <>
 struct Coder<Size> {
   static Json encode(const Size& s);
-  static Size decode(const Json& j);
+  static Size decode(JsonValue j);
 };
 
 template <>
 struct Coder<Rect> {
   static Json encode(const Rect& r);
-  static Rect decode(const Json& j);
+  static Rect decode(JsonValue j);
 };
 
 template <>
 struct Coder<Uuid> {
   static Json encode(const Uuid& id);
-  static Uuid decode(const Json& j);
+  static Uuid decode(JsonValue j);
 };
 
 template <>
 struct Coder<Date> {
   static Json encode(const Date& date);
-  static Date decode(const Json& j);
+  static Date decode(JsonValue j);
 };
 
 }  // namespace vorna::json

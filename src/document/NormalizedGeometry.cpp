@@ -6,7 +6,7 @@ Json Coder<NormalizedPoint>::encode(const NormalizedPoint& v) {
   return ObjectWriter().required("x", v.x).required("y", v.y).take();
 }
 
-NormalizedPoint Coder<NormalizedPoint>::decode(const Json& j) {
+NormalizedPoint Coder<NormalizedPoint>::decode(JsonValue j) {
   const ObjectReader r(j, "NormalizedPoint");
   NormalizedPoint v;
   v.x = r.required<double>("x");
@@ -23,7 +23,7 @@ Json Coder<NormalizedRect>::encode(const NormalizedRect& v) {
       .take();
 }
 
-NormalizedRect Coder<NormalizedRect>::decode(const Json& j) {
+NormalizedRect Coder<NormalizedRect>::decode(JsonValue j) {
   const ObjectReader r(j, "NormalizedRect");
   NormalizedRect v;
   v.x = r.required<double>("x");

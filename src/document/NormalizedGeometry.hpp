@@ -29,13 +29,13 @@ namespace json {
 template <>
 struct Coder<NormalizedPoint> {
   static Json encode(const NormalizedPoint& value);
-  static NormalizedPoint decode(const Json& j);
+  static NormalizedPoint decode(JsonValue j);
 };
 
 template <>
 struct Coder<NormalizedRect> {
   static Json encode(const NormalizedRect& value);
-  static NormalizedRect decode(const Json& j);
+  static NormalizedRect decode(JsonValue j);
 };
 }  // namespace json
 

@@ -12,7 +12,7 @@ Json Coder<PopupState>::encode(const PopupState& v) {
       .take();
 }
 
-PopupState Coder<PopupState>::decode(const Json& j) {
+PopupState Coder<PopupState>::decode(JsonValue j) {
   const ObjectReader r(j, "PopupState");
   PopupState v;
   v.primarySource = r.required<SourceID>("primarySource");

@@ -22,7 +22,7 @@ namespace json {
 template <>
 struct Coder<PopupState> {
   static Json encode(const PopupState& value);
-  static PopupState decode(const Json& j);
+  static PopupState decode(JsonValue j);
 };
 }  // namespace json
 

@@ -19,7 +19,7 @@ Json Coder<ProjectMetadata>::encode(const ProjectMetadata& v) {
   return w.take();
 }
 
-ProjectMetadata Coder<ProjectMetadata>::decode(const Json& j) {
+ProjectMetadata Coder<ProjectMetadata>::decode(JsonValue j) {
   const ObjectReader r(j, "ProjectMetadata");
   ProjectMetadata v;
   v.id = r.required<Uuid>("id");

@@ -40,7 +40,7 @@ namespace json {
 template <>
 struct Coder<ProjectMetadata> {
   static Json encode(const ProjectMetadata& value);
-  static ProjectMetadata decode(const Json& j);
+  static ProjectMetadata decode(JsonValue j);
 };
 }  // namespace json
 

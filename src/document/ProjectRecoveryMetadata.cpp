@@ -15,7 +15,7 @@ Json Coder<ProjectRecoveryMetadata>::encode(const ProjectRecoveryMetadata& v) {
       .take();
 }
 
-ProjectRecoveryMetadata Coder<ProjectRecoveryMetadata>::decode(const Json& j) {
+ProjectRecoveryMetadata Coder<ProjectRecoveryMetadata>::decode(JsonValue j) {
   const ObjectReader r(j, "ProjectRecoveryMetadata");
   ProjectRecoveryMetadata v;
   v.projectID = r.required<Uuid>("projectID");

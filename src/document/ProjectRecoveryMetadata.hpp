@@ -29,7 +29,7 @@ namespace json {
 template <>
 struct Coder<ProjectRecoveryMetadata> {
   static Json encode(const ProjectRecoveryMetadata& value);
-  static ProjectRecoveryMetadata decode(const Json& j);
+  static ProjectRecoveryMetadata decode(JsonValue j);
 };
 }  // namespace json
 

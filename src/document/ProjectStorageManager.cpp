@@ -9,6 +9,7 @@
 #include "document/AssetFileReferences.hpp"
 #include "document/AtomicFileWrite.hpp"
 #include "document/EarlierTakeFileError.hpp"
+#include "document/PackageDocumentTexts.hpp"
 #include "document/RawRecordingAsset.hpp"
 #include "document/RecordingFileNames.hpp"
 
@@ -41,46 +42,6 @@ std::string lowercasedAscii(std::string text) {
   return text;
 }
 
-// `text`, a document's text, as it reads when nested one level deep in another document:
-// every line after the first indented by one more step (strings never hold a raw line
-// break, so every line break is the printer's own).
-void appendNested(std::string& out, std::string_view text) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) break;
-    out.append(text.substr(start, end + 1 - start)).append("  ");
-    start = end + 1;
-  }
-  out.append(text.substr(start));
-}
-
-// The workspace document's text with the parts already encoded for their own documents put
-// in place: the timeline, the largest of them, is encoded and printed once per save and its
-// text nested here. The result is exactly the snapshot's own encoding.
-std::string workspaceText(const WorkspaceAutosaveSnapshot& snapshot, json::Json metadata, std::string_view timelineText,
-                          json::Json rawAssets) {
-  WorkspaceAutosaveSnapshot rest = snapshot;
-  rest.timeline = TimelineProject();
-  rest.rawAssets.clear();
-  json::Json workspace = json::encodeValue(rest);
-  workspace["metadata"] = std::move(metadata);
-  workspace["timeline"] = nullptr;  // a stand-in, replaced by the timeline's text below
-  workspace["rawAssets"] = std::move(rawAssets);
-  const std::string outer = json::dump(workspace);
-  // A top-level member sits on a line of its own, indented by exactly one step.
-  constexpr std::string_view kStandIn = "\n  \"timeline\": null";
-  const std::size_t at = outer.find(kStandIn);
-  if (at == std::string::npos) throw json::EncodingError("The workspace document has no timeline member.");
-  const std::size_t valueAt = at + kStandIn.size() - std::string_view("null").size();
-  std::string text;
-  text.reserve(outer.size() + timelineText.size() + timelineText.size() / 8);
-  text.append(outer, 0, valueAt);
-  appendNested(text, timelineText);
-  text.append(outer, valueAt + 4);
-  return text;
-}
-
 // What identifies a document's text: its length and a hash of it.
 std::pair<std::size_t, std::size_t> fingerprintOf(std::string_view text) {
   return {text.size(), std::hash<std::string_view>{}(text)};
@@ -100,11 +61,11 @@ void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
   rotateWorkspaceBackup();
   json::Json metadata = json::encodeValue(snapshot.metadata);
   write(paths_.projectJSON, json::dump(metadata));
-  const std::string timeline = json::encodeDocument(snapshot.timeline);
+  const std::string timeline = timelineDocumentText(snapshot.timeline);
   write(paths_.timelineJSON, timeline);
   json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
   write(paths_.assetsJSON, json::dump(rawAssets));
-  const std::string workspace = workspaceText(snapshot, std::move(metadata), timeline, std::move(rawAssets));
+  const std::string workspace = workspaceDocumentText(snapshot, std::move(metadata), timeline, std::move(rawAssets));
   // Unknown while it is written: a failed write may leave either text in place.
   lastWrittenWorkspace_.reset();
   write(paths_.workspaceJSON, workspace);

@@ -17,7 +17,7 @@ Json Coder<RawRecordingAsset>::encode(const RawRecordingAsset& v) {
       .take();
 }
 
-RawRecordingAsset Coder<RawRecordingAsset>::decode(const Json& j) {
+RawRecordingAsset Coder<RawRecordingAsset>::decode(JsonValue j) {
   const ObjectReader r(j, "RawRecordingAsset");
   RawRecordingAsset v;
   v.id = r.required<Uuid>("id");

@@ -34,7 +34,7 @@ namespace json {
 template <>
 struct Coder<RawRecordingAsset> {
   static Json encode(const RawRecordingAsset& value);
-  static RawRecordingAsset decode(const Json& j);
+  static RawRecordingAsset decode(JsonValue j);
 };
 }  // namespace json
 

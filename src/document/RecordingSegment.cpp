@@ -14,7 +14,7 @@ Json Coder<RecordingSegment>::encode(const RecordingSegment& v) {
       .take();
 }
 
-RecordingSegment Coder<RecordingSegment>::decode(const Json& j) {
+RecordingSegment Coder<RecordingSegment>::decode(JsonValue j) {
   const ObjectReader r(j, "RecordingSegment");
   RecordingSegment v;
   v.id = r.required<Uuid>("id");

@@ -37,7 +37,7 @@ namespace json {
 template <>
 struct Coder<RecordingSegment> {
   static Json encode(const RecordingSegment& value);
-  static RecordingSegment decode(const Json& j);
+  static RecordingSegment decode(JsonValue j);
 };
 }  // namespace json
 

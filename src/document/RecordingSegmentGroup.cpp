@@ -8,7 +8,7 @@ Json Coder<RecordingSegmentGroup>::encode(const RecordingSegmentGroup& v) {
   return ObjectWriter().required("id", v.id).required("segmentIDs", v.segmentIDs).take();
 }
 
-RecordingSegmentGroup Coder<RecordingSegmentGroup>::decode(const Json& j) {
+RecordingSegmentGroup Coder<RecordingSegmentGroup>::decode(JsonValue j) {
   const ObjectReader r(j, "RecordingSegmentGroup");
   RecordingSegmentGroup v;
   v.id = r.required<Uuid>("id");

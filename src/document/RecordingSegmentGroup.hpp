@@ -20,7 +20,7 @@ namespace json {
 template <>
 struct Coder<RecordingSegmentGroup> {
   static Json encode(const RecordingSegmentGroup& value);
-  static RecordingSegmentGroup decode(const Json& j);
+  static RecordingSegmentGroup decode(JsonValue j);
 };
 }  // namespace json
 

@@ -30,7 +30,7 @@ Json Coder<ShapeClip>::encode(const ShapeClip& v) {
       .take();
 }
 
-ShapeClip Coder<ShapeClip>::decode(const Json& j) {
+ShapeClip Coder<ShapeClip>::decode(JsonValue j) {
   const ObjectReader r(j, "ShapeClip");
   ShapeClip v;
   v.id = r.required<Uuid>("id");

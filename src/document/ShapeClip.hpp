@@ -46,7 +46,7 @@ namespace json {
 template <>
 struct Coder<ShapeClip> {
   static Json encode(const ShapeClip& value);
-  static ShapeClip decode(const Json& j);
+  static ShapeClip decode(JsonValue j);
 };
 }  // namespace json
 

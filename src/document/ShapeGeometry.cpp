@@ -38,7 +38,7 @@ Json Coder<ShapeGeometry>::encode(const ShapeGeometry& value) {
   return makeSingleCase("arrow", ObjectWriter().required("start", arrow.start).required("end", arrow.end).take());
 }
 
-ShapeGeometry Coder<ShapeGeometry>::decode(const Json& j) {
+ShapeGeometry Coder<ShapeGeometry>::decode(JsonValue j) {
   const auto one = singleCase(j, {"frame", "arrow"});
   if (one.name == "frame") {
     const ObjectReader r(one.payload, "ShapeGeometry.frame");

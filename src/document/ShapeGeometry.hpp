@@ -48,7 +48,7 @@ namespace json {
 template <>
 struct Coder<ShapeGeometry> {
   static Json encode(const ShapeGeometry& value);
-  static ShapeGeometry decode(const Json& j);
+  static ShapeGeometry decode(JsonValue j);
 };
 }  // namespace json
 

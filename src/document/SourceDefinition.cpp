@@ -31,7 +31,7 @@ Json Coder<SourceDefinition>::encode(const SourceDefinition& v) {
   return w.take();
 }
 
-SourceDefinition Coder<SourceDefinition>::decode(const Json& j) {
+SourceDefinition Coder<SourceDefinition>::decode(JsonValue j) {
   const ObjectReader r(j, "SourceDefinition");
   SourceDefinition v;
   v.id = r.required<SourceID>("id");

@@ -38,7 +38,7 @@ namespace json {
 template <>
 struct Coder<SourceDefinition> {
   static Json encode(const SourceDefinition& value);
-  static SourceDefinition decode(const Json& j);
+  static SourceDefinition decode(JsonValue j);
 };
 }  // namespace json
 

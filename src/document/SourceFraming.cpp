@@ -19,7 +19,7 @@ Json Coder<SourceFramePosition>::encode(const SourceFramePosition& v) {
   return ObjectWriter().required("x", v.x).required("y", v.y).take();
 }
 
-SourceFramePosition Coder<SourceFramePosition>::decode(const Json& j) {
+SourceFramePosition Coder<SourceFramePosition>::decode(JsonValue j) {
   const ObjectReader r(j, "SourceFramePosition");
   return {r.required<double>("x"), r.required<double>("y")};
 }
@@ -32,7 +32,7 @@ Json Coder<SourceFraming>::encode(const SourceFraming& v) {
       .take();
 }
 
-SourceFraming Coder<SourceFraming>::decode(const Json& j) {
+SourceFraming Coder<SourceFraming>::decode(JsonValue j) {
   const ObjectReader r(j, "SourceFraming");
   SourceFraming v;
   v.fitMode = r.required<SourceFitMode>("fitMode");

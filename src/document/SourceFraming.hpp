@@ -34,13 +34,13 @@ namespace json {
 template <>
 struct Coder<SourceFramePosition> {
   static Json encode(const SourceFramePosition& value);
-  static SourceFramePosition decode(const Json& j);
+  static SourceFramePosition decode(JsonValue j);
 };
 
 template <>
 struct Coder<SourceFraming> {
   static Json encode(const SourceFraming& value);
-  static SourceFraming decode(const Json& j);
+  static SourceFraming decode(JsonValue j);
 };
 }  // namespace json
 

@@ -54,7 +54,7 @@ Json Coder<TimelineActionType>::encode(const TimelineActionType& value) {
       value.payload);
 }
 
-TimelineActionType Coder<TimelineActionType>::decode(const Json& j) {
+TimelineActionType Coder<TimelineActionType>::decode(JsonValue j) {
   const auto one = singleCase(j, {"layout", "zoom", "framing", "popup", "visibility"});
   const std::string typeName = "TimelineActionType." + one.name;  // outlives the reader
   const ObjectReader r(one.payload, typeName);
@@ -71,7 +71,7 @@ Json Coder<TimelineAction>::encode(const TimelineAction& v) {
   return ObjectWriter().required("id", v.id).required("timestamp", v.timestamp).required("type", v.type).take();
 }
 
-TimelineAction Coder<TimelineAction>::decode(const Json& j) {
+TimelineAction Coder<TimelineAction>::decode(JsonValue j) {
   const ObjectReader r(j, "TimelineAction");
   TimelineAction v;
   v.id = r.required<Uuid>("id");

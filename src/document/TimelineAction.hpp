@@ -101,13 +101,13 @@ namespace json {
 template <>
 struct Coder<TimelineActionType> {
   static Json encode(const TimelineActionType& value);
-  static TimelineActionType decode(const Json& j);
+  static TimelineActionType decode(JsonValue j);
 };
 
 template <>
 struct Coder<TimelineAction> {
   static Json encode(const TimelineAction& value);
-  static TimelineAction decode(const Json& j);
+  static TimelineAction decode(JsonValue j);
 };
 }  // namespace json
 

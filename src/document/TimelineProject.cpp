@@ -39,7 +39,7 @@ Json Coder<TimelineProject>::encode(const TimelineProject& v) {
       .take();
 }
 
-TimelineProject Coder<TimelineProject>::decode(const Json& j) {
+TimelineProject Coder<TimelineProject>::decode(JsonValue j) {
   const ObjectReader r(j, "TimelineProject");
   TimelineProject v;
   v.id = r.required<Uuid>("id");

@@ -53,7 +53,7 @@ namespace json {
 template <>
 struct Coder<TimelineProject> {
   static Json encode(const TimelineProject& value);
-  static TimelineProject decode(const Json& j);
+  static TimelineProject decode(JsonValue j);
 };
 }  // namespace json
 

@@ -19,7 +19,7 @@ Json Coder<WatermarkSettings>::encode(const WatermarkSettings& v) {
   return w.take();
 }
 
-WatermarkSettings Coder<WatermarkSettings>::decode(const Json& j) {
+WatermarkSettings Coder<WatermarkSettings>::decode(JsonValue j) {
   const ObjectReader r(j, "WatermarkSettings");
   WatermarkSettings v;
   v.isVisible = r.required<bool>("isVisible");

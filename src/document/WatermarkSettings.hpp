@@ -58,7 +58,7 @@ namespace json {
 template <>
 struct Coder<WatermarkSettings> {
   static Json encode(const WatermarkSettings& value);
-  static WatermarkSettings decode(const Json& j);
+  static WatermarkSettings decode(JsonValue j);
 };
 }  // namespace json
 

@@ -26,7 +26,7 @@ Json Coder<WorkspaceAutosaveSnapshot>::encode(const WorkspaceAutosaveSnapshot& v
       .take();
 }
 
-WorkspaceAutosaveSnapshot Coder<WorkspaceAutosaveSnapshot>::decode(const Json& j) {
+WorkspaceAutosaveSnapshot Coder<WorkspaceAutosaveSnapshot>::decode(JsonValue j) {
   const ObjectReader r(j, "WorkspaceAutosaveSnapshot");
   WorkspaceAutosaveSnapshot v;
   v.metadata = r.required<ProjectMetadata>("metadata");

@@ -56,7 +56,7 @@ namespace json {
 template <>
 struct Coder<WorkspaceAutosaveSnapshot> {
   static Json encode(const WorkspaceAutosaveSnapshot& value);
-  static WorkspaceAutosaveSnapshot decode(const Json& j);
+  static WorkspaceAutosaveSnapshot decode(JsonValue j);
 };
 }  // namespace json
 

@@ -113,7 +113,9 @@ TEST(Json, SingleCaseRequiresExactlyOneKey) {
   const Json zoom = Json::parse(R"({"zoom": {"_0": 1}})");
   const auto one = singleCase(zoom);
   EXPECT_EQ(one.name, "zoom");
-  EXPECT_EQ(one.payload, Json::parse(R"({"_0": 1})"));
+  ASSERT_TRUE(one.payload.isObject());
+  EXPECT_EQ(one.payload.size(), 1U);
+  EXPECT_EQ(Coder<int>::decode(*one.payload.find("_0")), 1);
   for (const char* bad : {R"({})", R"({"a": {}, "b": {}})"}) {
     try {
       const Json j = Json::parse(bad);
@@ -127,7 +129,7 @@ TEST(Json, SingleCaseRequiresExactlyOneKey) {
   const Json outer = Json::parse(R"({"type": {}})");
   try {
     const ObjectReader r(outer, "Outer");
-    singleCase(r.object().at("type"));
+    singleCase(*r.find("type"));
     FAIL();
   } catch (const DecodingError& e) {
     EXPECT_STREQ(e.what(), "Invalid number of keys found, expected one.");
@@ -166,15 +168,15 @@ struct Holder {};
 
 template <>
 struct Coder<Throwing> {
-  static Throwing decode(const Json& j) {
-    const auto form = j.get<bool>() ? DecodingError::MessageForm::fixed : DecodingError::MessageForm::keyPath;
+  static Throwing decode(JsonValue j) {
+    const auto form = j.boolean() ? DecodingError::MessageForm::fixed : DecodingError::MessageForm::keyPath;
     throw DecodingError(DecodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.", form);
   }
 };
 
 template <>
 struct Coder<Holder> {
-  static Holder decode(const Json& j) {
+  static Holder decode(JsonValue j) {
     ObjectReader(j, "Inner").required<Throwing>("member");
     return {};
   }
