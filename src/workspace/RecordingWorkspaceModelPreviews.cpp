@@ -83,6 +83,10 @@ QCoro::Task<void> RecordingWorkspaceModel::stopPreviewOf(SourceID slot) {
 }
 
 void RecordingWorkspaceModel::handleLivePreviewFrame(SourceID slot, const QImage& image) {
+  // A picture queued by a preview just before its slot was cleared arrives after the clear:
+  // an unbound slot shows no picture.
+  const SourceDefinition& bound = slot == SourceID::source1 ? state_.source1 : state_.source2;
+  if (!bound.kind) return;
   mutate(
       state_.sourcePreviewFrames,
       [&](SourcePreviewFrames& frames) {
