@@ -772,7 +772,10 @@ class RecordingWorkspaceModel final : public QObject {
   // -- Playback and media probes (RecordingWorkspaceModelPlayback.cpp) --
 
   // What slot `slot` plays at the cursor (see PlaybackPlans.hpp); none unless the timeline is
-  // editable and the project has a store.
+  // editable and the project has a store. The plans are kept until the timeline or an asset
+  // list changes. Whether a file exists is looked at when an asset list changes, at each start
+  // of playback and at the media check, never per tick: a file removed in between keeps its
+  // piece until then (the canvas's player leaves out a file it cannot open).
   std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const;
   // See PlaybackPlans.hpp, on the current timeline.
   bool segmentContains(const RecordingSegment& segment, double time) const;
@@ -1095,7 +1098,15 @@ class RecordingWorkspaceModel final : public QObject {
   struct AudioWaveformTask {
     bool cancelled = false;
   };
-  PlaybackMedia playbackMedia() const;
+  // The plans' index, made on first use after each change of the timeline, an asset list
+  // or the file locations.
+  const PlaybackPlanIndex& playbackPlans() const;
+  // The location of an existing file named by a package-relative path, from
+  // `mediaFileLocations_` or else looked up on disk and kept there.
+  std::optional<std::filesystem::path> locateMediaFile(std::string_view relativePath) const;
+  // Drops the file locations and the plans' index: on a change of an asset list, at each
+  // start of playback and at the media check, so a playback tick never asks the disk.
+  void forgetMediaFileLocations();
   QCoro::Task<void> runAudioWaveformTask(AudioRecordingAsset asset, int attempt,
                                          std::optional<std::filesystem::path> url,
                                          std::shared_ptr<AudioWaveformTask> task);
@@ -1108,6 +1119,9 @@ class RecordingWorkspaceModel final : public QObject {
   // timeline: a playback tick then costs a search and a short fold.
   mutable std::optional<SortedTimelineActions> sortedActions_;
   std::unique_ptr<MediaProbeWorker> mediaProbes_;  // made on first use; joins its threads when the model goes
+  // Where each recorded file lies, by package-relative path (none: no file there).
+  mutable std::map<std::string, std::optional<std::filesystem::path>, std::less<>> mediaFileLocations_;
+  mutable std::optional<PlaybackPlanIndex> playbackPlans_;
 
   // -- Recording takes: private part --
   // A start under way: what closing needs to cancel it, and an interruption that arrived
