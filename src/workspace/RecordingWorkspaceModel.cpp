@@ -24,6 +24,12 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   // files looked at again.
   connect(this, &RecordingWorkspaceModel::rawAssetsChanged, this, [this] { forgetMediaFileLocations(); });
   connect(this, &RecordingWorkspaceModel::audioAssetsChanged, this, [this] { forgetMediaFileLocations(); });
+  // Audio input that becomes enabled asks the sound server about the microphone again.
+  connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
+    const bool enabled = isAudioInputEnabled();
+    if (enabled && !wasAudioInputEnabled_) refreshPermissions();
+    wasAudioInputEnabled_ = enabled;
+  });
   restoreAutosave();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/CaptureServices.hpp"
+#include "concurrency/MainThreadQueue.hpp"
 #include "document/PlaybackClip.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "document/SortedTimelineActions.hpp"
@@ -691,9 +692,22 @@ class RecordingWorkspaceModel final : public QObject {
   // The displays, the windows, then the cameras, as the catalogue gives them now.
   CaptureSourceOptions loadSourceOptions();
 
-  // The four rows of the permission panel, from the grants as they are now (each read asks
-  // the platform: an X and a PulseAudio connection). Never cached.
+  // The four rows of the permission panel. Screen Recording, Accessibility and the camera are
+  // read from the platform at each call (an X connection, the video nodes); the microphone is
+  // the sound server's last answer (`microphoneAuthorization`), so a read never waits for the
+  // sound server. Before its first answer the microphone counts as granted: nothing says
+  // otherwise yet, and a start asks again before it records.
   std::vector<WorkspacePermissionItem> permissionItems();
+  // The sound server's last answer about the microphone; none before the first.
+  std::optional<CaptureAuthorization> microphoneAuthorization() const { return microphoneAuthorization_; }
+  // Asks the sound server about the microphone again, on the permission checks' thread; the
+  // answer is stored from the event loop, with `microphoneAuthorizationChanged` when it
+  // differs. Asked while an answer is awaited, it asks once more after that answer. The
+  // popover's opening and every check call it; the model itself does when audio input becomes
+  // enabled. A check of the microphone and a start's gate store the answer they got.
+  void refreshPermissions();
+  // Whether an answer of the sound server is awaited.
+  bool isRefreshingPermissions() const { return isReadingMicrophone_; }
   // Checks one permission and asks for it where that is possible; `captureStatus` tells how
   // it went ("Checking camera access", then "Camera ready" or "Camera required" with the
   // camera privacy pane requested). A granted camera refreshes the previews. Accessibility
@@ -962,6 +976,7 @@ class RecordingWorkspaceModel final : public QObject {
   void source1Changed();
   void source2Changed();
   void selectedAudioInputChanged();
+  void microphoneAuthorizationChanged();
   void sourceOptionsChanged();
   void audioInputOptionsChanged();
   void isRefreshingSourceOptionsChanged();
@@ -1138,6 +1153,18 @@ class RecordingWorkspaceModel final : public QObject {
   std::optional<WorkspaceClock::TimePoint> takeStartedAt_;
   double takeStartTime_ = 0;
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
+
+  // -- Permissions: private part --
+  // Stores the outcome of a microphone check: granted without a failure, denied for a
+  // refusal, unreachable for any other failure.
+  void storeMicrophoneAnswer(const std::exception_ptr& failure);
+  std::optional<CaptureAuthorization> microphoneAuthorization_;
+  bool isReadingMicrophone_ = false;
+  bool readsMicrophoneAgain_ = false;
+  bool wasAudioInputEnabled_ = false;  // to ask again when audio input becomes enabled
+  // Where the sound server's answers come back. Declared last: it goes first, and an answer
+  // that has not arrived then is dropped.
+  MainThreadQueue permissionAnswers_;
 };
 
 }  // namespace vorna

@@ -102,6 +102,8 @@ class ControlCenterView : public QWidget {
   void exportClicked();
   void inversionClicked();
   void permissionTileActivated(PermissionKind id);
+  // Puts tiles of `items` into the open permission popover, unless it shows them already.
+  void showPermissionTiles(const std::vector<PermissionTileItem>& items);
 
   ControlCenterBinding binding_;
   bool isAudioInputPickerPresented_ = false;
