@@ -17,14 +17,6 @@ namespace {
 
 using test::boundSource;
 
-// Saves a grab as NAME.png into VORNA_TEST_GRAB_DIR, when set, for a person to look at.
-void saveGrab(const QImage& grab, const QString& name) {
-  const QString folder = qEnvironmentVariable("VORNA_TEST_GRAB_DIR");
-  if (folder.isEmpty()) return;
-  QDir().mkpath(folder);
-  grab.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 class CanvasModelHostTest : public test::WorkspaceModelTest {
  protected:
   std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
@@ -334,7 +326,7 @@ TEST_F(BoundCanvasTest, ClickingAShapeSelectsItAndLeavesTheCursor) {
   EXPECT_EQ(model->currentTime(), 5);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas.view.inputs().selectedShapeID, shape.id);
-  saveGrab(canvas.grabCanvas(), QStringLiteral("canvas-on-model-shape-selected"));
+  test::saveGrabForReview(canvas.grabCanvas(), QStringLiteral("canvas-on-model-shape-selected"));
 
   // A click beside it, with the shape selected, clears the selection.
   QTest::mouseClick(&canvas.view, Qt::LeftButton, {}, canvas.toWidget({20, 600}));
