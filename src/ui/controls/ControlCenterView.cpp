@@ -185,17 +185,7 @@ QWidget* ControlCenterView::makeSections() {
   return scrollArea_;
 }
 
-void ControlCenterView::scheduleRefresh() {
-  if (isRefreshScheduled_) return;
-  isRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        isRefreshScheduled_ = false;
-        refreshNow();
-      },
-      Qt::QueuedConnection);
-}
+void ControlCenterView::scheduleRefresh() { nextTurnRefresh_.schedule(); }
 
 void ControlCenterView::refreshNow() {
   if (!binding_.read) return;

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include "ui/controls/ControlCenterInputs.hpp"
+#include "ui/controls/NextTurnRefresh.hpp"
 #include "ui/style/Popover.hpp"
 
 class QLabel;
@@ -108,7 +109,7 @@ class ControlCenterView : public QWidget {
   ControlCenterBinding binding_;
   bool isAudioInputPickerPresented_ = false;
   bool isPermissionPopoverPresented_ = false;
-  bool isRefreshScheduled_ = false;
+  NextTurnRefresh nextTurnRefresh_{*this, [this] { refreshNow(); }};
 
   QLabel* elapsedTime_ = nullptr;
   QProgressBar* progress_ = nullptr;
