@@ -260,20 +260,29 @@ TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChang
   ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
   EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 5);
 
-  // With the file gone a new search finds nothing; a change of the composition reuses the
-  // clip, a move of the cursor searches again.
+  // A change of the composition reuses the clip (its time stays), a move of the cursor finds
+  // it again. The model looks at the files when playback starts: with the file gone, the
+  // first tick of playback finds nothing.
   std::filesystem::remove(store->packageURL() / "Assets" / "take.mp4");
   CompositionState c = model->compositionState();
   c.isInverted = true;
   model->setCompositionState(c);
   QCoreApplication::processEvents();
   ASSERT_TRUE(canvas.view.inputs().composition.isInverted);
-  EXPECT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 5);
 
   model->setPlaybackTime(6);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas.view.inputs().previewTimestamp, 6);
+  ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 6);
+
+  model->togglePlayback();
+  clock.advance(std::chrono::milliseconds(33));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(canvas.view.inputs().source1PlaybackClip);
+  model->togglePlayback();
 }
 
 TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtRelease) {
