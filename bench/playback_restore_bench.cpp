@@ -1,8 +1,9 @@
 // links: vorna_workspace
 // Playback and restore costs: one playback tick on a timeline of 10,000 live changes (against
 // evaluating it the old way, sorting the actions on every call), the waveform of a one-hour
-// AAC file (time, and how far the resident memory rises above where it started), and the
-// restore of a package with 500 raw takes and the check of their media.
+// AAC file (time, and how far the resident memory rises above where it started), the
+// restore of a package with 500 raw takes and the check of their media, and a playback tick
+// over those 500 takes with the plans the canvas and the timeline's audio read at each tick.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -224,6 +225,33 @@ void BM_MediaCheckOf500Takes(benchmark::State& state) {
   if (workspace.model.rawAssets().size() != 500) state.SkipWithError("takes were dropped");
 }
 BENCHMARK(BM_MediaCheckOf500Takes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One playback tick over 500 takes as the views meet it: the cursor moves, then the canvas
+// reads both slots' plans and the timeline its audio plan.
+void BM_PlaybackTickWithPlansOf500Takes(benchmark::State& state) {
+  application();
+  const RecordedPackage package;
+  Workspace workspace(package.store());
+  RecordingWorkspaceModel& model = workspace.model;
+  runCheck(model);
+  model.seek(0);
+  model.startPlayback();
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    workspace.clock.advance(33ms);
+    if (model.playbackTime() > 990) {
+      model.seek(0);
+      model.startPlayback();
+    }
+    model.playbackTick();
+    const std::optional<SourcePlaybackClip> source1 = model.sourcePlaybackClip(SourceID::source1);
+    benchmark::DoNotOptimize(model.sourcePlaybackClip(SourceID::source2));
+    benchmark::DoNotOptimize(model.audioPlaybackClips());
+    pieces = source1 ? source1->segments.size() : 0;
+  }
+  if (pieces != 500) state.SkipWithError("the plan lost takes");
+}
+BENCHMARK(BM_PlaybackTickWithPlansOf500Takes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorna

@@ -9,21 +9,9 @@ namespace vorna {
 
 namespace {
 
-double segmentLength(const TimelineProject& timeline, const RecordingSegment& segment) {
-  return std::max(0.0, segment.effectiveEnd(timeline.duration) - segment.startTime);
-}
-
-template <class Asset>
-bool belongsTo(const Asset& asset, const Uuid& key) {
-  return asset.segmentID && *asset.segmentID == key;
-}
-
-// The first of `assets` that passes `select` and belongs to `key`.
-template <class Asset, class Select>
-const Asset* firstBelonging(const std::vector<Asset>& assets, const Uuid& key, Select select) {
-  const auto found =
-      std::find_if(assets.begin(), assets.end(), [&](const Asset& a) { return select(a) && belongsTo(a, key); });
-  return found == assets.end() ? nullptr : &*found;
+// The segment's length on a timeline of `duration` (an open segment ends there).
+double segmentLength(const RecordingSegment& segment, double duration) {
+  return std::max(0.0, segment.effectiveEnd(duration) - segment.startTime);
 }
 
 }  // namespace
@@ -36,67 +24,95 @@ bool segmentContains(const TimelineProject& timeline, const RecordingSegment& se
   return time == end && !timeline.segments.empty() && timeline.segments.back().id == segment.id;
 }
 
-std::optional<SourcePlaybackClip> sourcePlaybackClip(const PlaybackMedia& media, SourceID slot, double time) {
+PlaybackPlanIndex::PlaybackPlanIndex(const PlaybackMedia& media)
+    : duration_(media.timeline.duration), volumeBlocks_(media.timeline.audioVolumeBlocks) {
   const TimelineProject& timeline = media.timeline;
-  if (std::fabs(time - timeline.duration) <= kAutosnapThreshold) return std::nullopt;
-  const auto ofSlot = [slot](const RawRecordingAsset& asset) { return asset.sourceID == slot; };
-
-  SourcePlaybackClip clip{.sourceID = slot, .segments = {}, .timelineTime = time, .sourceAspectRatio = std::nullopt};
-  for (const RecordingSegment& segment : timeline.segments) {
-    const RawRecordingAsset* asset = firstBelonging(media.rawAssets, segmentMediaKey(segment), ofSlot);
-    if (asset == nullptr) continue;
-    const double length = segmentLength(timeline, segment);
-    if (!(length > 0)) continue;
-    std::optional<std::filesystem::path> url = media.locate(asset->relativePath);
-    if (!url) continue;
-    clip.segments.push_back({asset->id, std::move(*url), segment.startTime, length, segment.mediaStartTime});
+  const auto located = [&](const auto& asset) {
+    return LocatedAsset{asset.id, media.locate(asset.relativePath), std::nullopt};
+  };
+  // One pass over each list: the first asset of a kind under a key wins.
+  for (const RawRecordingAsset& asset : media.rawAssets) {
+    if (!asset.segmentID) continue;
+    std::optional<LocatedAsset>& first =
+        asset.sourceID == SourceID::source1 ? media_[*asset.segmentID].source1 : media_[*asset.segmentID].source2;
+    if (first) continue;
+    first = located(asset);
+    first->sourceAspectRatio = asset.sourceAspectRatio;
   }
-  if (clip.segments.empty()) return std::nullopt;
-
-  const auto underCursor = std::find_if(timeline.segments.begin(), timeline.segments.end(),
-                                        [&](const RecordingSegment& s) { return segmentContains(timeline, s, time); });
-  const RawRecordingAsset* current = nullptr;
-  if (underCursor != timeline.segments.end()) {
-    current = firstBelonging(media.rawAssets, segmentMediaKey(*underCursor), ofSlot);
-  } else {
+  for (const AudioRecordingAsset& asset : media.audioAssets) {
+    if (!asset.segmentID) continue;
+    std::optional<LocatedAsset>& first = media_[*asset.segmentID].audio;
+    if (!first) first = located(asset);
+  }
+  for (SourceID id : {SourceID::source1, SourceID::source2}) {
+    SlotPlan& slot = id == SourceID::source1 ? source1_ : source2_;
     const auto unsegmented = std::find_if(media.rawAssets.begin(), media.rawAssets.end(),
-                                          [&](const RawRecordingAsset& a) { return ofSlot(a) && !a.segmentID; });
-    if (unsegmented != media.rawAssets.end()) current = &*unsegmented;
+                                          [&](const RawRecordingAsset& a) { return a.sourceID == id && !a.segmentID; });
+    if (unsegmented != media.rawAssets.end()) slot.unsegmentedAspect = unsegmented->sourceAspectRatio;
   }
-  if (current != nullptr && current->sourceAspectRatio) {
-    clip.sourceAspectRatio = current->sourceAspectRatio;
-  } else {
+
+  spans_.reserve(timeline.segments.size());
+  for (const RecordingSegment& segment : timeline.segments) {
+    spans_.push_back({segment.startTime, segment.effectiveEnd(timeline.duration)});
+    const auto key = media_.find(segmentMediaKey(segment));
+    const KeyMedia* keyMedia = key == media_.end() ? nullptr : &key->second;
+    const double length = segmentLength(segment, timeline.duration);
+    for (SourceID id : {SourceID::source1, SourceID::source2}) {
+      SlotPlan& slot = id == SourceID::source1 ? source1_ : source2_;
+      const std::optional<LocatedAsset>* asset = keyMedia == nullptr       ? nullptr
+                                                 : id == SourceID::source1 ? &keyMedia->source1
+                                                                           : &keyMedia->source2;
+      const bool hasAsset = asset != nullptr && asset->has_value();
+      slot.segmentAspects.push_back(hasAsset ? (*asset)->sourceAspectRatio : std::nullopt);
+      if (hasAsset && length > 0 && (*asset)->url)
+        slot.pieces.push_back({(*asset)->id, *(*asset)->url, segment.startTime, length, segment.mediaStartTime});
+    }
+    if (std::optional<AudioPlaybackSegmentClip> piece = audioPlaybackSegmentClip(segment))
+      audioPieces_.push_back(std::move(*piece));
+  }
+
+  for (SlotPlan* slot : {&source1_, &source2_}) {
     const auto played = std::find_if(media.rawAssets.begin(), media.rawAssets.end(), [&](const RawRecordingAsset& a) {
-      return std::any_of(clip.segments.begin(), clip.segments.end(),
+      return std::any_of(slot->pieces.begin(), slot->pieces.end(),
                          [&](const SourcePlaybackSegmentClip& piece) { return piece.assetID == a.id; });
     });
-    if (played != media.rawAssets.end()) clip.sourceAspectRatio = played->sourceAspectRatio;
+    if (played != media.rawAssets.end()) slot->playedAspect = played->sourceAspectRatio;
   }
-  return clip;
 }
 
-std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const PlaybackMedia& media,
-                                                                 const RecordingSegment& segment) {
-  const AudioRecordingAsset* asset =
-      firstBelonging(media.audioAssets, segmentMediaKey(segment), [](const AudioRecordingAsset&) { return true; });
-  if (asset == nullptr) return std::nullopt;
-  const double length = segmentLength(media.timeline, segment);
-  if (!(length > 0)) return std::nullopt;
-  std::optional<std::filesystem::path> url = media.locate(asset->relativePath);
-  if (!url) return std::nullopt;
-  return AudioPlaybackSegmentClip{asset->id,         segment.id, std::move(*url),
-                                  segment.startTime, length,     segment.mediaStartTime};
+std::optional<std::size_t> PlaybackPlanIndex::segmentAt(double time) const {
+  for (std::size_t i = 0; i < spans_.size(); ++i) {
+    const SegmentSpan& span = spans_[i];
+    if ((span.start <= time && time < span.end) || (time == span.end && i + 1 == spans_.size())) return i;
+  }
+  return std::nullopt;
 }
 
-std::optional<AudioPlaybackClip> audioPlaybackClip(const PlaybackMedia& media, double time, bool isMuted) {
-  AudioPlaybackClip clip{
-      .segments = {}, .volumeBlocks = media.timeline.audioVolumeBlocks, .timelineTime = time, .isMuted = isMuted};
-  for (const RecordingSegment& segment : media.timeline.segments) {
-    if (std::optional<AudioPlaybackSegmentClip> piece = audioPlaybackSegmentClip(media, segment))
-      clip.segments.push_back(std::move(*piece));
-  }
-  if (clip.segments.empty()) return std::nullopt;
-  return clip;
+std::optional<SourcePlaybackClip> PlaybackPlanIndex::sourcePlaybackClip(SourceID slot, double time) const {
+  if (std::fabs(time - duration_) <= kAutosnapThreshold) return std::nullopt;
+  const SlotPlan& slotPlan = plan(slot);
+  if (slotPlan.pieces.empty()) return std::nullopt;
+  const std::optional<std::size_t> underCursor = segmentAt(time);
+  std::optional<double> aspect = underCursor ? slotPlan.segmentAspects[*underCursor] : slotPlan.unsegmentedAspect;
+  if (!aspect) aspect = slotPlan.playedAspect;
+  return SourcePlaybackClip{
+      .sourceID = slot, .segments = slotPlan.pieces, .timelineTime = time, .sourceAspectRatio = aspect};
+}
+
+std::optional<AudioPlaybackSegmentClip> PlaybackPlanIndex::audioPlaybackSegmentClip(
+    const RecordingSegment& segment) const {
+  const auto key = media_.find(segmentMediaKey(segment));
+  if (key == media_.end() || !key->second.audio) return std::nullopt;
+  const LocatedAsset& asset = *key->second.audio;
+  const double length = segmentLength(segment, duration_);
+  if (!(length > 0) || !asset.url) return std::nullopt;
+  return AudioPlaybackSegmentClip{asset.id, segment.id, *asset.url, segment.startTime, length, segment.mediaStartTime};
+}
+
+std::optional<AudioPlaybackClip> PlaybackPlanIndex::audioPlaybackClip(double time, bool isMuted) const {
+  if (audioPieces_.empty()) return std::nullopt;
+  return AudioPlaybackClip{
+      .segments = audioPieces_, .volumeBlocks = volumeBlocks_, .timelineTime = time, .isMuted = isMuted};
 }
 
 std::vector<ShapeClip> visibleShapes(const TimelineProject& timeline, const std::optional<Uuid>& selectedShapeID,

@@ -2,7 +2,8 @@
 
 // The plans that the preview canvas and the timeline's audio player play the recorded
 // timeline from, and the shapes shown at the cursor. Pure functions of the timeline, the
-// asset lists and a file locator; the workspace model calls them with its own state.
+// asset lists and a file locator; the workspace model calls them with its own state and
+// keeps the plans' index until the timeline or an asset list changes.
 //
 // Segment key: a recording segment plays the media recorded under its `sourceSegmentID` when
 // it has one (a part split off or moved keeps its origin's media), else under its own `id`;
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "document/AudioRecordingAsset.hpp"
@@ -40,22 +42,66 @@ Uuid segmentMediaKey(const RecordingSegment& segment);
 // while open), the end itself only for the last segment of the timeline's list.
 bool segmentContains(const TimelineProject& timeline, const RecordingSegment& segment, double time);
 
-// What slot `slot` plays with the cursor at `time`: one piece per segment whose first asset
-// of the slot exists as a file and whose length is above 0, in the timeline's order. None
-// within kAutosnapThreshold of the timeline's end (the live preview shows there) or without
-// pieces. The aspect ratio is that of the slot's asset of the segment under the cursor (with
-// no segment there, of its first asset without a segment), else that of the first asset a
-// piece plays.
-std::optional<SourcePlaybackClip> sourcePlaybackClip(const PlaybackMedia& media, SourceID slot, double time);
+// The part of the plans that does not move with the cursor, made once from the timeline and
+// the asset lists: each segment's media by its key, each slot's pieces and the audio pieces,
+// with the files already located. A playback tick then costs a walk over the segments' times
+// and a copy of the pieces. Holds copies only: it stays valid when the model's lists change,
+// but describes them as they were.
+class PlaybackPlanIndex {
+ public:
+  explicit PlaybackPlanIndex(const PlaybackMedia& media);
 
-// The audio piece of one segment: its first audio asset, when that exists as a file and the
-// segment's length is above 0.
-std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const PlaybackMedia& media,
-                                                                 const RecordingSegment& segment);
+  // What slot `slot` plays with the cursor at `time`: one piece per segment whose first asset
+  // of the slot exists as a file and whose length is above 0, in the timeline's order. None
+  // within kAutosnapThreshold of the timeline's end (the live preview shows there) or without
+  // pieces. The aspect ratio is that of the slot's asset of the segment under the cursor (with
+  // no segment there, of its first asset without a segment), else that of the first asset a
+  // piece plays.
+  std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot, double time) const;
 
-// The timeline's audio: the piece of every segment that has one, the volume blocks, the
-// cursor and the mute switch; none without pieces.
-std::optional<AudioPlaybackClip> audioPlaybackClip(const PlaybackMedia& media, double time, bool isMuted);
+  // The audio piece of `segment`: the first audio asset recorded under its key, when that
+  // exists as a file and the segment's length on the indexed timeline is above 0.
+  std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const RecordingSegment& segment) const;
+
+  // The timeline's audio: the piece of every segment that has one, the volume blocks, the
+  // cursor and the mute switch; none without pieces.
+  std::optional<AudioPlaybackClip> audioPlaybackClip(double time, bool isMuted) const;
+
+ private:
+  struct LocatedAsset {
+    Uuid id;
+    std::optional<std::filesystem::path> url;  // none: no file
+    std::optional<double> sourceAspectRatio;
+  };
+  // The first asset of each kind recorded under one segment key.
+  struct KeyMedia {
+    std::optional<LocatedAsset> source1;
+    std::optional<LocatedAsset> source2;
+    std::optional<LocatedAsset> audio;
+  };
+  struct SlotPlan {
+    std::vector<SourcePlaybackSegmentClip> pieces;
+    std::vector<std::optional<double>> segmentAspects;  // by segment, of the slot's asset of its key
+    std::optional<double> unsegmentedAspect;            // of the slot's first asset without a segment
+    std::optional<double> playedAspect;                 // of the first asset a piece plays
+  };
+  struct SegmentSpan {
+    double start = 0;
+    double end = 0;
+  };
+
+  const SlotPlan& plan(SourceID slot) const { return slot == SourceID::source1 ? source1_ : source2_; }
+  // The index of the segment under `time`, by `segmentContains`.
+  std::optional<std::size_t> segmentAt(double time) const;
+
+  double duration_ = 0;
+  std::vector<SegmentSpan> spans_;  // the timeline's segments, in its order
+  std::unordered_map<Uuid, KeyMedia> media_;
+  SlotPlan source1_;
+  SlotPlan source2_;
+  std::vector<AudioPlaybackSegmentClip> audioPieces_;
+  std::vector<AudioVolumeBlock> volumeBlocks_;
+};
 
 // The shapes to draw at `time`: those visible then, and the selected one wherever it lies,
 // by `creationOrder` (equal orders keep the list's order).

@@ -16,7 +16,20 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       managers_(services.capture),
       projectStore_(std::move(projectStore)) {
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
-  connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] { sortedActions_.reset(); });
+  connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
+    sortedActions_.reset();
+    playbackPlans_.reset();
+  });
+  // The playback plans follow the timeline and the asset lists; a new asset list has its
+  // files looked at again.
+  connect(this, &RecordingWorkspaceModel::rawAssetsChanged, this, [this] { forgetMediaFileLocations(); });
+  connect(this, &RecordingWorkspaceModel::audioAssetsChanged, this, [this] { forgetMediaFileLocations(); });
+  // Audio input that becomes enabled asks the sound server about the microphone again.
+  connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
+    const bool enabled = isAudioInputEnabled();
+    if (enabled && !wasAudioInputEnabled_) refreshPermissions();
+    wasAudioInputEnabled_ = enabled;
+  });
   restoreAutosave();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/CaptureServices.hpp"
+#include "concurrency/MainThreadQueue.hpp"
 #include "document/PlaybackClip.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "document/SortedTimelineActions.hpp"
@@ -691,9 +692,22 @@ class RecordingWorkspaceModel final : public QObject {
   // The displays, the windows, then the cameras, as the catalogue gives them now.
   CaptureSourceOptions loadSourceOptions();
 
-  // The four rows of the permission panel, from the grants as they are now (each read asks
-  // the platform: an X and a PulseAudio connection). Never cached.
+  // The four rows of the permission panel. Screen Recording, Accessibility and the camera are
+  // read from the platform at each call (an X connection, the video nodes); the microphone is
+  // the sound server's last answer (`microphoneAuthorization`), so a read never waits for the
+  // sound server. Before its first answer the microphone counts as granted: nothing says
+  // otherwise yet, and a start asks again before it records.
   std::vector<WorkspacePermissionItem> permissionItems();
+  // The sound server's last answer about the microphone; none before the first.
+  std::optional<CaptureAuthorization> microphoneAuthorization() const { return microphoneAuthorization_; }
+  // Asks the sound server about the microphone again, on the permission checks' thread; the
+  // answer is stored from the event loop, with `microphoneAuthorizationChanged` when it
+  // differs. Asked while an answer is awaited, it asks once more after that answer. The
+  // popover's opening and every check call it; the model itself does when audio input becomes
+  // enabled. A check of the microphone and a start's gate store the answer they got.
+  void refreshPermissions();
+  // Whether an answer of the sound server is awaited.
+  bool isRefreshingPermissions() const { return isReadingMicrophone_; }
   // Checks one permission and asks for it where that is possible; `captureStatus` tells how
   // it went ("Checking camera access", then "Camera ready" or "Camera required" with the
   // camera privacy pane requested). A granted camera refreshes the previews. Accessibility
@@ -772,7 +786,10 @@ class RecordingWorkspaceModel final : public QObject {
   // -- Playback and media probes (RecordingWorkspaceModelPlayback.cpp) --
 
   // What slot `slot` plays at the cursor (see PlaybackPlans.hpp); none unless the timeline is
-  // editable and the project has a store.
+  // editable and the project has a store. The plans are kept until the timeline or an asset
+  // list changes. Whether a file exists is looked at when an asset list changes, at each start
+  // of playback and at the media check, never per tick: a file removed in between keeps its
+  // piece until then (the canvas's player leaves out a file it cannot open).
   std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const;
   // See PlaybackPlans.hpp, on the current timeline.
   bool segmentContains(const RecordingSegment& segment, double time) const;
@@ -961,6 +978,7 @@ class RecordingWorkspaceModel final : public QObject {
   void source1Changed();
   void source2Changed();
   void selectedAudioInputChanged();
+  void microphoneAuthorizationChanged();
   void sourceOptionsChanged();
   void audioInputOptionsChanged();
   void isRefreshingSourceOptionsChanged();
@@ -1097,7 +1115,15 @@ class RecordingWorkspaceModel final : public QObject {
   struct AudioWaveformTask {
     bool cancelled = false;
   };
-  PlaybackMedia playbackMedia() const;
+  // The plans' index, made on first use after each change of the timeline, an asset list
+  // or the file locations.
+  const PlaybackPlanIndex& playbackPlans() const;
+  // The location of an existing file named by a package-relative path, from
+  // `mediaFileLocations_` or else looked up on disk and kept there.
+  std::optional<std::filesystem::path> locateMediaFile(std::string_view relativePath) const;
+  // Drops the file locations and the plans' index: on a change of an asset list, at each
+  // start of playback and at the media check, so a playback tick never asks the disk.
+  void forgetMediaFileLocations();
   QCoro::Task<void> runAudioWaveformTask(AudioRecordingAsset asset, int attempt,
                                          std::optional<std::filesystem::path> url,
                                          std::shared_ptr<AudioWaveformTask> task);
@@ -1110,6 +1136,9 @@ class RecordingWorkspaceModel final : public QObject {
   // timeline: a playback tick then costs a search and a short fold.
   mutable std::optional<SortedTimelineActions> sortedActions_;
   std::unique_ptr<MediaProbeWorker> mediaProbes_;  // made on first use; joins its threads when the model goes
+  // Where each recorded file lies, by package-relative path (none: no file there).
+  mutable std::map<std::string, std::optional<std::filesystem::path>, std::less<>> mediaFileLocations_;
+  mutable std::optional<PlaybackPlanIndex> playbackPlans_;
 
   // -- Recording takes: private part --
   // A start under way: what closing needs to cancel it, and an interruption that arrived
@@ -1126,6 +1155,18 @@ class RecordingWorkspaceModel final : public QObject {
   std::optional<WorkspaceClock::TimePoint> takeStartedAt_;
   double takeStartTime_ = 0;
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
+
+  // -- Permissions: private part --
+  // Stores the outcome of a microphone check: granted without a failure, denied for a
+  // refusal, unreachable for any other failure.
+  void storeMicrophoneAnswer(const std::exception_ptr& failure);
+  std::optional<CaptureAuthorization> microphoneAuthorization_;
+  bool isReadingMicrophone_ = false;
+  bool readsMicrophoneAgain_ = false;
+  bool wasAudioInputEnabled_ = false;  // to ask again when audio input becomes enabled
+  // Where the sound server's answers come back. Declared last: it goes first, and an answer
+  // that has not arrived then is dropped.
+  MainThreadQueue permissionAnswers_;
 };
 
 }  // namespace vorna

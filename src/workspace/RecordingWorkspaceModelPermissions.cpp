@@ -1,13 +1,14 @@
 #include <QPointer>
 #include <exception>
+#include <utility>
 
 #include "capture/CapturePermissionError.hpp"
 #include "concurrency/Promises.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/WorkspaceErrorText.hpp"
 
-// The permission panel's rows and checks. On Linux the camera and microphone are granted or
-// refused without a prompt, screen capture needs a reachable X server, and accessibility is
+// The permission panel's rows and checks, and the microphone's answer that the rows show. On Linux the camera and
+// microphone are granted or refused without a prompt, screen capture needs a reachable X server, and accessibility is
 // the window system letting us move other windows; the privacy panes are recorded, not
 // opened (PrivacySettingsPanes.hpp).
 
@@ -19,7 +20,8 @@ std::vector<WorkspacePermissionItem> RecordingWorkspaceModel::permissionItems() 
   inputs.screenRecordingGranted = service.screenCaptureAccessGranted();
   inputs.accessibilityGranted = services_.capture.windowControl().isTrusted();
   inputs.cameraGranted = service.cameraAuthorization() == CaptureAuthorization::granted;
-  inputs.microphoneGranted = service.microphoneAuthorization() == CaptureAuthorization::granted;
+  inputs.microphoneGranted =
+      microphoneAuthorization_.value_or(CaptureAuthorization::granted) == CaptureAuthorization::granted;
   inputs.hasScreenSource = hasScreenSource();
   inputs.hasWindowSource = hasWindowSource();
   inputs.hasCameraSource = hasCameraSource();
@@ -27,8 +29,46 @@ std::vector<WorkspacePermissionItem> RecordingWorkspaceModel::permissionItems() 
   return workspacePermissionItems(inputs);
 }
 
+void RecordingWorkspaceModel::refreshPermissions() {
+  if (isReadingMicrophone_) {
+    readsMicrophoneAgain_ = true;
+    return;
+  }
+  isReadingMicrophone_ = true;
+  permissionAnswers_.whenFinished(services_.capture.permissions().requestMicrophoneAccess(),
+                                  [this](QFuture<void> answer) {
+                                    std::exception_ptr failure;
+                                    try {
+                                      answer.waitForFinished();  // rethrows the check's failure
+                                    } catch (...) {
+                                      failure = std::current_exception();
+                                    }
+                                    isReadingMicrophone_ = false;
+                                    storeMicrophoneAnswer(failure);
+                                    if (std::exchange(readsMicrophoneAgain_, false)) refreshPermissions();
+                                  });
+}
+
+void RecordingWorkspaceModel::storeMicrophoneAnswer(const std::exception_ptr& failure) {
+  CaptureAuthorization answer = CaptureAuthorization::granted;
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CapturePermissionError&) {
+      answer = CaptureAuthorization::denied;
+    } catch (...) {
+      answer = CaptureAuthorization::unreachable;
+    }
+  }
+  if (microphoneAuthorization_ == answer) return;
+  microphoneAuthorization_ = answer;
+  emit microphoneAuthorizationChanged();
+}
+
 QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionItem::ID id) {
   const CapturePermissions& permissions = services_.capture.permissions();
+  // The microphone's check below answers for itself.
+  if (id != WorkspacePermissionItem::ID::microphone) refreshPermissions();
   switch (id) {
     case WorkspacePermissionItem::ID::screenRecording: {
       setCaptureStatus("Checking Screen Recording access");
@@ -73,6 +113,7 @@ QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionIt
         failure = std::current_exception();
       }
       if (!self) co_return;
+      storeMicrophoneAnswer(failure);
       if (!failure) {
         setCaptureStatus("Microphone ready");
         co_return;

@@ -28,19 +28,34 @@ std::optional<std::filesystem::path> RecordingWorkspaceModel::mediaFileURL(std::
   return projectStore_->paths().resolve(relativePath);
 }
 
-PlaybackMedia RecordingWorkspaceModel::playbackMedia() const {
-  return PlaybackMedia{state_.timeline, state_.rawAssets, state_.audioAssets,
-                       [this](std::string_view relativePath) -> std::optional<std::filesystem::path> {
-                         std::optional<std::filesystem::path> url = mediaFileURL(relativePath);
-                         std::error_code error;
-                         if (!url || !std::filesystem::is_regular_file(*url, error)) return std::nullopt;
-                         return url;
-                       }};
+// Each file is looked at once until the locations are forgotten (`forgetMediaFileLocations`).
+std::optional<std::filesystem::path> RecordingWorkspaceModel::locateMediaFile(std::string_view relativePath) const {
+  const auto known = mediaFileLocations_.find(relativePath);
+  if (known != mediaFileLocations_.end()) return known->second;
+  std::optional<std::filesystem::path> url = mediaFileURL(relativePath);
+  std::error_code error;
+  if (url && !std::filesystem::is_regular_file(*url, error)) url.reset();
+  mediaFileLocations_.emplace(std::string(relativePath), url);
+  return url;
+}
+
+void RecordingWorkspaceModel::forgetMediaFileLocations() {
+  mediaFileLocations_.clear();
+  playbackPlans_.reset();
+}
+
+const PlaybackPlanIndex& RecordingWorkspaceModel::playbackPlans() const {
+  if (!playbackPlans_) {
+    playbackPlans_.emplace(
+        PlaybackMedia{state_.timeline, state_.rawAssets, state_.audioAssets,
+                      [this](std::string_view relativePath) { return locateMediaFile(relativePath); }});
+  }
+  return *playbackPlans_;
 }
 
 std::optional<SourcePlaybackClip> RecordingWorkspaceModel::sourcePlaybackClip(SourceID slot) const {
   if (!isTimelineEditable() || !projectStore_) return std::nullopt;
-  return vorna::sourcePlaybackClip(playbackMedia(), slot, state_.playbackTime);
+  return playbackPlans().sourcePlaybackClip(slot, state_.playbackTime);
 }
 
 bool RecordingWorkspaceModel::segmentContains(const RecordingSegment& segment, double time) const {
@@ -53,13 +68,13 @@ std::vector<ShapeClip> RecordingWorkspaceModel::visibleShapes() const {
 
 std::optional<AudioPlaybackClip> RecordingWorkspaceModel::audioPlaybackClips() const {
   if (!isTimelineEditable() || !projectStore_ || state_.audioAssets.empty()) return std::nullopt;
-  return vorna::audioPlaybackClip(playbackMedia(), state_.playbackTime, state_.isAudioMuted);
+  return playbackPlans().audioPlaybackClip(state_.playbackTime, state_.isAudioMuted);
 }
 
 std::optional<AudioPlaybackSegmentClip> RecordingWorkspaceModel::audioPlaybackSegmentClip(
     const RecordingSegment& segment) const {
   if (!projectStore_) return std::nullopt;
-  return vorna::audioPlaybackSegmentClip(playbackMedia(), segment);
+  return playbackPlans().audioPlaybackSegmentClip(segment);
 }
 
 std::optional<double> RecordingWorkspaceModel::audioWaveformDuration(const Uuid& assetID) const {
@@ -81,8 +96,10 @@ void RecordingWorkspaceModel::togglePlayback() {
   startPlayback();
 }
 
+// Files removed while playback stood are left out from here on.
 void RecordingWorkspaceModel::startPlayback() {
   stopPlayback();
+  forgetMediaFileLocations();
   setIsPlaybackPlaying(true);
   playbackStartTime_ = state_.playbackTime;
   playbackStartedAt_ = services_.clock.now();

@@ -159,7 +159,9 @@ QCoro::Task<bool> RecordingWorkspaceModel::ensureCapturePermissions() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (!guard || (start && start->cancelled)) co_return false;
+    if (!guard) co_return false;
+    storeMicrophoneAnswer(failure);
+    if (start && start->cancelled) co_return false;
     if (failure) {
       setCaptureStatus("Audio unavailable: " + workspaceErrorText(failure));
       try {

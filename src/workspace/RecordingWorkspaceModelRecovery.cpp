@@ -117,6 +117,7 @@ void RecordingWorkspaceModel::placeCursorAtTimelineEnd() {
 // answers, so only the assets found unusable are removed and assets added meanwhile stay.
 QCoro::Task<void> RecordingWorkspaceModel::verifyRecoveredMedia() {
   if (!projectStore_ || state_.rawAssets.empty()) co_return;
+  forgetMediaFileLocations();  // the plans look at the files again too
   QPointer<RecordingWorkspaceModel> guard(this);
   const Uuid project = state_.projectMetadata.id;
   const RawRecordingAssets assets = state_.rawAssets;

@@ -16,7 +16,6 @@
 
 #include "../capture/XTestWindows.hpp"
 #include "EndToEndFixture.hpp"
-#include "GrabSaver.hpp"
 #include "media/AudioDecoder.hpp"
 #include "media/DecodedVideoFrame.hpp"
 #include "media/VideoDecoder.hpp"
@@ -24,6 +23,7 @@
 #include "support/MediaProbe.hpp"
 #include "support/PrivateSessionBus.hpp"
 #include "support/RecordingFileManager.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/controls/AudioInputPickerContent.hpp"
 #include "ui/controls/AudioInputPickerOptionRow.hpp"
 #include "ui/controls/AudioInputSectionView.hpp"
@@ -255,7 +255,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
     return option.kind == SourceKind::windowCapture && option.windowID == window;
   }));
   ASSERT_NO_FATAL_FAILURE(chooseMicrophone("vorna_test_sine"));
-  saveGrab(app->window(), QStringLiteral("e2e-sources-chosen"));
+  saveGrabForReview(app->window(), QStringLiteral("e2e-sources-chosen"));
 
   // Record (after the countdown, when it is on), and the popup shown live during the take.
   ASSERT_TRUE(QTest::qWaitFor([&] { return recordingRow().recordButton()->isEnabled(); }, 10000));
@@ -266,7 +266,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   QTest::mouseClick(controls().layoutControls()->popupSwitch(), Qt::LeftButton);
   ASSERT_TRUE(model().compositionState().popup.has_value()) << "the popup is on";
   const double changedNear = model().timeline().duration;
-  saveGrab(app->window(), QStringLiteral("e2e-recording-popup"));
+  saveGrabForReview(app->window(), QStringLiteral("e2e-recording-popup"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().duration >= changedNear + 1.5; }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return recordingRow().pauseButton()->isEnabled(); }, 3000));
   QTest::mouseClick(recordingRow().pauseButton(), Qt::LeftButton);
@@ -283,7 +283,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   const std::optional<double> popupAt = popupShownAt();
   ASSERT_TRUE(popupAt);
   EXPECT_NEAR(*popupAt, changedNear, 0.5);
-  saveGrab(app->window(), QStringLiteral("e2e-paused"));
+  saveGrabForReview(app->window(), QStringLiteral("e2e-paused"));
 
   // The cut: a click on the lanes seeks, I sets In there, Ctrl+Right steps 15 frames, O sets
   // Out there, and C cuts. The timeline loses the range and the popup's change moves up with
@@ -302,19 +302,19 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(popupShownAt());
   const double popupInExport = *popupShownAt();
   EXPECT_NEAR(popupInExport, *popupAt - 0.5, 0.1);
-  saveGrab(app->window(), QStringLiteral("e2e-cut"));
+  saveGrabForReview(app->window(), QStringLiteral("e2e-cut"));
 
   // Ctrl+E opens the export form, Return exports.
   key(Qt::Key_E, Qt::ControlModifier);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
-  saveGrab(*workspace()->exportForm(), QStringLiteral("e2e-export-form"));
+  saveGrabForReview(*workspace()->exportForm(), QStringLiteral("e2e-export-form"));
   QTest::keyClick(workspace()->exportForm(), Qt::Key_Return);
   ExportProgressOverlay& overlay = workspace()->exportOverlay();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return overlay.isVisible() && overlay.title().text() == QStringLiteral("Export Complete"); }, 180000))
       << overlay.title().text().toStdString() << ": " << overlay.status().text().toStdString();
-  saveGrab(app->window(), QStringLiteral("e2e-export-complete"));
+  saveGrabForReview(app->window(), QStringLiteral("e2e-export-complete"));
   ASSERT_EQ(model().exportedVideoURLs().size(), 1u);
   const fs::path exported = model().exportedVideoURLs().front();
   EXPECT_EQ(exported.parent_path(), videos());
@@ -340,8 +340,8 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   // the display fills the picture and the window floats in the bottom right corner only.
   const VideoFrame before = pictureAt(exported, popupInExport - 0.5);
   const VideoFrame after = pictureAt(exported, popupInExport + 0.5);
-  saveGrab(imageOf(before), QStringLiteral("e2e-export-before-change"));
-  saveGrab(imageOf(after), QStringLiteral("e2e-export-after-change"));
+  saveGrabForReview(imageOf(before), QStringLiteral("e2e-export-before-change"));
+  saveGrabForReview(imageOf(after), QStringLiteral("e2e-export-after-change"));
   // Regions of the 270 x 480 picture: the bottom quarter left of the popup's corner and
   // clear of the watermark, and the popup's corner.
   const QRect bottomQuarter(70, 370, 90, 40);
@@ -359,7 +359,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return home() != nullptr; }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return home()->projects().size() == 1; }, 5000));
   EXPECT_NEAR(home()->projects().front().duration, edited, 1e-3);
-  saveGrab(app->window(), QStringLiteral("e2e-home"));
+  saveGrabForReview(app->window(), QStringLiteral("e2e-home"));
 }
 
 }  // namespace

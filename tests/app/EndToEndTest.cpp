@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "EndToEndFixture.hpp"
-#include "GrabSaver.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/MenuBarPopover.hpp"
 #include "app/menubar/MenuBarPopoverParts.hpp"
@@ -19,6 +18,7 @@
 #include "app/shell/VornaApplication.hpp"
 #include "app/shell/VornaMainWindow.hpp"
 #include "support/TempDir.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
@@ -30,7 +30,7 @@ namespace {
 TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   start();
   ASSERT_NE(home(), nullptr);
-  saveGrab(app->window(), QStringLiteral("shell-home"));
+  saveGrabForReview(app->window(), QStringLiteral("shell-home"));
   EXPECT_TRUE(tray->icons().empty()) << "no item while no project is open";
 
   // Create Project: the workspace replaces the home screen, and the tray shows the project.
@@ -39,7 +39,7 @@ TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   const xcb_window_t item = dockedItem();
   ASSERT_NE(item, 0u);
   QTest::qWait(100);
-  saveGrab(app->window(), QStringLiteral("shell-workspace"));
+  saveGrabForReview(app->window(), QStringLiteral("shell-workspace"));
   const auto* trayItem = static_cast<TrayStatusItem*>(menuBar().statusItem());
   ASSERT_NE(trayItem, nullptr);
   EXPECT_TRUE(trayItem->trayIcon().toolTip().endsWith(QStringLiteral(" - Ready")));
@@ -49,7 +49,7 @@ TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   tray->click(place.center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return menuBar().popover() && menuBar().popover()->isVisible(); }, 3000));
   EXPECT_EQ(menuBar().popover()->y(), place.bottom() + 1);
-  saveGrab(*menuBar().popover(), QStringLiteral("shell-popover"));
+  saveGrabForReview(*menuBar().popover(), QStringLiteral("shell-popover"));
   tray->click(QPoint(300, 700));
   ASSERT_TRUE(QTest::qWaitFor([&] { return menuBar().popover() == nullptr; }, 3000));
 

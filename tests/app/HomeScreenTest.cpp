@@ -5,13 +5,13 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "GrabSaver.hpp"
 #include "HomeScreenFixture.hpp"
 #include "app/home/HomePanels.hpp"
 #include "app/legal/VornaLegalDocumentSheet.hpp"
 #include "app/legal/VornaLegalSupportMenu.hpp"
 #include "support/PrivateSessionBus.hpp"
 #include "support/RecordingFileManager.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/workspace/DBusFileRevealer.hpp"
 
 namespace vorna::test {
@@ -35,7 +35,7 @@ TEST_F(HomeScreenTest, AnEmptyLibraryOffersCreationAndHandsOverTheNewPackage) {
   EXPECT_GT(screen->emptyStatePanel()->mapTo(screen.get(), QPoint()).y(),
             screen->createButton()->mapTo(screen.get(), QPoint()).y());
   EXPECT_EQ(screen->minimumSize(), QSize(980, 680));
-  saveGrab(*screen, QStringLiteral("home-empty"));
+  saveGrabForReview(*screen, QStringLiteral("home-empty"));
 
   click(screen->createButton());
   ASSERT_EQ(opened.size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(HomeScreenTest, ACardClickOpensItsPackageAndListsNewestFirst) {
   EXPECT_EQ(screen->countPill()->text(), QStringLiteral("3"));
   EXPECT_TRUE(screen->countPill()->isVisible());
   EXPECT_FALSE(screen->emptyStatePanel()->isVisible());
-  saveGrab(*screen, QStringLiteral("home-three"));
+  saveGrabForReview(*screen, QStringLiteral("home-three"));
 
   clickCard("older");
   ASSERT_EQ(opened.size(), 1u);
@@ -81,7 +81,7 @@ TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndConfirmsDeletion) {
   }
   EXPECT_EQ(screen->deleteConfirmationMessage(),
             QStringLiteral("3 selected projects and all of their raw media will be deleted."));
-  saveGrab(*screen, QStringLiteral("home-selecting"));
+  saveGrabForReview(*screen, QStringLiteral("home-selecting"));
 
   // Card clicks toggle and never open; the last deselection leaves selection mode.
   clickCard("a");
@@ -198,7 +198,7 @@ TEST_F(HomeScreenTest, TheUpdateButtonFollowsTheManagerAndChecks) {
   ASSERT_TRUE(screen->updateButton()->isVisible());
   EXPECT_EQ(screen->updateButton()->text(), QStringLiteral("Update 1.5"));
   EXPECT_EQ(screen->updateButton()->toolTip(), QStringLiteral("Install Vorna 1.5"));
-  saveGrab(*screen, QStringLiteral("home-update"));
+  saveGrabForReview(*screen, QStringLiteral("home-update"));
 
   click(screen->updateButton());
   EXPECT_FALSE(updateManager->canCheckForUpdates());  // the interactive check runs

@@ -2,9 +2,9 @@
 
 #include <QTest>
 
-#include "GrabSaver.hpp"
 #include "app/menubar/MenuBarPopoverParts.hpp"
 #include "app/menubar/VornaMenuBarPopoverView.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -90,7 +90,7 @@ TEST_F(PopoverViewTest, ChipsAreDrawnFaintWhenUnsetAndStrongWhenChosen) {
   inputs.source1 = display();
   view.setInputs(inputs);
   QTest::qWait(20);
-  saveGrab(view, QStringLiteral("menu-bar-popover-chips"));
+  saveGrabForReview(view, QStringLiteral("menu-bar-popover-chips"));
   const QPoint edge(4, 18);  // inside the chip, beside its symbol
   const QColor chosen = pixelOf(view.chip(0), edge);
   const QColor unset = pixelOf(view.chip(1), edge);
@@ -143,7 +143,7 @@ TEST_F(PopoverViewTest, RecordAndPauseClickThroughOnlyWhileEnabled) {
   inputs.canStartRecording = true;
   view.setInputs(inputs);
   QTest::qWait(20);
-  saveGrab(view, QStringLiteral("menu-bar-popover-ready"));
+  saveGrabForReview(view, QStringLiteral("menu-bar-popover-ready"));
   const QPoint fill(6, 10);
   // Record enabled: the accent fill at full strength; Pause dimmed.
   const QColor record = pixelOf(view.recordButton(), fill);
@@ -158,7 +158,7 @@ TEST_F(PopoverViewTest, RecordAndPauseClickThroughOnlyWhileEnabled) {
   inputs.recordingState = RecordingState::recording;
   view.setInputs(inputs);
   QTest::qWait(20);
-  saveGrab(view, QStringLiteral("menu-bar-popover-recording"));
+  saveGrabForReview(view, QStringLiteral("menu-bar-popover-recording"));
   // Record dimmed: its fill at 0.28, the whole at 0.46.
   const QColor dimmed = pixelOf(view.recordButton(), fill);
   EXPECT_LT(dimmed.green(), 90);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "GrabSaver.hpp"
 #include "HomeScreenFixture.hpp"
 #include "app/home/ProjectCardText.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna::test {
@@ -80,7 +80,7 @@ TEST_F(ProjectCardTest, ReturnStoresTheTrimmedNameOnce) {
   EXPECT_TRUE(target->isEditingName());
   EXPECT_EQ(target->renameButton()->toolTip(), QStringLiteral("Save name"));
   typeName(QStringLiteral("  New Name  "));
-  saveGrab(*target, QStringLiteral("card-editing"));
+  saveGrabForReview(*target, QStringLiteral("card-editing"));
   QTest::keyClick(target->nameField(), Qt::Key_Return);
   EXPECT_FALSE(target->isEditingName());
   EXPECT_EQ(storedName(), "New Name");
@@ -165,7 +165,7 @@ TEST_F(ProjectCardTest, RecoveryWinsOverMissingMediaAndNamesStayOnOneLine) {
   EXPECT_EQ(target->nameLabel()->text().count(QLatin1Char('\n')), 0);
   EXPECT_TRUE(target->infoLabel()->text().endsWith(QStringLiteral("62:05")));
   const QImage image = target->grab().toImage();
-  saveGrab(*target, QStringLiteral("card-recovery"));
+  saveGrabForReview(*target, QStringLiteral("card-recovery"));
   // The orange badge text sits in the top-leading corner of the preview.
   bool orange = false;
   for (int x = 16; x < 110 && !orange; ++x) {

@@ -2,10 +2,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "GrabSaver.hpp"
 #include "UpdateTestFixture.hpp"
 #include "UrlCapture.hpp"
 #include "app/update/UpdateOfferDialog.hpp"
+#include "support/WidgetGrabs.hpp"
 
 namespace vorna {
 namespace {
@@ -49,7 +49,7 @@ TEST_F(UpdateDialogsTest, OfferShowsTheVersionAndPlainTextNotes) {
   EXPECT_EQ(notes->toPlainText(), QStringLiteral("<b>Faster</b> export.\nFewer dropped frames."));
   EXPECT_TRUE(notes->isReadOnly());
   EXPECT_TRUE(manager->isUpdateAvailable());
-  test::saveGrab(*dialog, QStringLiteral("update-offer"));
+  test::saveGrabForReview(*dialog, QStringLiteral("update-offer"));
   QTest::mouseClick(dialog->remindLaterButton(), Qt::LeftButton);
 }
 
@@ -110,7 +110,7 @@ TEST_F(UpdateDialogsTest, InteractiveCheckSaysWhenUpToDateOrWhenItFailed) {
   QDialog* window = checkInteractively(*manager);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(labelTexts(*window).contains(QStringLiteral("Vorna is up to date.")));
-  test::saveGrab(*window, QStringLiteral("update-up-to-date"));
+  test::saveGrabForReview(*window, QStringLiteral("update-up-to-date"));
 
   server.route(QStringLiteral("/feed.json.sig"), {404, {}, {}, false});
   window = checkInteractively(*manager);
@@ -130,7 +130,7 @@ TEST_F(UpdateDialogsTest, CancellingTheCheckEndsItWithoutAReport) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   EXPECT_TRUE(labelTexts(*window).contains(QStringLiteral("Checking for updates…")));
-  test::saveGrab(*window, QStringLiteral("update-checking"));
+  test::saveGrabForReview(*window, QStringLiteral("update-checking"));
   QPushButton* cancel = window->findChild<QPushButton*>();
   ASSERT_NE(cancel, nullptr);
   EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));

@@ -9,9 +9,9 @@
 #include <QToolButton>
 
 #include "FakeAppInfo.hpp"
-#include "GrabSaver.hpp"
 #include "app/legal/VornaLegalDocument.hpp"
 #include "app/legal/VornaLegalDocumentSheet.hpp"
+#include "support/WidgetGrabs.hpp"
 
 namespace vorna {
 namespace {
@@ -115,7 +115,7 @@ TEST_P(VornaLegalDocumentSheetTest, ShowsTheDocumentAndClosesFromItsButton) {
   auto* scroll = sheet.findChild<QScrollArea*>(QStringLiteral("sections"));
   ASSERT_NE(scroll, nullptr);
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-  test::saveGrab(sheet, QStringLiteral("legal-sheet-") + rawValue(GetParam()));
+  test::saveGrabForReview(sheet, QStringLiteral("legal-sheet-") + rawValue(GetParam()));
 
   QSignalSpy finished(&sheet, &QDialog::finished);
   EXPECT_EQ(sheet.closeButton()->toolTip(), QStringLiteral("Close"));

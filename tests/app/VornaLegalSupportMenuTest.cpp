@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include "FakeAppInfo.hpp"
-#include "GrabSaver.hpp"
 #include "UrlCapture.hpp"
 #include "app/legal/SupportMail.hpp"
 #include "app/legal/VornaLegalSupportMenu.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
@@ -33,7 +33,7 @@ class VornaLegalSupportMenuTest : public ::testing::Test {
         return;
       }
       if (!grabName.isEmpty()) {
-        test::saveGrab(*popup, grabName);
+        test::saveGrabForReview(*popup, grabName);
       }
       for (QAction* action : popup->actions()) {
         if (action->text() == text) {
@@ -82,7 +82,7 @@ TEST_F(VornaLegalSupportMenuTest, DocumentItemsAskForTheirDocument) {
   menu->move(20, 20);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  test::saveGrab(window, QStringLiteral("legal-menu-button"));
+  test::saveGrabForReview(window, QStringLiteral("legal-menu-button"));
 
   QSignalSpy requested(menu, &VornaLegalSupportMenu::legalDocumentRequested);
   ASSERT_TRUE(choose(*menu, QStringLiteral("Privacy"), QStringLiteral("legal-menu-open")));

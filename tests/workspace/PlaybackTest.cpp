@@ -331,7 +331,9 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   EXPECT_TRUE(model->sourcePlaybackClip(SourceID::source1));
 
   std::filesystem::remove(url("a1.mp4"));
+  model->togglePlayback();  // a start of playback looks at the files again
   EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1));
+  model->togglePlayback();
 
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
   model->setRecordingState(RecordingState::idle);
@@ -342,6 +344,53 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   withoutStore->setTimeline(timeline());
   withoutStore->setRawAssets(model->rawAssets());
   EXPECT_FALSE(withoutStore->sourcePlaybackClip(SourceID::source1));
+}
+
+// The plans look at the disk when the asset lists change, at a start of playback and at the
+// media check, never at a tick: a file removed while paused keeps its piece until Play, and is
+// left out from then on with the other pieces playing on.
+TEST_F(PlaybackPlanTest, AFileRemovedWhilePausedIsLeftOutFromTheNextPlay) {
+  auto model = pausedModel(timeline(), 1.0);
+  const RawRecordingAsset a1 = raw(SourceID::source1, a, "a1.mp4", 1.5);
+  const RawRecordingAsset x1 = raw(SourceID::source1, x, "x1.mp4", 0.5);
+  const AudioRecordingAsset audioA = audioAsset(a, "Assets/audio-a.m4a");
+  const AudioRecordingAsset audioX = audioAsset(x, "Assets/audio-x.m4a");
+  model->setRawAssets({a1, x1});
+  model->setAudioAssets({audioA, audioX});
+  ASSERT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
+  ASSERT_EQ(model->audioPlaybackClips()->segments.size(), 2u);
+
+  std::filesystem::remove(url("a1.mp4"));
+  std::filesystem::remove(url("audio-a.m4a"));
+  model->scrub(1.5);
+  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
+
+  model->togglePlayback();
+  clock.advance(33ms);
+  const std::optional<SourcePlaybackClip> played = model->sourcePlaybackClip(SourceID::source1);
+  ASSERT_TRUE(played);
+  const std::vector<SourcePlaybackSegmentClip> rest = {{x1.id, url("x1.mp4"), 2.0, 2.0, 1.5}};
+  EXPECT_EQ(played->segments, rest);
+  EXPECT_EQ(played->sourceAspectRatio, 1.5);  // A's asset still states its ratio
+  EXPECT_NEAR(played->timelineTime, 1.533, 1e-9);
+  const std::optional<AudioPlaybackClip> audio = model->audioPlaybackClips();
+  ASSERT_TRUE(audio);
+  ASSERT_EQ(audio->segments.size(), 1u);
+  EXPECT_EQ(audio->segments[0].assetID, audioX.id);
+
+  // A file put back while playing joins at the next start, or when the asset list changes.
+  model->togglePlayback();
+  test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
+  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 1u);
+  model->setRawAssets({a1, x1, raw(SourceID::source2, a, "a2.mov", std::nullopt)});
+  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
+
+  // The media check drops an unusable asset and looks at the files again.
+  std::filesystem::remove(url("x1.mp4"));
+  ASSERT_TRUE(runToEnd(model->verifyRecoveredMedia()));
+  const std::optional<SourcePlaybackClip> checked = model->sourcePlaybackClip(SourceID::source1);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(checked->segments, (std::vector<SourcePlaybackSegmentClip>{{a1.id, url("a1.mp4"), 0, 2.0, 0}}));
 }
 
 TEST_F(PlaybackPlanTest, AudioPlansCarryTheSegmentVolumeAndMute) {

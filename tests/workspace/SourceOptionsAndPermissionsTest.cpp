@@ -11,6 +11,7 @@ namespace vorna {
 namespace {
 
 using test::runToEnd;
+using test::ScriptedPermissionService;
 using ID = WorkspacePermissionItem::ID;
 using Status = WorkspacePermissionStatus;
 
@@ -129,6 +130,15 @@ class PermissionsTest : public test::WorkspaceModelTest {
 
   PrivacySettingsPanes& panes() { return capture->privacyPanes(); }
 
+  // The rows once the sound server has answered a fresh ask about the microphone.
+  std::vector<WorkspacePermissionItem> answeredRows() {
+    model->refreshPermissions();
+    EXPECT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+    return model->permissionItems();
+  }
+  // A held answer is let go, so that the checks' thread can end.
+  void TearDown() override { scripted.permissions->holdsMicrophoneAnswer = false; }
+
   test::ScriptedCapture scripted = replaceCapture();
   std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
 };
@@ -146,7 +156,7 @@ TEST_F(PermissionsTest, RowsFollowTheGrantsAndWhatTheBindingsNeed) {
       {ID::camera, "Camera", "Needed only when a camera source is selected.", Status::optional, "Open"},
       {ID::microphone, "Microphone", "Needed only when audio input is enabled.", Status::optional, "Open"},
   };
-  EXPECT_EQ(model->permissionItems(), unneeded);
+  EXPECT_EQ(answeredRows(), unneeded);
 
   // A selected microphone without an id is no audio input.
   model->setSelectedAudioInput(AudioInputDefinition{"", "Nothing"});
@@ -164,14 +174,14 @@ TEST_F(PermissionsTest, RowsFollowTheGrantsAndWhatTheBindingsNeed) {
       {ID::camera, "Camera", "Required for selected camera sources.", Status::required, "Open"},
       {ID::microphone, "Microphone", "Required for the selected audio input.", Status::required, "Open"},
   };
-  EXPECT_EQ(model->permissionItems(), needed);
+  EXPECT_EQ(answeredRows(), needed);
 
   // Granted: ready, no action, the detail as needed.
   scripted.permissions->screenGranted = true;
   scripted.permissions->camera = CaptureAuthorization::granted;
   scripted.permissions->microphone = CaptureAuthorization::granted;
   scripted.windows->trusted = true;
-  for (const WorkspacePermissionItem& item : model->permissionItems()) {
+  for (const WorkspacePermissionItem& item : answeredRows()) {
     SCOPED_TRACE(std::string(rawValue(item.id)));
     EXPECT_EQ(item.status, Status::ready);
     EXPECT_EQ(item.actionTitle, std::nullopt);
@@ -250,6 +260,49 @@ TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
   EXPECT_EQ(panes().requestCount(PrivacyPane::accessibility), 0U);
 }
 
+// The microphone's row shows the sound server's last answer: a read never waits for it, and
+// it is only ever asked on the permission checks' thread.
+TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSoundServer) {
+  ScriptedPermissionService& service = *scripted.permissions;
+  const auto microphoneRow = [&] { return row(ID::microphone).status; };
+  EXPECT_EQ(model->microphoneAuthorization(), std::nullopt);
+  EXPECT_EQ(microphoneRow(), Status::ready) << "before any answer nothing says otherwise";
+
+  // Audio input that becomes enabled asks by itself.
+  model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
+  EXPECT_TRUE(model->isRefreshingPermissions());
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
+
+  // A stalled sound server: the rows keep the last answer meanwhile; a second ask during the
+  // first is made once after it.
+  QSignalSpy changed(model.get(), &RecordingWorkspaceModel::microphoneAuthorizationChanged);
+  const int asksBefore = service.microphoneAsks;
+  service.holdsMicrophoneAnswer = true;
+  service.microphone = CaptureAuthorization::denied;
+  model->refreshPermissions();
+  model->refreshPermissions();
+  model->refreshPermissions();
+  EXPECT_EQ(microphoneRow(), Status::ready);
+  EXPECT_TRUE(model->isRefreshingPermissions());
+  service.holdsMicrophoneAnswer = false;
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  EXPECT_EQ(microphoneRow(), Status::required);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(service.microphoneAsks, asksBefore + 2);
+
+  // A check stores the answer it got; so does a start's gate.
+  service.microphone = CaptureAuthorization::unreachable;
+  ASSERT_TRUE(runToEnd(model->checkPermission(ID::microphone)));
+  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::unreachable);
+  EXPECT_EQ(microphoneRow(), Status::required);
+  service.microphone = CaptureAuthorization::granted;
+  ASSERT_TRUE(runToEnd(model->ensureCapturePermissions()));
+  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
+  EXPECT_EQ(microphoneRow(), Status::ready);
+  EXPECT_EQ(service.microphoneAsksOnMainThread, 0);
+}
+
 TEST_F(PermissionsTest, AGrantedCameraRefreshesThePreviews) {
   bind(SourceID::source2, SourceKind::cameraCapture);
   ASSERT_TRUE(runToEnd(model->checkPermission(ID::camera)));
@@ -282,6 +335,9 @@ TEST_F(PermissionsTest, SettingsOfASlotFollowItsKind) {
 
 // The real Linux service of the test run: an X server, a sound server, no video nodes.
 TEST_F(SourceOptionsTest, TheTestEnvironmentGrantsEveryPermission) {
+  model->refreshPermissions();
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
   for (const WorkspacePermissionItem& item : model->permissionItems()) {
     SCOPED_TRACE(std::string(rawValue(item.id)));
     EXPECT_EQ(item.status, Status::ready);

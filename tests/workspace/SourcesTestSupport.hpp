@@ -7,11 +7,16 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "WorkspaceTestSupport.hpp"
 #include "capture/EventLoopWait.hpp"
@@ -42,16 +47,41 @@ bool runToEnd(QCoro::Task<T> task) {
   return runEventsUntil([&] { return done; });
 }
 
-// Permission answers set by the test.
+// Permission answers set by the test. The microphone is asked on the permission checks'
+// thread: its answer may be held back there until the test lets it go, and an ask made on the
+// main thread is counted (the main thread never waits for the sound server).
 struct ScriptedPermissionService final : CapturePermissionService {
   bool screenGranted = true;
   bool screenGrantedOnRequest = false;
   CaptureAuthorization camera = CaptureAuthorization::granted;
-  CaptureAuthorization microphone = CaptureAuthorization::granted;
+  std::atomic<CaptureAuthorization> microphone = CaptureAuthorization::granted;
+  std::atomic<bool> holdsMicrophoneAnswer = false;
+  std::atomic<int> microphoneAsks = 0;
+  std::atomic<int> microphoneAsksOnMainThread = 0;
   int screenRequests = 0;
 
+  ScriptedPermissionService() = default;
+  // Puts every answer and count back to `other`'s (a test's fresh start between cases).
+  ScriptedPermissionService& operator=(const ScriptedPermissionService& other) {
+    screenGranted = other.screenGranted;
+    screenGrantedOnRequest = other.screenGrantedOnRequest;
+    camera = other.camera;
+    microphone = other.microphone.load();
+    holdsMicrophoneAnswer = other.holdsMicrophoneAnswer.load();
+    microphoneAsks = other.microphoneAsks.load();
+    microphoneAsksOnMainThread = other.microphoneAsksOnMainThread.load();
+    screenRequests = other.screenRequests;
+    return *this;
+  }
+
   CaptureAuthorization cameraAuthorization() override { return camera; }
-  CaptureAuthorization microphoneAuthorization() override { return microphone; }
+  CaptureAuthorization microphoneAuthorization() override {
+    ++microphoneAsks;
+    if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread())
+      ++microphoneAsksOnMainThread;
+    while (holdsMicrophoneAnswer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return microphone;
+  }
   bool screenCaptureAccessGranted() override { return screenGranted; }
   bool requestScreenCaptureAccess() override {
     ++screenRequests;

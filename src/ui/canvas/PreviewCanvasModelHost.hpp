@@ -24,9 +24,8 @@ class RecordingWorkspaceModel;
 // Which host fills the canvas.
 enum class PreviewCanvasHost { workspace, menuBar };
 
-// What each slot plays at the cursor (`sourcePlaybackClip`). Finding them walks the
-// timeline's segments and asks the file system for each recorded file, so the binding keeps
-// them until something they are made of changes.
+// What each slot plays at the cursor (`sourcePlaybackClip`). Each is a copy of the slot's
+// pieces, so the binding keeps them until something they are made of changes.
 struct CanvasPlaybackClips {
   std::optional<SourcePlaybackClip> source1;
   std::optional<SourcePlaybackClip> source2;

@@ -138,17 +138,7 @@ AspectControlsInputs AspectControlsView::readInputs() const {
   return binding_.read ? binding_.read() : AspectControlsInputs{};
 }
 
-void AspectControlsView::scheduleRefresh() {
-  if (isRefreshScheduled_) return;
-  isRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        isRefreshScheduled_ = false;
-        refreshNow();
-      },
-      Qt::QueuedConnection);
-}
+void AspectControlsView::scheduleRefresh() { nextTurnRefresh_.schedule(); }
 
 void AspectControlsView::guideClicked(bool value, bool AspectControlsInputs::*stored,
                                       const std::function<void(bool)>& store) {

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "document/WatermarkSettings.hpp"
+#include "ui/controls/NextTurnRefresh.hpp"
 
 class QGraphicsOpacityEffect;
 
@@ -81,7 +82,7 @@ class AspectControlsView : public QWidget {
   void guideClicked(bool value, bool AspectControlsInputs::*stored, const std::function<void(bool)>& store);
 
   AspectControlsBinding binding_;
-  bool isRefreshScheduled_ = false;
+  NextTurnRefresh nextTurnRefresh_{*this, [this] { refreshNow(); }};
   SwitchToggle* safeZones_ = nullptr;
   SwitchToggle* destinationPreview_ = nullptr;
   SwitchToggle* watermark_ = nullptr;

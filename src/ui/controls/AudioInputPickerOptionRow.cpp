@@ -2,10 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 #include <cmath>
 
 #include "ui/controls/ControlText.hpp"
+#include "ui/controls/PickerOptionRowPainting.hpp"
 #include "ui/style/FittedText.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
@@ -14,10 +14,6 @@
 namespace vorna {
 
 namespace {
-
-constexpr double kPadding = 8;
-constexpr double kIconFrame = 18;
-constexpr double kCheckSide = 14;
 
 QFont nameFont() { return textFont(TextStyle::caption, TextWeight::semibold); }
 
@@ -32,18 +28,14 @@ AudioInputPickerOptionRow::AudioInputPickerOptionRow(AudioInputDefinition input,
   setAccessibleName(oneLine(input_.displayName));
 }
 
-QRectF AudioInputPickerOptionRow::textRect() const {
-  const double left = kPadding + kIconFrame + 8;
-  const double right = width() - kPadding - 8 - (isChecked() ? kCheckSide : 0);
-  return {left, kPadding, std::max(0.0, right - left), height() - 2 * kPadding};
-}
+QRectF AudioInputPickerOptionRow::textRect() const { return pickerRowTextRect(size(), isChecked()); }
 
 QString AudioInputPickerOptionRow::shownName() const {
   return fitText(oneLine(input_.displayName), nameFont(), textRect().width(), 1.0).lines.value(0);
 }
 
 QSize AudioInputPickerOptionRow::sizeHint() const {
-  return {200, static_cast<int>(std::ceil(QFontMetricsF(nameFont()).height() + 2 * kPadding))};
+  return {200, static_cast<int>(std::ceil(QFontMetricsF(nameFont()).height() + 2 * kPickerRowPadding))};
 }
 
 QSize AudioInputPickerOptionRow::minimumSizeHint() const { return {0, sizeHint().height()}; }
@@ -51,31 +43,12 @@ QSize AudioInputPickerOptionRow::minimumSizeHint() const { return {0, sizeHint()
 void AudioInputPickerOptionRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool selected = isChecked();
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(shape, selected ? VornaPalette::withOpacity(VornaPalette::accent(), isDown() ? 0.16 : 0.1)
-                                   : VornaPalette::withOpacity(Qt::white, isDown() ? 0.08 : 0.045));
-  painter.setPen(QPen(
-      selected ? VornaPalette::withOpacity(VornaPalette::accent(), 0.28) : VornaPalette::withOpacity(Qt::white, 0.04),
-      1));
-  painter.drawPath(shape);
-  if (hasFocus()) {
-    painter.setPen(QPen(VornaPalette::withOpacity(VornaPalette::accent(), 0.9), 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-  }
-
-  const double iconSide = 14;
-  drawSymbol(painter, QRectF(kPadding + (kIconFrame - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide),
-             QStringLiteral("mic"), selected ? VornaPalette::accent() : secondaryTextColor());
+  paintPickerRowChrome(painter, size(), QStringLiteral("mic"), {isChecked(), isDown(), hasFocus()});
   const QRectF text = textRect();
   const FittedText name = fitText(oneLine(input_.displayName), nameFont(), text.width(), 1.0);
   painter.setPen(primaryTextColor());
   drawFittedText(painter, QRectF(text.left(), (height() - name.height()) / 2, text.width(), name.height()),
                  Qt::AlignLeft | Qt::AlignTop, name);
-  if (selected)
-    drawSymbol(painter, QRectF(width() - kPadding - kCheckSide, (height() - kCheckSide) / 2, kCheckSide, kCheckSide),
-               QStringLiteral("checkmark.circle.fill"), VornaPalette::accent());
 }
 
 }  // namespace vorna

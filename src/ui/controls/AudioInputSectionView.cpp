@@ -65,17 +65,7 @@ AudioInputSectionInputs AudioInputSectionView::readInputs() const {
   return binding_.read ? binding_.read() : AudioInputSectionInputs{};
 }
 
-void AudioInputSectionView::scheduleRefresh() {
-  if (isRefreshScheduled_) return;
-  isRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        isRefreshScheduled_ = false;
-        refreshNow();
-      },
-      Qt::QueuedConnection);
-}
+void AudioInputSectionView::scheduleRefresh() { nextTurnRefresh_.schedule(); }
 
 void AudioInputSectionView::refreshNow() {
   const AudioInputSectionInputs inputs = readInputs();

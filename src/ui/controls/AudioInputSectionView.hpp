@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/AudioInputDefinition.hpp"
+#include "ui/controls/NextTurnRefresh.hpp"
 
 namespace vorna {
 
@@ -85,7 +86,7 @@ class AudioInputSectionView : public QWidget {
 
   AudioInputSectionBinding binding_;
   bool isPickerPresented_ = false;
-  bool isRefreshScheduled_ = false;
+  NextTurnRefresh nextTurnRefresh_{*this, [this] { refreshNow(); }};
   ControlSectionView* section_ = nullptr;
   FittedTextLabel* name_ = nullptr;
   StyledButton* picker_ = nullptr;

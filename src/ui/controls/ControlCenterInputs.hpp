@@ -46,7 +46,8 @@ struct ControlCenterActions {
   std::function<QCoro::Task<void>()> refreshPreviews;
   std::function<QCoro::Task<void>(PermissionKind)> requestPermission;
   // Called as the permission popover opens, before it reads the inputs: the tiles are to
-  // show the system's permissions as they are now.
+  // show the system's permissions as they are now. An answer that comes later reaches the
+  // open popover through the next refresh.
   std::function<void()> rereadPermissions;
 
   // Stores the countdown switch's value; `autosave` then saves with the recovery flag set

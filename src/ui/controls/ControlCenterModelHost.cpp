@@ -94,16 +94,18 @@ QCoro::Task<void> pauseRecordingOf(QPointer<RecordingWorkspaceModel> model) {
   if (model) co_await model->pauseRecording();
 }
 
-// The permission tiles as last read from the system. Reading asks the platform (an X and a
-// sound server connection), far too slow for the refreshes that come at pointer rate during
-// a framing drag; so the tiles are read again only when what the bindings need changed, when
-// the popover opens, and after a check.
+// The permission tiles as last read from the system. Reading asks the platform (an X
+// connection, the video nodes), far too slow for the refreshes that come at pointer rate
+// during a framing drag; so the tiles are read again only when what the bindings need
+// changed, when the sound server's answer about the microphone changed, when the popover
+// opens, and after a check.
 struct PermissionReadings {
   struct Needs {
     bool screen = false;
     bool window = false;
     bool camera = false;
     bool microphone = false;
+    std::optional<CaptureAuthorization> microphoneAnswer;
     friend bool operator==(const Needs&, const Needs&) = default;
   };
   std::optional<Needs> readFor;  // none: read at the next use
@@ -111,7 +113,7 @@ struct PermissionReadings {
 
   const std::vector<PermissionTileItem>& current(RecordingWorkspaceModel& model) {
     const Needs needs{model.hasScreenSource(), model.hasWindowSource(), model.hasCameraSource(),
-                      model.isAudioInputEnabled()};
+                      model.isAudioInputEnabled(), model.microphoneAuthorization()};
     if (readFor != needs) {
       tiles = readPermissionTiles(model);
       readFor = needs;
@@ -142,7 +144,10 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   binding.actions.requestPermission = [guard, permissions](PermissionKind id) {
     return checkPermissionOf(guard, id, permissions);
   };
-  binding.actions.rereadPermissions = [permissions] { permissions->readFor.reset(); };
+  binding.actions.rereadPermissions = [guard, permissions] {
+    permissions->readFor.reset();
+    if (guard) guard->refreshPermissions();
+  };
   binding.actions.setRecordCountdownEnabled = [guard](bool value) {
     if (guard) guard->setIsRecordCountdownEnabled(value);
   };
@@ -187,6 +192,7 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
         &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
         &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::source1Changed,
         &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
+        &RecordingWorkspaceModel::microphoneAuthorizationChanged,
         &RecordingWorkspaceModel::isExportFormPresentedChanged})
     QObject::connect(&model, signal, &view, refresh);
 

@@ -21,9 +21,11 @@ class RecordingWorkspaceModel;
 ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model);
 
 // -- Permissions --
-// The model's rows as tiles, in the model's order, asking the system now. The binding's
-// `read` keeps the tiles it read until the bindings need other permissions, the popover
-// opens again or a check has run; its `requestPermission` awaits `checkPermission`.
+// The model's rows as tiles, in the model's order, asking the system now (the microphone's
+// row shows the sound server's last answer). The binding's `read` keeps the tiles it read
+// until the bindings need other permissions, that answer changes, the popover opens again or
+// a check has run; the popover's opening also asks the sound server again
+// (`refreshPermissions`); its `requestPermission` awaits `checkPermission`.
 PermissionTileItem permissionTileItem(const WorkspacePermissionItem& item);
 WorkspacePermissionItem::ID workspacePermissionID(PermissionKind id);
 std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& model);

@@ -185,17 +185,7 @@ QWidget* ControlCenterView::makeSections() {
   return scrollArea_;
 }
 
-void ControlCenterView::scheduleRefresh() {
-  if (isRefreshScheduled_) return;
-  isRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        isRefreshScheduled_ = false;
-        refreshNow();
-      },
-      Qt::QueuedConnection);
-}
+void ControlCenterView::scheduleRefresh() { nextTurnRefresh_.schedule(); }
 
 void ControlCenterView::refreshNow() {
   if (!binding_.read) return;
@@ -206,6 +196,8 @@ void ControlCenterView::refreshNow() {
   if (progress_->isHidden() == inputs.isExporting) progress_->setVisible(inputs.isExporting);
   progress_->setValue(static_cast<int>(std::lround(clampedProgress(inputs.exportProgress) * 1000)));
   recordingRow_->showInputs(inputs, attention);
+  // An answer that came after the popover opened (the sound server's about the microphone).
+  if (permissionPopover_) showPermissionTiles(inputs.permissionItems);
 
   const CompositionState& composition = inputs.compositionState;
   const bool showsInversion = !composition.popup.has_value();
@@ -278,14 +270,19 @@ void ControlCenterView::setPermissionPopoverPresented(bool presented) {
   if (binding_.actions.rereadPermissions) binding_.actions.rereadPermissions();
   const ControlCenterInputs inputs = binding_.read ? binding_.read() : ControlCenterInputs{};
   auto* popover = new Popover(PermissionsPopoverContent::kWidth, this);
-  auto* content = new PermissionsPopoverContent(inputs.permissionItems);
-  connect(content, &PermissionsPopoverContent::tileActivated, this, &ControlCenterView::permissionTileActivated);
-  popover->setContent(content);
+  permissionPopover_ = popover;
+  showPermissionTiles(inputs.permissionItems);
   connect(popover, &Popover::dismissed, this, [this, popover] {
     if (permissionPopover_ == popover) setPermissionPopoverPresented(false);
   });
-  permissionPopover_ = popover;
   popover->showFor(recordingRow_->permissionBadge());
+}
+
+void ControlCenterView::showPermissionTiles(const std::vector<PermissionTileItem>& items) {
+  if (const PermissionsPopoverContent* shown = permissionContent(); shown && shown->items() == items) return;
+  auto* content = new PermissionsPopoverContent(items);
+  connect(content, &PermissionsPopoverContent::tileActivated, this, &ControlCenterView::permissionTileActivated);
+  permissionPopover_->setContent(content);
 }
 
 void ControlCenterView::setAudioInputPickerPresented(bool presented) { isAudioInputPickerPresented_ = presented; }

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include "ui/controls/ControlCenterInputs.hpp"
+#include "ui/controls/NextTurnRefresh.hpp"
 #include "ui/style/Popover.hpp"
 
 class QLabel;
@@ -102,11 +103,13 @@ class ControlCenterView : public QWidget {
   void exportClicked();
   void inversionClicked();
   void permissionTileActivated(PermissionKind id);
+  // Puts tiles of `items` into the open permission popover, unless it shows them already.
+  void showPermissionTiles(const std::vector<PermissionTileItem>& items);
 
   ControlCenterBinding binding_;
   bool isAudioInputPickerPresented_ = false;
   bool isPermissionPopoverPresented_ = false;
-  bool isRefreshScheduled_ = false;
+  NextTurnRefresh nextTurnRefresh_{*this, [this] { refreshNow(); }};
 
   QLabel* elapsedTime_ = nullptr;
   QProgressBar* progress_ = nullptr;

@@ -53,4 +53,11 @@ PermissionsPopoverContent::PermissionsPopoverContent(const std::vector<Permissio
   setFixedWidth(kWidth);
 }
 
+std::vector<PermissionTileItem> PermissionsPopoverContent::items() const {
+  std::vector<PermissionTileItem> shown;
+  shown.reserve(tiles_.size());
+  for (const PermissionStatusTile* tile : tiles_) shown.push_back(tile->item());
+  return shown;
+}
+
 }  // namespace vorna

@@ -3,8 +3,9 @@
 // The body of the permissions popover: the header ("Permissions" with its symbol and the
 // summary, in the recording colour when a permission is required and the accent otherwise),
 // a divider, and the four tiles in two columns (8 apart both ways), in the items' order.
-// Built from the items as they are when the popover opens; it does not follow later
-// changes. A tile with an action reports it through `tileActivated`.
+// Built from the items it is given and never changed: the control center puts a new one in
+// when the items change while the popover is open. A tile with an action reports it through
+// `tileActivated`.
 //
 // Main thread only.
 
@@ -29,6 +30,8 @@ class PermissionsPopoverContent : public QWidget {
   explicit PermissionsPopoverContent(const std::vector<PermissionTileItem>& items, QWidget* parent = nullptr);
 
   const std::vector<PermissionStatusTile*>& tiles() const { return tiles_; }
+  // The items shown, in the tiles' order.
+  std::vector<PermissionTileItem> items() const;
   QLabel* summaryLabel() const { return summary_; }
   SymbolIconLabel* headerSymbol() const { return headerSymbol_; }
 

@@ -136,17 +136,7 @@ ShapesSectionInputs ShapesSectionView::readInputs() const {
   return binding_.read ? binding_.read() : ShapesSectionInputs{};
 }
 
-void ShapesSectionView::scheduleRefresh() {
-  if (isRefreshScheduled_) return;
-  isRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        isRefreshScheduled_ = false;
-        refreshNow();
-      },
-      Qt::QueuedConnection);
-}
+void ShapesSectionView::scheduleRefresh() { nextTurnRefresh_.schedule(); }
 
 void ShapesSectionView::refreshNow() {
   const ShapesSectionInputs inputs = readInputs();

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "document/ShapeEnums.hpp"
+#include "ui/controls/NextTurnRefresh.hpp"
 
 class QGraphicsOpacityEffect;
 
@@ -79,7 +80,7 @@ class ShapesSectionView : public QWidget {
   ShapesSectionInputs readInputs() const;
 
   ShapesSectionBinding binding_;
-  bool isRefreshScheduled_ = false;
+  NextTurnRefresh nextTurnRefresh_{*this, [this] { refreshNow(); }};
   std::optional<ShapesSectionInputs> shown_;
   ControlSectionView* section_ = nullptr;
   QWidget* tools_ = nullptr;

@@ -150,17 +150,7 @@ SourceControlsInputs SourceControlsView::readInputs() const {
   return binding_.read ? binding_.read(sourceID_) : SourceControlsInputs{};
 }
 
-void SourceControlsView::scheduleRefresh() {
-  if (isRefreshScheduled_) return;
-  isRefreshScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        isRefreshScheduled_ = false;
-        refreshNow();
-      },
-      Qt::QueuedConnection);
-}
+void SourceControlsView::scheduleRefresh() { nextTurnRefresh_.schedule(); }
 
 void SourceControlsView::refreshNow() { showInputs(readInputs()); }
 

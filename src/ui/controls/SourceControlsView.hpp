@@ -29,6 +29,7 @@
 #include "document/CompositionState.hpp"
 #include "document/SourceDefinition.hpp"
 #include "document/SourceFraming.hpp"
+#include "ui/controls/NextTurnRefresh.hpp"
 
 namespace vorna {
 
@@ -126,7 +127,7 @@ class SourceControlsView : public QWidget {
   SourceID sourceID_;
   SourceControlsBinding binding_;
   bool isPickerPresented_ = false;
-  bool isRefreshScheduled_ = false;
+  NextTurnRefresh nextTurnRefresh_{*this, [this] { refreshNow(); }};
   // What the rows show now, so that a refresh sets only the rows whose values changed.
   std::optional<SourceControlsInputs> shown_;
 

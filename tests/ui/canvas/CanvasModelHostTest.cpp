@@ -17,14 +17,6 @@ namespace {
 
 using test::boundSource;
 
-// Saves a grab as NAME.png into VORNA_TEST_GRAB_DIR, when set, for a person to look at.
-void saveGrab(const QImage& grab, const QString& name) {
-  const QString folder = qEnvironmentVariable("VORNA_TEST_GRAB_DIR");
-  if (folder.isEmpty()) return;
-  QDir().mkpath(folder);
-  grab.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 class CanvasModelHostTest : public test::WorkspaceModelTest {
  protected:
   std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
@@ -286,20 +278,29 @@ TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChang
   ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
   EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 5);
 
-  // With the file gone a new search finds nothing; a change of the composition reuses the
-  // clip, a move of the cursor searches again.
+  // A change of the composition reuses the clip (its time stays), a move of the cursor finds
+  // it again. The model looks at the files when playback starts: with the file gone, the
+  // first tick of playback finds nothing.
   std::filesystem::remove(store->packageURL() / "Assets" / "take.mp4");
   CompositionState c = model->compositionState();
   c.isInverted = true;
   model->setCompositionState(c);
   QCoreApplication::processEvents();
   ASSERT_TRUE(canvas.view.inputs().composition.isInverted);
-  EXPECT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 5);
 
   model->setPlaybackTime(6);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas.view.inputs().previewTimestamp, 6);
+  ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
+  EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 6);
+
+  model->togglePlayback();
+  clock.advance(std::chrono::milliseconds(33));
+  QCoreApplication::processEvents();
   EXPECT_FALSE(canvas.view.inputs().source1PlaybackClip);
+  model->togglePlayback();
 }
 
 TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtRelease) {
@@ -352,7 +353,7 @@ TEST_F(BoundCanvasTest, ClickingAShapeSelectsItAndLeavesTheCursor) {
   EXPECT_EQ(model->currentTime(), 5);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas.view.inputs().selectedShapeID, shape.id);
-  saveGrab(canvas.grabCanvas(), QStringLiteral("canvas-on-model-shape-selected"));
+  test::saveGrabForReview(canvas.grabCanvas(), QStringLiteral("canvas-on-model-shape-selected"));
 
   // A click beside it, with the shape selected, clears the selection.
   QTest::mouseClick(&canvas.view, Qt::LeftButton, {}, canvas.toWidget({20, 600}));

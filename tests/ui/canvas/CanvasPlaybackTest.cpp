@@ -48,14 +48,6 @@ SourcePlaybackClip playbackClip(SourceID slot, std::vector<SourcePlaybackSegment
   return clip;
 }
 
-// Saves a grab as NAME.png into VORNA_TEST_GRAB_DIR, when set, for a person to look at.
-void saveGrab(const QImage& grab, const QString& name) {
-  const QString folder = qEnvironmentVariable("VORNA_TEST_GRAB_DIR");
-  if (folder.isEmpty()) return;
-  QDir().mkpath(folder);
-  grab.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 QRectF toQ(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 class CanvasPlaybackTest : public test::TempDirTest {
@@ -144,7 +136,7 @@ TEST_F(CanvasPlaybackTest, TheSlotsOutlineMasksThePicture) {
     auto [clip1, clip2] = clips(1.0);
     show(popup(shape), clip1, clip2);
     const QImage grab = canvas_.grabCanvas();
-    saveGrab(grab, shape == PopupShape::circle ? "canvas-playback-circle" : "canvas-playback-rounded");
+    test::saveGrabForReview(grab, shape == PopupShape::circle ? "canvas-playback-circle" : "canvas-playback-rounded");
     const QRectF slot = toQ(instruction(SourceID::source2).frame.standardized());
     const QPointF c = slot.center();
     const double r = std::min(slot.width(), slot.height()) / 2;
@@ -181,7 +173,7 @@ TEST_F(CanvasPlaybackTest, FitModeLaysTheBackdropAndThePictureKeepsItsOwnRatio) 
                                                {SourceFitMode::fill, SourceAnchor::center, {}});
   show(composition, playbackClip(SourceID::source1, {segment(square, 0, 1)}, 0.5));
   const QImage grab = canvas_.grabCanvas();
-  saveGrab(grab, "canvas-playback-fit");
+  test::saveGrabForReview(grab, "canvas-playback-fit");
   EXPECT_EQ(indexIn(grab, instruction(SourceID::source1), 4.0 / 3.0), 15);
   const double picture = luminance(grab.pixel(180, 290));
   const double backdrop = luminance(grab.pixel(180, 305));

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "support/WidgetGrabs.hpp"
 #include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/style/VornaPalette.hpp"
 
@@ -24,10 +25,6 @@ inline QImage markedPicture(QSize size, QColor color) {
   const int mark = std::max(1, size.width() / 10);
   p.fillRect(0, 0, mark, mark, Qt::white);
   return image;
-}
-
-inline int colourDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 inline double luminance(QRgb p) { return 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p); }

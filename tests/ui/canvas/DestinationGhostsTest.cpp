@@ -70,7 +70,7 @@ TEST(PopupDestinationGhost, OutlinesWhereTheRaisedSourceSettles) {
     (luminance(drawn.pixel(static_cast<int>(to.minX()), y)) > 150 ? bright : dark)++;
   EXPECT_GT(bright, 15) << "white dashes";
   EXPECT_GT(dark, 10) << "with gaps";
-  drawn.save(QString::fromLatin1(::testing::TempDir().c_str()) + "/popup-ghost.png");
+  test::saveGrabForReview(drawn, "popup-ghost");
 
   for (double t : {5.28, 5.5, 4.9}) {
     inputs.previewTimestamp = t;
@@ -236,7 +236,7 @@ TEST(RangeEditGhosts, DrawnAsDashedBoxesConnectorsAndLabels) {
   canvas.view.setInputs(inputs);
   ASSERT_EQ(canvas.view.rangeEditDestinationGhosts().size(), 2u);
   const QImage drawn = canvas.grabCanvas();
-  drawn.save(QString::fromLatin1(::testing::TempDir().c_str()) + "/range-ghosts.png");
+  test::saveGrabForReview(drawn, "range-ghosts");
   const auto isAccent = [](QRgb p) { return qGreen(p) > qRed(p) + 60 && qGreen(p) > qBlue(p) + 30; };
 
   // The connector of slot 1 from (180, 160) to (180, 240): dashes and gaps.

@@ -105,7 +105,7 @@ TEST(ShapeMove, ChromeFollowsThePointerWhileTheShapeStaysUntilStored) {
   const QImage after = host.canvas.grabCanvas();
   EXPECT_LE(test::colourDistance(after.pixel((host.at(0.35, 0.35) + QPointF(0, 200)).toPoint()), cyan), 3)
       << "drawn at the stored new place";
-  after.save(QString::fromLatin1(::testing::TempDir().c_str()) + "/shape-moved.png");
+  test::saveGrabForReview(after, "shape-moved");
 }
 
 TEST(ShapeResize, HandlesMoveTheirEdgesWithinTheLimits) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna::test {
@@ -31,17 +32,6 @@ inline void showOnPanel(QWidget& widget, QSize size) {
 }
 
 inline QImage grabOf(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// Writes `image` as `name`.png into the folder named by VORNA_SAVE_GRABS, when it is set, so
-// that a developer can look at what the tests see.
-inline void saveGrabForReview(const QImage& image, const char* name) {
-  const QByteArray folder = qgetenv("VORNA_SAVE_GRABS");
-  if (!folder.isEmpty()) image.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
-}
-
-inline int colourDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
 
 // `over` at `opacity` composited onto the opaque `under`.
 inline QRgb blend(QColor over, double opacity, QColor under) {

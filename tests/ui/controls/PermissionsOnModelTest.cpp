@@ -49,6 +49,7 @@ class PermissionsOnModel : public test::WorkspaceModelTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   void TearDown() override {
+    scripted.permissions->holdsMicrophoneAnswer = false;  // the checks' thread can end
     view.reset();
     QCoreApplication::processEvents();
   }
@@ -132,6 +133,39 @@ TEST_F(PermissionsOnModel, TilesAreReadAgainWhenTheBindingsChangeOrThePopoverOpe
   QCoreApplication::processEvents();
   EXPECT_EQ(badge().symbolName(), "lock.shield.fill");
   EXPECT_EQ(badge().toolTip(), "Permissions ready");
+}
+
+// The sound server answers about the microphone off the main thread: the popover opens at
+// once with the last answer and shows a different one as soon as it arrives.
+TEST_F(PermissionsOnModel, TheMicrophoneAnswerReachesTheOpenPopover) {
+  model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+
+  scripted.permissions->holdsMicrophoneAnswer = true;
+  scripted.permissions->microphone = CaptureAuthorization::denied;
+  PermissionsPopoverContent& content = openPopover();
+  EXPECT_TRUE(model->isRefreshingPermissions()) << "the opening asks again";
+  EXPECT_EQ(content.summaryLabel()->text(), "2 required");
+  EXPECT_EQ(content.tiles()[3]->item().status, PermissionTileStatus::ready);
+
+  scripted.permissions->holdsMicrophoneAnswer = false;
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    const PermissionsPopoverContent* shown = view->permissionContent();
+    return shown != nullptr && shown->summaryLabel()->text() == "3 required";
+  }));
+  PermissionsPopoverContent& updated = *view->permissionContent();
+  EXPECT_EQ(updated.tiles()[3]->item().status, PermissionTileStatus::required);
+  EXPECT_EQ(updated.tiles()[3]->item().actionTitle, "Open");
+  EXPECT_TRUE(view->isPermissionPopoverPresented());
+  EXPECT_EQ(badge().symbolName(), "lock.trianglebadge.exclamationmark");
+  EXPECT_EQ(scripted.permissions->microphoneAsksOnMainThread, 0);
+  test::saveGrabForReview(view->permissionPopover()->grab().toImage(), "permissions-popover-microphone-answer");
+
+  // Its tile checks the microphone: still refused, its pane is asked for.
+  QTest::mouseClick(updated.tiles()[3], Qt::LeftButton);
+  ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
+  EXPECT_EQ(model->captureStatus(), "Microphone required");
+  EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::microphone);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "TimelineGrabs.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "timeline/ActionBlocks.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/ShapeTimelineDrag.hpp"
@@ -21,10 +21,6 @@
 
 namespace vorna::test {
 namespace {
-
-int colourDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
 
 const TimelineActionLane kZoom1 = TimelineActionLane::zoom(SourceID::source1);
 const TimelineActionLane kZoom2 = TimelineActionLane::zoom(SourceID::source2);

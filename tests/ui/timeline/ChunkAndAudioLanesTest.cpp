@@ -12,8 +12,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "TimelineGrabs.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/AudioWaveformBars.hpp"
@@ -25,10 +25,6 @@
 
 namespace vorna::test {
 namespace {
-
-int colourDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
 
 // `top` at `alpha` over an opaque `bottom`.
 QRgb over(const QColor& top, double alpha, QRgb bottom) {

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "TimelineGrabs.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelineLaneOverlays.hpp"
@@ -181,7 +181,7 @@ TEST_F(LanePointerTest, NotEditableClicksDoNothingAndTheHoverLineStillMoves) {
   shown->move(free(13));
   EXPECT_NEAR(*shown->view.hoverTimestamp(), 13, 0.05);
   const QImage grab = shown->grab();
-  EXPECT_LT(channelDistance(grab.pixel(shown->x(13), free(0).y()), VornaPalette::accent().rgb()), 60);
+  EXPECT_LT(colourDistance(grab.pixel(shown->x(13), free(0).y()), VornaPalette::accent().rgb()), 60);
 }
 
 // Records the rectangles the viewport repaints.
@@ -250,9 +250,9 @@ TEST(LaneOverlays, RangeMarksHighlightsPlayheadAndFade) {
 
   // The highlight: 2 points of yellow from its time.
   const int xh = shown.x(12);
-  EXPECT_LT(channelDistance(grab.pixel(xh, y), VornaPalette::highlight().rgb()), 40);
-  EXPECT_LT(channelDistance(grab.pixel(xh + 1, y), VornaPalette::highlight().rgb()), 40);
-  EXPECT_GT(channelDistance(grab.pixel(xh + 4, y), VornaPalette::highlight().rgb()), 80);
+  EXPECT_LT(colourDistance(grab.pixel(xh, y), VornaPalette::highlight().rgb()), 40);
+  EXPECT_LT(colourDistance(grab.pixel(xh + 1, y), VornaPalette::highlight().rgb()), 40);
+  EXPECT_GT(colourDistance(grab.pixel(xh + 4, y), VornaPalette::highlight().rgb()), 80);
 
   // The playhead: white, with a glow that fades out a few points away.
   const int xp = int(std::floor(shown.area().viewportXForTime(16)));
@@ -325,7 +325,7 @@ TEST(LaneOverlays, DropIndicatorIsCentredOnItsMarker) {
   const double x = shown.area().viewportXForTime(4);
   const int y = shown.at(0, "layout").y();
   const QRgb accent = VornaPalette::accent().rgb();
-  EXPECT_LT(channelDistance(grab.pixel(int(std::floor(x)), y), accent), 30) << "the line";
+  EXPECT_LT(colourDistance(grab.pixel(int(std::floor(x)), y), accent), 30) << "the line";
   // The band is tinted on both sides alike, and fades beyond its 10 points.
   const QRgb left = grab.pixel(int(std::floor(x - 4)), y);
   const QRgb right = grab.pixel(int(std::floor(x + 3)), y);

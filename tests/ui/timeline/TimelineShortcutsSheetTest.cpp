@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "TimelineGrabs.hpp"
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/timeline/TimelineShortcutsSheet.hpp"

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelineHeaderBar.hpp"
@@ -32,10 +33,6 @@ QPushButton& button(const QWidget& root, const char* name) {
   auto* b = root.findChild<QPushButton*>(QString::fromLatin1(name));
   EXPECT_NE(b, nullptr) << name;
   return *b;
-}
-
-int colourDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 // A shown view of 1000 x 600 with animations of nothing.

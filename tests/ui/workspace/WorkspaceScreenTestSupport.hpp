@@ -13,21 +13,12 @@
 #include <functional>
 #include <memory>
 
+#include "support/WidgetGrabs.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "workspace/ExportWorkspaceSupport.hpp"
 
 namespace vorna::test {
-
-inline int colourDistance(QRgb a, QRgb b) {
-  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-// Writes `image` as `name`.png into the folder named by VORNA_SAVE_GRABS, when it is set.
-inline void saveGrabForReview(const QImage& image, const char* name) {
-  const QByteArray folder = qgetenv("VORNA_SAVE_GRABS");
-  if (!folder.isEmpty()) image.save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
-}
 
 class WorkspaceScreenTest : public ExportModelTest {
  protected:
