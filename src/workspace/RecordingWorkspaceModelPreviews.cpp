@@ -22,7 +22,10 @@ QCoro::Task<void> RecordingWorkspaceModel::refreshPreviews() {
 
   QPointer<RecordingWorkspaceModel> guard(this);
   auto onFrame = whileAlive(*this, [](RecordingWorkspaceModel& model, SourceID slot, const QImage& image) {
-    model.handleLivePreviewFrame(slot, image);
+    // A picture queued by a preview just before its slot was cleared arrives after the clear:
+    // an unbound slot shows no picture.
+    const SourceDefinition& bound = slot == SourceID::source1 ? model.source1() : model.source2();
+    if (bound.kind) model.handleLivePreviewFrame(slot, image);
   });
   auto onFailure = whileAlive(*this, [](RecordingWorkspaceModel& model, SourceID slot, const std::string& text) {
     model.handlePreviewFailure(slot, text);
@@ -83,10 +86,6 @@ QCoro::Task<void> RecordingWorkspaceModel::stopPreviewOf(SourceID slot) {
 }
 
 void RecordingWorkspaceModel::handleLivePreviewFrame(SourceID slot, const QImage& image) {
-  // A picture queued by a preview just before its slot was cleared arrives after the clear:
-  // an unbound slot shows no picture.
-  const SourceDefinition& bound = slot == SourceID::source1 ? state_.source1 : state_.source2;
-  if (!bound.kind) return;
   mutate(
       state_.sourcePreviewFrames,
       [&](SourcePreviewFrames& frames) {
