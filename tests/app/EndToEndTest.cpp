@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "EndToEndFixture.hpp"
+#include "ShellTestSupport.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/MenuBarPopover.hpp"
 #include "app/menubar/MenuBarPopoverParts.hpp"
@@ -80,16 +81,9 @@ TEST_F(EndToEndTest, RecordAndPauseFromThePopoverThenHomeListsTheProject) {
   QTest::mouseClick(home()->createButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace() != nullptr; }, 5000));
   RecordingWorkspaceModel& model = *app->rootView().model();
-  // The test X server's display as source 1, chosen through the model (the picker is the
-  // control center's), without the countdown.
-  QCoro::waitFor(model.refreshSourceOptions());
-  const auto& options = model.sourceOptions();
-  const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
-    return option.kind == SourceKind::displayCapture;
-  });
-  ASSERT_NE(display, options.end());
-  model.selectSource(*display, SourceID::source1);
-  model.setIsRecordCountdownEnabled(false);
+  // The test X server's display as source 1, chosen through the model (the picker path is the
+  // full end-to-end test's), without the countdown.
+  ASSERT_TRUE(bindDisplayWithoutCountdown(model));
 
   const xcb_window_t item = dockedItem();
   ASSERT_NE(item, 0u);

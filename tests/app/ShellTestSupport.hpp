@@ -3,8 +3,12 @@
 // What the shell tests share: a status area that records the items it is asked for, and a
 // workspace model on the real capture services of the test run.
 
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
 #include <QIcon>
 #include <QImage>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +90,20 @@ struct ModelServices {
 // The colour at a point of an icon rendered at `size` pixels.
 inline QColor iconPixel(const QIcon& icon, int size, QPoint at) {
   return icon.pixmap(size, size).toImage().pixelColor(at);
+}
+
+// Binds the test X server's display to source 1 through the model, with the countdown off, so
+// that Record starts a take at once.
+inline ::testing::AssertionResult bindDisplayWithoutCountdown(RecordingWorkspaceModel& model) {
+  QCoro::waitFor(model.refreshSourceOptions());
+  const auto& options = model.sourceOptions();
+  const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
+    return option.kind == SourceKind::displayCapture;
+  });
+  if (display == options.end()) return ::testing::AssertionFailure() << "the test X server offers no display";
+  model.selectSource(*display, SourceID::source1);
+  model.setIsRecordCountdownEnabled(false);
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace vorna::test

@@ -146,14 +146,7 @@ TEST_F(VornaApplicationTest, DuringASlowCloseTheControlCenterRecordStartsNoTake)
   createProject();
   RecordingWorkspaceModel& model = *app->rootView().model();
   // A source that can be recorded at once: the test X server's display, without the countdown.
-  QCoro::waitFor(model.refreshSourceOptions());
-  const auto& options = model.sourceOptions();
-  const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
-    return option.kind == SourceKind::displayCapture;
-  });
-  ASSERT_NE(display, options.end());
-  model.selectSource(*display, SourceID::source1);
-  model.setIsRecordCountdownEnabled(false);
+  ASSERT_TRUE(bindDisplayWithoutCountdown(model));
   auto* page = qobject_cast<RecordingWorkspaceView*>(app->rootView().page());
   ASSERT_NE(page, nullptr);
   QAbstractButton* record = page->controlCenter().recordingRow()->recordButton();
