@@ -93,7 +93,8 @@ TEST_F(EndToEndTest, RecordAndPauseFromThePopoverThenHomeListsTheProject) {
   VornaMenuBarPopoverView& popover = menuBar().popover()->content();
   ASSERT_TRUE(QTest::qWaitFor([&] { return popover.recordButton()->isEnabled(); }, 5000));
   EXPECT_FALSE(popover.pauseButton()->isEnabled());
-  EXPECT_EQ(popover.chip(0)->toolTip(), QStringLiteral("Source 1: ") + QString::fromStdString(display->displayName));
+  EXPECT_EQ(popover.chip(0)->toolTip(),
+            QStringLiteral("Source 1: ") + QString::fromStdString(model.source1().displayName));
 
   QTest::mouseClick(popover.recordButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.recordingState() == RecordingState::recording; }, 10000))

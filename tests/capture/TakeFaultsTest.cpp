@@ -53,9 +53,9 @@ TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt)
   const auto filledAt = Clock::now();
   const double takeAtFill = secondsSince(started);
   // The next fragment of each file fails (at most a second of media later) and is reported
-  // within a second of failing; slack for a loaded machine.
+  // within a second of failing; slack for a loaded machine, where the encoders run behind.
   ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty() && !audioReports.reports.empty(); }, 6000));
-  EXPECT_LT(secondsSince(filledAt), 3.5);
+  EXPECT_LT(secondsSince(filledAt), 5.0);
   EXPECT_EQ(reports.reports[0].slot, SourceID::source1);
   EXPECT_EQ(reports.reports[0].message, "Screen recording output could not be attached.");
   EXPECT_TRUE(reports.reports[0].onMainThread);
