@@ -22,22 +22,6 @@ ShapeSwatchButton::ShapeSwatchButton(ShapeColor color, QWidget* parent) : QAbstr
   setAccessibleName(helpText(color_));
 }
 
-QColor ShapeSwatchButton::swatchColor(ShapeColor color) {
-  switch (color) {
-    case ShapeColor::white:
-      return Qt::white;
-    case ShapeColor::black:
-      return Qt::black;
-    case ShapeColor::red:
-      return VornaPalette::systemRed();
-    case ShapeColor::orange:
-      return VornaPalette::systemOrange();
-    case ShapeColor::cyan:
-      return VornaPalette::systemCyan();
-  }
-  return Qt::white;
-}
-
 QString ShapeSwatchButton::helpText(ShapeColor color) {
   // The colour's case name with its first letter capitalised.
   for (const auto& entry : EnumTraits<ShapeColor>::cases) {
@@ -65,7 +49,7 @@ void ShapeSwatchButton::paintEvent(QPaintEvent*) {
   painter.setBrush(VornaPalette::withOpacity(Qt::black, 0.35));
   painter.drawEllipse(circle.translated(0, 1));
 
-  painter.setBrush(swatchColor(color_));
+  painter.setBrush(VornaPalette::shapeSwatch(color_));
   painter.drawEllipse(circle);
   const bool selected = isChecked();
   const double line = selected ? 2 : 1;

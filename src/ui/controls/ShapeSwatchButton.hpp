@@ -25,8 +25,6 @@ class ShapeSwatchButton : public QAbstractButton {
   ShapeColor color() const { return color_; }
   bool isSelected() const { return isChecked(); }
   void setSelected(bool selected) { setChecked(selected); }
-  // The colour the circle is filled with.
-  static QColor swatchColor(ShapeColor color);
   // "White", "Black", "Red", "Orange", "Cyan".
   static QString helpText(ShapeColor color);
 

@@ -42,6 +42,22 @@ const QColor& VornaPalette::systemCyan() {
   static const QColor c(100, 210, 255);
   return c;
 }
+
+QColor VornaPalette::shapeSwatch(ShapeColor color) {
+  switch (color) {
+    case ShapeColor::white:
+      return Qt::white;
+    case ShapeColor::black:
+      return Qt::black;
+    case ShapeColor::red:
+      return systemRed();
+    case ShapeColor::orange:
+      return systemOrange();
+    case ShapeColor::cyan:
+      return systemCyan();
+  }
+  return Qt::white;
+}
 const QColor& VornaPalette::systemMint() {
   static const QColor c(99, 230, 226);
   return c;

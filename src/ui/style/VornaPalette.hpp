@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include "document/ShapeEnums.hpp"
+
 class QWidget;
 
 class QApplication;
@@ -30,6 +32,8 @@ struct VornaPalette {
   static const QColor& systemMint();
   static const QColor& systemYellow();
   static const QColor& disabledControlText();
+  // A shape colour as the editing views show it (swatches, the timeline's shape blocks).
+  static QColor shapeSwatch(ShapeColor color);
 
   static const QColor& accent();            // brand and tint: the standard green
   static const QColor& windowBackground();  // behind whole screens

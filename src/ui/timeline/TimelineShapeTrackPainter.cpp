@@ -77,19 +77,7 @@ void paintHandles(QPainter& p, const QRectF& bar, bool dragged) {
 
 QColor shapeFillColour(const ShapeClip& shape) {
   if (shape.style == ShapeStyle::pixelated) return VornaPalette::rgb(0.251, 0.784, 0.878);  // the standard teal
-  switch (shape.color) {
-    case ShapeColor::white:
-      return Qt::white;
-    case ShapeColor::black:
-      return Qt::black;
-    case ShapeColor::red:
-      return VornaPalette::systemRed();
-    case ShapeColor::orange:
-      return VornaPalette::systemOrange();
-    case ShapeColor::cyan:
-      return VornaPalette::systemCyan();
-  }
-  return Qt::white;
+  return VornaPalette::shapeSwatch(shape.color);
 }
 
 ShapeLaneTimes shapeLaneTimes(const TimelineAreaFrame& f) {
