@@ -1105,6 +1105,11 @@ class RecordingWorkspaceModel final : public QObject {
   // the timeline at the cursor or over the In/Out range, then `commitLiveChange`.
   void recordPausedLiveChange(const TimelineActionType& type, const TimelineActionLane& lane);
   void handlePreviewFailure(SourceID slot, const std::string& text);
+  // Counts running previews that stopped by themselves; `previewFailureMarks_` holds, per
+  // slot, the count at its latest such stop, so an update that was under way meanwhile
+  // knows which of its answers are older than a failure.
+  std::uint64_t previewFailureCount_ = 0;
+  std::map<SourceID, std::uint64_t> previewFailureMarks_;
   QCoro::Task<void> stopPreviewOf(SourceID slot);
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;

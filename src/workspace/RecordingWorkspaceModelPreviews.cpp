@@ -34,6 +34,7 @@ QCoro::Task<void> RecordingWorkspaceModel::refreshPreviews() {
   sources.push_back(state_.source1);
   sources.push_back(state_.source2);
   std::optional<CapturePreviewManager::PreviewFailures> failures;
+  const std::uint64_t failuresBefore = previewFailureCount_;
   try {
     failures =
         co_await managers_.previewManager.updatePreviews(std::move(sources), std::move(onFrame), std::move(onFailure));
@@ -42,6 +43,13 @@ QCoro::Task<void> RecordingWorkspaceModel::refreshPreviews() {
   }
   if (!guard || !failures) co_return;
 
+  // A preview that stopped by itself while the update ran keeps its mark and text: the
+  // update saw it running.
+  for (const auto& [slot, mark] : previewFailureMarks_) {
+    if (mark <= failuresBefore || failures->count(slot) > 0) continue;
+    const auto text = state_.sourcePreviewErrorMessages.find(slot);
+    if (text != state_.sourcePreviewErrorMessages.end()) (*failures)[slot] = text->second;
+  }
   SourceIDSet unavailable;
   for (const auto& [slot, text] : *failures) unavailable.insert(slot);
   setSourcePreviewErrorMessages(std::move(*failures));
@@ -108,6 +116,7 @@ void RecordingWorkspaceModel::handleRecorderFrame(SourceID slot, const QImage& i
 // A running preview that stopped by itself (its window closed, its display went away): the
 // slot is marked as a failed start marks it, and keeps its last picture.
 void RecordingWorkspaceModel::handlePreviewFailure(SourceID slot, const std::string& text) {
+  previewFailureMarks_[slot] = ++previewFailureCount_;
   mutate(
       state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.insert(slot); },
       &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);

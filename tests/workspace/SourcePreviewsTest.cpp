@@ -249,6 +249,27 @@ TEST_F(SourcePreviewsTest, StoppingPreviewsKeepsOrDropsPicturesAndMarks) {
   EXPECT_EQ(model->sourcePreviewErrorMessages().size(), 1U);
 }
 
+TEST_F(SourcePreviewsTest, AWindowClosedWhileTheOtherSlotStartsKeepsItsMark) {
+  // The update that starts the camera began before the window closed: its answer must not
+  // wipe the closed window's mark and text when it arrives.
+  const xcb_window_t window = windows.create(test::uniqueTitle("Closing"), 1550, 400, 130, 100);
+  model->selectSource(windowOption(window), SourceID::source1);
+  ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
+  ASSERT_TRUE(previewsSettle());
+
+  model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
+  windows.x.destroy(window);
+  windows.x.sync();
+  ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
+  ASSERT_TRUE(previewsSettle());
+  ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return !i.isNull(); }));
+  // Whatever the finished update still had queued is handled.
+  runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+
+  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was closed."}}));
+}
+
 TEST_F(SourcePreviewsTest, RefreshStaysOutOfTakesAndOfPlaybackAwayFromTheEnd) {
   model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
   ASSERT_TRUE(previewsSettle());

@@ -188,6 +188,12 @@ std::optional<std::string> ScreenGrabber::pendingWindowEvents() {
     }
     std::free(event);
   }
+  if (stopped && *stopped == kWindowHidden && target_) {
+    // A destroyed window is unmapped first; its destroy notice may not have been read yet.
+    // One round trip settles it: the server answers only after every event before it.
+    auto attributes = takeReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, target_->windowID));
+    if (!attributes) stopped = kWindowClosed;
+  }
   if (!connection_->isUsable()) return kConnectionLost;
   return stopped;
 }
