@@ -51,6 +51,13 @@ class FileSystem {
   // The whole content of a file.
   virtual std::string readFile(const std::filesystem::path& path) const = 0;
 
+  // The same into `contents`, replacing what it held: a caller that keeps one string for
+  // every read of a large file reads into memory it has touched before. On failure
+  // `contents` holds anything. By default through `readFile`.
+  virtual void readFileInto(const std::filesystem::path& path, std::string& contents) const {
+    contents = readFile(path);
+  }
+
   // Creates a file that must not exist yet, writes `contents` and flushes it to the storage
   // device before returning. On failure the file may exist with part of the content; the
   // caller removes it.

@@ -113,11 +113,18 @@ void ensureFinite(const Json& j) {
 }  // namespace
 
 std::string dump(const Json& j) {
-  if (auto text = writeJsonText(j)) return std::move(*text);
+  std::string text;
+  dump(j, text);
+  return text;
+}
+
+void dump(const Json& j, std::string& out) {
+  out.clear();
+  if (appendJsonText(out, j)) return;
   // A string that is not UTF-8: nlohmann-json reports it (after the non-finite check).
   ensureFinite(j);
   // nlohmann's object is an ordered std::map, so keys come out ascending.
-  return j.dump(2, ' ', false, Json::error_handler_t::strict);
+  out = j.dump(2, ' ', false, Json::error_handler_t::strict);
 }
 
 Json parse(std::string_view text) {

@@ -258,6 +258,8 @@ Json makeSingleCase(std::string_view name, Json payload);
 
 // Document text: pretty-printed, keys sorted ascending, UTF-8.
 std::string dump(const Json& j);
+// The same text written into `out`, replacing its content and keeping its capacity.
+void dump(const Json& j, std::string& out);
 // Parses document text; a syntax error or a number out of the range of a double is a
 // data-corrupted decoding error.
 Json parse(std::string_view text);

@@ -18,7 +18,7 @@ namespace {
 // times, and a fresh page costs a fault.
 class TextBuffer {
  public:
-  TextBuffer() { text_.reserve(256 * 1024); }
+  // Takes over `text` (appending to it) with the capacity it has.
   explicit TextBuffer(std::string& text) : text_(std::move(text)) {}
 
   void append(const char* bytes, std::size_t count) {
@@ -52,20 +52,16 @@ class Writer {
  public:
   explicit Writer(TextBuffer& out) : out_(out) {}
 
-  // An array whose elements' trees are built one at a time.
-  void lazyArray(std::size_t count, std::size_t indent, const std::function<Json(std::size_t)>& element) {
-    if (count == 0) {
-      out_.append(std::string_view("[]"));
-      return;
-    }
-    out_.append('[');
-    for (std::size_t i = 0; i < count; ++i) {
+  // Elements [begin, end) of an array `indent` spaces deep, each as it reads inside that
+  // array (the comma before every element but the first, a new line, the element), their
+  // trees built one at a time.
+  void arrayElements(std::size_t begin, std::size_t end, std::size_t indent,
+                     const std::function<Json(std::size_t)>& element) {
+    for (std::size_t i = begin; i < end; ++i) {
       if (i > 0) out_.append(',');
       out_.newLine(indent + 2);
       value(element(i), indent + 2);
     }
-    out_.newLine(indent);
-    out_.append(']');
   }
 
   void value(const Json& j, std::size_t indent) {
@@ -210,21 +206,30 @@ class Writer {
 }  // namespace
 
 std::optional<std::string> writeJsonText(const Json& j) {
-  TextBuffer out;
-  try {
-    Writer(out).value(j, 0);
-  } catch (const InvalidUtf8&) {
-    return std::nullopt;
-  }
-  return out.take();
+  std::string text;
+  text.reserve(256 * 1024);
+  if (!appendJsonText(text, j)) return std::nullopt;
+  return text;
 }
 
-bool appendJsonArrayText(std::string& out, std::size_t count, std::size_t indent,
-                         const std::function<Json(std::size_t)>& element) {
+bool appendJsonText(std::string& out, const Json& j) {
   TextBuffer buffer(out);
   bool written = true;
   try {
-    Writer(buffer).lazyArray(count, indent, element);
+    Writer(buffer).value(j, 0);
+  } catch (const InvalidUtf8&) {
+    written = false;
+  }
+  out = buffer.take();
+  return written;
+}
+
+bool appendJsonArrayElementsText(std::string& out, std::size_t begin, std::size_t end, std::size_t indent,
+                                 const std::function<Json(std::size_t)>& element) {
+  TextBuffer buffer(out);
+  bool written = true;
+  try {
+    Writer(buffer).arrayElements(begin, end, indent, element);
   } catch (const InvalidUtf8&) {
     written = false;
   }

@@ -96,22 +96,31 @@ std::vector<DirectoryEntry> PosixFileSystem::listDirectory(const fs::path& path)
 }
 
 std::string PosixFileSystem::readFile(const fs::path& path) const {
+  std::string contents;
+  readFileInto(path, contents);
+  return contents;
+}
+
+void PosixFileSystem::readFileInto(const fs::path& path, std::string& contents) const {
   Descriptor file(openRetrying(path, O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) throwErrno("Cannot open the file", path, errno);
-  std::string contents;
   struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[64 * 1024];
+  // One byte more than the file's size, so that its end is seen without growing the buffer.
+  std::size_t room = 64 * 1024;
+  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) room = static_cast<std::size_t>(info.st_size) + 1;
+  contents.resize(room);
+  std::size_t used = 0;
   while (true) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (used == contents.size()) contents.resize(contents.size() * 2);
+    const ssize_t count = ::read(file.get(), contents.data() + used, contents.size() - used);
     if (count < 0) {
       if (errno == EINTR) continue;
       throwErrno("Cannot read the file", path, errno);
     }
     if (count == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(count));
+    used += static_cast<std::size_t>(count);
   }
-  return contents;
+  contents.resize(used);
 }
 
 void PosixFileSystem::writeNewFile(const fs::path& path, std::string_view contents) {

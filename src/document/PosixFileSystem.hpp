@@ -14,6 +14,7 @@ class PosixFileSystem final : public FileSystem {
   void createDirectories(const std::filesystem::path& path) override;
   std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& path) const override;
   std::string readFile(const std::filesystem::path& path) const override;
+  void readFileInto(const std::filesystem::path& path, std::string& contents) const override;
   void writeNewFile(const std::filesystem::path& path, std::string_view contents) override;
   void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void syncDirectory(const std::filesystem::path& path) override;

@@ -1,8 +1,9 @@
 #include "document/ProjectStorageManager.hpp"
 
-#include <functional>
+#include <algorithm>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,9 +43,10 @@ std::string lowercasedAscii(std::string text) {
   return text;
 }
 
-// What identifies a document's text: its length and a hash of it.
-std::pair<std::size_t, std::size_t> fingerprintOf(std::string_view text) {
-  return {text.size(), std::hash<std::string_view>{}(text)};
+// Threads besides the calling one that write a long timeline's actions during a save: up to
+// three, where the machine has the cores.
+std::size_t actionWriterThreads() {
+  return std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()) - 1);
 }
 
 }  // namespace
@@ -59,28 +61,35 @@ void ProjectStorageManager::write(const fs::path& target, const std::string& con
 void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
   fileManager_->createDirectories(paths_.packageURL);
   rotateWorkspaceBackup();
+  SaveBuffers& b = buffers_;
   json::Json metadata = json::encodeValue(snapshot.metadata);
-  write(paths_.projectJSON, json::dump(metadata));
-  const std::string timeline = timelineDocumentText(snapshot.timeline);
-  write(paths_.timelineJSON, timeline);
+  json::dump(metadata, b.metadata);
+  write(paths_.projectJSON, b.metadata);
+  if (b.actionRanges.empty()) b.actionRanges.resize(actionWriterThreads());
+  writeTimelineDocumentText(snapshot.timeline, b.timeline, b.actionRanges);
+  write(paths_.timelineJSON, b.timeline);
   json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
-  write(paths_.assetsJSON, json::dump(rawAssets));
-  const std::string workspace = workspaceDocumentText(snapshot, std::move(metadata), timeline, std::move(rawAssets));
+  json::dump(rawAssets, b.rawAssets);
+  write(paths_.assetsJSON, b.rawAssets);
+  writeWorkspaceDocumentText(snapshot, std::move(metadata), b.timeline, std::move(rawAssets), b.spareWorkspace,
+                             b.workspaceShell);
   // Unknown while it is written: a failed write may leave either text in place.
-  lastWrittenWorkspace_.reset();
-  write(paths_.workspaceJSON, workspace);
-  lastWrittenWorkspace_ = fingerprintOf(workspace);
-  write(paths_.recoveryJSON, json::encodeDocument(snapshot.recovery));
+  workspaceTextWritten_ = false;
+  std::swap(b.workspace, b.spareWorkspace);
+  write(paths_.workspaceJSON, b.workspace);
+  workspaceTextWritten_ = true;
+  json::dump(json::encodeValue(snapshot.recovery), b.recovery);
+  write(paths_.recoveryJSON, b.recovery);
 }
 
 void ProjectStorageManager::rotateWorkspaceBackup() {
   FileSystem& fileSystem = *fileManager_;
   if (!fileSystem.exists(paths_.workspaceJSON)) return;
-  std::string contents;
+  std::string& contents = buffers_.spareWorkspace;
   try {
-    contents = fileSystem.readFile(paths_.workspaceJSON);
+    fileSystem.readFileInto(paths_.workspaceJSON, contents);
     // What this manager wrote last decoded when it was written; anything else is checked.
-    if (fingerprintOf(contents) != lastWrittenWorkspace_)
+    if (!workspaceTextWritten_ || contents != buffers_.workspace)
       (void)json::decodeDocument<WorkspaceAutosaveSnapshot>(contents);
   } catch (const std::system_error&) {
     return;

@@ -13,10 +13,14 @@
 //   Assets/Watermarks/     at most one "custom-watermark-<UUID>.<ext>"
 //
 // Main thread only; every operation is synchronous and does its file access through the
-// given `FileSystem`. The manager holds its package location and file system and caches no
-// document; it remembers only the length and hash of the workspace.json it wrote last, so
-// that the next save's backup check need not decode its own output again. Failures are the file system's
-// `std::system_error`s and the JSON layer's `json::DecodingError` / `json::EncodingError`, passed on unchanged.
+// given `FileSystem` on the calling thread (a save encodes a long timeline's actions on a few
+// threads of its own and joins them before it writes). The manager holds its package location
+// and file system and caches no document for reading. It keeps the texts of its last save,
+// with their memory, for the next one: writing megabytes into fresh memory costs more than
+// encoding them, and the workspace.json it wrote last is then known by its bytes, so that the
+// next save's backup check need not decode its own output again. Failures are the file
+// system's `std::system_error`s and the JSON layer's `json::DecodingError` /
+// `json::EncodingError`, passed on unchanged.
 
 #include <filesystem>
 #include <memory>
@@ -114,11 +118,24 @@ class ProjectStorageManager {
   RecordingFileLocation freeRecordingLocation(const std::string& fileName, const ProjectAssetRecords& assets);
   void write(const std::filesystem::path& target, const std::string& contents);
 
+  // The texts a save writes, kept with their capacity for the next save.
+  struct SaveBuffers {
+    std::string metadata;
+    std::string timeline;
+    std::string rawAssets;
+    std::string workspace;       // what workspace.json was last written with (see below)
+    std::string spareWorkspace;  // the workspace.json read for the backup, then the new text
+    std::string workspaceShell;
+    std::string recovery;
+    std::vector<std::string> actionRanges;  // one per extra thread that writes actions
+  };
+
   std::shared_ptr<FileSystem> fileManager_;
   ProjectPackagePaths paths_;
-  // Length and hash of the workspace.json text this manager wrote last, when that write
-  // succeeded; none before the first save and while a write is under way.
-  std::optional<std::pair<std::size_t, std::size_t>> lastWrittenWorkspace_;
+  SaveBuffers buffers_;
+  // Whether `buffers_.workspace` is the text this manager wrote last to workspace.json, that
+  // write having succeeded; false before the first save and while a write is under way.
+  bool workspaceTextWritten_ = false;
 };
 
 }  // namespace vorna

@@ -1,5 +1,7 @@
 #include "document/TimelineProject.hpp"
 
+#include <utility>
+
 #include "document/JsonValueCoders.hpp"
 
 namespace vorna {
@@ -24,13 +26,16 @@ bool TimelineProject::hasRecordedContent() const {
 
 namespace json {
 
-Json Coder<TimelineProject>::encode(const TimelineProject& v) {
+namespace {
+
+// Every member but the actions, whose tree the callers supply.
+Json encodeTimeline(const TimelineProject& v, Json actions) {
   return ObjectWriter()
       .required("id", v.id)
       .required("createdAt", v.createdAt)
       .required("updatedAt", v.updatedAt)
       .required("duration", v.duration)
-      .required("actions", v.actions)
+      .raw("actions", std::move(actions))
       .required("highlights", v.highlights)
       .required("segments", v.segments)
       .required("segmentGroups", v.segmentGroups)
@@ -38,6 +43,12 @@ Json Coder<TimelineProject>::encode(const TimelineProject& v) {
       .required("shapeClips", v.shapeClips)
       .take();
 }
+
+}  // namespace
+
+Json Coder<TimelineProject>::encode(const TimelineProject& v) { return encodeTimeline(v, encodeValue(v.actions)); }
+
+Json encodeTimelineWithoutActions(const TimelineProject& v) { return encodeTimeline(v, Json::array()); }
 
 TimelineProject Coder<TimelineProject>::decode(JsonValue j) {
   const ObjectReader r(j, "TimelineProject");

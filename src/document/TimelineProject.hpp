@@ -55,6 +55,10 @@ struct Coder<TimelineProject> {
   static Json encode(const TimelineProject& value);
   static TimelineProject decode(JsonValue j);
 };
+
+// The tree `Coder` writes for `value`, but with an empty "actions" array: for a writer that
+// writes the actions' text itself, without a copy of the rest of the timeline.
+Json encodeTimelineWithoutActions(const TimelineProject& value);
 }  // namespace json
 
 }  // namespace vorna

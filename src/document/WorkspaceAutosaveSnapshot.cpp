@@ -1,13 +1,18 @@
 #include "document/WorkspaceAutosaveSnapshot.hpp"
 
+#include <utility>
+
 #include "document/JsonValueCoders.hpp"
 
 namespace vorna::json {
 
-Json Coder<WorkspaceAutosaveSnapshot>::encode(const WorkspaceAutosaveSnapshot& v) {
+namespace {
+
+// Every member, with the trees of the three largest supplied by the callers.
+Json encodeSnapshot(const WorkspaceAutosaveSnapshot& v, Json metadata, Json timeline, Json rawAssets) {
   return ObjectWriter()
-      .required("metadata", v.metadata)
-      .required("timeline", v.timeline)
+      .raw("metadata", std::move(metadata))
+      .raw("timeline", std::move(timeline))
       .required("recordingState", v.recordingState)
       .required("elapsedTime", v.elapsedTime)
       .required("playbackTime", v.playbackTime)
@@ -19,11 +24,21 @@ Json Coder<WorkspaceAutosaveSnapshot>::encode(const WorkspaceAutosaveSnapshot& v
       .optional("editRangeStart", v.editRangeStart)
       .optional("editRangeEnd", v.editRangeEnd)
       .required("compositionState", v.compositionState)
-      .required("rawAssets", v.rawAssets)
+      .raw("rawAssets", std::move(rawAssets))
       .required("audioAssets", v.audioAssets)
       .required("isAudioMuted", v.isAudioMuted)
       .required("recovery", v.recovery)
       .take();
+}
+
+}  // namespace
+
+Json Coder<WorkspaceAutosaveSnapshot>::encode(const WorkspaceAutosaveSnapshot& v) {
+  return encodeSnapshot(v, encodeValue(v.metadata), encodeValue(v.timeline), encodeValue(v.rawAssets));
+}
+
+Json encodeWorkspaceAroundTimeline(const WorkspaceAutosaveSnapshot& v, Json metadata, Json rawAssets) {
+  return encodeSnapshot(v, std::move(metadata), nullptr, std::move(rawAssets));
 }
 
 WorkspaceAutosaveSnapshot Coder<WorkspaceAutosaveSnapshot>::decode(JsonValue j) {

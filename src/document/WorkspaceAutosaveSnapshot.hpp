@@ -58,6 +58,11 @@ struct Coder<WorkspaceAutosaveSnapshot> {
   static Json encode(const WorkspaceAutosaveSnapshot& value);
   static WorkspaceAutosaveSnapshot decode(JsonValue j);
 };
+
+// The tree `Coder` writes for `value`, but with the given trees of its metadata and raw
+// assets and null as its timeline: for a writer that nests a timeline text written before,
+// without a copy of the snapshot's lists.
+Json encodeWorkspaceAroundTimeline(const WorkspaceAutosaveSnapshot& value, Json metadata, Json rawAssets);
 }  // namespace json
 
 }  // namespace vorna
