@@ -1,6 +1,7 @@
 #include "document/ProjectStorageManager.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -59,14 +60,32 @@ void ProjectStorageManager::write(const fs::path& target, const std::string& con
 }
 
 void ProjectStorageManager::save(const WorkspaceAutosaveSnapshot& snapshot) {
+  SaveBuffers& b = buffers_;
+  // The timeline's text, by far the longest, is written on threads of its own while the folder
+  // is made, the backup rotated and project.json written; a failure to encode it is thrown at
+  // its turn, as if it had been encoded there. Every path out of here joins the writer first.
+  if (b.actionRanges.empty()) b.actionRanges.resize(actionWriterThreads());
+  std::exception_ptr timelineFailure;
+  const auto writeTimeline = [&snapshot, &b, &timelineFailure] {
+    try {
+      writeTimelineDocumentText(snapshot.timeline, b.timeline, b.actionRanges);
+    } catch (...) {
+      timelineFailure = std::current_exception();
+    }
+  };
+  std::jthread timelineWriter;
+  try {
+    timelineWriter = std::jthread(writeTimeline);
+  } catch (const std::system_error&) {
+    writeTimeline();  // no thread to be had: written here, before the others
+  }
   fileManager_->createDirectories(paths_.packageURL);
   rotateWorkspaceBackup();
-  SaveBuffers& b = buffers_;
   json::Json metadata = json::encodeValue(snapshot.metadata);
   json::dump(metadata, b.metadata);
   write(paths_.projectJSON, b.metadata);
-  if (b.actionRanges.empty()) b.actionRanges.resize(actionWriterThreads());
-  writeTimelineDocumentText(snapshot.timeline, b.timeline, b.actionRanges);
+  if (timelineWriter.joinable()) timelineWriter.join();
+  if (timelineFailure) std::rethrow_exception(timelineFailure);
   write(paths_.timelineJSON, b.timeline);
   json::Json rawAssets = json::encodeValue(snapshot.rawAssets);
   json::dump(rawAssets, b.rawAssets);
