@@ -34,21 +34,6 @@ bool isStrictlyInside(const fs::path& inner, const fs::path& outer) {
   return false;
 }
 
-// Whether a symbolic link on the way from `package` down to `package / relative` points at
-// nothing. Its target cannot be checked for containment, and writing through it would
-// create a file wherever it points.
-bool hasDanglingLinkOnTheWay(const fs::path& package, const fs::path& relative) {
-  fs::path prefix = package;
-  for (const auto& component : relative) {
-    prefix /= component;
-    std::error_code error;
-    const auto linkStatus = fs::symlink_status(prefix, error);
-    if (error || !fs::exists(linkStatus)) return false;  // nothing below can exist either
-    if (fs::is_symlink(linkStatus) && !fs::exists(fs::status(prefix, error))) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 ProjectPackagePaths::ProjectPackagePaths(fs::path packageFolder)
@@ -64,6 +49,26 @@ ProjectPackagePaths::ProjectPackagePaths(fs::path packageFolder)
 
 std::optional<fs::path> ProjectPackagePaths::resolve(std::string_view relativePath) const {
   return ProjectPackagePathResolver(*this).resolve(relativePath);
+}
+
+const ProjectPackagePathResolver::LinkStatus& ProjectPackagePathResolver::linkStatus(const fs::path& location) {
+  const auto known = linkStatuses_.find(location.native());
+  if (known != linkStatuses_.end()) return known->second;
+  LinkStatus found;
+  found.status = fs::symlink_status(location, found.error);
+  return linkStatuses_.emplace(location.native(), found).first->second;
+}
+
+bool ProjectPackagePathResolver::hasDanglingLinkOnTheWay(const fs::path& relative) {
+  fs::path prefix = paths_.packageURL;
+  for (const auto& component : relative) {
+    prefix /= component;
+    const LinkStatus& link = linkStatus(prefix);
+    if (link.error || !fs::exists(link.status)) return false;  // nothing below can exist either
+    std::error_code error;
+    if (fs::is_symlink(link.status) && !fs::exists(fs::status(prefix, error))) return true;
+  }
+  return false;
 }
 
 const std::optional<fs::path>& ProjectPackagePathResolver::weaklyCanonical(const fs::path& folder) {
@@ -84,19 +89,21 @@ std::optional<fs::path> ProjectPackagePathResolver::resolve(std::string_view rel
   // is followed from the top.
   std::optional<fs::path> target;
   const fs::path name = joined.filename();
-  std::error_code error;
-  const fs::file_status last = fs::symlink_status(joined, error);
+  const LinkStatus& lastLink = linkStatus(joined);
+  const fs::file_status last = lastLink.status;
+  const std::error_code error = lastLink.error;
   const bool plainName = !name.empty() && name != "." && name != "..";
   if (plainName && !fs::is_symlink(last) && (!error || last.type() == fs::file_type::not_found)) {
     const std::optional<fs::path>& folder = weaklyCanonical(joined.parent_path());
     if (folder) target = (*folder / name).lexically_normal();
   } else {
-    fs::path followed = fs::weakly_canonical(joined, error);
-    if (!error) target = std::move(followed);
+    std::error_code followError;
+    fs::path followed = fs::weakly_canonical(joined, followError);
+    if (!followError) target = std::move(followed);
   }
   if (!target) return std::nullopt;
   if (!isStrictlyInside(*target, *package)) return std::nullopt;
-  if (hasDanglingLinkOnTheWay(paths_.packageURL, fs::path(relativePath))) return std::nullopt;
+  if (hasDanglingLinkOnTheWay(fs::path(relativePath))) return std::nullopt;
   return joined;
 }
 

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <unordered_map>
 
 namespace vorna {
 
@@ -41,7 +44,8 @@ struct ProjectPackagePaths {
 
 // `ProjectPackagePaths::resolve` for many paths of one package, as one pass over the disk:
 // the package folder's location and that of each folder holding a named file are looked up
-// once (a package's assets share a folder). For a short pass such as summarising a package:
+// once (a package's assets share a folder), and so is what stands at each location on the
+// way (a file, a folder, a link). For a short pass such as summarising a package:
 // links changed on disk while it runs may go unnoticed. Not thread-safe.
 class ProjectPackagePathResolver {
  public:
@@ -56,8 +60,21 @@ class ProjectPackagePathResolver {
   // canonical form); none when it cannot be found out.
   const std::optional<std::filesystem::path>& weaklyCanonical(const std::filesystem::path& folder);
 
+  // What stands at a location, its symbolic link not followed.
+  struct LinkStatus {
+    std::filesystem::file_status status;
+    std::error_code error;
+  };
+  const LinkStatus& linkStatus(const std::filesystem::path& location);
+
+  // Whether a symbolic link on the way from the package folder down to `relative` points at
+  // nothing. Its target cannot be checked for containment, and writing through it would
+  // create a file wherever it points.
+  bool hasDanglingLinkOnTheWay(const std::filesystem::path& relative);
+
   const ProjectPackagePaths& paths_;
   std::map<std::filesystem::path, std::optional<std::filesystem::path>> folders_;
+  std::unordered_map<std::string, LinkStatus> linkStatuses_;  // by location
 };
 
 }  // namespace vorna
