@@ -34,9 +34,10 @@ T readDocument(const FileSystem& fileSystem, const fs::path& path) {
 
 // "workspace.json" when it can be read and decoded, without its timeline's actions (a
 // summary shows none of them); any failure just means none.
-std::optional<WorkspaceAutosaveSnapshot> readSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths) {
+std::optional<WorkspaceAutosaveSnapshot> readSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
+                                                      WorkspaceSummaryReader& reader) {
   try {
-    return decodeWorkspaceSummaryDocument(fileSystem.readFile(paths.workspaceJSON));
+    return reader.decodeFile(fileSystem, paths.workspaceJSON);
   } catch (const std::system_error&) {
   } catch (const json::DecodingError&) {
   }
@@ -120,12 +121,13 @@ void ProjectLibraryStore::ensureProjectsDirectory() { fileManager_->createDirect
 std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects() {
   ensureProjectsDirectory();
   std::vector<SavedProjectSummary> summaries;
+  WorkspaceSummaryReader reader;  // one for every package of the pass
   for (const auto& entry : fileManager_->listDirectory(projectsDirectoryURL_)) {
     const std::string name = entry.path.filename().string();
     if (name.empty() || name.front() == '.') continue;
     if (entry.path.extension() != kPackageExtension || entry.isDirectory != true) continue;
     try {
-      if (auto found = summary(entry.path)) summaries.push_back(std::move(*found));
+      if (auto found = summary(entry.path, reader)) summaries.push_back(std::move(*found));
     } catch (const std::system_error&) {
       // One broken package never fails the listing; it stays on disk.
     } catch (const json::DecodingError&) {
@@ -138,8 +140,14 @@ std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects() {
 }
 
 std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& packageURL) {
+  WorkspaceSummaryReader reader;
+  return summary(packageURL, reader);
+}
+
+std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& packageURL,
+                                                                WorkspaceSummaryReader& reader) {
   const ProjectPackagePaths paths(packageURL);
-  const auto snapshot = readSnapshot(*fileManager_, paths);
+  const auto snapshot = readSnapshot(*fileManager_, paths, reader);
   const bool hasContent = snapshot
                               ? snapshot->timeline.hasRecordedContent()
                               : readDocument<TimelineProject>(*fileManager_, paths.timelineJSON).hasRecordedContent();
@@ -156,7 +164,8 @@ std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& 
 
 SavedProjectSummary ProjectLibraryStore::makeSummary(const fs::path& packageURL) const {
   const ProjectPackagePaths paths(packageURL);
-  return summarize(*fileManager_, paths, readSnapshot(*fileManager_, paths));
+  WorkspaceSummaryReader reader;
+  return summarize(*fileManager_, paths, readSnapshot(*fileManager_, paths, reader));
 }
 
 ProjectStorageManager ProjectLibraryStore::createProject(const std::string& name) {

@@ -23,6 +23,7 @@
 #include "document/ProjectLibraryError.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "document/SavedProjectSummary.hpp"
+#include "document/WorkspaceSummaryDocument.hpp"
 
 namespace vorna {
 
@@ -83,6 +84,8 @@ class ProjectLibraryStore {
   static std::string defaultProjectName(Date date);
 
  private:
+  std::optional<SavedProjectSummary> summary(const std::filesystem::path& packageURL, WorkspaceSummaryReader& reader);
+
   std::shared_ptr<FileSystem> fileManager_;
   Clock clock_;
   std::filesystem::path libraryRootURL_;

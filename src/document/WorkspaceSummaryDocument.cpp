@@ -69,11 +69,32 @@ Json timelineWithoutActions(simdjson::dom::object timeline) {
 
 }  // namespace
 
-WorkspaceAutosaveSnapshot decodeWorkspaceSummaryDocument(std::string_view text) {
+struct WorkspaceSummaryReader::Parser {
   simdjson::dom::parser parser;
-  const simdjson::padded_string padded(text);
+  std::string padded;  // the text with the zeroed padding simdjson reads past its end
+};
+
+WorkspaceSummaryReader::WorkspaceSummaryReader() : parser_(std::make_unique<Parser>()) {}
+WorkspaceSummaryReader::~WorkspaceSummaryReader() = default;
+
+WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decode(std::string_view text) {
+  parser_->padded.assign(text);
+  return decodeBuffer(text.size());
+}
+
+WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeFile(const FileSystem& fileSystem,
+                                                             const std::filesystem::path& path) {
+  fileSystem.readFileInto(path, parser_->padded);
+  return decodeBuffer(parser_->padded.size());
+}
+
+WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeBuffer(std::size_t size) {
+  std::string& padded = parser_->padded;
+  padded.resize(size);
+  padded.append(simdjson::SIMDJSON_PADDING, '\0');
+  const std::string_view text(padded.data(), size);
   simdjson::dom::element root;
-  if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+  if (parser_->parser.parse(padded.data(), size, false).get(root) != simdjson::SUCCESS) {
     // Text this reader refuses (not JSON, or numbers beyond 64 bits, which JSON allows) is
     // judged by the full reader, so that a damaged document fails with its usual error.
     WorkspaceAutosaveSnapshot snapshot = json::decodeDocument<WorkspaceAutosaveSnapshot>(text);
@@ -90,6 +111,10 @@ WorkspaceAutosaveSnapshot decodeWorkspaceSummaryDocument(std::string_view text) 
     workspace[std::string(member.key)] = isTimeline ? timelineWithoutActions(timeline) : toJson(member.value);
   }
   return json::decodeValue<WorkspaceAutosaveSnapshot>(workspace);
+}
+
+WorkspaceAutosaveSnapshot decodeWorkspaceSummaryDocument(std::string_view text) {
+  return WorkspaceSummaryReader().decode(text);
 }
 
 }  // namespace vorna

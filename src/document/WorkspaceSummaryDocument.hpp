@@ -6,8 +6,12 @@
 // are left out. What a summary shows (metadata, duration, segments, raw assets, recovery
 // record) is decoded exactly as by `json::decodeDocument<WorkspaceAutosaveSnapshot>`.
 
+#include <cstddef>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 
+#include "document/FileSystem.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
 
 namespace vorna {
@@ -15,5 +19,29 @@ namespace vorna {
 // The snapshot with an empty `timeline.actions`. Throws json::DecodingError when the text is
 // not JSON or the snapshot without its actions does not decode.
 WorkspaceAutosaveSnapshot decodeWorkspaceSummaryDocument(std::string_view text);
+
+// The same for many documents read one after another (a listing of the library): the parser
+// and its buffers are made once and reused, so that each document is not read into fresh
+// memory. One thread at a time.
+class WorkspaceSummaryReader {
+ public:
+  WorkspaceSummaryReader();
+  ~WorkspaceSummaryReader();
+  WorkspaceSummaryReader(const WorkspaceSummaryReader&) = delete;
+  WorkspaceSummaryReader& operator=(const WorkspaceSummaryReader&) = delete;
+
+  // What `decodeWorkspaceSummaryDocument(text)` returns or throws.
+  WorkspaceAutosaveSnapshot decode(std::string_view text);
+  // The same for the text of the file at `path`, read through `fileSystem` into the reader's
+  // own buffer (the file system's failures are thrown).
+  WorkspaceAutosaveSnapshot decodeFile(const FileSystem& fileSystem, const std::filesystem::path& path);
+
+ private:
+  // Decodes the first `size` bytes of the buffer, padding them first.
+  WorkspaceAutosaveSnapshot decodeBuffer(std::size_t size);
+
+  struct Parser;
+  std::unique_ptr<Parser> parser_;
+};
 
 }  // namespace vorna

@@ -2,10 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "DecodingErrorKind.hpp"
 #include "PackageFixtures.hpp"
+#include "document/PosixFileSystem.hpp"
 #include "document/WorkspaceSummaryDocument.hpp"
+#include "support/TempDir.hpp"
 
 namespace vorna {
 namespace {
@@ -79,6 +82,51 @@ TEST(WorkspaceSummaryDocument, NumbersBeyondSixtyFourBitsAreReadAsTheWholeReader
                                     "\"elapsedTime\": 12.5", "\"elapsedTime\": 123456789012345678901234567890");
   const auto whole = json::decodeDocument<WorkspaceAutosaveSnapshot>(text);
   EXPECT_EQ(decodeWorkspaceSummaryDocument(text), withoutActions(whole));
+}
+
+// A listing reads every package with one reader: what it gives for each document must not
+// depend on what it read before, longer or shorter, readable or not.
+TEST(WorkspaceSummaryDocument, OneReaderForManyDocumentsReadsEachAsAFreshOne) {
+  WorkspaceAutosaveSnapshot longer = test::recordedSnapshot("Longer", Date(1767225600));
+  for (int i = 0; i < 200; ++i)
+    longer.timeline.segments.push_back({Uuid::random(), std::nullopt, 20.0 + i, 20.5 + i, 0});
+  const std::string longText = json::encodeDocument(longer);
+  const std::string shortText = json::encodeDocument(test::recordedSnapshot("Short", Date(1767229200)));
+  const std::string texts[] = {
+      longText,
+      shortText,
+      longText.substr(0, longText.size() - 40),  // cut short: not JSON
+      shortText,
+      replaced(shortText, "\"elapsedTime\": 12.5", "\"elapsedTime\": 123456789012345678901234567890"),
+      "",
+      "[]",
+      longText,
+  };
+  test::TempDir dir;
+  const PosixFileSystem files;
+  WorkspaceSummaryReader reader;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(i);
+    const std::string& text = texts[i];
+    std::optional<WorkspaceAutosaveSnapshot> fresh;
+    std::optional<Kind> freshFailure;
+    try {
+      fresh = decodeWorkspaceSummaryDocument(text);
+    } catch (const json::DecodingError& e) {
+      freshFailure = e.kind();
+    }
+    const auto expectSame = [&](auto read) {
+      if (fresh) {
+        EXPECT_EQ(read(), *fresh);
+      } else {
+        EXPECT_EQ(test::decodingErrorKind([&] { read(); }), *freshFailure);
+      }
+    };
+    expectSame([&] { return reader.decode(text); });
+    test::writeFile(dir / "workspace.json", text);
+    expectSame([&] { return reader.decodeFile(files, dir / "workspace.json"); });
+  }
+  EXPECT_THROW(reader.decodeFile(files, dir / "missing.json"), std::system_error);
 }
 
 }  // namespace
