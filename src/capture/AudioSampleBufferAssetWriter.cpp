@@ -117,6 +117,8 @@ void AudioSampleBufferAssetWriter::place(const AudioSamples& samples) {
 }
 
 void AudioSampleBufferAssetWriter::release(std::int64_t limit) {
+  // The clock as the samples came: the time spent encoding them does not count against them.
+  const std::int64_t now = MediaClock::nowMicroseconds();
   while (!held_.empty() && heldStart_ < limit) {
     AudioSamples& front = held_.front();
     const std::int64_t count = std::min<std::int64_t>(front.frameCount(), limit - heldStart_);
@@ -129,6 +131,18 @@ void AudioSampleBufferAssetWriter::release(std::int64_t limit) {
     }
     heldStart_ += count;
     heldFrames_ -= count;
+  }
+  // The muxer cuts a fragment when a packet of the next one comes, so the end of a burst (a
+  // source that delivers seconds of sound at once) would wait in memory for the next burst.
+  // When the writer has caught up with the clock after it fell behind, what it has gathered
+  // goes to the file at once.
+  const double lag =
+      static_cast<double>(now - *firstTimestamp_) / 1'000'000 - static_cast<double>(heldStart_) / format_.sampleRate;
+  if (lag > kBehindSeconds) {
+    isBehind_ = true;
+  } else if (isBehind_ && lag <= kCaughtUpSeconds) {
+    isBehind_ = false;
+    file_->flushFragment();
   }
 }
 
