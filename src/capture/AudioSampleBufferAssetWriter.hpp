@@ -117,12 +117,17 @@ class AudioSampleBufferAssetWriter {
   std::int64_t heldStart_ = 0;  // file position of the first held frame
   std::int64_t heldFrames_ = 0;
   // Whether the writer fell behind the clock (the last sample written more than
-  // `kBehindSeconds` before it) since it last caught up (within `kCaughtUpSeconds`), when what
-  // it has gathered goes to the file. A source's usual latency and this process's wake-ups stay
-  // below both, so a steady source's fragments are cut by the muxer alone.
+  // `kBehindSeconds` before the instant its run came) since it last caught up (within
+  // `kCaughtUpSeconds`), when what it has gathered goes to the file. A source's usual latency
+  // and this process's wake-ups stay below both, so a steady source's fragments are cut by the
+  // muxer alone. The runs of a burst come back to back, each once the one before is written:
+  // they all came when the first did, so the time spent writing them does not count.
   static constexpr double kBehindSeconds = 0.5;
   static constexpr double kCaughtUpSeconds = 0.25;
+  static constexpr std::int64_t kBackToBackMicroseconds = 5'000;
   bool isBehind_ = false;
+  std::int64_t cameAt_ = 0;    // media clock: when the run being written came, at the latest
+  std::int64_t lastDone_ = 0;  // media clock: when `append` last returned
 
   std::promise<WriterFinishStatus> done_;
   const std::shared_future<WriterFinishStatus> result_;
