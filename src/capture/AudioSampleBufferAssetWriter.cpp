@@ -41,6 +41,14 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
   {
     std::lock_guard guard(lock_);
     if (isFinishing_ || !samples.isValid()) return;
+    // A run taken up the moment the writer was done with the one before waited while that one
+    // was written (the capture thread writes): it came no later than that one did.
+    const std::int64_t entered = MediaClock::nowMicroseconds();
+    if (entered - lastDone_ > kBackToBackMicroseconds) cameAt_ = entered;
+    struct MarkDone {
+      std::int64_t& at;
+      ~MarkDone() { at = MediaClock::nowMicroseconds(); }
+    } markDone{lastDone_};
     try {
       if (!file_) {
         file_ = std::make_unique<AudioFileWriter>(MuxerSettings{.path = outputPath_,
@@ -129,6 +137,18 @@ void AudioSampleBufferAssetWriter::release(std::int64_t limit) {
     }
     heldStart_ += count;
     heldFrames_ -= count;
+  }
+  // The muxer cuts a fragment when a packet of the next one comes, so the end of a burst (a
+  // source that delivers seconds of sound at once) would wait in memory for the next burst.
+  // When the writer has caught up with the clock after it fell behind, what it has gathered
+  // goes to the file at once.
+  const double lag = static_cast<double>(cameAt_ - *firstTimestamp_) / 1'000'000 -
+                     static_cast<double>(heldStart_) / format_.sampleRate;
+  if (lag > kBehindSeconds) {
+    isBehind_ = true;
+  } else if (isBehind_ && lag <= kCaughtUpSeconds) {
+    isBehind_ = false;
+    file_->flushFragment();
   }
 }
 

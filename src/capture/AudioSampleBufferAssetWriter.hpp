@@ -41,9 +41,10 @@ class AudioFileWriter;
 // encodes there (audio is cheap; input of any rate, channel count and sample format is
 // resampled and re-blocked to the encoder's frame size). `finish` is called from the owner's
 // thread; it takes the lock, so a run is either encoded before the input is marked finished or
-// dropped. The file is written in fragments of about a second (`MuxerSettings::fragmented`), so
-// a file cut short plays up to its last fragment, and a full disk fails the writer within about
-// a second of the failing write.
+// dropped. The file is written in fragments of at most a second (`MuxerSettings::fragmented`),
+// and the end of a burst of sound goes to the file when it arrives rather than with the next
+// one, so a file cut short plays up to about a second before its end, and a full disk fails
+// the writer within about a second of the failing write.
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:
@@ -88,7 +89,9 @@ class AudioSampleBufferAssetWriter {
   // held). Throws MediaError.
   void collectStretch(const AudioSamples& samples);
   void settleStretch();
-  // Writes the queued frames before file position `limit` (frames), splitting a run at it.
+  // Writes the queued frames before file position `limit` (frames), splitting a run at it, and
+  // the file's gathered fragment when the writer has caught up with the clock after it fell
+  // behind.
   void release(std::int64_t limit);
 
   const std::filesystem::path outputPath_;
@@ -113,6 +116,18 @@ class AudioSampleBufferAssetWriter {
   std::deque<AudioSamples> held_;
   std::int64_t heldStart_ = 0;  // file position of the first held frame
   std::int64_t heldFrames_ = 0;
+  // Whether the writer fell behind the clock (the last sample written more than
+  // `kBehindSeconds` before the instant its run came) since it last caught up (within
+  // `kCaughtUpSeconds`), when what it has gathered goes to the file. A source's usual latency
+  // and this process's wake-ups stay below both, so a steady source's fragments are cut by the
+  // muxer alone. The runs of a burst come back to back, each once the one before is written:
+  // they all came when the first did, so the time spent writing them does not count.
+  static constexpr double kBehindSeconds = 0.5;
+  static constexpr double kCaughtUpSeconds = 0.25;
+  static constexpr std::int64_t kBackToBackMicroseconds = 5'000;
+  bool isBehind_ = false;
+  std::int64_t cameAt_ = 0;    // media clock: when the run being written came, at the latest
+  std::int64_t lastDone_ = 0;  // media clock: when `append` last returned
 
   std::promise<WriterFinishStatus> done_;
   const std::shared_future<WriterFinishStatus> result_;

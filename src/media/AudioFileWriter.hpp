@@ -21,6 +21,9 @@ class AudioFileWriter {
 
   // Throws MediaError.
   void write(const AudioSamples& samples);
+  // Writes what a fragmented file has gathered of its next fragment now (see `Muxer`); what
+  // the encoder still holds (up to about two blocks) stays for later. Throws MediaError.
+  void flushFragment() { muxer_->flushFragment(); }
   // Encodes what is left, writes the trailer and closes the file. Throws MediaError.
   void finish();
 

@@ -20,6 +20,10 @@ struct Muxer::State {
   bool wroteMedia = false;
   bool finished = false;
   std::int64_t wholeFragmentsEnd = 0;  // fragmented files: where the last whole fragment ends
+  // Fragmented files: the index went out with the first fragment; packets wait in a fragment
+  // that is not in the file yet.
+  bool indexWritten = false;
+  bool gathering = false;
   // The file this muxer created (device and inode): only that file is ever removed again.
   std::optional<std::pair<dev_t, ino_t>> createdFile;
 };
@@ -143,8 +147,30 @@ void Muxer::write(int stream, EncodedPacket packet) {
   if (written < 0 && settings_.fragmented) keepWholeFragments();
   ff::check(written, "write " + settings_.path.string());
   s.wroteMedia = true;
-  // Every packet is flushed, so the file ends where the muxer's output stands.
-  if (settings_.fragmented) s.wholeFragmentsEnd = avio_tell(out->pb);
+  if (!settings_.fragmented) return;
+  // Every packet is flushed, so the file ends where the muxer's output stands. When it grew,
+  // this packet closed a fragment (the first one with the index) and begins the next one.
+  const std::int64_t end = avio_tell(out->pb);
+  if (end != s.wholeFragmentsEnd) s.indexWritten = true;
+  s.wholeFragmentsEnd = end;
+  s.gathering = true;
+}
+
+void Muxer::flushFragment() {
+  State& s = *state_;
+  if (!s.started || s.finished) throw MediaError("muxer: not writing");
+  if (!settings_.fragmented || !s.gathering) return;
+  AVFormatContext* out = s.context.get();
+  // A flush of the muxer (a null packet) ends the fragment. The first one writes only the
+  // index the fragments wait for (delay_moov); a second writes the fragment itself.
+  for (int pass = s.indexWritten ? 1 : 2; pass > 0; --pass) {
+    const int flushed = av_write_frame(out, nullptr);
+    if (flushed < 0) keepWholeFragments();
+    ff::check(flushed, "write " + settings_.path.string());
+  }
+  s.indexWritten = true;
+  s.gathering = false;
+  s.wholeFragmentsEnd = avio_tell(out->pb);
 }
 
 void Muxer::finish() {

@@ -52,6 +52,11 @@ class Muxer {
   // fragmented file is then closed and cut back to its last whole fragment (nothing more is
   // written).
   void write(int stream, EncodedPacket packet);
+  // Fragmented files: ends the fragment gathered so far and writes it to the file now, without
+  // waiting for the packet that would close it (a fragment is otherwise cut when a packet comes
+  // that belongs to the next one). Does nothing when every packet written is in the file or
+  // the file is not fragmented. Throws MediaError as `write` does.
+  void flushFragment();
   // Writes the trailer and closes the file. Throws MediaError when either fails (a fragmented
   // file keeps its whole fragments, as above).
   void finish();

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "WriterTestSupport.hpp"
 #include "capture/AudioSampleBufferAssetWriter.hpp"
+#include "capture/TakeTimeline.hpp"
+#include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
@@ -86,6 +94,72 @@ TEST_F(AudioSampleBufferAssetWriterTest, SamplesAfterFinishAreDroppedAndASecondF
   const test::DecodedAudio audio = test::decodeAudio(path);
   EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, 1.0, 0.03);
   EXPECT_NEAR(test::probeMedia(path).audio->duration, 1.0 + 1024.0 / 44100, 0.03);
+}
+
+// The fragments (top-level "moof" boxes) in the MP4 file at `path`.
+int fragmentCount(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  int fragments = 0;
+  for (std::uint8_t header[16]; file.read(reinterpret_cast<char*>(header), 8);) {
+    std::uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
+    std::uint64_t headerSize = 8;
+    if (size == 1) {
+      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
+      headerSize = 16;
+    }
+    if (std::string(reinterpret_cast<const char*>(header + 4), 4) == "moof") ++fragments;
+    if (size < headerSize) break;  // to the end of the file, or damaged
+    file.seekg(static_cast<std::streamoff>(size - headerSize), std::ios::cur);
+  }
+  return fragments;
+}
+
+double secondsOf(const test::DecodedAudio& audio) { return static_cast<double>(audio.mono.size()) / audio.sampleRate; }
+
+// A source that delivers seconds of sound at once, the newest a moment before the clock: what
+// the writer has when the burst ends is in the file then, not once the next burst closes its
+// fragment, so a crash before the next burst loses none of it. While it writes the burst, the
+// fragments stay a second long.
+TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextBurst) {
+  struct Case {
+    const char* what;
+    double takeSecondsAtBurst;  // how far the take's clock is when the burst comes
+  };
+  const Case cases[] = {
+      {"a burst shorter than a fragment: the first fragment, with the index", 0.8},
+      {"a burst of seconds: whole fragments, and what came after the last one", 2.4},
+  };
+  const AudioFormat format{44100, 2, SampleFormat::f32};
+  for (const auto& [what, takeSecondsAtBurst] : cases) {
+    SCOPED_TRACE(what);
+    const auto path = dir / ("burst-" + std::to_string(takeSecondsAtBurst) + ".m4a");
+    const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds() -
+                                                     static_cast<std::int64_t>((takeSecondsAtBurst - 0.3) * 1e6));
+    AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
+    // The stream's first run, then (once it has settled) the burst, up to shortly before now.
+    writer.append(test::toneRun(format, 441, 0, take->start()));
+    std::this_thread::sleep_for(300ms);
+    const std::int64_t burstEnd = (MediaClock::nowMicroseconds() - 50'000 - take->start()) * 44100 / 1'000'000;
+    for (std::int64_t first = 441; first < burstEnd; first += 4410) {
+      const auto frames = static_cast<int>(std::min<std::int64_t>(4410, burstEnd - first));
+      writer.append(test::toneRun(format, frames, first, take->start() + first * 1'000'000 / 44100));
+    }
+
+    // On disk now: the burst but for the encoder's last blocks and what came after the run with
+    // which the writer counted itself caught up (a quarter second off the clock).
+    const double burstSeconds = static_cast<double>(burstEnd) / 44100;
+    EXPECT_GT(secondsOf(test::decodeAudio(path)), burstSeconds - 0.3);
+    EXPECT_GE(fragmentCount(path), 1);
+    EXPECT_LE(fragmentCount(path), std::ceil(burstSeconds));
+
+    EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
+    EXPECT_NEAR(secondsOf(test::decodeAudio(path)), burstSeconds, 0.03);
+    EXPECT_NEAR(test::probeMedia(path).audio->duration, burstSeconds + 1024.0 / 44100, 0.03);
+  }
+  EXPECT_TRUE(failures.errors().empty());
 }
 
 TEST_F(AudioSampleBufferAssetWriterTest, ASetUpFailureIsReportedOnceAndEveryLaterRunDropped) {

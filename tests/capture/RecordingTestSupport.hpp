@@ -57,6 +57,32 @@ class PulseTestSource {
   int module_ = -1;
 };
 
+// A tone played in real time into a null sink of the test's own, heard through the sink's
+// monitor: a source that hands its sound on every few milliseconds, as a microphone does. (The
+// sine sources have a fixed latency of two seconds: they hand on two seconds at a time.)
+class PulseRealTimeTone {
+ public:
+  PulseRealTimeTone() {
+    static std::atomic<int> counter{0};
+    sink_ = "vorna_tone_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    sinkModule_ = std::stoi(pactl("load-module module-null-sink sink_name=" + sink_ + " rate=44100 channels=2"));
+    toneModule_ = std::stoi(pactl("load-module module-sine sink=" + sink_ + " frequency=440"));
+  }
+  ~PulseRealTimeTone() {
+    pactl("unload-module " + std::to_string(toneModule_));
+    pactl("unload-module " + std::to_string(sinkModule_));
+  }
+  PulseRealTimeTone(const PulseRealTimeTone&) = delete;
+  PulseRealTimeTone& operator=(const PulseRealTimeTone&) = delete;
+
+  std::string source() const { return sink_ + ".monitor"; }
+
+ private:
+  std::string sink_;
+  int sinkModule_ = -1;
+  int toneModule_ = -1;
+};
+
 // The microphone every test daemon has.
 inline constexpr const char* kTestMicrophone = "vorna_test_sine";
 

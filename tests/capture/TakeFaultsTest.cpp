@@ -35,8 +35,11 @@ class TakeFaultsTest : public test::RecordingManagerTest {
 
 TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt) {
   test::FillableDisk disk(assets());
+  // A microphone that delivers as it hears (the daemon's sine source hands on two seconds at a
+  // time), so that what the sound file lacks at the fill is the writer's lag alone.
+  test::PulseRealTimeTone tone;
   auto r = request();
-  r.audioInput = microphone();
+  r.audioInput = AudioInputDefinition{tone.source(), "Tone"};
   r.source1 = window(SourceID::source1, windows, 0x3060c0, "Full Disk");
   const auto started = Clock::now();
   const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
@@ -75,10 +78,10 @@ TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt)
   const auto frames = test::decodeVideoFrames(video);
   ASSERT_FALSE(frames.empty());
   EXPECT_GT(frames.back().time, takeAtFill - 1.8);
-  // The sound plays its whole fragments. On a loaded machine the sound file can be a couple of
-  // seconds behind the take when the disk fills, so only its first whole second is asked for.
+  // The sound plays up to within about a second of the fill: its last fragment (at most a
+  // second) and the encoder's last blocks were not written yet.
   const test::DecodedAudio sound = test::decodeAudio(audio);
-  EXPECT_GT(static_cast<double>(sound.mono.size()) / sound.sampleRate, 0.9);
+  EXPECT_GT(static_cast<double>(sound.mono.size()) / sound.sampleRate, takeAtFill - 1.5);
 }
 
 // The helper process of the next test: records a take of numbered pictures at 30 frames per

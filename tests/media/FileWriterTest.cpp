@@ -188,6 +188,35 @@ TEST_F(TempDirTest, AudioFileWriterResamplesAndReblocksAnyInput) {
   EXPECT_NEAR(decoded.rms(0.2, 1.8), 0.5 / std::sqrt(2.0), 0.05);
 }
 
+// A fragmented file's fragment goes to the disk when it is flushed, the first one with the
+// file's index, before a later packet would close it; the finished file still plays exactly
+// what was written.
+TEST_F(TempDirTest, AFlushedFragmentIsOnDiskAtOnceAndTheFinishedFileStaysExact) {
+  const auto path = dir / "mic.m4a";
+  const AudioFormat input{.sampleRate = 44100, .channels = 2, .sampleFormat = SampleFormat::f32};
+  MuxerSettings settings = output(path, "ipod");
+  settings.fragmented = true;
+  AudioFileWriter writer(settings, AudioEncoderSettings{});
+  const auto onDisk = [&] {
+    const test::DecodedAudio audio = test::decodeAudio(path);
+    return static_cast<double>(audio.mono.size()) / audio.sampleRate;
+  };
+  // Half a second each time: no fragment of a second is due before the flush closes it. The
+  // encoder keeps its last block or two (46 ms) for the next packets.
+  for (int half = 1; half <= 3; ++half) {
+    writer.write(tone(input, 22050, 440, (half - 1) * 22050));
+    writer.flushFragment();
+    EXPECT_NEAR(onDisk(), 0.5 * half - 0.035, 0.035) << "after flush " << half;
+    writer.flushFragment();  // nothing gathered: nothing changes
+    EXPECT_NEAR(onDisk(), 0.5 * half - 0.035, 0.035) << "after flush " << half;
+  }
+  writer.finish();
+  const test::DecodedAudio decoded = test::decodeAudio(path);
+  EXPECT_NEAR(static_cast<double>(decoded.mono.size()) / decoded.sampleRate, 1.5, 0.03);
+  EXPECT_NEAR(decoded.rms(0.1, 1.4), 0.5, 0.05);  // both channels mixed at -3 dB each
+  EXPECT_NEAR(test::probeMedia(path).audio->startTime, -1024.0 / 44100, 1e-6);
+}
+
 TEST_F(TempDirTest, MuxerInterleavesAVideoAndAnAudioStreamInOneFile) {
   const auto path = dir / "both.mp4";
   VideoEncoder video(smallVideo());
