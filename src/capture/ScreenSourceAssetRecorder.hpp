@@ -46,10 +46,9 @@ struct ScreenRecorderServices {
 class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
  public:
   static constexpr std::int64_t kFrameIntervalMicroseconds = 1'000'000 / 30;
-  // The stream's buffers go on to the writer as they are (no copy): enough of them for the
-  // writer's whole queue, the frame it converts, the one being grabbed and a live picture, so
-  // that a lagging writer refuses frames (and counts them) before the stream runs short.
-  static constexpr std::size_t kQueueDepth = SampleBufferAssetWriter::kDefaultQueueDepth + 3;
+  // The stream's buffers go on to the writer as they are (no copy): a writer that lags by
+  // this many frames makes the stream skip its next grabs (counted), never lose a grabbed one.
+  static constexpr std::size_t kQueueDepth = 6;
 
   // Checks screen capture access (opening the privacy pane and throwing
   // `CapturePermissionError::screenRecordingDenied` when refused), reads the shareable content
