@@ -11,8 +11,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
-#include <QThread>
+#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,13 +65,20 @@ struct RecordingTakeResult {
 // the screen fitted into the upper slot (405 x 540), the camera filling the lower (405 x 180).
 inline constexpr LivePictureSize kDrawnLivePictureSize{405, 228};
 
-// Runs the main thread's event loop until `done` holds.
+// Runs the main thread's event loop until `done` holds, asking every 10 ms. The loop sleeps
+// between events and checks, as the application's does: a loop that polls with short sleeps
+// would add its own wake-ups to the take's CPU.
 template <class Done>
 void runUntil(Done done) {
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
+  if (done()) return;
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(10);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  check.start();
+  loop.exec();
 }
 
 inline void await(QFuture<void> future) {

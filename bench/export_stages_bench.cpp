@@ -21,6 +21,7 @@
 #include "export/ExportRenderer.hpp"
 #include "export/ExportVideoSettings.hpp"
 #include "export/ExportVideoWriter.hpp"
+#include "media/BgraToYuv420Converter.hpp"
 #include "media/Scaler.hpp"
 
 namespace vorna {
@@ -142,8 +143,20 @@ void BM_ExportStage_FittedSlot(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportStage_FittedSlot)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Conversion of the drawn BGRA canvas into the encoder's YUV frame.
+// Conversion of the drawn BGRA canvas into the encoder's YUV frame, as the drawers do it, and
+// by libswscale for comparison.
 void BM_ExportStage_Convert(benchmark::State& state) {
+  const ScalerSettings settings =
+      ExportVideoWriter::conversionSettings(exportVideoEncoderSettings(ExportSettings::defaultState()));
+  VideoFrame drawn(PixelFormat::bgra, settings.width, settings.height);
+  drawn.fillBlack();
+  VideoFrame out(settings.format, settings.width, settings.height);
+  BgraToYuv420Converter converter(settings.matrix);
+  for (auto _ : state) converter.convert(drawn, out);
+}
+BENCHMARK(BM_ExportStage_Convert)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ExportStage_ConvertBySwscale(benchmark::State& state) {
   const ScalerSettings settings =
       ExportVideoWriter::conversionSettings(exportVideoEncoderSettings(ExportSettings::defaultState()));
   VideoFrame drawn(PixelFormat::bgra, settings.width, settings.height);
@@ -152,7 +165,7 @@ void BM_ExportStage_Convert(benchmark::State& state) {
   Scaler scaler(settings);
   for (auto _ : state) scaler.convert(drawn, out);
 }
-BENCHMARK(BM_ExportStage_Convert)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportStage_ConvertBySwscale)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace vorna

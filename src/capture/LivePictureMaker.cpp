@@ -1,5 +1,8 @@
 #include "capture/LivePictureMaker.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "capture/FrameImage.hpp"
 
 namespace vorna {
@@ -32,6 +35,65 @@ void halveYuyvFrame(const VideoFrame& frame, VideoFrame& half) {
   }
 }
 
+namespace {
+
+// The hot loop of `reduceBgraFrame`, built for AVX2 and for any x86-64 and picked when loaded.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VORNA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VORNA_VECTOR_CLONES
+#endif
+
+VORNA_VECTOR_CLONES
+void addRow(const std::uint8_t* __restrict row, std::uint16_t* __restrict sums, int count) {
+  for (int i = 0; i < count; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);
+}
+
+}  // namespace
+
+void reduceBgraFrame(const VideoFrame& frame, const PixelRect& area, int factor, VideoFrame& reduced,
+                     std::vector<std::uint16_t>& sums) {
+  const int width = area.width / factor;
+  const int height = area.height / factor;
+  if (reduced.empty() || reduced.isShared() || reduced.format() != PixelFormat::bgra || reduced.width() != width ||
+      reduced.height() != height) {
+    reduced = VideoFrame(PixelFormat::bgra, width, height);
+  }
+  reduced.setTimestamp(frame.timestamp());
+  // At most 16 x 16 values of 255 per sum: 65,280 fits in 16 bits.
+  const int count = width * factor * 4;
+  sums.resize(static_cast<std::size_t>(count));
+  const int block = factor * factor;
+  // Division by the block's size as a multiplication: exact for every sum (below 2^17), whose
+  // quotient's fraction stays at least 1/256 from the next whole number.
+  const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + block - 1) / block;
+  for (int y = 0; y < height; ++y) {
+    std::fill(sums.begin(), sums.end(), std::uint16_t{0});
+    for (int r = 0; r < factor; ++r) {
+      const std::uint8_t* row = frame.plane(0) +
+                                static_cast<std::ptrdiff_t>(area.y + y * factor + r) * frame.stride(0) +
+                                static_cast<std::ptrdiff_t>(area.x) * 4;
+      addRow(row, sums.data(), count);
+    }
+    std::uint8_t* out = reduced.plane(0) + static_cast<std::ptrdiff_t>(y) * reduced.stride(0);
+    // A pixel's four channel sums side by side in 64 bits: a block's columns add up in one
+    // go, no lane can carry into the next (each stays below 2^16).
+    const std::uint16_t* columns = sums.data();
+    for (int x = 0; x < width; ++x) {
+      std::uint64_t total = 0;
+      for (int j = 0; j < factor; ++j) {
+        std::uint64_t column = 0;
+        std::memcpy(&column, columns + static_cast<std::ptrdiff_t>(x * factor + j) * 4, sizeof column);
+        total += column;
+      }
+      for (int c = 0; c < 4; ++c) {
+        const std::uint64_t channel = ((total >> (16 * c)) & 0xffff) + static_cast<std::uint64_t>(block / 2);
+        out[x * 4 + c] = static_cast<std::uint8_t>((channel * reciprocal) >> 32);
+      }
+    }
+  }
+}
+
 QImage LivePictureMaker::picture(const VideoFrame& frame, const std::optional<PixelRect>& area,
                                  const std::optional<LivePictureSize>& limit) {
   const PixelRect shown = area.value_or(PixelRect{0, 0, frame.width(), frame.height()});
@@ -44,8 +106,17 @@ QImage LivePictureMaker::picture(const VideoFrame& frame, const std::optional<Pi
   // would go through YUV and back, at ten times the cost); a camera's YUV is converted to
   // BGRA at full size first, into the converter's own frame, which is used again next time.
   if (frame.format() == PixelFormat::bgra) {
-    QImage image =
-        frameImage(frame, area).scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int factor = std::min({shown.width / size.width, shown.height / size.height, 16});
+    QImage source;
+    if (factor >= 2) {
+      reduceBgraFrame(frame, shown, factor, reduced_, sums_);
+      source = frameImage(reduced_);
+    } else {
+      source = frameImage(frame, area);
+    }
+    QImage image = source.scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A picture that needed no more scaling must not keep the reduced frame from the next one.
+    if (image.constBits() == source.constBits()) image = image.copy();
     image.setText(kSourceSizeKey, QStringLiteral("%1x%2").arg(shown.width).arg(shown.height));
     return image;
   }

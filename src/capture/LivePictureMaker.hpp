@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,7 +20,10 @@ namespace vorna {
 // is one, into a new picture. A scaled picture keeps its captured size in its text
 // `kSourceSizeKey` (see `livePictureSourceSize`), so the source's proportions are known exactly.
 // A camera's YUYV frame at least twice its drawn size is first halved (each 2 x 2 block
-// averaged) as often as that holds, so only the smaller picture is converted to BGRA.
+// averaged) as often as that holds, so only the smaller picture is converted to BGRA. A BGRA
+// picture at least twice its drawn size is first reduced by the largest whole factor that keeps
+// it at least that size (each block averaged), so that Qt's smooth scaling, which spreads its
+// work over a thread pool, only reads the smaller picture.
 //
 // One thread uses a maker.
 class LivePictureMaker {
@@ -35,8 +39,17 @@ class LivePictureMaker {
 
  private:
   std::unique_ptr<Scaler> scaler_;
-  std::vector<VideoFrame> halves_;  // the halved YUYV frames, used again for the next frame
+  std::vector<VideoFrame> halves_;   // the halved YUYV frames, used again for the next frame
+  VideoFrame reduced_;               // the reduced BGRA frame, used again for the next frame
+  std::vector<std::uint16_t> sums_;  // one output row's column sums while reducing
 };
+
+// The `area` of `frame` (BGRA) with each `factor` x `factor` block averaged into one pixel
+// (rounded to nearest), into `reduced` (made anew when it has another size or is held
+// elsewhere): area.width / factor by area.height / factor pixels; the columns and rows left
+// over at the right and bottom are not read. `sums` is scratch space. `factor` is 2 to 16.
+void reduceBgraFrame(const VideoFrame& frame, const PixelRect& area, int factor, VideoFrame& reduced,
+                     std::vector<std::uint16_t>& sums);
 
 // `frame` (YUYV) at half its width (rounded down to even) and half its height, each output
 // pixel the average of a 2 x 2 block, into `half` (made anew when it has another size).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "media/BgraToYuv420Converter.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFileWriter.hpp"
 
@@ -124,6 +125,10 @@ void SampleBufferAssetWriter::run() {
 
   std::unique_ptr<VideoFileWriter> file;
   std::unique_ptr<Scaler> scaler;
+  // A screen's frames of the file's own size take the direct BGRA converter, several times
+  // cheaper than the scaler's general one; any other frame (a camera's, a window resized
+  // mid-take) goes through the scaler.
+  std::optional<BgraToYuv420Converter> direct;
   try {
     const VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
     file = std::make_unique<VideoFileWriter>(
@@ -138,6 +143,9 @@ void SampleBufferAssetWriter::run() {
         .fit = ScaleFit::aspectFit,
         .matrix = matrix,
     });
+    if (BgraToYuv420Converter::supports(PixelFormat::bgra, settings.pixelFormat, canvas.width, canvas.height)) {
+      direct.emplace(matrix);
+    }
   } catch (const std::exception&) {
     fail();
     return;
@@ -146,6 +154,8 @@ void SampleBufferAssetWriter::run() {
   // The last picture written, kept to be shown on to the take's stop.
   VideoFrame lastPicture;
   std::int64_t lastTime = 0;
+  // The direct converter's output, used again once the encoder has let go of it.
+  VideoFrame converted;
   try {
     while (true) {
       VideoFrame frame;
@@ -160,7 +170,16 @@ void SampleBufferAssetWriter::run() {
       // The encoder has copied the previous picture: let the scaler convert into it again
       // instead of taking a new one for every frame.
       lastPicture = VideoFrame();
-      lastPicture = scaler->convert(frame);
+      if (direct && frame.format() == PixelFormat::bgra && frame.width() == canvas.width &&
+          frame.height() == canvas.height) {
+        if (converted.empty() || converted.isShared()) {
+          converted = VideoFrame(PixelFormat::yuv420p, canvas.width, canvas.height);
+        }
+        direct->convert(frame, converted);
+        lastPicture = converted;
+      } else {
+        lastPicture = scaler->convert(frame);
+      }
       lastTime = frame.timestamp();
       file->write(lastPicture, lastTime);
       const auto spent =

@@ -90,7 +90,10 @@ std::int64_t ScreenSourceAssetRecorder::capturedFramesDropped() const {
 void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
-  VideoFrame picture = crop ? croppedFrame(frame.image, *crop) : std::move(frame.image);
+  // Content that fills the frame (a display, a window at its captured size) goes on in the
+  // stream's own buffer: the writer and the live picture only read it.
+  const bool wholeFrame = crop && *crop == PixelRect{0, 0, frame.image.width(), frame.image.height()};
+  VideoFrame picture = crop && !wholeFrame ? croppedFrame(frame.image, *crop) : std::move(frame.image);
   assetWriter_->append(picture);
   const std::optional<LivePictureSize> drawn =
       services_.livePictureSizes ? services_.livePictureSizes->drawnSize(sourceID_) : std::nullopt;

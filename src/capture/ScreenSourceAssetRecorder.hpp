@@ -46,6 +46,8 @@ struct ScreenRecorderServices {
 class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
  public:
   static constexpr std::int64_t kFrameIntervalMicroseconds = 1'000'000 / 30;
+  // The stream's buffers go on to the writer as they are (no copy): a writer that lags by
+  // this many frames makes the stream skip its next grabs (counted), never lose a grabbed one.
   static constexpr std::size_t kQueueDepth = 6;
 
   // Checks screen capture access (opening the privacy pane and throwing

@@ -5,6 +5,7 @@
 
 #include "export/ExportFramePlanner.hpp"
 #include "export/ExportRendererError.hpp"
+#include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaError.hpp"
 
 namespace vorna {
@@ -92,12 +93,22 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
     if (drawn.empty() || drawn.plane(0) == nullptr)
       throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
     QImage canvas(drawn.plane(0), output.width, output.height, drawn.stride(0), QImage::Format_ARGB32_Premultiplied);
+    // The encoder's usual layout has a converter of its own, several times faster than
+    // libswscale's general one; any other goes through the scaler.
+    std::optional<BgraToYuv420Converter> direct;
+    if (BgraToYuv420Converter::supports(PixelFormat::bgra, output.format, output.width, output.height) &&
+        output.fit == ScaleFit::stretch && !output.contentArea)
+      direct.emplace(output.matrix);
     Scaler conversion(output);
     while (std::optional<PlannedFrame> planned = planned_.pop()) {
       drawer.draw(canvas, planned->content);
       VideoFrame frame = pool_.take();
       try {
-        conversion.convert(drawn, frame);
+        if (direct) {
+          direct->convert(drawn, frame);
+        } else {
+          conversion.convert(drawn, frame);
+        }
       } catch (const MediaError&) {
         throw ExportRendererError(ExportRendererError::writerFailed);
       }

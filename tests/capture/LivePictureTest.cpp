@@ -145,6 +145,87 @@ TEST(LivePictureMaker, HalvingAYuyvFrameAveragesEachTwoByTwoBlock) {
   EXPECT_EQ(half.plane(0), kept) << "the same frame serves again";
 }
 
+TEST(LivePictureMaker, ReducingABgraFrameAveragesEachBlockRoundedToNearest) {
+  // Noise, so that every block has its own sums; 255s in one corner to reach the largest sums.
+  VideoFrame frame(PixelFormat::bgra, 203, 117, 55);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int i = 0; i < frame.width() * 4; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      frame.plane(0)[static_cast<std::ptrdiff_t>(y) * frame.stride(0) + i] =
+          y < 40 && i < 160 ? 255 : static_cast<std::uint8_t>(noise >> 24);
+    }
+  }
+  struct Case {
+    const char* what;
+    PixelRect area;
+    int factor;
+  };
+  const Case cases[] = {
+      {"halved, a column and a row left over", {0, 0, 203, 117}, 2},
+      {"by three", {0, 0, 203, 117}, 3},
+      {"by seven inside an area", {5, 9, 180, 100}, 7},
+      {"by sixteen, the largest sums", {0, 0, 203, 117}, 16},
+  };
+  VideoFrame reduced;
+  std::vector<std::uint16_t> sums;
+  for (const Case& c : cases) {
+    reduceBgraFrame(frame, c.area, c.factor, reduced, sums);
+    ASSERT_EQ(reduced.width(), c.area.width / c.factor) << c.what;
+    ASSERT_EQ(reduced.height(), c.area.height / c.factor) << c.what;
+    EXPECT_EQ(reduced.timestamp(), 55) << c.what;
+    int wrong = 0;
+    for (int y = 0; y < reduced.height(); ++y) {
+      for (int x = 0; x < reduced.width(); ++x) {
+        for (int ch = 0; ch < 4; ++ch) {
+          int sum = 0;
+          for (int dy = 0; dy < c.factor; ++dy) {
+            for (int dx = 0; dx < c.factor; ++dx) {
+              sum += frame.plane(0)[static_cast<std::ptrdiff_t>(c.area.y + y * c.factor + dy) * frame.stride(0) +
+                                    (c.area.x + x * c.factor + dx) * 4 + ch];
+            }
+          }
+          const int block = c.factor * c.factor;
+          const int expected = (sum + block / 2) / block;
+          wrong += reduced.plane(0)[static_cast<std::ptrdiff_t>(y) * reduced.stride(0) + x * 4 + ch] != expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+}
+
+TEST(LivePictureMaker, AReducedScreenPictureShowsWhatSmoothScalingAloneShows) {
+  // A busy picture: the moving test pattern, with its fine lines and text.
+  LiveVideoInput input({.format = "lavfi", .url = "testsrc2=size=1920x1080,format=bgra", .options = {}});
+  LiveVideoRead read = input.read();
+  while (read.status == LiveVideoRead::Status::again) read = input.read();
+  ASSERT_EQ(read.status, LiveVideoRead::Status::frame);
+  ASSERT_EQ(read.frame.format(), PixelFormat::bgra);
+
+  LivePictureMaker maker;
+  for (const LivePictureSize limit :
+       {LivePictureSize{405, 540}, LivePictureSize{960, 540}, LivePictureSize{200, 200}}) {
+    const QImage picture = maker.picture(read.frame, std::nullopt, limit);
+    const QImage direct =
+        QImage(read.frame.plane(0), read.frame.width(), read.frame.height(), read.frame.stride(0), QImage::Format_RGB32)
+            .scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_EQ(picture.size(), direct.size());
+    std::int64_t difference = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb a = picture.pixel(x, y);
+        const QRgb b = direct.pixel(x, y);
+        difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+      }
+    }
+    // The same picture; only the hard edges of the bars may fall a fraction of a pixel apart
+    // (the few source columns a whole-factor reduction leaves over are under one shown pixel).
+    const double mean = static_cast<double>(difference) / (3.0 * picture.width() * picture.height());
+    EXPECT_LT(mean, 3.0) << limit.width << " x " << limit.height;
+  }
+}
+
 TEST(LivePictureMaker, EmptyFramesGiveNoPicture) {
   LivePictureMaker maker;
   EXPECT_TRUE(maker.picture(VideoFrame(), std::nullopt, std::nullopt).isNull());

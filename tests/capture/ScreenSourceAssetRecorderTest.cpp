@@ -1,6 +1,10 @@
-// The screen recorder's creation failures, its finish without a start, and its live pictures
-// beside the file, on the real X server.
+// The screen recorder's creation failures, its finish without a start, its live pictures
+// beside the file and the pictures its file holds, on the real X server.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
 
 #include "RecordingTestSupport.hpp"
 #include "XTestWindows.hpp"
@@ -45,6 +49,12 @@ class ScreenSourceAssetRecorderTest : public test::TempDirTest {
   }
   std::uint32_t firstDisplay() { return content.currentContent()->displays.front().displayID; }
 };
+
+bool near(int value, int expected) { return std::abs(value - expected) <= 24; }
+bool shows(const test::DecodedFrame& frame, int x, int y, std::uint32_t rgb) {
+  return near(frame.r(x, y), (rgb >> 16) & 0xff) && near(frame.g(x, y), (rgb >> 8) & 0xff) &&
+         near(frame.b(x, y), rgb & 0xff);
+}
 
 TEST_F(ScreenSourceAssetRecorderTest, CreationFailsForSlotsThatCannotBeRecorded) {
   struct Case {
@@ -119,6 +129,65 @@ TEST_F(ScreenSourceAssetRecorderTest, LivePicturesComeAtTheDrawnSizeWhileTheFile
   EXPECT_EQ(file.video->width, captured.width());
   EXPECT_EQ(file.video->height, captured.height());
   EXPECT_GT(file.video->frameCount, 0);
+}
+
+// The stream's own buffers go on to the writer while the stream grabs the next pictures into
+// the others: every frame of the file is one picture of the window, whole and in its colour,
+// and the pictures come in the order they were painted.
+TEST_F(ScreenSourceAssetRecorderTest, TheFileHoldsEachPictureAsItWasPaintedAndInOrder) {
+  test::XTestWindows x;
+  ASSERT_TRUE(x.connected());
+  constexpr std::array<std::uint32_t, 3> kColours{0xd02020, 0x20b040, 0x3050e0};
+  test::TestWindowSpec spec;
+  spec.x = 40;
+  spec.y = 40;
+  spec.width = 320;
+  spec.height = 240;
+  spec.backgroundPixel = kColours[0];
+  const xcb_window_t window = x.create(spec);
+  x.sync();
+  SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+  source.kind = SourceKind::windowCapture;
+  source.windowID = window;
+  source.displayName = "Colours";
+
+  std::atomic<int> pictures = 0;
+  const auto path = dir / "window.mp4";
+  {
+    ScreenSourceAssetRecorder screen(
+        source, path, ScreenRecorderServices{permissions, content, streams},
+        [&](SourceID, const QImage&) { ++pictures; }, nullptr);
+    test::await(screen.start());
+    for (const std::uint32_t colour : kColours) {
+      x.repaint(window, colour);
+      const int seen = pictures;
+      ASSERT_TRUE(test::waitUntil([&] { return pictures >= seen + 8; }));
+    }
+    test::await(screen.finish());
+  }
+
+  const std::vector<test::DecodedFrame> frames = test::decodeVideoFrames(path);
+  ASSERT_GE(frames.size(), 20u);
+  std::size_t shown = 0;  // the colour the last frame showed
+  std::array<int, kColours.size()> counts{};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const test::DecodedFrame& frame = frames[i];
+    ASSERT_EQ(frame.width, 320);
+    ASSERT_EQ(frame.height, 240);
+    std::optional<std::size_t> colour;
+    for (std::size_t c = shown; c < kColours.size() && !colour; ++c) {
+      if (shows(frame, frame.width / 2, frame.height / 2, kColours[c])) colour = c;
+    }
+    ASSERT_TRUE(colour) << "frame " << i << " shows no colour painted at or after the one before it";
+    // Whole: the corners show the same picture as the middle.
+    for (const auto& [px, py] :
+         {std::pair{2, 2}, {frame.width - 3, 2}, {2, frame.height - 3}, {frame.width - 3, frame.height - 3}}) {
+      EXPECT_TRUE(shows(frame, px, py, kColours[*colour])) << "frame " << i << " at " << px << ", " << py;
+    }
+    shown = *colour;
+    ++counts[shown];
+  }
+  for (std::size_t c = 0; c < kColours.size(); ++c) EXPECT_GT(counts[c], 0) << "colour " << c;
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "media/PixelFormat.hpp"
+#include "media/VideoFrame.hpp"
+
+namespace vorna {
+
+// Converts opaque BGRA frames to YUV 4:2:0 of the same size, video range, with the integer
+// arithmetic libswscale uses for that conversion when asked for accurate rounding (and the
+// bilinear filter our `Scaler` sets): luma from each pixel, chroma from pairs of pixels side
+// by side, filtered 1 3 3 1 down the rows with the edge rows repeated. Its output differs
+// from that `Scaler`'s by at most 1 per sample (the coefficients are rounded on their own
+// path) and it takes a fraction of the time: the loops are plain enough for the compiler to
+// vectorise.
+//
+// Only even sizes of at least 8 rows: `supports` says whether a conversion can be done here; callers use a
+// `Scaler` otherwise. Not thread-safe: one thread uses a converter (it keeps rows of its own).
+class BgraToYuv420Converter {
+ public:
+  explicit BgraToYuv420Converter(ColorMatrix matrix);
+
+  static bool supports(PixelFormat source, PixelFormat output, int width, int height);
+
+  // Converts `source` (BGRA) into `output` (YUV 4:2:0 of the same size, held by nobody else);
+  // `output` takes the source's timestamp and the converter's matrix. Throws MediaError when
+  // the two frames do not fit `supports`.
+  void convert(const VideoFrame& source, VideoFrame& output);
+
+  struct Coefficients {
+    // Rows of RGB weights at 15 fractional bits: Y, U and V.
+    std::int32_t ry, gy, by, ru, gu, bu, rv, gv, bv;
+  };
+
+ private:
+  void chromaRow(const VideoFrame& source, int y);
+
+  Coefficients k_;
+  ColorMatrix matrix_;
+  int width_ = 0;
+  // Chroma of four source rows at 14 bits, before the vertical filter: row y in slot y % 4.
+  std::vector<std::int16_t> u_[4];
+  std::vector<std::int16_t> v_[4];
+};
+
+}  // namespace vorna
