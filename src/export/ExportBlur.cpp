@@ -28,32 +28,12 @@ std::array<int, 3> boxWidths(double sigma) {
   return widths;
 }
 
-// The rounded mean of a box of `width` 8-bit values from their sum: (sum + width / 2) /
-// width, as a multiplication and a shift, which the compiler can vectorise where a division
-// or a table could not be. Exact: the sum plus a half is below 256 * width, so the
-// multiplier's excess over 2^22 / width never reaches a whole step (for any width below
-// 2^14, far above any box here).
-class BoxMean {
- public:
-  explicit BoxMean(int width)
-      : half_(static_cast<std::uint32_t>(width / 2)),
-        multiplier_(((1U << kShift) + static_cast<std::uint32_t>(width) - 1) / static_cast<std::uint32_t>(width)) {}
-
-  std::uint8_t operator()(std::uint32_t sum) const {
-    return static_cast<std::uint8_t>(((sum + half_) * multiplier_) >> kShift);
-  }
-
- private:
-  static constexpr int kShift = 22;
-  std::uint32_t half_;
-  std::uint32_t multiplier_;
-};
-
-// The same means looked up: quicker where the sums come one at a time, along a row.
+// The rounded mean of a box of `width` 8-bit values from their sum, for every sum such a
+// box can reach: (sum + width / 2) / width, looked up instead of divided.
 std::vector<std::uint8_t> meanTable(int width) {
-  const BoxMean mean(width);
   std::vector<std::uint8_t> table(static_cast<std::size_t>(255) * width + 1);
-  for (std::size_t sum = 0; sum < table.size(); ++sum) table[sum] = mean(static_cast<std::uint32_t>(sum));
+  for (std::size_t sum = 0; sum < table.size(); ++sum)
+    table[sum] = static_cast<std::uint8_t>((sum + width / 2) / width);
   return table;
 }
 
@@ -85,7 +65,7 @@ void boxRows(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const 
 
 // One box pass of radius `r` down every column, edges clamped: running sums of whole rows,
 // read from `copy`, a copy of the image taken before the pass.
-void boxColumns(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const BoxMean& mean,
+void boxColumns(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const std::vector<std::uint8_t>& mean,
                 std::vector<std::uint8_t>& copy, std::vector<std::uint32_t>& sums) {
   const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
   copy.resize(rowBytes * h);
@@ -98,7 +78,7 @@ void boxColumns(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, con
   }
   for (int y = 0; y < h; ++y) {
     std::uint8_t* out = bits + y * bpl;
-    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = mean(sums[i]);
+    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = mean[sums[i]];
     if (y + 1 == h) break;
     const std::uint8_t* enter = source(y + r + 1);
     const std::uint8_t* leave = source(y - r);
@@ -122,8 +102,8 @@ void gaussianBlurInPlace(QImage& image, double sigma) {
   for (int width : boxWidths(sigma)) {
     const int r = (width - 1) / 2;
     if (r <= 0) continue;
-    const BoxMean mean(width);
-    boxRows(bits, w, h, bpl, r, meanTable(width), line);
+    const std::vector<std::uint8_t> mean = meanTable(width);
+    boxRows(bits, w, h, bpl, r, mean, line);
     boxColumns(bits, w, h, bpl, r, mean, copy, sums);
   }
 }
