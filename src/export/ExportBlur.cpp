@@ -45,10 +45,11 @@ void boxRows(std::uint8_t* bits, int w, int h, std::ptrdiff_t bpl, int r, const 
   line.resize(padded * 4);
   for (int y = 0; y < h; ++y) {
     std::uint8_t* row = bits + y * bpl;
-    for (std::size_t k = 0; k < padded; ++k) {
-      const int x = std::clamp(static_cast<int>(k) - r, 0, w - 1);
-      std::memcpy(&line[k * 4], row + x * 4, 4);
+    for (int k = 0; k < r; ++k) {
+      std::memcpy(&line[static_cast<std::size_t>(k) * 4], row, 4);
+      std::memcpy(&line[(static_cast<std::size_t>(r) + w + k) * 4], row + static_cast<std::ptrdiff_t>(w - 1) * 4, 4);
     }
+    std::memcpy(&line[static_cast<std::size_t>(r) * 4], row, static_cast<std::size_t>(w) * 4);
     std::uint32_t sum[4] = {};
     for (int k = 0; k <= 2 * r; ++k)
       for (int c = 0; c < 4; ++c) sum[c] += line[k * 4 + c];

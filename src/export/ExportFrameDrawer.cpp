@@ -38,6 +38,38 @@ void drawPicture(QPainter& painter, const QRectF& target, const QImage& image) {
   }
 }
 
+// The device pixels that drawing the opaque `image` into `target` replaces whole: those
+// inside the target by at least a pixel. Empty when the picture may let anything show
+// through (an alpha channel, a translucent or blending painter) or when the painter's
+// transform moves by other than whole pixels, so that logical and device pixels differ.
+QRect wholeCoverage(const QPainter& painter, const QRectF& target, const QImage& image) {
+  const QTransform& transform = painter.worldTransform();
+  if (image.hasAlphaChannel() || painter.opacity() < 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver || transform.type() > QTransform::TxTranslate ||
+      transform.dx() != std::round(transform.dx()) || transform.dy() != std::round(transform.dy()))
+    return {};
+  const int left = static_cast<int>(std::ceil(target.left())) + 1;
+  const int top = static_cast<int>(std::ceil(target.top())) + 1;
+  const int right = static_cast<int>(std::floor(target.right())) - 1;  // exclusive
+  const int bottom = static_cast<int>(std::floor(target.bottom())) - 1;
+  if (right <= left || bottom <= top) return {};
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The parts of `area` outside `hole`: the rows above and below it, the columns beside it.
+std::vector<QRect> bandsAround(const QRect& area, const QRect& hole) {
+  std::vector<QRect> bands;
+  const auto add = [&bands, &area](QRect band) {
+    band = band.intersected(area);
+    if (!band.isEmpty()) bands.push_back(band);
+  };
+  add(QRect(QPoint(area.left(), area.top()), QPoint(area.right(), hole.top() - 1)));
+  add(QRect(QPoint(area.left(), hole.bottom() + 1), QPoint(area.right(), area.bottom())));
+  add(QRect(QPoint(area.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())));
+  add(QRect(QPoint(hole.right() + 1, hole.top()), QPoint(area.right(), hole.bottom())));
+  return bands;
+}
+
 }  // namespace
 
 void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
@@ -48,10 +80,25 @@ void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFram
     const QRectF fillRect(slot.x() + origin.x, slot.y() + origin.y, fill.width, fill.height);
     const QSize fillPixels(static_cast<int>(std::ceil(fill.width)), static_cast<int>(std::ceil(fill.height)));
     const QImage blurred = blurredForOutput(image, fillPixels, kFillBlurSigma);
-    painter.setOpacity(kFillOpacity);
-    painter.drawImage(fillRect, blurred.isNull() ? image : blurred);
-    painter.setOpacity(1);
-    painter.fillRect(toQ(slot), QColor::fromRgbF(0, 0, 0, kFillDarkening));
+    const auto drawFill = [&] {
+      painter.setOpacity(kFillOpacity);
+      painter.drawImage(fillRect, blurred.isNull() ? image : blurred);
+      painter.setOpacity(1);
+      painter.fillRect(toQ(slot), QColor::fromRgbF(0, 0, 0, kFillDarkening));
+    };
+    // The enlarged fill costs most of a frame's drawing: it is drawn only around the part of
+    // the slot that the picture covers whole.
+    const QRect covered = wholeCoverage(painter, toQ(geometry.contentRect), image);
+    if (covered.isEmpty()) {
+      drawFill();
+    } else {
+      for (const QRect& band : bandsAround(toQ(slot).toAlignedRect(), covered)) {
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        drawFill();
+        painter.restore();
+      }
+    }
   }
   drawPicture(painter, toQ(geometry.contentRect), image);
 }

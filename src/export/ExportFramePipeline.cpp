@@ -66,7 +66,7 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
   const Size canvas{static_cast<double>(width), static_cast<double>(height)};
   planner_ = std::thread([this, &request, &readers, canvas, duration, fps, frameCount, stop] {
     try {
-      ExportFramePlanner planner(request, canvas, readers);
+      ExportFramePlanner planner(request, canvas, readers, ExportReaderCalls::sideBySide);
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
         const double t = std::min(duration, static_cast<double>(i) / fps);
         if (!planned_.push(PlannedFrame{i, planner.plan(t)})) return;

@@ -41,14 +41,15 @@ class ExportFramePool {
 };
 
 // The frame loop of one render in overlapping stages. The planner thread lays out each
-// frame and decodes its source pictures (the only thread that calls the readers); a few
-// drawer threads, each with a BGRA canvas of its own, take the planned frames in turn, paint
-// them and convert them into frames of the encoder's layout; the thread that owns the
-// pipeline takes the finished frames in order with `next` and encodes them. Drawing and
-// conversion cost more per frame than planning, so they run on several frames at once, and
-// beside the encoder rather than on its thread, so the encoder is fed without waiting. At
-// most two planned frames wait for a drawer, and a drawer that gets more than a few frames
-// ahead of the encoder waits (no frame is ever dropped).
+// frame and has its source pictures decoded, each slot's on a thread of its own, side by
+// side (ExportReaderCalls::sideBySide); a few drawer threads, each with a BGRA canvas of its
+// own, take the planned frames in turn, paint them and convert them into frames of the
+// encoder's layout; the thread that owns the pipeline takes the finished frames in order
+// with `next` and encodes them. Drawing and conversion cost more per frame than planning,
+// so they run on several frames at once, and beside the encoder rather than on its thread,
+// so the encoder is fed without waiting. At most two planned frames wait for a drawer, and
+// a drawer that gets more than a few frames ahead of the encoder waits (no frame is ever
+// dropped).
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning

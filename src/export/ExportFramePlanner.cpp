@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <optional>
+#include <vector>
 
 #include "document/LayoutInstructions.hpp"
 #include "document/SourceFramingGeometry.hpp"
@@ -10,11 +13,18 @@
 namespace vorna {
 
 ExportFramePlanner::ExportFramePlanner(const ExportRenderRequest& request, Size canvasSize,
-                                       ExportSourceReaders& readers)
+                                       ExportSourceReaders& readers, ExportReaderCalls calls)
     : sortedActions_(request.timeline.actions),
       base_(request.metadata.compositionState),
       canvasSize_(canvasSize),
-      readers_(readers) {}
+      readers_(readers) {
+  if (calls != ExportReaderCalls::sideBySide) return;
+  for (auto reader = readers_.begin(); reader != readers_.end(); ++reader)
+    if (reader != readers_.begin() && reader->second)
+      readerThreads_.emplace(reader->first, std::make_unique<ExportReaderThread>());
+}
+
+ExportFramePlanner::~ExportFramePlanner() = default;
 
 QSize exportDrawnPixelSize(const LayoutRenderInstruction& instruction, double sourceAspectRatio, Size canvasSize) {
   const SourceFramingGeometry g =
@@ -33,17 +43,53 @@ ExportFrameContent ExportFramePlanner::plan(double t) {
   // Only a popup lies above the shapes; both slots of a stacked layout lie beneath them, so
   // that a shape over the lower slot stays visible.
   const bool hasPopup = sortedActions_.compositionUpTo(t, base_).popup.has_value();
+  struct Request {
+    SourceID source;
+    ExportSourceReader* reader;
+    ExportDrawSize drawSize;
+    std::optional<ExportSourceFrame> picture;
+  };
+  std::vector<Request> requests;
+  requests.reserve(layout.sources.size());
   for (const LayoutRenderInstruction& instruction : layout.sources) {
     (hasPopup && instruction.zIndex > 0 ? content.upperLayer : content.lowerLayer).push_back(instruction);
     if (!instruction.isVisible) continue;
     const auto reader = readers_.find(instruction.sourceID);
     if (reader == readers_.end() || !reader->second) continue;
-    const ExportDrawSize drawSize = [&instruction, this](double aspect) {
-      return exportDrawnPixelSize(instruction, aspect, canvasSize_);
-    };
-    std::optional<ExportSourceFrame> picture = reader->second->frame(t, drawSize);
-    if (picture && !picture->image.isNull()) content.pictures.emplace(instruction.sourceID, std::move(*picture));
+    requests.push_back(
+        {instruction.sourceID, reader->second.get(),
+         [&instruction, this](double aspect) { return exportDrawnPixelSize(instruction, aspect, canvasSize_); },
+         std::nullopt});
   }
+
+  // Readers with a thread of their own start first; the others answer here meanwhile. Every
+  // started request is waited for before anything is rethrown: they use `requests`.
+  std::vector<ExportReaderThread*> started;
+  for (Request& request : requests) {
+    const auto thread = readerThreads_.find(request.source);
+    if (thread == readerThreads_.end()) continue;
+    thread->second->start([&request, t] { request.picture = request.reader->frame(t, request.drawSize); });
+    started.push_back(thread->second.get());
+  }
+  std::exception_ptr failure;
+  try {
+    for (Request& request : requests)
+      if (!readerThreads_.contains(request.source)) request.picture = request.reader->frame(t, request.drawSize);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (ExportReaderThread* thread : started) {
+    try {
+      thread->wait();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+
+  for (Request& request : requests)
+    if (request.picture && !request.picture->image.isNull())
+      content.pictures.emplace(request.source, std::move(*request.picture));
   return content;
 }
 

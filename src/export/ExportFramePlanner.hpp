@@ -1,24 +1,40 @@
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "document/CompositionState.hpp"
 #include "document/Geometry.hpp"
 #include "document/LayoutRenderInstruction.hpp"
 #include "document/SortedTimelineActions.hpp"
 #include "export/ExportFrameContent.hpp"
+#include "export/ExportReaderThread.hpp"
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"
 
 namespace vorna {
 
+// Where the planner asks its readers for pictures.
+enum class ExportReaderCalls {
+  onPlanningThread,  // one after the other, on the thread that plans
+  sideBySide,        // the first slot's reader on the planning thread, every other on a thread
+                     // of its own, all at once: a frame's pictures take as long as the slowest
+};
+
 // The first step of drawing a frame: the layout at a time (with its transition) and the
 // decoded pictures of the slots it shows. The timeline's actions are sorted once, when the
-// planner is made. Not thread-safe: one thread plans frames, in time order, and it is the only
-// one that calls the readers.
+// planner is made. Not thread-safe: one thread plans frames, in time order; each reader is
+// called from one thread only, never from two at once (see ExportReaderCalls).
 class ExportFramePlanner {
  public:
   // Keeps a reference to `readers`, which must outlive the planner.
-  ExportFramePlanner(const ExportRenderRequest& request, Size canvasSize, ExportSourceReaders& readers);
+  ExportFramePlanner(const ExportRenderRequest& request, Size canvasSize, ExportSourceReaders& readers,
+                     ExportReaderCalls calls = ExportReaderCalls::onPlanningThread);
+  ~ExportFramePlanner();
+  ExportFramePlanner(const ExportFramePlanner&) = delete;
+  ExportFramePlanner& operator=(const ExportFramePlanner&) = delete;
 
+  // Rethrows what a reader threw (readers should not throw).
   ExportFrameContent plan(double t);
 
  private:
@@ -26,6 +42,8 @@ class ExportFramePlanner {
   CompositionState base_;
   Size canvasSize_;
   ExportSourceReaders& readers_;
+  // The threads of the readers after the first, with `sideBySide`.
+  std::map<SourceID, std::unique_ptr<ExportReaderThread>> readerThreads_;
 };
 
 // The pixel size the source of `instruction` is drawn at, for a picture of the given aspect

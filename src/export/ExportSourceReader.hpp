@@ -3,7 +3,8 @@
 // How the renderer gets the recorded pictures of the two source slots.
 //
 // Threads: the renderer builds the readers of one render on its render thread and then
-// calls every reader from one decoding thread only, never from two threads at once, with
+// calls each reader from one decoding thread only, never from two threads at once (the two
+// slots' readers may be called at the same time, each on its own thread), with
 // frame times that mostly increase (a reader may serve a repeated or slightly earlier time
 // from the picture it already has). The readers are destroyed before the render's file is
 // finished.

@@ -11,9 +11,10 @@ namespace {
 
 constexpr double kBackJump = 0.001;
 constexpr double kPreRoll = 1.0 / 30.0;
-// Frame threads per source: two keep a source ahead of the encoder, which takes several
-// times longer per frame, while each further thread would hold pictures of its own.
-constexpr int kDecoderThreads = 2;
+// Decoding threads per source: one. The export decodes its sources side by side, each on a
+// thread of its own, and the canvas has a thread per slot; FFmpeg's frame threads would add a
+// third of the decoding's CPU again in handing pictures between them.
+constexpr int kDecoderThreads = 1;
 
 }  // namespace
 

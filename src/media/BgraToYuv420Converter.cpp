@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "media/MediaError.hpp"
 
@@ -9,19 +14,14 @@ namespace vorna {
 
 namespace {
 
-// The hot loops are built twice, for AVX2 and for any x86-64, and picked when loaded.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VORNA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VORNA_VECTOR_CLONES
-#endif
-
 // Below this, libswscale's chroma filter no longer spans four rows.
 constexpr int kFewestRows = 8;
 constexpr int kShift = 15;  // fractional bits of the coefficients
-// Luma at 14 bits: 16 plus a half of its last bit; chroma of two pixels at 14 bits: 128 plus
-// a half of the last bit of the pair's sum.
-constexpr std::int32_t kLumaOffset = (16 << kShift) + (1 << (kShift - 7));
+// Luma: 16, plus a half of the last bit of the 14-bit value libswscale rounds to first, plus
+// a half of the last bit of its output (two roundings in one: (a >> 9 + 32) >> 6 is
+// (a + 2^14) >> 15). Chroma of two pixels at 14 bits: 128, plus a half of the last bit of
+// the pair's sum.
+constexpr std::int32_t kLumaOffset = (16 << kShift) + (1 << (kShift - 7)) + (1 << (kShift - 1));
 constexpr std::int32_t kChromaOffset = (256 << kShift) + (1 << (kShift - 6));
 
 std::int32_t fixed(double value) { return static_cast<std::int32_t>(std::lround(value * (1 << kShift))); }
@@ -38,23 +38,21 @@ BgraToYuv420Converter::Coefficients coefficientsFor(ColorMatrix matrix) {
           fixed(chroma / 2), fixed(chroma / 2), fixed(-kg * cr),  fixed(-kb * cr)};
 }
 
-VORNA_VECTOR_CLONES
-void lumaRow(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict out, int width,
-             BgraToYuv420Converter::Coefficients k) {
-  for (int x = 0; x < width; ++x) {
+// Pixels [from, to) of a row.
+void lumaPixels(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict out, int from, int to,
+                const BgraToYuv420Converter::Coefficients& k) {
+  for (int x = from; x < to; ++x) {
     const std::int32_t b = bgra[4 * x];
     const std::int32_t g = bgra[4 * x + 1];
     const std::int32_t r = bgra[4 * x + 2];
-    const std::int32_t y14 = (k.ry * r + k.gy * g + k.by * b + kLumaOffset) >> (kShift - 6);
-    out[x] = static_cast<std::uint8_t>(std::min((y14 + 32) >> 6, 255));
+    out[x] = static_cast<std::uint8_t>(std::min((k.ry * r + k.gy * g + k.by * b + kLumaOffset) >> kShift, 255));
   }
 }
 
-// Chroma of each pair of pixels of a row, at 14 bits.
-VORNA_VECTOR_CLONES
-void chromaPairs(const std::uint8_t* __restrict bgra, std::int16_t* __restrict u, std::int16_t* __restrict v, int pairs,
-                 BgraToYuv420Converter::Coefficients k) {
-  for (int i = 0; i < pairs; ++i) {
+// Chroma at 14 bits of pairs [from, to) of a row.
+void chromaPairs(const std::uint8_t* __restrict bgra, std::int16_t* __restrict u, std::int16_t* __restrict v, int from,
+                 int to, const BgraToYuv420Converter::Coefficients& k) {
+  for (int i = from; i < to; ++i) {
     const std::int32_t b = bgra[8 * i] + bgra[8 * i + 4];
     const std::int32_t g = bgra[8 * i + 1] + bgra[8 * i + 5];
     const std::int32_t r = bgra[8 * i + 2] + bgra[8 * i + 6];
@@ -62,6 +60,103 @@ void chromaPairs(const std::uint8_t* __restrict bgra, std::int16_t* __restrict u
     v[i] = static_cast<std::int16_t>((k.rv * r + k.gv * g + k.bv * b + kChromaOffset) >> (kShift - 5));
   }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORNA_HAS_AVX2_PATH 1
+
+// The weights of one pixel's B, G, R and A channels as four 16-bit lanes (A weighs nothing).
+long long weightPattern(std::int32_t r, std::int32_t g, std::int32_t b) {
+  return static_cast<long long>((static_cast<std::uint64_t>(static_cast<std::uint16_t>(r)) << 32) |
+                                (static_cast<std::uint64_t>(static_cast<std::uint16_t>(g)) << 16) |
+                                static_cast<std::uint16_t>(b));
+}
+
+// The same arithmetic eight pixels at a time: the channels widened to 16 bits and multiplied
+// and summed in pairs (every coefficient fits 16 bits, every product and sum 32), as
+// libswscale's own code does. Returns how many pixels (pairs) it did; the rest are left to
+// the plain loops.
+__attribute__((target("avx2"))) int lumaPixelsAvx2(const std::uint8_t* bgra, std::uint8_t* out, int width,
+                                                   const BgraToYuv420Converter::Coefficients& k) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i weights = _mm256_set1_epi64x(weightPattern(k.ry, k.gy, k.by));
+  const __m256i offset = _mm256_set1_epi32(kLumaOffset);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgra + 4 * x));
+    // Per 128-bit half: pixels 0, 1 (4, 5) and 2, 3 (6, 7) as 16-bit channels.
+    const __m256i first = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
+    const __m256i second = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
+    const __m256i sums = _mm256_hadd_epi32(first, second);  // pixels 0-3 | 4-7
+    const __m256i luma = _mm256_srai_epi32(_mm256_add_epi32(sums, offset), kShift);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(luma, luma), zero);
+    const std::uint32_t low = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
+    const std::uint32_t high = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+    std::memcpy(out + x, &low, 4);
+    std::memcpy(out + x + 4, &high, 4);
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) int chromaPairsAvx2(const std::uint8_t* bgra, std::int16_t* u, std::int16_t* v,
+                                                    int pairs, const BgraToYuv420Converter::Coefficients& k) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i uWeights = _mm256_set1_epi64x(weightPattern(k.ru, k.gu, k.bu));
+  const __m256i vWeights = _mm256_set1_epi64x(weightPattern(k.rv, k.gv, k.bv));
+  const __m256i offset = _mm256_set1_epi32(kChromaOffset);
+  int i = 0;
+  for (; i + 4 <= pairs; i += 4) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgra + 8 * i));
+    const __m256i first = _mm256_unpacklo_epi8(pixels, zero);   // pair 0 (2) per half
+    const __m256i second = _mm256_unpackhi_epi8(pixels, zero);  // pair 1 (3) per half
+    // The two pixels of each pair summed channel by channel, in the low 64 bits.
+    const __m256i firstSum = _mm256_add_epi16(first, _mm256_srli_si256(first, 8));
+    const __m256i secondSum = _mm256_add_epi16(second, _mm256_srli_si256(second, 8));
+    const __m256i sums = _mm256_unpacklo_epi64(firstSum, secondSum);  // pairs 0, 1 | 2, 3
+    const __m256i chroma = _mm256_hadd_epi32(_mm256_madd_epi16(sums, uWeights), _mm256_madd_epi16(sums, vWeights));
+    // U of pairs 0, 1, V of pairs 0, 1 | the same of pairs 2, 3.
+    const __m256i shifted = _mm256_srai_epi32(_mm256_add_epi32(chroma, offset), kShift - 5);
+    const __m256i words = _mm256_packs_epi32(shifted, shifted);
+    const std::uint32_t u01 = static_cast<std::uint32_t>(_mm256_extract_epi32(words, 0));
+    const std::uint32_t v01 = static_cast<std::uint32_t>(_mm256_extract_epi32(words, 1));
+    const std::uint32_t u23 = static_cast<std::uint32_t>(_mm256_extract_epi32(words, 4));
+    const std::uint32_t v23 = static_cast<std::uint32_t>(_mm256_extract_epi32(words, 5));
+    std::memcpy(u + i, &u01, 4);
+    std::memcpy(u + i + 2, &u23, 4);
+    std::memcpy(v + i, &v01, 4);
+    std::memcpy(v + i + 2, &v23, 4);
+  }
+  return i;
+}
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void lumaRow(const std::uint8_t* bgra, std::uint8_t* out, int width, const BgraToYuv420Converter::Coefficients& k) {
+  int done = 0;
+#ifdef VORNA_HAS_AVX2_PATH
+  if (hasAvx2()) done = lumaPixelsAvx2(bgra, out, width, k);
+#endif
+  lumaPixels(bgra, out, done, width, k);
+}
+
+void chromaOfRow(const std::uint8_t* bgra, std::int16_t* u, std::int16_t* v, int pairs,
+                 const BgraToYuv420Converter::Coefficients& k) {
+  int done = 0;
+#ifdef VORNA_HAS_AVX2_PATH
+  if (hasAvx2()) done = chromaPairsAvx2(bgra, u, v, pairs, k);
+#endif
+  chromaPairs(bgra, u, v, done, pairs, k);
+}
+
+// The vertical filter is left to the compiler, built for AVX2 and for any x86-64.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VORNA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VORNA_VECTOR_CLONES
+#endif
 
 // One output chroma row from four rows of pairs, weighted 1 3 3 1.
 VORNA_VECTOR_CLONES
@@ -84,7 +179,7 @@ bool BgraToYuv420Converter::supports(PixelFormat source, PixelFormat output, int
 
 void BgraToYuv420Converter::chromaRow(const VideoFrame& source, int y) {
   const int slot = y & 3;
-  chromaPairs(source.plane(0) + static_cast<std::ptrdiff_t>(y) * source.stride(0), u_[slot].data(), v_[slot].data(),
+  chromaOfRow(source.plane(0) + static_cast<std::ptrdiff_t>(y) * source.stride(0), u_[slot].data(), v_[slot].data(),
               width_ / 2, k_);
 }
 

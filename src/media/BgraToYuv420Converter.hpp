@@ -13,11 +13,13 @@ namespace vorna {
 // bilinear filter our `Scaler` sets): luma from each pixel, chroma from pairs of pixels side
 // by side, filtered 1 3 3 1 down the rows with the edge rows repeated. Its output differs
 // from that `Scaler`'s by at most 1 per sample (the coefficients are rounded on their own
-// path) and it takes a fraction of the time: the loops are plain enough for the compiler to
-// vectorise.
+// path) and it takes about a fifth of the time: 16-bit multiply-adds with AVX2 where the
+// processor has it (the same results as the plain loops), loops the compiler vectorises
+// elsewhere.
 //
-// Only even sizes of at least 8 rows: `supports` says whether a conversion can be done here; callers use a
-// `Scaler` otherwise. Not thread-safe: one thread uses a converter (it keeps rows of its own).
+// Only even sizes of at least 8 rows: `supports` says whether a conversion can be done here;
+// callers use a `Scaler` otherwise. Not thread-safe: one thread uses a converter (it keeps
+// rows of its own).
 class BgraToYuv420Converter {
  public:
   explicit BgraToYuv420Converter(ColorMatrix matrix);

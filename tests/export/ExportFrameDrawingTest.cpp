@@ -156,6 +156,68 @@ TEST_F(ExportFrameDrawing, FittedSourceHasABlurredDimmedFillBehindIt) {
   EXPECT_LT(at(frame, 118, 250).green(), at(frame, 98, 250).green());
 }
 
+// The fill behind an opaque picture is drawn only around it: the slot looks as it does when
+// the fill is drawn under the whole picture (a picture with an alpha channel is drawn so),
+// within a level where the fill's spans start elsewhere.
+TEST(ExportSlotContent, FillDrawnAroundAnOpaquePictureLooksAsWhenDrawnWhole) {
+  const struct {
+    const char* what;
+    QSize picture;
+    QRectF slot;
+    SourceAnchor anchor;
+    QPointF offset;  // of the painter, in whole pixels
+  } cases[] = {
+      {"wide picture at the top of a tall slot", {320, 180}, {0, 0, 216, 288}, SourceAnchor::topCenter, {0, 0}},
+      {"wide picture in the middle, fractional slot",
+       {300, 170},
+       {3.5, 10.25, 200.5, 300.75},
+       SourceAnchor::center,
+       {0, 0}},
+      {"tall picture beside bands left and right", {90, 160}, {0, 0, 300, 200}, SourceAnchor::center, {0, 0}},
+      {"tall picture at the left of a layer", {90, 160}, {20, 30, 300, 200}, SourceAnchor::leftCenter, {-20, -30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage opaque(c.picture, QImage::Format_RGB32);
+    for (int y = 0; y < opaque.height(); ++y)
+      for (int x = 0; x < opaque.width(); ++x) opaque.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, (x ^ y) & 255));
+    const Rect slot{{c.slot.x(), c.slot.y()}, {c.slot.width(), c.slot.height()}};
+    SourceFraming framing;
+    framing.fitMode = SourceFitMode::fit;
+    framing.anchor = c.anchor;
+    const double aspect = static_cast<double>(opaque.width()) / opaque.height();
+    const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, aspect, framing, 1);
+    const auto paint = [&](const QImage& picture) {
+      QImage canvas(320, 340, QImage::Format_ARGB32_Premultiplied);
+      canvas.fill(QColor(8, 8, 8));
+      QPainter painter(&canvas);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.translate(c.offset);
+      painter.setClipRect(c.slot);
+      drawExportSlotContent(painter, slot, geometry, framing, picture);
+      return canvas;
+    };
+    const QImage around = paint(opaque);
+    const QImage whole = paint(opaque.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    int largest = 0;
+    for (int y = 0; y < around.height(); ++y)
+      for (int x = 0; x < around.width(); ++x) {
+        const QRgb a = around.pixel(x, y);
+        const QRgb b = whole.pixel(x, y);
+        largest = std::max(
+            {largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(largest, 1);
+    // The fill shows beside the picture: neither the background nor the picture's own pixels.
+    const QPoint beside = geometry.contentRect.width() < slot.width() - 4
+                              ? QPoint(static_cast<int>(c.slot.right() + c.offset.x()) - 2,
+                                       static_cast<int>(c.slot.center().y() + c.offset.y()))
+                              : QPoint(static_cast<int>(c.slot.center().x() + c.offset.x()),
+                                       static_cast<int>(c.slot.bottom() + c.offset.y()) - 2);
+    EXPECT_NE(around.pixel(beside), qRgb(8, 8, 8));
+  }
+}
+
 TEST_F(ExportFrameDrawing, ShapesLieAboveBothStackedSlotsAndPixelatedOnesBlurWhatIsBeneath) {
   // The lower slot (rows 288..383) shows vertical stripes, 2 pixels black, 2 white.
   QImage stripes(216, 96, QImage::Format_ARGB32_Premultiplied);
