@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "capture/FrameImage.hpp"
+#include "media/VectorClones.hpp"
 
 namespace vorna {
 
@@ -37,13 +38,7 @@ void halveYuyvFrame(const VideoFrame& frame, VideoFrame& half) {
 
 namespace {
 
-// The hot loop of `reduceBgraFrame`, built for AVX2 and for any x86-64 and picked when loaded.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VORNA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VORNA_VECTOR_CLONES
-#endif
-
+// The hot loop of `reduceBgraFrame`.
 VORNA_VECTOR_CLONES
 void addRow(const std::uint8_t* __restrict row, std::uint16_t* __restrict sums, int count) {
   for (int i = 0; i < count; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + row[i]);

@@ -9,6 +9,7 @@
 #endif
 
 #include "media/MediaError.hpp"
+#include "media/VectorClones.hpp"
 
 namespace vorna {
 
@@ -151,14 +152,8 @@ void chromaOfRow(const std::uint8_t* bgra, std::int16_t* u, std::int16_t* v, int
   chromaPairs(bgra, u, v, done, pairs, k);
 }
 
-// The vertical filter is left to the compiler, built for AVX2 and for any x86-64.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VORNA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VORNA_VECTOR_CLONES
-#endif
-
-// One output chroma row from four rows of pairs, weighted 1 3 3 1.
+// One output chroma row from four rows of pairs, weighted 1 3 3 1; the vertical filter is
+// left to the compiler.
 VORNA_VECTOR_CLONES
 void filterRows(const std::int16_t* __restrict a, const std::int16_t* __restrict b, const std::int16_t* __restrict c,
                 const std::int16_t* __restrict d, std::uint8_t* __restrict out, int pairs) {
