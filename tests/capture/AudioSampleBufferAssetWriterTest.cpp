@@ -148,10 +148,21 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextB
       writer.append(test::toneRun(format, frames, first, take->start() + first * 1'000'000 / 44100));
     }
 
-    // On disk now: the burst but for the encoder's last blocks and what came after the run with
-    // which the writer counted itself caught up (a quarter second off the clock).
+    // On disk once the writer has handled the burst, with no later sound to close a fragment:
+    // the burst but for the encoder's last blocks and what came after the run with which the
+    // writer counted itself caught up (a quarter second off the clock).
     const double burstSeconds = static_cast<double>(burstEnd) / 44100;
-    EXPECT_GT(secondsOf(test::decodeAudio(path)), burstSeconds - 0.3);
+    double onDisk = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+      try {
+        onDisk = secondsOf(test::decodeAudio(path));
+      } catch (const std::exception&) {
+        onDisk = 0;  // nothing whole in the file yet
+      }
+      if (onDisk > burstSeconds - 0.3) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_GT(onDisk, burstSeconds - 0.3);
     EXPECT_GE(fragmentCount(path), 1);
     EXPECT_LE(fragmentCount(path), std::ceil(burstSeconds));
 
