@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ThreadCpuSampler.hpp"
 #include "document/Date.hpp"
 #include "document/JsonEnum.hpp"
 #include "document/PosixFileSystem.hpp"
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
 
     const vorna::ExportRenderer renderer(std::make_shared<vorna::ExportFileSourceReaderFactory>());
     std::int64_t frames = 0;
+    vorna::bench::ThreadCpuSampler cpu;
     const auto start = std::chrono::steady_clock::now();
     for (vorna::ExportRenderRequest& request : requests) {
       if (chunks)
@@ -128,9 +131,26 @@ int main(int argc, char** argv) {
       std::printf("exported %s\n", exported.c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu.stop();
     if (chunks) std::printf("chunks %zu\n", requests.size());
     std::printf("frames %lld\nwall time %.3f s\nframes per second %.2f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? frames / seconds : 0.0);
+    // The export's own stages run on threads named export-* (and Qt's pooled threads help
+    // with its image scaling); the calling thread encodes, then mixes and encodes the sound,
+    // and x264's workers carry its name.
+    const std::string encoderWorkers = [] {
+      std::ifstream comm("/proc/self/comm");
+      std::string name;
+      std::getline(comm, name);
+      return name;
+    }();
+    double stages = 0;
+    for (const auto& [name, cpuSeconds] : cpu.secondsByName()) {
+      std::printf("cpu %-16s %8.3f s  %6.2f ms per frame\n", name.c_str(), cpuSeconds,
+                  frames > 0 ? cpuSeconds * 1000 / frames : 0.0);
+      if (name != "main thread" && name != encoderWorkers) stages += cpuSeconds;
+    }
+    std::printf("cpu outside the encoder %.2f ms per frame\n", frames > 0 ? stages * 1000 / frames : 0.0);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "Export failed: " << error.what() << "\n";

@@ -7,6 +7,7 @@
 #include "export/ExportRendererError.hpp"
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaError.hpp"
+#include "media/ThreadName.hpp"
 
 namespace vorna {
 
@@ -65,6 +66,7 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
   const int height = output.height;
   const Size canvas{static_cast<double>(width), static_cast<double>(height)};
   planner_ = std::thread([this, &request, &readers, canvas, duration, fps, frameCount, stop] {
+    nameCurrentThread("export-plan");
     try {
       ExportFramePlanner planner(request, canvas, readers, ExportReaderCalls::sideBySide);
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
@@ -82,6 +84,7 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
 }
 
 void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSettings& output) {
+  nameCurrentThread("export-draw");
   try {
     // One canvas per drawer, drawn over for every frame; only the converted frames travel on.
     VideoFrame drawn;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "media/ThreadName.hpp"
+
 namespace vorna {
 
 ExportReaderThread::ExportReaderThread() : thread_([this] { run(); }) {}
@@ -32,6 +34,7 @@ void ExportReaderThread::wait() {
 }
 
 void ExportReaderThread::run() {
+  nameCurrentThread("export-read");
   std::unique_lock lock(mutex_);
   while (true) {
     changed_.wait(lock, [this] { return stopping_ || request_; });

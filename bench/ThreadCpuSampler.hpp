@@ -1,0 +1,83 @@
+#pragma once
+
+// Adds up the CPU time of this process's threads by name while a piece of work runs, so a
+// benchmark can tell the work of its own named stages from that of a library's workers
+// (which start with the name of the thread that made them). Reads each thread's running
+// time from /proc every few milliseconds and keeps the last value seen per thread: a thread
+// that ends loses at most its last interval.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vorna::bench {
+
+class ThreadCpuSampler {
+ public:
+  ThreadCpuSampler() : thread_([this] { run(); }) {}
+  ~ThreadCpuSampler() { stop(); }
+  ThreadCpuSampler(const ThreadCpuSampler&) = delete;
+  ThreadCpuSampler& operator=(const ThreadCpuSampler&) = delete;
+
+  // Takes a last sample and stops sampling.
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Seconds of CPU by thread name, the sampler's own thread left out and the process's first
+  // thread named "main thread" (its workers keep its name). Call after `stop`.
+  std::map<std::string, double> secondsByName() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::string, double> totals;
+    for (const auto& [tid, seen] : seen_) totals[seen.name] += static_cast<double>(seen.nanoseconds) * 1e-9;
+    return totals;
+  }
+
+ private:
+  struct Seen {
+    std::string name;
+    std::int64_t nanoseconds = 0;
+  };
+
+  void run() {
+    pthread_setname_np(pthread_self(), "cpu-sampler");
+    ownName_ = "cpu-sampler";
+    while (!stopping_) {
+      sample();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    sample();
+  }
+
+  void sample() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      std::ifstream comm(entry.path() / "comm");
+      std::ifstream schedstat(entry.path() / "schedstat");
+      std::string name;
+      std::int64_t nanoseconds = 0;
+      if (!std::getline(comm, name) || !(schedstat >> nanoseconds) || name == ownName_) continue;
+      if (entry.path().filename() == std::to_string(getpid())) name = "main thread";
+      std::lock_guard lock(mutex_);
+      seen_[entry.path().filename().string()] = Seen{name, nanoseconds};
+    }
+  }
+
+  std::atomic<bool> stopping_{false};
+  std::string ownName_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Seen> seen_;  // by thread id; guarded by mutex_
+  std::thread thread_;                // last: started after the state it uses
+};
+
+}  // namespace vorna::bench
