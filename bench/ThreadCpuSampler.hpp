@@ -3,7 +3,7 @@
 // Adds up the CPU time of this process's threads by name while a piece of work runs, so a
 // benchmark can tell the work of its own named stages from that of a library's workers
 // (which start with the name of the thread that made them). Reads each thread's running
-// time from /proc every few milliseconds and keeps the last value seen per thread: a thread
+// time from /proc every 25 milliseconds and keeps the last value seen per thread: a thread
 // that ends loses at most its last interval.
 
 #include <pthread.h>
@@ -54,7 +54,7 @@ class ThreadCpuSampler {
     ownName_ = "cpu-sampler";
     while (!stopping_) {
       sample();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     sample();
   }
