@@ -92,6 +92,39 @@ void blendRow(std::uint32_t* __restrict row, const std::uint32_t* __restrict rb,
   }
 }
 
+// The same where every pixel of the blurred copy is opaque: its pixel at `constAlpha` has
+// that alpha, so each byte is worked alone, in 16-bit lanes. `lo` and `hi` hold each pixel's
+// two vertically interpolated samples, `weight` and `color` each byte's weight and
+// darkening byte.
+VORNA_VECTOR_CLONES
+void blendOpaqueRow(std::uint8_t* __restrict row, const std::uint8_t* __restrict lo, const std::uint8_t* __restrict hi,
+                    const std::uint16_t* __restrict weight, const std::uint8_t* __restrict color, int bytes,
+                    std::uint16_t constAlpha, std::uint16_t keep) {
+  const auto mul = [](std::uint16_t x, std::uint16_t a) {
+    const auto t = static_cast<std::uint16_t>(x * a);
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(t + (t >> 8) + 0x80) >> 8);
+  };
+  const auto under = static_cast<std::uint16_t>(255 - constAlpha);
+  for (int j = 0; j < bytes; ++j) {
+    const std::uint16_t w = weight[j];
+    const auto sample = static_cast<std::uint16_t>(
+        static_cast<std::uint16_t>(lo[j] * static_cast<std::uint16_t>(256 - w) + hi[j] * w) >> 8);
+    const auto over = static_cast<std::uint16_t>(mul(sample, constAlpha) + mul(row[j], under));
+    row[j] = static_cast<std::uint8_t>(color[j] + mul(over, keep));
+  }
+}
+
+// Each pixel's two samples of the row, by its columns.
+VORNA_VECTOR_CLONES
+void pickSamples(const std::uint32_t* __restrict samples, const std::int32_t* __restrict first,
+                 const std::int32_t* __restrict second, std::uint32_t* __restrict lo, std::uint32_t* __restrict hi,
+                 int length) {
+  for (int i = 0; i < length; ++i) {
+    lo[i] = samples[first[i]];
+    hi[i] = samples[second[i]];
+  }
+}
+
 }  // namespace
 
 bool paintBackdropPass(QImage& canvas, const QRect& area, const QTransform& world, const BackdropLayers& layers) {
@@ -181,6 +214,23 @@ bool paintBackdropPass(QImage& canvas, const QRect& area, const QTransform& worl
   }
   std::vector<std::uint32_t> rb(static_cast<std::size_t>(columnCount));
   std::vector<std::uint32_t> ag(static_cast<std::size_t>(columnCount));
+  // For opaque copies: each byte's weight and darkening byte, and each pixel's two samples.
+  std::vector<std::uint16_t> byteWeights;
+  std::vector<std::uint8_t> colorBytes;
+  std::vector<std::uint32_t> lo;
+  std::vector<std::uint32_t> hi;
+  const std::uint32_t keep = 255 - (color >> 24);
+  if (layers.opaque) {
+    byteWeights.resize(static_cast<std::size_t>(4 * length));
+    colorBytes.resize(static_cast<std::size_t>(4 * length));
+    for (int i = 0; i < length; ++i)
+      for (int c = 0; c < 4; ++c) {
+        byteWeights[4 * i + c] = static_cast<std::uint16_t>(columns.weight[i]);
+        colorBytes[4 * i + c] = static_cast<std::uint8_t>(color >> (8 * c));
+      }
+    lo.resize(static_cast<std::size_t>(length));
+    hi.resize(static_cast<std::size_t>(length));
+  }
   const qreal cx = area.left() + qreal(0.5);
   // The pixels a painter is painting: bits() could detach the image from them.
   auto* bits = const_cast<std::uint8_t*>(canvas.constBits());
@@ -192,8 +242,16 @@ bool paintBackdropPass(QImage& canvas, const QRect& area, const QTransform& worl
     const RowPair pair = rowsAt(blurred, fy);
     interpolateRows(pair.top + firstColumn, pair.bottom + firstColumn, pair.weight, rb.data(), ag.data(), columnCount);
     auto* row = reinterpret_cast<std::uint32_t*>(bits + y * stride) + area.left();
-    blendRow(row, rb.data(), ag.data(), columns.first.data(), columns.second.data(), columns.weight.data(), length,
-             constAlpha, color);
+    if (layers.opaque) {
+      for (int c = 0; c < columnCount; ++c) rb[c] = (rb[c] | (ag[c] << 8));
+      pickSamples(rb.data(), columns.first.data(), columns.second.data(), lo.data(), hi.data(), length);
+      blendOpaqueRow(reinterpret_cast<std::uint8_t*>(row), reinterpret_cast<const std::uint8_t*>(lo.data()),
+                     reinterpret_cast<const std::uint8_t*>(hi.data()), byteWeights.data(), colorBytes.data(),
+                     4 * length, static_cast<std::uint16_t>(constAlpha), static_cast<std::uint16_t>(keep));
+    } else {
+      blendRow(row, rb.data(), ag.data(), columns.first.data(), columns.second.data(), columns.weight.data(), length,
+               constAlpha, color);
+    }
   }
   return true;
 }

@@ -28,6 +28,9 @@ struct BackdropLayers {
   QRectF fillRect;     // where `blurred` is drawn, in the painter's coordinates
   double opacity = 1;  // of the enlarged blurred copy
   QColor darkening;    // laid over it
+  // Every pixel of `blurred` has alpha 255 (so it is when the picture it was made from has no
+  // alpha channel): the pass then takes a faster way to the same bytes.
+  bool opaque = false;
 };
 
 // Paints `layers` into `area` of `canvas` (device pixels) as a painter with the world

@@ -81,7 +81,7 @@ void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFram
     const QRectF fillRect(slot.x() + origin.x, slot.y() + origin.y, fill.width, fill.height);
     const QSize fillPixels(static_cast<int>(std::ceil(fill.width)), static_cast<int>(std::ceil(fill.height)));
     const BackdropLayers layers{blurredForOutput(image, fillPixels, kFillBlurSigma), fillRect, kFillOpacity,
-                                QColor::fromRgbF(0, 0, 0, kFillDarkening)};
+                                QColor::fromRgbF(0, 0, 0, kFillDarkening), !image.hasAlphaChannel()};
     const auto drawFill = [&] {
       painter.setOpacity(layers.opacity);
       painter.drawImage(fillRect, layers.blurred.isNull() ? image : layers.blurred);

@@ -36,6 +36,7 @@ struct Scene {
   QPoint move;      // the painter's whole-pixel translation
   double opacity = 0.52;
   QColor darkening = QColor::fromRgbF(0, 0, 0, 0.18);
+  bool opaque = false;
 };
 
 // The backdrop as the slot painting draws it with QPainter alone.
@@ -58,7 +59,7 @@ QImage paintedByPass(const Scene& s, const QImage& background, bool* painted) {
   QPainter painter(&canvas);
   painter.translate(s.move);
   *painted = paintBackdropPass(canvas, painter.worldTransform().mapRect(s.band), painter.worldTransform(),
-                               BackdropLayers{s.blurred, s.fillRect, s.opacity, s.darkening});
+                               BackdropLayers{s.blurred, s.fillRect, s.opacity, s.darkening, s.opaque});
   return canvas;
 }
 
@@ -87,7 +88,8 @@ TEST(BackdropPass, GivesQPaintersBytesOverManySizesAndOffsets) {
     Scene s;
     s.canvas = QSize(whole(20, 260), whole(20, 200));
     const QSize small(whole(4, 60), whole(3, 40));
-    s.blurred = pattern(small, i, i % 3 != 0);
+    s.opaque = i % 3 != 0;
+    s.blurred = pattern(small, i, s.opaque);
     // An enlargement of 1 to 9 times, the fill around the band, its edges on any fraction.
     const double scale = uniform(1.0, 9.0);
     const QSizeF fill(std::max(small.width() * scale, s.canvas.width() * uniform(1.0, 1.6)),
@@ -121,6 +123,7 @@ TEST(BackdropPass, GivesQPaintersBytesAlongRowsLongerThanASpanPiece) {
   Scene s;
   s.canvas = QSize(4400, 6);
   s.blurred = pattern(QSize(700, 3), 7, true);
+  s.opaque = true;
   s.fillRect = QRectF(-3.3, -1.7, 4420.6, 9.9);
   s.band = QRect(5, 0, 4390, 6);
   const QImage background = pattern(s.canvas, 8, true);
@@ -158,8 +161,8 @@ TEST(BackdropPass, LeavesToQPainterWhatItDoesNotRepeat) {
     Scene s = base;
     c.change(s);
     QImage canvas = background.copy();
-    EXPECT_FALSE(
-        paintBackdropPass(canvas, s.band, c.world, BackdropLayers{s.blurred, s.fillRect, s.opacity, s.darkening}));
+    EXPECT_FALSE(paintBackdropPass(canvas, s.band, c.world,
+                                   BackdropLayers{s.blurred, s.fillRect, s.opacity, s.darkening, s.opaque}));
     EXPECT_EQ(canvas, background);
   }
 }
