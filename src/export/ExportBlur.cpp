@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "export/SmoothShrink.hpp"
+
 namespace vorna {
 
 namespace {
@@ -113,8 +115,11 @@ QImage blurredForOutput(const QImage& source, QSize outputSize, double sigma) {
   const double scale = std::max(1.0, sigma / kLargestDirectSigma);
   const QSize reduced(std::max(1, static_cast<int>(std::ceil(outputSize.width() / scale))),
                       std::max(1, static_cast<int>(std::ceil(outputSize.height() / scale))));
-  QImage small = source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Reduced on this thread where we repeat QImage's bytes, else by QImage.
+  QImage small = shrinkOpaqueSmoothly(source, reduced);
+  if (small.isNull())
+    small = source.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   gaussianBlurInPlace(small, sigma / scale);
   return small;
 }
