@@ -119,7 +119,7 @@ QImage shrinkOpaqueSmoothly(const QImage& source, QSize size) {
   const auto width = static_cast<std::size_t>(dw);
   const std::vector<std::int32_t> starts(xs.start.begin(), xs.start.end());
   // A source row with what its taps reach beyond it: the picture's next pixels (as Qt reads
-  // them), zeros past its last one (reached only without a weight).
+  // them), zeros past its last one (reached only without a weight). Needed only near the end.
   std::vector<std::uint32_t> line(static_cast<std::size_t>(xs.lastRead + xs.taps + 1), 0);
   std::vector<std::uint32_t> reduced(3 * width);
   std::vector<std::uint32_t> sums(3 * width);
@@ -129,19 +129,24 @@ QImage shrinkOpaqueSmoothly(const QImage& source, QSize size) {
     for (int t = 0; t < ys.count[y]; ++t) {
       const int row = ys.start[y] + t;
       if (row != reducedRow) {
+        // Rows far enough from the picture's end are read where they are.
         const qsizetype from = row * stride;
-        const qsizetype available = std::min<qsizetype>(static_cast<qsizetype>(line.size()), pixelCount - from);
-        std::copy(pixels + from, pixels + from + available, line.begin());
-        std::fill(line.begin() + available, line.end(), 0);
-        reduceRow(line.data(), starts.data(), xWeights.data(), dw, xs.taps, reduced.data(), reduced.data() + width,
+        const std::uint32_t* read = pixels + from;
+        if (from + static_cast<qsizetype>(line.size()) > pixelCount) {
+          const qsizetype available = pixelCount - from;
+          std::copy(read, read + available, line.begin());
+          std::fill(line.begin() + available, line.end(), 0);
+          read = line.data();
+        }
+        reduceRow(read, starts.data(), xWeights.data(), dw, xs.taps, reduced.data(), reduced.data() + width,
                   reduced.data() + 2 * width);
         reducedRow = row;
       }
       accumulate(sums.data(), reduced.data(), yWeights[static_cast<std::size_t>(t) * dh + y], 3 * dw);
     }
-    auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+    auto* pixel = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
     for (std::size_t x = 0; x < width; ++x)
-      line[x] = 0xff000000u | ((sums[x] >> 24) << 16) | ((sums[width + x] >> 24) << 8) | (sums[2 * width + x] >> 24);
+      pixel[x] = 0xff000000u | ((sums[x] >> 24) << 16) | ((sums[width + x] >> 24) << 8) | (sums[2 * width + x] >> 24);
   }
   return out;
 }
