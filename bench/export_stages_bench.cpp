@@ -126,7 +126,9 @@ void BM_ExportStage_FillBlur(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportStage_FillBlur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_ExportStage_FittedSlot(benchmark::State& state) {
+// The upper slot as the drawer paints it (the backdrop by our own pass), and with QPainter
+// alone (as the preview does), for comparison.
+void fittedSlot(benchmark::State& state, bool ownPass) {
   const QImage picture = screenPicture();
   const Rect slot{{0, 0}, {1080, 1440}};
   SourceFraming framing = SourceFraming::defaultFor(SourceID::source1);
@@ -138,10 +140,16 @@ void BM_ExportStage_FittedSlot(benchmark::State& state) {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(QRectF(0, 0, 1080, 1440));
-    drawExportSlotContent(painter, slot, geometry, framing, picture);
+    drawExportSlotContent(painter, slot, geometry, framing, picture,
+                          ownPass ? ExportSlotCanvas{&canvas, QRect(0, 0, 1080, 1440)} : ExportSlotCanvas{});
   }
 }
+
+void BM_ExportStage_FittedSlot(benchmark::State& state) { fittedSlot(state, true); }
 BENCHMARK(BM_ExportStage_FittedSlot)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ExportStage_FittedSlotByQPainter(benchmark::State& state) { fittedSlot(state, false); }
+BENCHMARK(BM_ExportStage_FittedSlotByQPainter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Conversion of the drawn BGRA canvas into the encoder's YUV frame, as the drawers do it, and
 // by libswscale for comparison.

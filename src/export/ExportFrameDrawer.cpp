@@ -9,6 +9,7 @@
 
 #include "document/LayoutInstructions.hpp"
 #include "document/SourceFramingGeometry.hpp"
+#include "export/BackdropPass.hpp"
 #include "export/ExportBlur.hpp"
 #include "export/ExportRendererError.hpp"
 #include "export/ShapePainting.hpp"
@@ -73,31 +74,42 @@ std::vector<QRect> bandsAround(const QRect& area, const QRect& hole) {
 }  // namespace
 
 void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
-                           const SourceFraming& framing, const QImage& image) {
+                           const SourceFraming& framing, const QImage& image, const ExportSlotCanvas& canvas) {
   if (geometry.mode == SourceFitMode::fit) {
     const Size fill{geometry.coveringSize.width * kFillEnlargement, geometry.coveringSize.height * kFillEnlargement};
     const Point origin = anchoredOrigin(framing.anchor, slot.size, fill);
     const QRectF fillRect(slot.x() + origin.x, slot.y() + origin.y, fill.width, fill.height);
     const QSize fillPixels(static_cast<int>(std::ceil(fill.width)), static_cast<int>(std::ceil(fill.height)));
-    const QImage blurred = blurredForOutput(image, fillPixels, kFillBlurSigma);
+    const BackdropLayers layers{blurredForOutput(image, fillPixels, kFillBlurSigma), fillRect, kFillOpacity,
+                                QColor::fromRgbF(0, 0, 0, kFillDarkening), !image.hasAlphaChannel()};
     const auto drawFill = [&] {
-      painter.setOpacity(kFillOpacity);
-      painter.drawImage(fillRect, blurred.isNull() ? image : blurred);
+      painter.setOpacity(layers.opacity);
+      painter.drawImage(fillRect, layers.blurred.isNull() ? image : layers.blurred);
       painter.setOpacity(1);
-      painter.fillRect(toQ(slot), QColor::fromRgbF(0, 0, 0, kFillDarkening));
+      painter.fillRect(toQ(slot), layers.darkening);
+    };
+    // Our own pass where it gives the same bytes (its area in device pixels, as the painter
+    // clips it), else QPainter. The darkening covers the slot's pixels as QPainter rounds
+    // them: the pass darkens all of its area, so the slot must lie on whole pixels.
+    const QRectF slotOnDevice = painter.worldTransform().mapRect(toQ(slot));
+    const bool ownPass =
+        canvas.image != nullptr && !layers.blurred.isNull() && QRectF(slotOnDevice.toAlignedRect()) == slotOnDevice;
+    const auto drawFillWithin = [&](const QRect& band) {
+      if (ownPass && paintBackdropPass(*canvas.image, painter.worldTransform().mapRect(band).intersected(canvas.clip),
+                                       painter.worldTransform(), layers))
+        return;
+      painter.save();
+      painter.setClipRect(band, Qt::IntersectClip);
+      drawFill();
+      painter.restore();
     };
     // The enlarged fill costs most of a frame's drawing: it is drawn only around the part of
     // the slot that the picture covers whole.
     const QRect covered = wholeCoverage(painter, toQ(geometry.contentRect), image);
     if (covered.isEmpty()) {
-      drawFill();
+      drawFillWithin(toQ(slot).toAlignedRect());
     } else {
-      for (const QRect& band : bandsAround(toQ(slot).toAlignedRect(), covered)) {
-        painter.save();
-        painter.setClipRect(band, Qt::IntersectClip);
-        drawFill();
-        painter.restore();
-      }
+      for (const QRect& band : bandsAround(toQ(slot).toAlignedRect(), covered)) drawFillWithin(band);
     }
   }
   drawPicture(painter, toQ(geometry.contentRect), image);
@@ -146,24 +158,24 @@ void ExportFrameDrawer::draw(QImage& canvas, const ExportFrameContent& content) 
                    QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-  drawLayer(painter, content.lowerLayer, content);
+  drawLayer(painter, canvas, content.lowerLayer, content);
   drawShapes(painter, canvas, content.time);
-  drawLayer(painter, content.upperLayer, content);
+  drawLayer(painter, canvas, content.upperLayer, content);
   drawWatermark(painter);
   painter.end();
 }
 
-void ExportFrameDrawer::drawLayer(QPainter& painter, const std::vector<LayoutRenderInstruction>& layer,
+void ExportFrameDrawer::drawLayer(QPainter& painter, QImage& canvas, const std::vector<LayoutRenderInstruction>& layer,
                                   const ExportFrameContent& content) const {
   for (const LayoutRenderInstruction& instruction : layer) {
     if (!instruction.isVisible) continue;
     const auto picture = content.pictures.find(instruction.sourceID);
     if (picture == content.pictures.end()) continue;
-    drawSource(painter, instruction, picture->second);
+    drawSource(painter, canvas, instruction, picture->second);
   }
 }
 
-void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruction& instruction,
+void ExportFrameDrawer::drawSource(QPainter& painter, QImage& canvas, const LayoutRenderInstruction& instruction,
                                    const ExportSourceFrame& picture) const {
   const Rect slot = instruction.frame.standardized();
   if (slot.width() <= 0 || slot.height() <= 0) return;
@@ -173,7 +185,8 @@ void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruct
   if (instruction.shape.kind() == LayoutSourceShape::Kind::rectangle) {
     painter.save();
     painter.setClipRect(toQ(slot));
-    drawExportSlotContent(painter, slot, geometry, instruction.framing, picture.image);
+    drawExportSlotContent(painter, slot, geometry, instruction.framing, picture.image,
+                          ExportSlotCanvas{&canvas, toQ(slot).toAlignedRect()});
     painter.restore();
     return;
   }
@@ -188,7 +201,8 @@ void ExportFrameDrawer::drawSource(QPainter& painter, const LayoutRenderInstruct
     QPainter p(&layer);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(-bounds.topLeft());
-    drawExportSlotContent(p, slot, geometry, instruction.framing, picture.image);
+    drawExportSlotContent(p, slot, geometry, instruction.framing, picture.image,
+                          ExportSlotCanvas{&layer, layer.rect()});
   }
   QPainterPath outline;
   if (instruction.shape.kind() == LayoutSourceShape::Kind::circle) {

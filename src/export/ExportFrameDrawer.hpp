@@ -33,9 +33,9 @@ class ExportFrameDrawer {
   void draw(QImage& canvas, const ExportFrameContent& content) const;
 
  private:
-  void drawLayer(QPainter& painter, const std::vector<LayoutRenderInstruction>& layer,
+  void drawLayer(QPainter& painter, QImage& canvas, const std::vector<LayoutRenderInstruction>& layer,
                  const ExportFrameContent& content) const;
-  void drawSource(QPainter& painter, const LayoutRenderInstruction& instruction,
+  void drawSource(QPainter& painter, QImage& canvas, const LayoutRenderInstruction& instruction,
                   const ExportSourceFrame& picture) const;
   void drawShapes(QPainter& painter, const QImage& canvas, double t) const;
   void drawWatermark(QPainter& painter) const;
@@ -51,11 +51,19 @@ class ExportFrameDrawer {
   QRectF watermarkShadowRect_;
 };
 
+// The image a slot is painted on, where the caller knows it: the painter paints on `image`
+// and clips to `clip` (device pixels) and to nothing else.
+struct ExportSlotCanvas {
+  QImage* image = nullptr;
+  QRect clip;
+};
+
 // Paints one slot's picture as every export frame shows it: for a fitted picture the
 // blurred, enlarged and dimmed backdrop anchored like the picture, then the picture in
 // `geometry.contentRect`. `slot` is in the painter's coordinates; the caller clips to the
-// slot's outline. The preview canvas draws its live frames with this too.
+// slot's outline. The preview canvas draws its live frames with this too. Given `canvas`,
+// the backdrop is painted by our own pass wherever that pass gives QPainter's bytes.
 void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
-                           const SourceFraming& framing, const QImage& image);
+                           const SourceFraming& framing, const QImage& image, const ExportSlotCanvas& canvas = {});
 
 }  // namespace vorna
