@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -43,12 +44,19 @@ void drawPicture(QPainter& painter, const QRectF& target, const QImage& image) {
 // inside the target by at least a pixel. Empty when the picture may let anything show
 // through (an alpha channel, a translucent or blending painter) or when the painter's
 // transform moves by other than whole pixels, so that logical and device pixels differ.
+QRect innerPixels(const QRectF& target);
+
 QRect wholeCoverage(const QPainter& painter, const QRectF& target, const QImage& image) {
   const QTransform& transform = painter.worldTransform();
   if (image.hasAlphaChannel() || painter.opacity() < 1 ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver || transform.type() > QTransform::TxTranslate ||
       transform.dx() != std::round(transform.dx()) || transform.dy() != std::round(transform.dy()))
     return {};
+  return innerPixels(target);
+}
+
+// The pixels inside `target` by at least a pixel.
+QRect innerPixels(const QRectF& target) {
   const int left = static_cast<int>(std::ceil(target.left())) + 1;
   const int top = static_cast<int>(std::ceil(target.top())) + 1;
   const int right = static_cast<int>(std::floor(target.right())) - 1;  // exclusive
@@ -154,8 +162,11 @@ void ExportFrameDrawer::draw(QImage& canvas, const ExportFrameContent& content) 
   if (!painter.begin(&canvas)) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(QRect(QPoint(0, 0), canvas.size()),
-                   QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
+  // The background where the lower layer's opaque pictures will not replace every pixel
+  // before anything reads them (what the translucent backdrops and shapes lie on).
+  const QRegion background = QRegion(QRect(QPoint(0, 0), canvas.size())) - coveredByLowerLayer(content);
+  for (const QRect& part : background)
+    painter.fillRect(part, QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   drawLayer(painter, canvas, content.lowerLayer, content);
@@ -163,6 +174,26 @@ void ExportFrameDrawer::draw(QImage& canvas, const ExportFrameContent& content) 
   drawLayer(painter, canvas, content.upperLayer, content);
   drawWatermark(painter);
   painter.end();
+}
+
+QRegion ExportFrameDrawer::coveredByLowerLayer(const ExportFrameContent& content) const {
+  QRegion covered;
+  for (const LayoutRenderInstruction& instruction : content.lowerLayer) {
+    if (!instruction.isVisible || instruction.shape.kind() != LayoutSourceShape::Kind::rectangle) continue;
+    const auto picture = content.pictures.find(instruction.sourceID);
+    if (picture == content.pictures.end() || picture->second.image.hasAlphaChannel()) continue;
+    const Rect slot = instruction.frame.standardized();
+    if (slot.width() <= 0 || slot.height() <= 0) continue;
+    const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, picture->second.sourceAspectRatio,
+                                                                          instruction.framing, instruction.zoomScale);
+    // Within the slot's clip: its pixels whole.
+    const QRectF clip = toQ(slot);
+    const QRect slotPixels(
+        QPoint(static_cast<int>(std::ceil(clip.left())), static_cast<int>(std::ceil(clip.top()))),
+        QPoint(static_cast<int>(std::floor(clip.right())) - 1, static_cast<int>(std::floor(clip.bottom())) - 1));
+    covered += innerPixels(toQ(geometry.contentRect)).intersected(slotPixels);
+  }
+  return covered;
 }
 
 void ExportFrameDrawer::drawLayer(QPainter& painter, QImage& canvas, const std::vector<LayoutRenderInstruction>& layer,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <vector>
 
 #include "document/Geometry.hpp"
@@ -33,6 +34,9 @@ class ExportFrameDrawer {
   void draw(QImage& canvas, const ExportFrameContent& content) const;
 
  private:
+  // The canvas pixels that the lower layer's opaque pictures replace whole, before anything
+  // reads them: the background need not be painted there.
+  QRegion coveredByLowerLayer(const ExportFrameContent& content) const;
   void drawLayer(QPainter& painter, QImage& canvas, const std::vector<LayoutRenderInstruction>& layer,
                  const ExportFrameContent& content) const;
   void drawSource(QPainter& painter, QImage& canvas, const LayoutRenderInstruction& instruction,

@@ -1,7 +1,10 @@
 // The drawer's frames byte for byte: representative frames are painted and each canvas is
 // compared, through a 64-bit hash of all its pixels, with the frame the drawer painted when
 // every part of it was drawn by QPainter. A faster way of painting may change the work, never
-// one byte of the picture.
+// one byte of the picture. The hashes were taken with Qt 6.4's raster engine on x86-64: a
+// newer Qt may paint otherwise, and then they are taken again from QPainter's frames (the
+// backdrop pass and the reduction are compared with QPainter and QImage live in their own
+// tests).
 
 #include <gtest/gtest.h>
 
