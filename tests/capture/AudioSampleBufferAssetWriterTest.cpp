@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "WriterTestSupport.hpp"
 #include "capture/AudioSampleBufferAssetWriter.hpp"
@@ -140,13 +141,17 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextB
                                                      static_cast<std::int64_t>((takeSecondsAtBurst - 0.3) * 1e6));
     AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
     // The stream's first run, then (once it has settled) the burst, up to shortly before now.
+    // A burst's runs are all there at once: they are made before the first is handed over, so
+    // that a slow machine's time making them does not space them out.
     writer.append(test::toneRun(format, 441, 0, take->start()));
     std::this_thread::sleep_for(300ms);
     const std::int64_t burstEnd = (MediaClock::nowMicroseconds() - 50'000 - take->start()) * 44100 / 1'000'000;
+    std::vector<AudioSamples> burst;
     for (std::int64_t first = 441; first < burstEnd; first += 4410) {
       const auto frames = static_cast<int>(std::min<std::int64_t>(4410, burstEnd - first));
-      writer.append(test::toneRun(format, frames, first, take->start() + first * 1'000'000 / 44100));
+      burst.push_back(test::toneRun(format, frames, first, take->start() + first * 1'000'000 / 44100));
     }
+    for (const AudioSamples& run : burst) writer.append(run);
 
     // On disk once the writer has handled the burst, with no later sound to close a fragment:
     // the burst but for the encoder's last blocks and what came after the run with which the
