@@ -67,6 +67,11 @@ class SectionsOnModel : public test::WorkspaceModelTest {
     view->resize(420, 1500);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    // A panel that becomes active after a picker opened closes the picker, as any activation
+    // change closes popups: the activation is waited for first. Other tests' windows share
+    // the test X server and may hold the focus for a moment, so it is asked for, not required.
+    view->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(view.get(), 2000));
   }
   void TearDown() override { view.reset(); }
 
