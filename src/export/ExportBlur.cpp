@@ -41,7 +41,7 @@ class BoxMeans {
   explicit BoxMeans(int width)
       : half_(static_cast<std::uint32_t>(width / 2)),
         multiplier_(((1U << kShift) + static_cast<std::uint32_t>(width) - 1) / static_cast<std::uint32_t>(width)),
-        byProduct_(width < 128 && hasAvx2()) {
+        byProduct_(width < 128 && VORNA_HAS_VECTOR_CLONES && processorHasAvx2()) {
     if (byProduct_) return;
     table_.resize(static_cast<std::size_t>(255) * width + 1);
     for (std::size_t sum = 0; sum < table_.size(); ++sum)
@@ -59,15 +59,6 @@ class BoxMeans {
 
  private:
   static constexpr int kShift = 22;
-
-  static bool hasAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-  }
 
   VORNA_VECTOR_CLONES
   static void meansByProduct(const std::uint32_t* __restrict sums, std::uint8_t* __restrict out, std::size_t count,

@@ -40,21 +40,6 @@ void drawPicture(QPainter& painter, const QRectF& target, const QImage& image) {
   }
 }
 
-// The device pixels that drawing the opaque `image` into `target` replaces whole: those
-// inside the target by at least a pixel. Empty when the picture may let anything show
-// through (an alpha channel, a translucent or blending painter) or when the painter's
-// transform moves by other than whole pixels, so that logical and device pixels differ.
-QRect innerPixels(const QRectF& target);
-
-QRect wholeCoverage(const QPainter& painter, const QRectF& target, const QImage& image) {
-  const QTransform& transform = painter.worldTransform();
-  if (image.hasAlphaChannel() || painter.opacity() < 1 ||
-      painter.compositionMode() != QPainter::CompositionMode_SourceOver || transform.type() > QTransform::TxTranslate ||
-      transform.dx() != std::round(transform.dx()) || transform.dy() != std::round(transform.dy()))
-    return {};
-  return innerPixels(target);
-}
-
 // The pixels inside `target` by at least a pixel.
 QRect innerPixels(const QRectF& target) {
   const int left = static_cast<int>(std::ceil(target.left())) + 1;
@@ -63,6 +48,19 @@ QRect innerPixels(const QRectF& target) {
   const int bottom = static_cast<int>(std::floor(target.bottom())) - 1;
   if (right <= left || bottom <= top) return {};
   return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// The device pixels that drawing the opaque `image` into `target` replaces whole: those
+// inside the target by at least a pixel. Empty when the picture may let anything show
+// through (an alpha channel, a translucent or blending painter) or when the painter's
+// transform moves by other than whole pixels, so that logical and device pixels differ.
+QRect wholeCoverage(const QPainter& painter, const QRectF& target, const QImage& image) {
+  const QTransform& transform = painter.worldTransform();
+  if (image.hasAlphaChannel() || painter.opacity() < 1 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver || transform.type() > QTransform::TxTranslate ||
+      transform.dx() != std::round(transform.dx()) || transform.dy() != std::round(transform.dy()))
+    return {};
+  return innerPixels(target);
 }
 
 // The parts of `area` outside `hole`: the rows above and below it, the columns beside it.

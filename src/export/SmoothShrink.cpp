@@ -16,9 +16,9 @@ constexpr int kWhole = 1 << 14;  // the weights of one output pixel add up to th
 // from source pixel `start`, the weight `first`, then `full` for each pixel after it, and
 // what is left of 1 << 14 for the last one.
 struct AxisBoxes {
-  std::vector<int> start;
+  std::vector<std::int32_t> start;
   std::vector<int> first;
-  std::vector<int> full;
+  int full = 0;
   std::vector<int> count;  // how many source pixels each output pixel reads
   int taps = 0;            // the most source pixels any output pixel reads
   int lastRead = 0;        // the furthest source pixel read with a weight
@@ -28,15 +28,14 @@ AxisBoxes boxesFor(int s, int d) {
   AxisBoxes boxes;
   boxes.start.resize(static_cast<std::size_t>(d));
   boxes.first.resize(static_cast<std::size_t>(d));
-  boxes.full.resize(static_cast<std::size_t>(d));
   boxes.count.resize(static_cast<std::size_t>(d));
   const std::int64_t inc = (static_cast<std::int64_t>(s) << 16) / d;
   const int cp = ((d << 14) + s - 1) / s;
+  boxes.full = cp;
   std::int64_t val = 0;
   for (int i = 0; i < d; ++i, val += inc) {
     boxes.start[i] = static_cast<int>(std::max<std::int64_t>(0, val >> 16));
     boxes.first[i] = static_cast<int>(((0x10000 - (val & 0xffff)) * cp) >> 16);
-    boxes.full[i] = cp;
     int taps = 1;
     int j = kWhole - boxes.first[i];
     for (; j > cp; j -= cp) ++taps;
@@ -58,7 +57,7 @@ std::vector<std::uint32_t> tapWeights(const AxisBoxes& boxes) {
     int t = 0;
     at(t++) = static_cast<std::uint32_t>(boxes.first[i]);
     int j = kWhole - boxes.first[i];
-    for (; j > boxes.full[i]; j -= boxes.full[i]) at(t++) = static_cast<std::uint32_t>(boxes.full[i]);
+    for (; j > boxes.full; j -= boxes.full) at(t++) = static_cast<std::uint32_t>(boxes.full);
     at(t) = static_cast<std::uint32_t>(j);
   }
   return weights;
@@ -117,7 +116,6 @@ QImage shrinkOpaqueSmoothly(const QImage& source, QSize size) {
   const auto* pixels = reinterpret_cast<const std::uint32_t*>(source.constBits());
   const qsizetype pixelCount = stride * sh;
   const auto width = static_cast<std::size_t>(dw);
-  const std::vector<std::int32_t> starts(xs.start.begin(), xs.start.end());
   // A source row with what its taps reach beyond it: the picture's next pixels (as Qt reads
   // them), zeros past its last one (reached only without a weight). Needed only near the end.
   std::vector<std::uint32_t> line(static_cast<std::size_t>(xs.lastRead + xs.taps + 1), 0);
@@ -138,7 +136,7 @@ QImage shrinkOpaqueSmoothly(const QImage& source, QSize size) {
           std::fill(line.begin() + available, line.end(), 0);
           read = line.data();
         }
-        reduceRow(read, starts.data(), xWeights.data(), dw, xs.taps, reduced.data(), reduced.data() + width,
+        reduceRow(read, xs.start.data(), xWeights.data(), dw, xs.taps, reduced.data(), reduced.data() + width,
                   reduced.data() + 2 * width);
         reducedRow = row;
       }

@@ -129,16 +129,12 @@ __attribute__((target("avx2"))) int chromaPairsAvx2(const std::uint8_t* bgra, st
   return i;
 }
 
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 void lumaRow(const std::uint8_t* bgra, std::uint8_t* out, int width, const BgraToYuv420Converter::Coefficients& k) {
   int done = 0;
 #ifdef VORNA_HAS_AVX2_PATH
-  if (hasAvx2()) done = lumaPixelsAvx2(bgra, out, width, k);
+  if (processorHasAvx2()) done = lumaPixelsAvx2(bgra, out, width, k);
 #endif
   lumaPixels(bgra, out, done, width, k);
 }
@@ -147,7 +143,7 @@ void chromaOfRow(const std::uint8_t* bgra, std::int16_t* u, std::int16_t* v, int
                  const BgraToYuv420Converter::Coefficients& k) {
   int done = 0;
 #ifdef VORNA_HAS_AVX2_PATH
-  if (hasAvx2()) done = chromaPairsAvx2(bgra, u, v, pairs, k);
+  if (processorHasAvx2()) done = chromaPairsAvx2(bgra, u, v, pairs, k);
 #endif
   chromaPairs(bgra, u, v, done, pairs, k);
 }
