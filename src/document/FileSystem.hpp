@@ -12,6 +12,7 @@
 // - Paths are used as given; nothing here resolves package-relative paths (that is
 //   `ProjectPackagePaths::resolve`).
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ struct DirectoryEntry {
   // when that could not be found out.
   std::optional<bool> isDirectory;
 };
+
+// The largest document read. The largest real documents are a long timeline's: 10,000
+// actions take about 15 MB, in timeline.json and again in workspace.json. 256 MiB is far
+// beyond any of them, and still small enough to read at once; a longer file is no document
+// of ours (a link to a device, a file filled by something else).
+inline constexpr std::uintmax_t kMaximumDocumentBytes = std::uintmax_t{256} << 20;
 
 class FileSystem {
  public:
@@ -48,7 +55,11 @@ class FileSystem {
   // yields them.
   virtual std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& path) const = 0;
 
-  // The whole content of a file.
+  // The whole content of a document of a package. Only a regular file of at most
+  // `kMaximumDocumentBytes` is read: it is opened without waiting (a FIFO never holds the
+  // caller), a symbolic link at `path` itself is refused rather than followed (so a document
+  // cannot lead out of its package, to a device for example), and the type and size are
+  // checked on what was opened. Anything else throws, naming the path.
   virtual std::string readFile(const std::filesystem::path& path) const = 0;
 
   // The same into `contents`, replacing what it held: a caller that keeps one string for
@@ -57,6 +68,10 @@ class FileSystem {
   virtual void readFileInto(const std::filesystem::path& path, std::string& contents) const {
     contents = readFile(path);
   }
+
+  // The content of a file the user picked outside any package (an image to import): as
+  // `readFile`, but a symbolic link at `path` is followed. By default `readFile` itself.
+  virtual std::string readPickedFile(const std::filesystem::path& path) const { return readFile(path); }
 
   // Creates a file that must not exist yet, writes `contents` and flushes it to the storage
   // device before returning. On failure the file may exist with part of the content; the

@@ -102,16 +102,45 @@ std::string PosixFileSystem::readFile(const fs::path& path) const {
 }
 
 void PosixFileSystem::readFileInto(const fs::path& path, std::string& contents) const {
-  Descriptor file(openRetrying(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) throwErrno("Cannot open the file", path, errno);
+  readRegularFile(path, LinkAtPath::refused, contents);
+}
+
+std::string PosixFileSystem::readPickedFile(const fs::path& path) const {
+  std::string contents;
+  readRegularFile(path, LinkAtPath::followed, contents);
+  return contents;
+}
+
+void PosixFileSystem::readRegularFile(const fs::path& path, LinkAtPath link, std::string& contents) {
+  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one for ever. It is
+  // cleared once the file is known to be a regular one, where it changes nothing anyway.
+  const int noFollow = link == LinkAtPath::refused ? O_NOFOLLOW : 0;
+  Descriptor file(openRetrying(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
+  if (file.get() < 0) {
+    if (errno == ELOOP && link == LinkAtPath::refused)
+      throwErrno("Cannot open the file, a symbolic link is not followed", path, ELOOP);
+    throwErrno("Cannot open the file", path, errno);
+  }
   struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throwErrno("Cannot read the file", path, errno);
+  if (S_ISDIR(info.st_mode)) throwErrno("Cannot read the file, it is a folder", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) throwErrno("Cannot read the file, it is not a regular file", path, EINVAL);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaximumDocumentBytes)
+    throwErrno("Cannot read the file, it is larger than any document", path, EFBIG);
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    throwErrno("Cannot read the file", path, errno);
   // One byte more than the file's size, so that its end is seen without growing the buffer.
   std::size_t room = 64 * 1024;
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) room = static_cast<std::size_t>(info.st_size) + 1;
+  if (info.st_size > 0) room = static_cast<std::size_t>(info.st_size) + 1;
   contents.resize(room);
   std::size_t used = 0;
   while (true) {
-    if (used == contents.size()) contents.resize(contents.size() * 2);
+    if (used == contents.size()) {
+      // A file that grows while it is read ends there too.
+      if (used > kMaximumDocumentBytes) throwErrno("Cannot read the file, it is larger than any document", path, EFBIG);
+      contents.resize(contents.size() * 2);
+    }
     const ssize_t count = ::read(file.get(), contents.data() + used, contents.size() - used);
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -120,6 +149,7 @@ void PosixFileSystem::readFileInto(const fs::path& path, std::string& contents) 
     if (count == 0) break;
     used += static_cast<std::size_t>(count);
   }
+  if (used > kMaximumDocumentBytes) throwErrno("Cannot read the file, it is larger than any document", path, EFBIG);
   contents.resize(used);
 }
 

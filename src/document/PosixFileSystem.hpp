@@ -15,12 +15,17 @@ class PosixFileSystem final : public FileSystem {
   std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& path) const override;
   std::string readFile(const std::filesystem::path& path) const override;
   void readFileInto(const std::filesystem::path& path, std::string& contents) const override;
+  std::string readPickedFile(const std::filesystem::path& path) const override;
   void writeNewFile(const std::filesystem::path& path, std::string_view contents) override;
   void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void syncDirectory(const std::filesystem::path& path) override;
   void moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void removeItem(const std::filesystem::path& path) override;
   void removeAll(const std::filesystem::path& path) override;
+
+ private:
+  enum class LinkAtPath { refused, followed };
+  static void readRegularFile(const std::filesystem::path& path, LinkAtPath link, std::string& contents);
 };
 
 }  // namespace vorna

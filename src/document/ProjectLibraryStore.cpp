@@ -4,12 +4,16 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <system_error>
 #include <utility>
 
+#include "document/DocumentBounds.hpp"
 #include "document/ExportSettings.hpp"
+#include "document/PackageSnapshotLoading.hpp"
 #include "document/ProjectPackagePaths.hpp"
 #include "document/RawRecordingAsset.hpp"
+#include "document/RecordedMediaFiles.hpp"
 #include "document/TimelineProject.hpp"
 #include "document/WhitespaceTrimming.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
@@ -27,58 +31,44 @@ bool isPlainComponent(std::string_view id) {
          id.find('\0') == std::string_view::npos;
 }
 
-template <class T>
-T readDocument(const FileSystem& fileSystem, const fs::path& path) {
-  return json::decodeDocument<T>(fileSystem.readFile(path));
+// The snapshot the package opens with (see `loadPackageSnapshot`), workspace documents read
+// without their timeline's actions (a summary shows none of them). A package that holds no
+// project throws: it is neither listed nor deleted.
+WorkspaceAutosaveSnapshot readSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
+                                       WorkspaceSummaryReader& reader) {
+  auto snapshot = loadPackageSnapshot(
+      fileSystem, paths, [&fileSystem, &reader](const fs::path& path) { return reader.decodeFile(fileSystem, path); });
+  if (!snapshot)
+    throw fs::filesystem_error("The package holds no project", paths.packageURL,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
+  return std::move(*snapshot);
 }
 
-// "workspace.json" when it can be read and decoded, without its timeline's actions (a
-// summary shows none of them); any failure just means none.
-std::optional<WorkspaceAutosaveSnapshot> readSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
-                                                      WorkspaceSummaryReader& reader) {
-  try {
-    return reader.decodeFile(fileSystem, paths.workspaceJSON);
-  } catch (const std::system_error&) {
-  } catch (const json::DecodingError&) {
-  }
-  return std::nullopt;
-}
-
-// A package's recovery record: the snapshot's, else "recovery.json" when it exists (its
-// failures thrown), else none.
-std::optional<ProjectRecoveryMetadata> readRecovery(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
-                                                    const std::optional<WorkspaceAutosaveSnapshot>& snapshot) {
-  if (snapshot) return snapshot->recovery;
-  if (!fileSystem.exists(paths.recoveryJSON)) return std::nullopt;
-  return readDocument<ProjectRecoveryMetadata>(fileSystem, paths.recoveryJSON);
+// Whether the timeline's values are ones the app writes: a duration that is not negative and
+// segments that start at or after 0 and end at or after their start. A package whose values
+// are not is damaged rather than empty, and is kept.
+bool hasConsistentValues(const TimelineProject& timeline) {
+  if (!(timeline.duration >= 0)) return false;
+  for (const auto& segment : timeline.segments)
+    if (!(segment.startTime >= 0 && segment.effectiveEnd(timeline.duration) >= segment.startTime)) return false;
+  return true;
 }
 
 SavedProjectSummary summarize(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
-                              const std::optional<WorkspaceAutosaveSnapshot>& snapshot) {
-  const ProjectMetadata metadata =
-      snapshot ? snapshot->metadata : readDocument<ProjectMetadata>(fileSystem, paths.projectJSON);
-  const double duration =
-      snapshot ? snapshot->timeline.duration : readDocument<TimelineProject>(fileSystem, paths.timelineJSON).duration;
-  std::vector<RawRecordingAsset> rawAssets;
-  if (snapshot)
-    rawAssets = snapshot->rawAssets;
-  else if (fileSystem.exists(paths.assetsJSON))
-    rawAssets = readDocument<std::vector<RawRecordingAsset>>(fileSystem, paths.assetsJSON);
-  const auto recovery = readRecovery(fileSystem, paths, snapshot);
-
+                              const WorkspaceAutosaveSnapshot& snapshot) {
   int missing = 0;
   ProjectPackagePathResolver resolver(paths);
-  for (const auto& asset : rawAssets) {
+  for (const auto& asset : snapshot.rawAssets) {
     const auto location = resolver.resolve(asset.relativePath);
     if (!location || !fileSystem.exists(*location)) ++missing;
   }
   return SavedProjectSummary{
       .id = paths.packageURL.stem().string(),
-      .projectID = metadata.id,
-      .name = metadata.projectName,
-      .updatedAt = metadata.updatedAt,
-      .duration = duration,
-      .needsRecovery = recovery && recovery->needsRecovery,
+      .projectID = snapshot.metadata.id,
+      .name = snapshot.metadata.projectName,
+      .updatedAt = snapshot.metadata.updatedAt,
+      .duration = snapshot.timeline.duration,
+      .needsRecovery = snapshot.recovery.needsRecovery,
       .missingAssetCount = missing,
   };
 }
@@ -128,9 +118,9 @@ std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects() {
     if (entry.path.extension() != kPackageExtension || entry.isDirectory != true) continue;
     try {
       if (auto found = summary(entry.path, reader)) summaries.push_back(std::move(*found));
-    } catch (const std::system_error&) {
-      // One broken package never fails the listing; it stays on disk.
-    } catch (const json::DecodingError&) {
+    } catch (const std::exception&) {
+      // One broken package never fails the listing, whatever broke it (a file system error,
+      // a damaged document, memory): it stays on disk, and the others are listed.
     }
   }
   std::stable_sort(summaries.begin(), summaries.end(), [](const SavedProjectSummary& a, const SavedProjectSummary& b) {
@@ -147,12 +137,10 @@ std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& 
 std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& packageURL,
                                                                 WorkspaceSummaryReader& reader) {
   const ProjectPackagePaths paths(packageURL);
-  const auto snapshot = readSnapshot(*fileManager_, paths, reader);
-  const bool hasContent = snapshot
-                              ? snapshot->timeline.hasRecordedContent()
-                              : readDocument<TimelineProject>(*fileManager_, paths.timelineJSON).hasRecordedContent();
-  const auto recovery = readRecovery(*fileManager_, paths, snapshot);
-  if (!hasContent && !(recovery && recovery->needsRecovery)) {
+  const WorkspaceAutosaveSnapshot snapshot = readSnapshot(*fileManager_, paths, reader);
+  const bool nothingToKeep = !snapshot.timeline.hasRecordedContent() && !snapshot.recovery.needsRecovery &&
+                             hasConsistentValues(snapshot.timeline) && !packageHoldsRecordedMedia(*fileManager_, paths);
+  if (nothingToKeep) {
     try {
       fileManager_->removeAll(packageURL);
     } catch (const std::system_error&) {
@@ -209,7 +197,7 @@ ProjectStorageManager ProjectLibraryStore::createProject(const std::string& name
 void ProjectLibraryStore::renameProject(std::string_view id, std::string_view newName) {
   ProjectStorageManager manager = storageManager(id);
   const Date now = clock_();
-  std::string name = trimmingWhitespaceAndNewlines(newName);
+  std::string name = projectNameWithinBound(trimmingWhitespaceAndNewlines(newName));
   if (name.empty()) name = defaultProjectName(now);
   manager.updateProjectName(name, now);
 }
@@ -228,9 +216,7 @@ void ProjectLibraryStore::migrateLegacyAutosave() {
   Uuid identifier;
   try {
     identifier = makeSummary(legacyAutosavePackageURL_).projectID;
-  } catch (const std::system_error&) {
-    identifier = Uuid::random();
-  } catch (const json::DecodingError&) {
+  } catch (const std::exception&) {
     identifier = Uuid::random();
   }
   fs::path target = packageURL(identifier.toString());

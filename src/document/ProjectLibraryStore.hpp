@@ -51,17 +51,21 @@ class ProjectLibraryStore {
   void ensureProjectsDirectory();
 
   // Every package of the projects folder (non-hidden folders named exactly "*.vorna", links
-  // excluded), newest `updatedAt` first; equal dates keep the folder's order. A package with
-  // no recorded content that needs no recovery is deleted (a failed deletion is ignored);
-  // a package that cannot be summarised is skipped and left on disk.
+  // excluded) that opens, as it opens (its documents tried in the order of
+  // `ProjectStorageManager::load`), newest `updatedAt` first; equal dates keep the folder's
+  // order. A package is deleted (a failed deletion is ignored) only when there is nothing
+  // to keep: no recorded content, no need of recovery, no value the app would not have
+  // written (such as a negative duration), and no file in "Assets" besides the watermark
+  // folder. Any failure with one package, whatever it is, skips it and leaves it on disk.
   std::vector<SavedProjectSummary> listProjects();
 
   // Writes a new project with every default into "<new UUID>.vorna" and returns its storage
   // manager. The name is stored as given.
   ProjectStorageManager createProject(const std::string& name);
 
-  // Stores the name, trimmed of white space and line breaks (empty: the default name of the
-  // current date), in the project's documents. Creates nothing when the package is missing.
+  // Stores the name, trimmed of white space and line breaks and cut to
+  // `kMaximumProjectNameCharacters` (empty: the default name of the current date), in the
+  // project's documents. Creates nothing when the package is missing.
   void renameProject(std::string_view id, std::string_view newName);
 
   // Removes the package of each id. Every id is checked before anything is removed; the
@@ -73,11 +77,10 @@ class ProjectLibraryStore {
   // UUID when it cannot be summarised or when that name is taken). Never deletes it.
   void migrateLegacyAutosave();
 
-  // Whether the package stays in the list: its summary, or none after deleting an empty
-  // package. Throws when its documents cannot be read.
+  // Whether the package stays in the list: its summary, or none after deleting a package
+  // with nothing to keep. Throws when the package does not open.
   std::optional<SavedProjectSummary> summary(const std::filesystem::path& packageURL);
-  // The summary of a package, from "workspace.json" when it is readable, else from the
-  // separate documents (whose failures are thrown).
+  // The summary of a package as it opens; throws when it does not.
   SavedProjectSummary makeSummary(const std::filesystem::path& packageURL) const;
 
   // "vorna_" + the date in local time as "yyyy_MM_dd_HH_mm".

@@ -1,5 +1,6 @@
 #include "document/ProjectMetadata.hpp"
 
+#include "document/DocumentBounds.hpp"
 #include "document/JsonValueCoders.hpp"
 
 namespace vorna::json {
@@ -25,7 +26,7 @@ ProjectMetadata Coder<ProjectMetadata>::decode(JsonValue j) {
   v.id = r.required<Uuid>("id");
   v.createdAt = r.required<Date>("createdAt");
   v.updatedAt = r.required<Date>("updatedAt");
-  v.projectName = r.required<std::string>("projectName");
+  v.projectName = r.required<json::BoundedName>("projectName").value;
   v.exportSettings = r.required<ExportSettings>("exportSettings");
   v.watermarkSettings = r.value<WatermarkSettings>("watermarkSettings", WatermarkSettings::defaultState());
   v.source1 = r.required<SourceDefinition>("source1");

@@ -1,5 +1,6 @@
 #include "document/ProjectRecoveryMetadata.hpp"
 
+#include "document/DocumentBounds.hpp"
 #include "document/JsonValueCoders.hpp"
 
 namespace vorna::json {
@@ -19,9 +20,9 @@ ProjectRecoveryMetadata Coder<ProjectRecoveryMetadata>::decode(JsonValue j) {
   const ObjectReader r(j, "ProjectRecoveryMetadata");
   ProjectRecoveryMetadata v;
   v.projectID = r.required<Uuid>("projectID");
-  v.projectName = r.required<std::string>("projectName");
+  v.projectName = r.required<json::BoundedName>("projectName").value;
   v.updatedAt = r.required<Date>("updatedAt");
-  v.timelineDuration = r.required<double>("timelineDuration");
+  v.timelineDuration = r.required<json::BoundedSeconds>("timelineDuration").value;
   v.lastKnownRecordingState = r.required<RecordingState>("lastKnownRecordingState");
   v.needsRecovery = r.required<bool>("needsRecovery");
   return v;

@@ -12,7 +12,9 @@
 #include "document/AtomicFileWrite.hpp"
 #include "document/EarlierTakeFileError.hpp"
 #include "document/PackageDocumentTexts.hpp"
+#include "document/PackageSnapshotLoading.hpp"
 #include "document/RawRecordingAsset.hpp"
+#include "document/RecordedMediaFiles.hpp"
 #include "document/RecordingFileNames.hpp"
 
 namespace vorna {
@@ -25,17 +27,6 @@ constexpr std::string_view kWatermarksFolder = "Assets/Watermarks/";
 template <class T>
 T readDocument(const FileSystem& fileSystem, const fs::path& path) {
   return json::decodeDocument<T>(fileSystem.readFile(path));
-}
-
-// A document that may be absent or damaged without failing the caller.
-template <class T>
-std::optional<T> readDocumentIfUsable(const FileSystem& fileSystem, const fs::path& path) {
-  try {
-    return readDocument<T>(fileSystem, path);
-  } catch (const std::system_error&) {
-  } catch (const json::DecodingError&) {
-  }
-  return std::nullopt;
 }
 
 std::string lowercasedAscii(std::string text) {
@@ -130,52 +121,12 @@ void ProjectStorageManager::rotateWorkspaceBackup() {
 
 std::optional<WorkspaceAutosaveSnapshot> ProjectStorageManager::load() const {
   const FileSystem& fileSystem = *fileManager_;
-  if (fileSystem.exists(paths_.workspaceJSON)) {
-    if (auto snapshot = readDocumentIfUsable<WorkspaceAutosaveSnapshot>(fileSystem, paths_.workspaceJSON))
-      return snapshot;
-    if (fileSystem.exists(paths_.workspaceBackupJSON)) {
-      if (auto backup = readDocumentIfUsable<WorkspaceAutosaveSnapshot>(fileSystem, paths_.workspaceBackupJSON)) {
-        backup->recovery.needsRecovery = true;
-        backup->recovery.lastKnownRecordingState = backup->recordingState;
-        return backup;
-      }
-    }
-  }
-  if (fileSystem.exists(paths_.projectJSON) && fileSystem.exists(paths_.timelineJSON))
-    return rebuildFromSeparateDocuments();
-  return std::nullopt;
+  return loadPackageSnapshot(fileSystem, paths_, [&fileSystem](const fs::path& path) {
+    return readDocument<WorkspaceAutosaveSnapshot>(fileSystem, path);
+  });
 }
 
-WorkspaceAutosaveSnapshot ProjectStorageManager::rebuildFromSeparateDocuments() const {
-  const FileSystem& fileSystem = *fileManager_;
-  WorkspaceAutosaveSnapshot snapshot;
-  snapshot.metadata = readDocument<ProjectMetadata>(fileSystem, paths_.projectJSON);
-  snapshot.timeline = readDocument<TimelineProject>(fileSystem, paths_.timelineJSON);
-  snapshot.rawAssets = readDocumentIfUsable<std::vector<RawRecordingAsset>>(fileSystem, paths_.assetsJSON)
-                           .value_or(std::vector<RawRecordingAsset>{});
-  auto recovery = readDocumentIfUsable<ProjectRecoveryMetadata>(fileSystem, paths_.recoveryJSON);
-  if (!recovery) {
-    recovery = ProjectRecoveryMetadata{
-        .projectID = snapshot.metadata.id,
-        .projectName = snapshot.metadata.projectName,
-        .updatedAt = snapshot.metadata.updatedAt,
-        .timelineDuration = snapshot.timeline.duration,
-        .lastKnownRecordingState = RecordingState::playback,
-        .needsRecovery = true,
-    };
-  }
-  snapshot.recordingState = recovery->lastKnownRecordingState == RecordingState::recording ? RecordingState::recording
-                                                                                           : RecordingState::playback;
-  snapshot.elapsedTime = snapshot.timeline.duration;
-  snapshot.playbackTime = 0;
-  snapshot.isSafeZonesVisible = true;
-  snapshot.isTransitionPreviewVisible = true;
-  snapshot.isRecordCountdownEnabled = true;
-  snapshot.compositionState = snapshot.metadata.compositionState;
-  snapshot.isAudioMuted = false;
-  snapshot.recovery = std::move(*recovery);
-  return snapshot;
-}
+bool ProjectStorageManager::holdsRecordedMedia() const { return packageHoldsRecordedMedia(*fileManager_, paths_); }
 
 void ProjectStorageManager::updateProjectName(const std::string& name, Date updatedAt) {
   auto snapshot = load();
@@ -219,7 +170,7 @@ std::string ProjectStorageManager::importCustomWatermark(const fs::path& source)
   if (extension.size() <= 1) extension = ".png";  // no extension, or a name ending in "."
   const std::string fileName = "custom-watermark-" + Uuid::random().toString() + extension;
   const fs::path copy = paths_.watermarkAssetsDirectory / fileName;
-  write(copy, fileSystem.readFile(source));
+  write(copy, fileSystem.readPickedFile(source));
 
   std::vector<DirectoryEntry> entries;
   try {

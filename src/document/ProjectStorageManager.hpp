@@ -72,7 +72,7 @@ class ProjectStorageManager {
   // the rest their old content. The "Assets" folders are not created.
   void save(const WorkspaceAutosaveSnapshot& snapshot);
 
-  // Reads the package with fallbacks and never writes:
+  // Reads the package with fallbacks and never writes (see `loadPackageSnapshot`):
   // 1. a readable workspace.json, exactly as stored;
   // 2. when workspace.json exists but fails: a readable backup, marked as needing recovery
   //    with `lastKnownRecordingState` = its own `recordingState`;
@@ -81,6 +81,10 @@ class ProjectStorageManager {
   //    defaults);
   // 4. otherwise none, which is no error.
   std::optional<WorkspaceAutosaveSnapshot> load() const;
+
+  // Whether recorded media may be in the package (see `packageHoldsRecordedMedia`): such a
+  // package is never deleted for want of content.
+  bool holdsRecordedMedia() const;
 
   // Loads; when there is a snapshot, sets both names and both `updatedAt`s (metadata and
   // recovery record) and saves it. A snapshot from a fallback is saved in that form.
@@ -114,7 +118,6 @@ class ProjectStorageManager {
   // wrote last counts as readable without being decoded again). Swallows every failure; an
   // unreadable workspace.json leaves the backup untouched.
   void rotateWorkspaceBackup();
-  WorkspaceAutosaveSnapshot rebuildFromSeparateDocuments() const;
   RecordingFileLocation freeRecordingLocation(const std::string& fileName, const ProjectAssetRecords& assets);
   void write(const std::filesystem::path& target, const std::string& contents);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "document/DocumentBounds.hpp"
 #include "document/JsonValueCoders.hpp"
 
 namespace vorna {
@@ -56,7 +57,7 @@ TimelineProject Coder<TimelineProject>::decode(JsonValue j) {
   v.id = r.required<Uuid>("id");
   v.createdAt = r.required<Date>("createdAt");
   v.updatedAt = r.required<Date>("updatedAt");
-  v.duration = r.required<double>("duration");
+  v.duration = r.required<json::BoundedSeconds>("duration").value;
   v.actions = r.required<std::vector<TimelineAction>>("actions");
   v.highlights = r.required<std::vector<HighlightMarker>>("highlights");
   v.segments = r.required<std::vector<RecordingSegment>>("segments");

@@ -32,14 +32,18 @@ class FaultInjectingFileSystem final : public FileSystem {
  public:
   using PathMatch = std::function<bool(const std::filesystem::path&)>;
 
-  // Calls of `operation` whose (first) path matches fail from now on.
   // Calls of `operation` whose (first) path matches fail from now on, once `skip` of them
   // have gone through.
   void failOn(FileOperation operation, PathMatch match, int skip = 0) {
-    rules_.push_back({operation, std::move(match), skip});
+    rules_.push_back({operation, std::move(match), skip, {}});
   }
   void failOn(FileOperation operation, std::string nameFragment, int skip = 0) {
     failOn(operation, nameContains(std::move(nameFragment)), skip);
+  }
+  // Calls of `operation` whose (first) path matches run `raise`, which throws whatever a
+  // test needs (std::bad_alloc, a plain std::runtime_error), instead of failing with EIO.
+  void raiseOn(FileOperation operation, PathMatch match, std::function<void()> raise) {
+    rules_.push_back({operation, std::move(match), 0, std::move(raise)});
   }
   void clearFailures() { rules_.clear(); }
 
@@ -74,6 +78,10 @@ class FaultInjectingFileSystem final : public FileSystem {
   std::string readFile(const std::filesystem::path& p) const override {
     check(FileOperation::readFile, p);
     return real_.readFile(p);
+  }
+  std::string readPickedFile(const std::filesystem::path& p) const override {
+    check(FileOperation::readFile, p);
+    return real_.readPickedFile(p);
   }
   void writeNewFile(const std::filesystem::path& p, std::string_view contents) override {
     check(FileOperation::writeNewFile, p);
@@ -111,6 +119,7 @@ class FaultInjectingFileSystem final : public FileSystem {
     FileOperation operation;
     PathMatch match;
     mutable int skip;
+    std::function<void()> raise;  // none: fail with EIO
   };
 
   bool fails(FileOperation operation, const std::filesystem::path& p) const {
@@ -120,6 +129,8 @@ class FaultInjectingFileSystem final : public FileSystem {
       if (rule.operation != operation || !rule.match(p)) continue;
       if (rule.skip > 0)
         --rule.skip;
+      else if (rule.raise)
+        rule.raise();
       else
         fail = true;
     }

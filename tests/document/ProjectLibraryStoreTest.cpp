@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,9 +207,63 @@ TEST_F(ProjectLibrary, WithoutAWorkspaceTheSeparateDocumentsAreSummarised) {
   writeFile(package / "workspace.json", "damaged");
   fs::remove(package / "recovery.json");
   fs::remove(package / "assets.json");
+  // Opened, it is rebuilt with a record that needs recovery: the list says so too.
   EXPECT_EQ(
       store.listProjects(),
-      (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, false, 0}}));
+      (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, true, 0}}));
+}
+
+TEST_F(ProjectLibrary, APackageIsListedExactlyAsItOpens) {
+  // Each package opens through the fallbacks of its documents; the list shows what opens.
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    bool needsRecovery;  // what opening says
+  };
+  const auto remove = [](const char* name) { return [name](const fs::path& p) { fs::remove(p / name); }; };
+  const auto damage = [](const char* name, const char* text) {
+    return [name, text](const fs::path& p) { writeFile(p / name, text); };
+  };
+  const std::vector<Case> cases = {
+      {"no workspace, a damaged recovery record",
+       [&](const fs::path& p) { remove("workspace.json")(p), damage("recovery.json", "[]")(p); }, true},
+      {"no workspace, a damaged asset list",
+       [&](const fs::path& p) { remove("workspace.json")(p), damage("assets.json", "{\"damaged\"")(p); }, false},
+      {"no workspace, both damaged",
+       [&](const fs::path& p) {
+         remove("workspace.json")(p), damage("assets.json", "1")(p), damage("recovery.json", "")(p);
+       },
+       true},
+      {"no workspace, a recovery record of another shape",
+       [&](const fs::path& p) { remove("workspace.json")(p), damage("recovery.json", "{\"needsRecovery\": 1}")(p); },
+       true},
+      {"a damaged workspace and project document, a good backup",
+       [&](const fs::path& p) { damage("workspace.json", "{")(p), damage("project.json", "")(p); }, true},
+      {"an empty timeline, no workspace, a damaged recovery record",
+       [&](const fs::path& p) {
+         ProjectStorageManager(p, files).save(test::emptySnapshot("Empty", kNow));
+         remove("workspace.json")(p), damage("recovery.json", "null")(p);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(store.projectsDirectoryURL());
+    const auto snapshot = test::recordedSnapshot("Demo", Date(1767225600));
+    const fs::path package = savePackage("demo", snapshot);
+    savePackage("demo", snapshot);  // a backup
+    c.damage(package);
+
+    const auto opened = ProjectStorageManager(package, files).load();
+    ASSERT_TRUE(opened) << "the package opens";
+    const auto summaries = store.listProjects();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0], (SavedProjectSummary{"demo", opened->metadata.id, opened->metadata.projectName,
+                                                 opened->metadata.updatedAt, opened->timeline.duration,
+                                                 opened->recovery.needsRecovery, summaries[0].missingAssetCount}));
+    EXPECT_EQ(summaries[0].needsRecovery, c.needsRecovery);
+    EXPECT_EQ(summaries[0].missingAssetCount, static_cast<int>(opened->rawAssets.size()));
+  }
 }
 
 TEST_F(ProjectLibrary, DamagedPackagesAreSkippedAndKept) {
@@ -214,21 +271,117 @@ TEST_F(ProjectLibrary, DamagedPackagesAreSkippedAndKept) {
   const auto badTimeline = savePackage("bad-timeline", test::recordedSnapshot("A", Date(1767225600)));
   fs::remove(badTimeline / "workspace.json");
   writeFile(badTimeline / "timeline.json", "{}");
-  const auto badRecovery = savePackage("bad-recovery", test::emptySnapshot("B", Date(1767225600), true));
-  fs::remove(badRecovery / "workspace.json");
-  writeFile(badRecovery / "recovery.json", "[]");
   const auto badProject = savePackage("bad-project", test::recordedSnapshot("C", Date(1767225600)));
   fs::remove(badProject / "workspace.json");
   writeFile(badProject / "project.json", "");
   const auto overflow = savePackage("overflow", test::recordedSnapshot("D", Date(1767225600)));
   writeFile(overflow / "workspace.json", test::withNumberOutOfRange(readFile(overflow / "workspace.json")));
   writeFile(overflow / "timeline.json", test::withNumberOutOfRange(readFile(overflow / "timeline.json")));
+  const auto onlyAssets = savePackage("only-assets", test::recordedSnapshot("E", Date(1767225600)));
+  for (const char* document : {"workspace.json", "timeline.json", "project.json"}) fs::remove(onlyAssets / document);
 
   EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good"}));
   EXPECT_TRUE(fs::exists(overflow / "workspace.json"));
   EXPECT_TRUE(fs::exists(badTimeline / "project.json"));
-  EXPECT_TRUE(fs::exists(badRecovery / "project.json"));
   EXPECT_TRUE(fs::exists(badProject / "timeline.json"));
+  EXPECT_TRUE(fs::exists(onlyAssets / "assets.json"));
+}
+
+TEST_F(ProjectLibrary, AnyFailureOfOnePackageLeavesTheOthersListed) {
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+  };
+  const std::vector<Case> cases = {
+      {"out of memory", [] { throw std::bad_alloc(); }},
+      {"a string too long", [] { throw std::length_error("basic_string::_M_create"); }},
+      {"any other error", [] { throw std::runtime_error("something else"); }},
+  };
+  savePackage("good", test::recordedSnapshot("Good", Date(1767225600)));
+  const auto bad = savePackage("bad", test::recordedSnapshot("Bad", Date(1767229200)));
+  const auto inBad = [](const fs::path& p) { return p.parent_path().filename() == "bad.vorna"; };
+  for (const Case& c : cases) {
+    for (const FileOperation operation : {FileOperation::readFile, FileOperation::listDirectory}) {
+      SCOPED_TRACE(c.what);
+      fs::create_directories(bad / "Assets");  // listed only for a package without content
+      files->clearFailures();
+      files->raiseOn(operation, inBad, c.raise);
+      if (operation == FileOperation::listDirectory) {
+        ProjectStorageManager(bad, files).save(test::emptySnapshot("Bad", Date(1767229200)));
+        writeFile(bad / "Assets" / "take.mov", "media");
+      }
+      EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good"}));
+      EXPECT_TRUE(fs::exists(bad / "project.json"));
+    }
+  }
+}
+
+TEST_F(ProjectLibrary, OnlyAPackageWithNothingToKeepIsDeleted) {
+  // Bad values are a damaged project, not an empty one; a file in "Assets" is media a take
+  // wrote, also when no record names it any more (a take the restore dropped after a crash).
+  struct Case {
+    const char* what;
+    std::function<void(WorkspaceAutosaveSnapshot&, const fs::path&)> make;
+    bool kept;
+  };
+  const auto media = [](const char* name) {
+    return [name](WorkspaceAutosaveSnapshot&, const fs::path& p) { writeFile(p / "Assets" / name, "recorded"); };
+  };
+  const std::vector<Case> cases = {
+      {"a negative duration",
+       [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
+         s.timeline.duration = -5;
+         s.timeline.segments = {{Uuid::random(), std::nullopt, 0, 4, 0}};
+       },
+       true},
+      {"a segment that ends before it starts",
+       [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
+         s.timeline.duration = 10;
+         s.timeline.segments = {{Uuid::random(), std::nullopt, 6, 2, 0}};
+       },
+       true},
+      {"an open segment that starts after the end",
+       [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
+         s.timeline.duration = 3;
+         s.timeline.segments = {{Uuid::random(), std::nullopt, 5, std::nullopt, 0}};
+       },
+       true},
+      {"a segment that starts before 0",
+       [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
+         s.timeline.duration = 0;
+         s.timeline.segments = {{Uuid::random(), std::nullopt, -1, 0, 0}};
+       },
+       true},
+      {"the media of a dropped take", media("A1B2C3D4-source1-displayCapture.mov"), true},
+      {"a microphone file alone", media("audio-A1B2C3D4.m4a"), true},
+      {"a hidden file", media(".partial"), true},
+      {"nothing recorded", [](WorkspaceAutosaveSnapshot&, const fs::path&) {}, false},
+      {"an empty media folder",
+       [](WorkspaceAutosaveSnapshot&, const fs::path& p) { fs::create_directories(p / "Assets"); }, false},
+      {"a watermark image alone",
+       [](WorkspaceAutosaveSnapshot&, const fs::path& p) {
+         writeFile(p / "Assets" / "Watermarks" / "custom-watermark-X.png", "png");
+       },
+       false},
+      {"a segment of no length",
+       [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
+         s.timeline.segments = {{Uuid::random(), std::nullopt, 0, 0, 0}};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(store.projectsDirectoryURL());
+    auto snapshot = test::emptySnapshot("Take", Date(1767225600));
+    const fs::path package = store.projectsDirectoryURL() / "take.vorna";
+    c.make(snapshot, package);
+    savePackage("take", snapshot);
+    EXPECT_EQ(listedIDs(), c.kept ? std::vector<std::string>{"take"} : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(package), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(store.listProjects().at(0).duration, snapshot.timeline.duration);
+    }
+  }
 }
 
 TEST_F(ProjectLibrary, OnlyVisibleFoldersWithTheExactExtensionAreListed) {
