@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "document/DocumentBounds.hpp"
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportClips.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
@@ -43,9 +44,10 @@ class RenderingFileCleanup {
 
 std::int64_t frameCountOf(double duration, int fps) {
   const double frames = std::ceil(duration * fps);
-  // Far beyond any recording; only keeps the conversion defined for a damaged document.
-  constexpr double kLargest = 1e15;
-  return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(frames, kLargest)));
+  // No document holds a longer timeline (a longer one is a decoding error); the cap only
+  // keeps a timeline that grew past it in memory from rendering without end.
+  const double largest = std::ceil(kMaximumTimelineSeconds * fps);
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(frames, largest)));
 }
 
 }  // namespace

@@ -1,20 +1,66 @@
 #include "media/MediaDemuxer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "media/ffmpeg/Native.hpp"
 
 namespace vorna {
 
+namespace {
+
+// A media file opened for reading and found to be a regular file. The open never waits
+// (O_NONBLOCK: a FIFO without a writer would hold the reader, an export for example, for
+// ever), and the type is judged on what was opened. FFmpeg then opens the same file through
+// the descriptor's name in /proc, so that the file checked is the file read.
+class RegularMediaFile {
+ public:
+  explicit RegularMediaFile(const std::filesystem::path& path) {
+    do {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) fail(path, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) fail(path, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) fail(path, S_ISDIR(info.st_mode) ? "It is a folder" : "It is not a regular file");
+  }
+  ~RegularMediaFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RegularMediaFile(const RegularMediaFile&) = delete;
+  RegularMediaFile& operator=(const RegularMediaFile&) = delete;
+
+  // A path naming the opened file for as long as this object lives.
+  std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+ private:
+  [[noreturn]] void fail(const std::filesystem::path& path, std::string cause) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    throw MediaError("open " + path.string() + ": " + cause, cause);
+  }
+
+  int fd_ = -1;
+};
+
+}  // namespace
+
 MediaDemuxer::MediaDemuxer(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>()) {
   ff::limitLogging();
   const AVInputFormat* mov = av_find_input_format("mov");
   if (mov == nullptr) throw MediaError("open " + path.string() + ": the mov demuxer is not available");
+  const RegularMediaFile file(path);
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   // The file protocol named explicitly, so that no part of the path is read as a protocol.
-  const std::string url = "file:" + std::filesystem::absolute(path).string();
+  const std::string url = "file:" + file.procPath();
   AVFormatContext* raw = nullptr;
   const int opened = avformat_open_input(&raw, url.c_str(), mov, &options);
   av_dict_free(&options);

@@ -66,7 +66,9 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   co_await stopLivePreviews({}, false);
   if (!guard) co_return;
 
-  if (state_.timeline.hasRecordedContent()) {
+  // A take's files can outlive its segment (a restore that dropped an interrupted take):
+  // only a package without recorded media is discarded as empty.
+  if (state_.timeline.hasRecordedContent() || (projectStore_ && projectStore_->holdsRecordedMedia())) {
     autosave(false);
     co_return;
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "export/ExportClips.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
@@ -66,6 +67,26 @@ TEST_F(ExportRecordedMediaTest, EveryOutputFrameShowsTheRecordedFrameOfItsTime) 
   const auto audio = test::decodeAudio(dir / "out.mp4");
   EXPECT_NEAR(audio.rms(0.1, 0.9), mic, 0.05 * mic);
   EXPECT_NEAR(audio.rms(1.1, 1.9), 0.5 * mic, 0.025 * mic);
+}
+
+TEST_F(ExportRecordedMediaTest, AFifoInPlaceOfARecordedFileFailsTheExportWithItsReason) {
+  for (const char* name : {"screen.mp4", "mic.m4a"}) {
+    SCOPED_TRACE(name);
+    SetUp();
+    const std::filesystem::path file = package.assetsDirectory / name;
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    try {
+      renderer.render(request(dir / "out.mp4"), nullptr, {});
+      ADD_FAILURE() << "the export went through";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find("It is not a regular file"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.mp4"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(entry.path().filename().string().front(), '.') << "a hidden file is left: " << entry.path();
+    std::filesystem::remove(file);
+  }
 }
 
 TEST_F(ExportRecordedMediaTest, AMutedExportHasNoAudioTrack) {

@@ -217,11 +217,17 @@ TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage
     bool deletionFails;
     const char* status;
     bool packageStays;
+    // A file a take wrote whose segment is gone (the restore after a crash dropped it).
+    const char* mediaOfADroppedTake = nullptr;
   };
+  // A package holding media a take wrote is never deleted as empty: it is saved as it is
+  // closed, and stays, with its files.
   const std::vector<Case> cases = {
       {"never recorded", false, false, "Empty project discarded", false},
-      {"a take ended before its first tick", true, false, "Empty project discarded", false},
+      {"a take ended before its first tick (its files are written)", true, false, "Autosaved", true},
       {"deletion fails", false, true, "Empty project cleanup failed", true},
+      {"the media of a dropped take", false, false, "Autosaved", true, "A1B2C3D4-source1-cameraCapture.mp4"},
+      {"the microphone file of a dropped take", false, false, "Autosaved", true, "audio-A1B2C3D4.m4a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,12 +241,23 @@ TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage
       ASSERT_EQ(model->timeline().segments.size(), 1U);
       EXPECT_EQ(model->timeline().segments[0].endTime, 0.0);
     }
+    if (c.mediaOfADroppedTake) {
+      std::filesystem::create_directories(store->paths().assetsDirectory);
+      std::ofstream(store->paths().assetsDirectory / c.mediaOfADroppedTake) << "800 KB of playable recording";
+    }
     files->failPackageDeletion = c.deletionFails;
     files->saves.clear();
     ASSERT_TRUE(runToEnd(model->closeWorkspace()));
     EXPECT_EQ(model->autosaveStatus(), c.status);
     EXPECT_EQ(std::filesystem::exists(store->packageURL()), c.packageStays);
-    EXPECT_TRUE(files->saves.empty()) << "nothing is saved";
+    if (c.mediaOfADroppedTake) {
+      EXPECT_TRUE(std::filesystem::exists(store->paths().assetsDirectory / c.mediaOfADroppedTake));
+    }
+    if (c.packageStays && !c.deletionFails) {
+      EXPECT_EQ(files->saves, std::vector<bool>{false}) << "saved once more as it is closed";
+    } else {
+      EXPECT_TRUE(files->saves.empty()) << "nothing is saved";
+    }
     files->failPackageDeletion = false;
     model.reset();
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <map>
 
 #include "TakeTestSupport.hpp"
 
@@ -150,9 +151,18 @@ TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack
   EXPECT_FALSE(model->hasRecordingTimer());
   EXPECT_EQ(model->captureStatus(), "Raw capture stopped");
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
-  EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
-  EXPECT_FALSE(std::filesystem::exists(store->packageURL())) << "and no recorder writes into it any more";
+  // What the abandoned start's recorders wrote stays, in a package saved as it is closed (one
+  // holding media is never deleted as empty); no recorder writes into it any more.
+  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  const auto assetSizes = [&] {
+    std::map<std::string, std::uintmax_t> sizes;
+    for (const auto& entry : std::filesystem::directory_iterator(store->paths().assetsDirectory))
+      sizes[entry.path().filename().string()] = entry.file_size();
+    return sizes;
+  };
+  const auto closedWith = assetSizes();
   EXPECT_TRUE(runEventsUntil([&] { return test::recordingStreamsOf(microphone.name()) == 0; }));
+  EXPECT_EQ(assetSizes(), closedWith);
 }
 
 }  // namespace
