@@ -57,7 +57,7 @@ bool RecordingWorkspaceModel::canConfirmExport() const { return state_.exportDra
 void RecordingWorkspaceModel::chooseExportFolder() {
   if (state_.isExporting || !services_.choosers) return;
   QPointer<RecordingWorkspaceModel> guard(this);
-  std::optional<std::filesystem::path> folder = services_.choosers->chooseExportFolder();
+  std::optional<std::filesystem::path> folder = services_.choosers->chooseExportFolder(state_.exportDraftDirectory);
   if (!guard || !folder) return;
   setExportDraftDirectory(std::move(folder));
 }

@@ -3,9 +3,11 @@
 // The file choosers that the workspace opens: the folder an export goes to and the image of
 // a custom watermark. `FileDialogChoosers` (ui/workspace) is the real one, on QFileDialog.
 //
-// Contract: called on the main thread; each call shows its chooser modally and returns when
-// the user has closed it: the chosen path, or none when the user cancelled. Nothing is read
-// from or written to the chosen file or folder.
+// Contract: called on the main thread; each call shows its chooser modally over the window
+// the user works in and returns when the user has closed it: the chosen path, or none when
+// the user cancelled. Nothing is read from or written to the chosen file or folder. A
+// chooser never opens in the process's working directory: the export folder chooser starts
+// in the folder it is given, the watermark chooser in the user's pictures.
 
 #include <filesystem>
 #include <optional>
@@ -21,10 +23,14 @@ class WorkspaceFileChoosers {
 
   virtual ~WorkspaceFileChoosers() = default;
 
-  // Folders only, one of them, and the user may make a new folder in the chooser.
-  virtual std::optional<std::filesystem::path> chooseExportFolder() = 0;
+  // Folders only, one of them, and the user may make a new folder in the chooser. It starts
+  // in `startFolder` (the current export folder), or in its nearest existing parent when
+  // the folder is not there (yet); in the home folder when none is given.
+  virtual std::optional<std::filesystem::path> chooseExportFolder(
+      const std::optional<std::filesystem::path>& startFolder) = 0;
 
-  // One existing file, offered among the image formats that can be read.
+  // One existing file, offered among the image formats that can be read. It starts in the
+  // user's Pictures folder, or in the home folder when there is none.
   virtual std::optional<std::filesystem::path> chooseWatermarkImage() = 0;
 };
 

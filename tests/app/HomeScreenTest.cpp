@@ -12,6 +12,7 @@
 #include "support/PrivateSessionBus.hpp"
 #include "support/RecordingFileManager.hpp"
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/DBusFileRevealer.hpp"
 
 namespace vorna::test {
@@ -43,6 +44,54 @@ TEST_F(HomeScreenTest, AnEmptyLibraryOffersCreationAndHandsOverTheNewPackage) {
   EXPECT_EQ(opened[0].extension(), ".vorna");
   EXPECT_TRUE(Uuid::parse(opened[0].stem().string()).has_value()) << opened[0];
   EXPECT_TRUE(fs::is_directory(opened[0]));
+}
+
+TEST_F(HomeScreenTest, TheHeaderShowsTheLogoImage) {
+  show();
+  QWidget* logo = screen->logo();
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->height(), HomeScreen::kLogoHeight);
+  EXPECT_EQ(logo->accessibleName(), QStringLiteral("Vorna"));
+  EXPECT_GT(logo->width(), 3 * logo->height()) << "the mark and the name beside it";
+  const QImage grab = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  saveGrabForReview(grab, QStringLiteral("home-logo"));
+
+  // The mark: the accent square with its white V; then the name in white.
+  const QPoint origin = logo->mapTo(screen.get(), QPoint());
+  const int h = logo->height();
+  const auto at = [&](double x, double y) { return grab.pixel(origin + QPoint(int(x * h), int(y * h))); };
+  EXPECT_LE(colourDistance(at(0.5, 0.12), VornaPalette::accent().rgb()), 24) << "the mark's square";
+  EXPECT_LE(colourDistance(at(0.32, 0.28), qRgb(255, 255, 255)), 24) << "the mark's V";
+  int white = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = int(1.3 * h); x < logo->width(); ++x)
+      if (colourDistance(grab.pixel(origin + QPoint(x, y)), qRgb(255, 255, 255)) < 30) ++white;
+  EXPECT_GT(white, h * h / 2) << "the name";
+}
+
+TEST_F(HomeScreenTest, TheProjectsScrollBarShowsOnlyWhenTheProjectsDoNotFit) {
+  struct Case {
+    const char* what;
+    int projects;
+    bool scrolls;
+  };
+  const Case cases[] = {{"none", 0, false}, {"three", 3, false}, {"sixty", 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int index = 0; index < c.projects; ++index) savePackage(numberedID(index), "P", index);
+    show();
+    QTRY_COMPARE(int(screen->projects().size()), c.projects);
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    EXPECT_EQ(bar->isVisible(), c.scrolls);
+    // Where the scroll bar would stand, the window background shows through when it does not.
+    const QImage grab = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveGrabForReview(grab, QStringLiteral("home-scrolling-") + QString::fromLatin1(c.what));
+    const QPoint edge(screen->width() - 5, screen->height() - 40);
+    EXPECT_EQ(colourDistance(grab.pixel(edge), VornaPalette::windowBackground().rgb()) <= 3, !c.scrolls)
+        << QColor(grab.pixel(edge)).name().toStdString();
+    screen.reset();
+    fs::remove_all(store->projectsDirectoryURL());
+  }
 }
 
 TEST_F(HomeScreenTest, ACardClickOpensItsPackageAndListsNewestFirst) {

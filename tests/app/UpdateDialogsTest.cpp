@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -6,6 +8,7 @@
 #include "UrlCapture.hpp"
 #include "app/update/UpdateOfferDialog.hpp"
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/TextStyles.hpp"
 
 namespace vorna {
 namespace {
@@ -51,6 +54,53 @@ TEST_F(UpdateDialogsTest, OfferShowsTheVersionAndPlainTextNotes) {
   EXPECT_TRUE(manager->isUpdateAvailable());
   test::saveGrabForReview(*dialog, QStringLiteral("update-offer"));
   QTest::mouseClick(dialog->remindLaterButton(), Qt::LeftButton);
+}
+
+// The messages Qt reports while the value lives.
+class CapturedQtMessages {
+ public:
+  CapturedQtMessages() {
+    captured_ = &messages;
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { captured_->append(message); });
+  }
+  ~CapturedQtMessages() {
+    qInstallMessageHandler(previous_);
+    captured_ = nullptr;
+  }
+  CapturedQtMessages(const CapturedQtMessages&) = delete;
+  CapturedQtMessages& operator=(const CapturedQtMessages&) = delete;
+
+  QStringList messages;
+
+ private:
+  static inline QStringList* captured_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(UpdateDialogsTest, TheOffersHeadingIsLargerThanItsBodyUnderThePixelSizedApplicationFont) {
+  // The application's font is sized in pixels, as the running application sets it.
+  const QFont applicationFont = QApplication::font();
+  QApplication::setFont(textFont(TextStyle::body));
+  publish(feedWith(QStringLiteral("1.5")));
+  const auto manager = makeManager();
+  CapturedQtMessages qtMessages;
+  UpdateOfferDialog* dialog = offer(*manager);
+  ASSERT_NE(dialog, nullptr);
+  const auto* heading = dialog->findChild<QLabel*>(QStringLiteral("heading"));
+  const auto* summary = dialog->findChild<QLabel*>(QStringLiteral("summary"));
+  ASSERT_NE(heading, nullptr);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(heading->text(), QStringLiteral("A new version of Vorna is available"));
+  EXPECT_GT(QFontInfo(heading->font()).pixelSize(), QFontInfo(summary->font()).pixelSize());
+  EXPECT_GT(heading->sizeHint().height(), summary->fontMetrics().height());
+  EXPECT_TRUE(heading->font().bold());
+  for (const QString& message : qtMessages.messages) {
+    EXPECT_FALSE(message.contains(QStringLiteral("Point size"))) << message.toStdString();
+  }
+  test::saveGrabForReview(*dialog, QStringLiteral("update-offer-heading"));
+  QTest::mouseClick(dialog->remindLaterButton(), Qt::LeftButton);
+  QApplication::setFont(applicationFont);
 }
 
 TEST_F(UpdateDialogsTest, SkipClearsTheOfferAndIsRememberedByTheNextManager) {

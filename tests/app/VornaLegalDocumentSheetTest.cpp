@@ -12,6 +12,7 @@
 #include "app/legal/VornaLegalDocument.hpp"
 #include "app/legal/VornaLegalDocumentSheet.hpp"
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 namespace {
@@ -116,6 +117,15 @@ TEST_P(VornaLegalDocumentSheetTest, ShowsTheDocumentAndClosesFromItsButton) {
   ASSERT_NE(scroll, nullptr);
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
   test::saveGrabForReview(sheet, QStringLiteral("legal-sheet-") + rawValue(GetParam()));
+
+  // The sheet stands on the panel colour: its header beside the title, and the margin of its
+  // scrolling sections.
+  const QImage grab = sheet.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb panel = VornaPalette::panelBackground().rgb();
+  for (const QPoint probe : {QPoint(400, 6), QPoint(8, 400), QPoint(8, 660)}) {
+    EXPECT_LE(test::colourDistance(grab.pixel(probe), panel), 3)
+        << probe.x() << "," << probe.y() << ": " << QColor(grab.pixel(probe)).name().toStdString();
+  }
 
   QSignalSpy finished(&sheet, &QDialog::finished);
   EXPECT_EQ(sheet.closeButton()->toolTip(), QStringLiteral("Close"));

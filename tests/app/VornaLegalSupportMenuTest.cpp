@@ -74,6 +74,51 @@ TEST_F(VornaLegalSupportMenuTest, ListsItsItemsInOrderWithTheVersionDisabled) {
   }
 }
 
+TEST_F(VornaLegalSupportMenuTest, EachItemLeadsWithItsSymbol) {
+  QWidget window;
+  window.resize(200, 80);
+  applyDarkPalette(window);
+  auto* menu = new VornaLegalSupportMenu(info, &window);
+  menu->move(10, 10);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // The open menu as the user sees it: per item, how many pixels of the column before its
+  // text stand out from the menu's background.
+  std::vector<std::pair<QString, int>> marks;
+  QTimer::singleShot(100, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr) return;
+    const QImage grab = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    test::saveGrabForReview(grab, QStringLiteral("legal-support-menu"));
+    for (QAction* action : popup->actions()) {
+      if (action->isSeparator()) continue;
+      const QRect row = popup->actionGeometry(action);
+      const QRgb background = grab.pixel(row.right() - 2, row.center().y());
+      int standing = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left() + 2; x < row.left() + 24; ++x)
+          if (test::colourDistance(grab.pixel(x, y), background) > 40) ++standing;
+      marks.emplace_back(action->text(), standing);
+    }
+    popup->close();
+  });
+  QTest::mouseClick(menu, Qt::LeftButton);
+  QTest::qWait(50);
+  ASSERT_EQ(marks.size(), 4u) << "the menu opened";
+  const QStringList symbols{"hand.raised", "doc.text", "envelope", "info.circle"};
+  const QList<QAction*> actions = menu->pullDownMenu()->actions();
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    SCOPED_TRACE(marks[i].first.toStdString());
+    EXPECT_GT(marks[i].second, 12) << "a symbol before the text";
+  }
+  QStringList named;
+  for (QAction* action : actions) {
+    if (!action->isSeparator()) named << action->property("symbolName").toString();
+  }
+  EXPECT_EQ(named, symbols);
+}
+
 TEST_F(VornaLegalSupportMenuTest, DocumentItemsAskForTheirDocument) {
   QWidget window;
   window.resize(200, 80);

@@ -95,10 +95,16 @@ TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsCho
 
   model->setIsExporting(true);
   model->chooseExportFolder();
-  EXPECT_EQ(choosers.exportFolderCalls, 2);
+  EXPECT_EQ(choosers.exportFolderStarts.size(), 2u);
+
+  // The chooser starts in the folder chosen before; cancelling keeps it.
+  model->setIsExporting(false);
+  model->chooseExportFolder();
+  EXPECT_EQ(choosers.exportFolderStarts,
+            (std::vector<std::optional<std::filesystem::path>>{std::nullopt, std::nullopt, out}));
+  EXPECT_EQ(model->exportDraftDirectory(), out);
 
   // Starting without a folder does nothing at all.
-  model->setIsExporting(false);
   model->setExportDraftDirectory(std::nullopt);
   PropertySignals notified(*model);
   QCoro::waitFor(model->startExport());

@@ -21,11 +21,12 @@
 namespace vorna::test {
 
 // Answers each chooser with the next path the test queued (none: the user cancelled) and
-// counts how often each was opened.
+// records how often each was opened.
 class ScriptedFileChoosers final : public WorkspaceFileChoosers {
  public:
-  std::optional<std::filesystem::path> chooseExportFolder() override {
-    ++exportFolderCalls;
+  std::optional<std::filesystem::path> chooseExportFolder(
+      const std::optional<std::filesystem::path>& startFolder) override {
+    exportFolderStarts.push_back(startFolder);
     return next(exportFolders);
   }
   std::optional<std::filesystem::path> chooseWatermarkImage() override {
@@ -35,7 +36,8 @@ class ScriptedFileChoosers final : public WorkspaceFileChoosers {
 
   std::vector<std::optional<std::filesystem::path>> exportFolders;
   std::vector<std::optional<std::filesystem::path>> watermarkImages;
-  int exportFolderCalls = 0;
+  // The folder each export folder chooser was to start in, in order.
+  std::vector<std::optional<std::filesystem::path>> exportFolderStarts;
   int watermarkImageCalls = 0;
 
  private:
@@ -59,7 +61,7 @@ class ExportModelTest : public EditingModelTest {
 
   std::unique_ptr<RecordingWorkspaceModel> makeExportModel() {
     return std::make_unique<RecordingWorkspaceModel>(
-        RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, modelRevealer}, store);
+        RecordingWorkspaceModel::Services{*capture, clock, folders, modelChoosers, modelRevealer}, store);
   }
 
   // A workspace paused on `timeline` with a raw video of each segment's length in the
@@ -109,6 +111,8 @@ class ExportModelTest : public EditingModelTest {
   }
 
   ScriptedFileChoosers choosers;
+  // What the models made here choose files with; a test may lend the real ones.
+  WorkspaceFileChoosers* modelChoosers = &choosers;
   RecordingFileRevealer revealer;
   // What the models made here reveal through; a test may lend another one.
   FileRevealer* modelRevealer = &revealer;

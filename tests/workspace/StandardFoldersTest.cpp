@@ -1,42 +1,20 @@
 // The real standard-folder lookup, under a home folder of the test's own.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "support/ScopedEnvironment.hpp"
 #include "support/TempDir.hpp"
 #include "workspace/StandardFolders.hpp"
 
 namespace vorna {
 namespace {
 
-// Sets an environment variable for the life of the value, then puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~ScopedEnvironment() { set(old_); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class StandardFoldersTest : public test::TempDirTest {
  protected:
-  ScopedEnvironment home{"HOME", dir.path().string()};
-  ScopedEnvironment configHome{"XDG_CONFIG_HOME", std::nullopt};
+  test::ScopedEnvironment home{"HOME", dir.path().string()};
+  test::ScopedEnvironment configHome{"XDG_CONFIG_HOME", std::nullopt};
   QtStandardFolders folders;
 };
 

@@ -21,6 +21,7 @@
 #include "document/ProjectLibraryStore.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
+#include "ui/style/VornaLogo.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "workspace/FileRevealer.hpp"
 #include "workspace/WorkspaceErrorText.hpp"
@@ -70,7 +71,8 @@ HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaU
   scrollArea_->setFocusPolicy(Qt::NoFocus);
   scrollArea_->setWidgetResizable(true);
   scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A scroll bar only when the projects do not all fit.
+  scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scrollArea_->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget(scrollArea_);
   content->setAutoFillBackground(false);
@@ -112,14 +114,9 @@ QWidget* HomeScreen::makeHeader(const AppInfo& info) {
 
   auto* brand = new QVBoxLayout;
   brand->setSpacing(4);
-  auto* logo = new QLabel(QStringLiteral("Vorna"), header);
+  auto* logo = new VornaLogoView(kLogoHeight, header);
   logo->setObjectName(QStringLiteral("logo"));
-  logo->setAccessibleName(QStringLiteral("Vorna"));
-  logo->setFont(systemFont(64, TextWeight::black));
-  logo->setFixedHeight(88);
-  QPalette logoPalette = logo->palette();
-  logoPalette.setColor(QPalette::WindowText, VornaPalette::accent());
-  logo->setPalette(logoPalette);
+  logo_ = logo;
   auto* tagline = new QLabel(QStringLiteral("Live-directed creator studio"), header);
   tagline->setFont(systemFont(12, TextWeight::medium));
   QPalette taglinePalette = tagline->palette();

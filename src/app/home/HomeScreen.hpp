@@ -51,6 +51,7 @@ class HomeScreen : public QWidget {
 
   static constexpr int kMinimumWidth = 980;
   static constexpr int kMinimumHeight = 680;
+  static constexpr int kLogoHeight = 88;
   static const QString libraryUnavailableMessage;
 
   HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaUpdateManager& updateManager, const AppInfo& info,
@@ -78,6 +79,7 @@ class HomeScreen : public QWidget {
   QPushButton* createButton() const { return createButton_; }
   QPushButton* updateButton() const { return updateButton_; }
   QWidget* legalSupportMenu() const { return legalMenu_; }
+  QWidget* logo() const { return logo_; }
   QLabel* countPill() const { return countPill_; }
   QWidget* selectionToolbar() const { return toolbar_; }
   QPushButton* selectAllButton() const { return selectAllButton_; }
@@ -120,6 +122,7 @@ class HomeScreen : public QWidget {
 
   QPushButton* updateButton_ = nullptr;
   QWidget* legalMenu_ = nullptr;
+  QWidget* logo_ = nullptr;
   QScrollArea* scrollArea_ = nullptr;
   QLabel* countPill_ = nullptr;
   QWidget* toolbar_ = nullptr;

@@ -39,7 +39,11 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool
 VornaLegalDocumentSheet::VornaLegalDocumentSheet(VornaLegalDocument document, const AppInfo& info, QWidget* parent)
     : QDialog(parent), document_(document) {
   setWindowTitle(title(document));
+  // The sheet stands on the panel colour, its scrolling sections too.
   applyDarkPalette(*this);
+  QPalette panel = palette();
+  panel.setColor(QPalette::Window, VornaPalette::panelBackground());
+  setPalette(panel);
   setFixedSize(sheetWidth, sheetHeight);
 
   auto* divider = new QFrame(this);

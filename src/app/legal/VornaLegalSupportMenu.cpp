@@ -25,14 +25,23 @@ VornaLegalSupportMenu::VornaLegalSupportMenu(const AppInfo& info, QWidget* paren
   menu_->setPalette(darkFusionPalette());
   menu_->setStyleSheet(
       QStringLiteral("QMenu::separator { height: 1px; background: rgba(255, 255, 255, 40); margin: 4px 8px; }"));
-  connect(menu_->addAction(QStringLiteral("Privacy")), &QAction::triggered, this,
+  // Each item leads with its symbol, in the menu's text colour (greyed with the version).
+  const QColor symbolColour = darkFusionPalette().color(QPalette::Active, QPalette::Text);
+  const auto addItem = [this, &symbolColour](const QString& text, const QString& symbol) {
+    QAction* action = menu_->addAction(symbolIcon(symbol, symbolColour, 14), text);
+    action->setProperty(kSymbolNameProperty, symbol);
+    action->setIconVisibleInMenu(true);
+    return action;
+  };
+  connect(addItem(QStringLiteral("Privacy"), QStringLiteral("hand.raised")), &QAction::triggered, this,
           [this] { emit legalDocumentRequested(VornaLegalDocument::privacyPolicy); });
-  connect(menu_->addAction(QStringLiteral("Terms")), &QAction::triggered, this,
+  connect(addItem(QStringLiteral("Terms"), QStringLiteral("doc.text")), &QAction::triggered, this,
           [this] { emit legalDocumentRequested(VornaLegalDocument::termsOfUse); });
   menu_->addSeparator();
-  connect(menu_->addAction(QStringLiteral("Contact Support")), &QAction::triggered, this, [this] { contactSupport(); });
+  connect(addItem(QStringLiteral("Contact Support"), QStringLiteral("envelope")), &QAction::triggered, this,
+          [this] { contactSupport(); });
   menu_->addSeparator();
-  menu_->addAction(appVersionText())->setEnabled(false);
+  addItem(appVersionText(), QStringLiteral("info.circle"))->setEnabled(false);
 
   setMenu(menu_);
   setPopupMode(QToolButton::InstantPopup);

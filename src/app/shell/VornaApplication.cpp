@@ -11,6 +11,7 @@
 #include "app/AppInfo.hpp"
 #include "app/menubar/TrayStatusItem.hpp"
 #include "app/shell/AppResources.hpp"
+#include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/SingleInstance.hpp"
 #include "app/shell/VornaMainWindow.hpp"
 #include "app/update/UpdateDialogs.hpp"
@@ -147,7 +148,8 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
     QObject::connect(p.instance.get(), &SingleInstance::raiseRequested, p.window.get(),
                      [window = p.window.get()] { window->bringToFront(); });
   }
-  p.window->show();
+  // The window opens where it was left (on the whole screen the first time) and remembers it.
+  (new MainWindowPlacement(*p.window, p.settings))->restoreAndShow();
   return std::unique_ptr<VornaApplication>(new VornaApplication(std::move(parts)));
 }
 

@@ -10,7 +10,8 @@
 //    window) and `start` returns null: the caller exits 0. When no lock can be written the
 //    application runs without a library ("The project library is unavailable.");
 // 3. the update manager, the capture services, the desktop services, and the one window
-//    showing the root view (home screen first).
+//    showing the root view (home screen first), placed where it was left
+//    (`MainWindowPlacement`).
 //
 // `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
 // parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.

@@ -1,15 +1,47 @@
 #include "app/shell/VornaMainWindow.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include "app/AppInfo.hpp"
 #include "app/shell/VornaRootView.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WorkspaceOverlay.hpp"
 
 namespace vorna {
+
+namespace {
+
+// The workspace overlays' veil laid over the menu strip: as dark, and as deaf to the pointer.
+class MenuStripVeil final : public QWidget {
+ public:
+  explicit MenuStripVeil(QMenuBar& strip) : QWidget(&strip) {
+    setAttribute(Qt::WA_NoMousePropagation);
+    strip.installEventFilter(this);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), VornaPalette::withOpacity(Qt::black, WorkspaceOverlay::kVeilOpacity));
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
 
 VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& updateManager, const AppInfo& info,
                                  QWidget* parent)
@@ -27,6 +59,7 @@ VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& update
   quit_->setShortcutContext(Qt::ApplicationShortcut);
   connect(appMenu_, &QMenu::aboutToShow, this, &VornaMainWindow::updateMenuState);
   updateMenuState();
+  menuVeil_ = new MenuStripVeil(*menuBar());
 
   connect(root_, &VornaRootView::pageChanged, this, &VornaMainWindow::followPage);
   followPage();
@@ -37,6 +70,16 @@ void VornaMainWindow::updateMenuState() { checkForUpdates_->setEnabled(updateMan
 
 void VornaMainWindow::followPage() {
   QWidget* page = root_->page();
+  QObject::disconnect(pageOverlay_);
+  const auto dimMenuStrip = [this](bool dimmed) {
+    menuVeil_->setGeometry(menuBar()->rect());
+    menuVeil_->setVisible(dimmed);
+    if (dimmed) menuVeil_->raise();
+  };
+  auto* workspace = qobject_cast<RecordingWorkspaceView*>(page);
+  dimMenuStrip(workspace != nullptr && workspace->isOverlayShown());
+  if (workspace != nullptr)
+    pageOverlay_ = connect(workspace, &RecordingWorkspaceView::overlayShownChanged, this, dimMenuStrip);
   if (!page) return;
   // The page's own minimum, plus what the menu bar takes.
   QSize minimum = page->minimumSize().expandedTo(page->minimumSizeHint());

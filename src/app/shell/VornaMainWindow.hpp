@@ -3,10 +3,13 @@
 // The application's one window: the root view as its whole content, and the "Vorna" menu
 // (Linux's stand-in for the application menu) with "About Vorna", "Check for Updates..."
 // (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q).
-// The window's minimum size is that of the page shown. Closing the window quits; nothing
-// runs on quit. Main thread only.
+// The window's minimum size is that of the page shown. While the workspace shows an overlay
+// (the export's progress and result, the recovery dialog) the menu strip is dimmed under the
+// same veil and takes no clicks; Ctrl+Q still quits. Closing the window quits; nothing runs
+// on quit. Main thread only.
 
 #include <QMainWindow>
+#include <QMetaObject>
 
 class QAction;
 class QMenu;
@@ -36,6 +39,9 @@ class VornaMainWindow final : public QMainWindow {
   // Makes the update action's enabled state current; the menu does this each time it opens.
   void updateMenuState();
 
+  // The veil over the menu strip, shown while the page shows an overlay.
+  QWidget& menuStripVeil() const { return *menuVeil_; }
+
  private:
   void followPage();
   void showAbout();
@@ -47,6 +53,8 @@ class VornaMainWindow final : public QMainWindow {
   QAction* about_ = nullptr;
   QAction* checkForUpdates_ = nullptr;
   QAction* quit_ = nullptr;
+  QWidget* menuVeil_ = nullptr;
+  QMetaObject::Connection pageOverlay_;
 };
 
 }  // namespace vorna

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
@@ -18,16 +19,17 @@ UpdateOfferDialog::UpdateOfferDialog(const UpdateItem& item, const QString& runn
   setWindowTitle(QStringLiteral("Software Update"));
   applyDarkPalette(*this);
 
+  // The heading in the title style, above the body-sized summary. The interface's fonts are
+  // sized in pixels, so the heading takes a style's font rather than scaling a point size.
   auto* heading = new QLabel(QStringLiteral("A new version of Vorna is available"), this);
-  QFont headingFont = heading->font();
-  headingFont.setBold(true);
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.25);
-  heading->setFont(headingFont);
+  heading->setObjectName(QStringLiteral("heading"));
+  heading->setFont(textFont(TextStyle::title3, TextWeight::bold));
 
   const QString available = QStringLiteral("Vorna %1 (%2) is available.").arg(item.version, item.build);
   const QString summary =
       runningVersion.isEmpty() ? available : available + QStringLiteral(" You have %1.").arg(runningVersion);
   auto* summaryLabel = new QLabel(summary, this);
+  summaryLabel->setObjectName(QStringLiteral("summary"));
   summaryLabel->setTextFormat(Qt::PlainText);
   summaryLabel->setWordWrap(true);
 

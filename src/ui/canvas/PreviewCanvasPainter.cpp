@@ -48,10 +48,19 @@ void PreviewCanvasPainter::paintLayers(QImage& layers, const PreviewCanvasInputs
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setClipRect(QRectF(0, 0, canvas.width, canvas.height));
 
+  // A placeholder's texts stay clear of the watermark drawn over it.
+  std::optional<QRectF> watermark;
+  if (inputs.watermarkSettings.isVisible) {
+    watermark_.update(inputs.customWatermarkURL);
+    watermark = toQ(LayoutInstructions::watermarkFrame(
+        inputs.watermarkSettings.placement, inputs.watermarkSettings.sizePercent, canvas, watermark_.aspectRatio()));
+  }
   for (bool raised : {false, true}) {
     for (const LayoutRenderInstruction& instruction : layout.sources) {
       if (isRaisedLayerInstruction(instruction) != raised) continue;
-      blocks_.paint(painter, sourceBlockValues(inputs, instruction, canvas.height, pictures), ratio);
+      SourceBlockValues values = sourceBlockValues(inputs, instruction, canvas.height, pictures);
+      values.placeholderKeepsClearOf = watermark;
+      blocks_.paint(painter, values, ratio);
     }
     if (!raised) {
       // The pixelated shapes blur what the base blocks have painted so far.
@@ -62,7 +71,6 @@ void PreviewCanvasPainter::paintLayers(QImage& layers, const PreviewCanvasInputs
       paintShapes(painter, layers, shapes, canvas);
     }
   }
-  if (inputs.watermarkSettings.isVisible) watermark_.update(inputs.customWatermarkURL);
 }
 
 void PreviewCanvasPainter::paintUpperLayers(QPainter& painter, const PreviewCanvasInputs& inputs,

@@ -34,6 +34,16 @@ SourceBlockPlaceholder sourceBlockPlaceholder(const SourceBlockValues& values) {
   return {sourceKindSymbol(kind), QString::fromStdString(values.source->displayName), sourceBlockDetailText(values)};
 }
 
+QRectF placeholderContentArea(const QRectF& slot, const std::optional<QRectF>& keepClear) {
+  constexpr double kGap = 4;
+  constexpr double kMinimumHeight = 24;
+  if (!keepClear || !keepClear->intersects(slot)) return slot;
+  const QRectF above(slot.left(), slot.top(), slot.width(), keepClear->top() - kGap - slot.top());
+  const QRectF below(slot.left(), keepClear->bottom() + kGap, slot.width(), slot.bottom() - keepClear->bottom() - kGap);
+  const QRectF& larger = above.height() >= below.height() ? above : below;
+  return larger.height() >= kMinimumHeight ? larger : slot;
+}
+
 QString sourceBlockDetailText(const SourceBlockValues& values) {
   if (!values.hasKind()) return QStringLiteral("Missing input");
   if (values.isUnavailable) return QStringLiteral("Unavailable input");

@@ -26,6 +26,9 @@ struct SourceBlockValues {
   bool isPlaybackPlaying = false;
   bool isUnavailable = false;
   double canvasHeight = 0;
+  // What the placeholder's icon and texts keep clear of (the watermark's frame, in canvas
+  // points); none: nothing.
+  std::optional<QRectF> placeholderKeepsClearOf;
 
   bool hasKind() const { return source != nullptr && source->kind.has_value(); }
   // The live frame is drawn: a frame is there, the slot is bound and available.
@@ -46,6 +49,11 @@ struct SourceBlockPlaceholder {
 
 // The placeholder's icon, title and detail line for the slot's state.
 SourceBlockPlaceholder sourceBlockPlaceholder(const SourceBlockValues& values);
+
+// Where in `slot` the placeholder's icon and texts are laid out: the whole slot, or, when
+// `keepClear` overlaps it, the larger of the slot's parts above and below `keepClear`, 4
+// points away from it, unless that part is less than 24 points high.
+QRectF placeholderContentArea(const QRectF& slot, const std::optional<QRectF>& keepClear);
 
 // The detail line: "Missing input", "Unavailable input", or e.g. "Display / 75% canvas /
 // 125% zoom". The percentage of the canvas height is rounded half away from zero and reads

@@ -133,7 +133,8 @@ void SourceBlockPainter::paintPlaceholder(QPainter& painter, const QRectF& rect,
 
   painter.save();
   painter.setOpacity(values.instruction.isVisible ? 1.0 : kHiddenContentOpacity);
-  paintPlaceholderContent(painter, rect, sourceBlockPlaceholder(values));
+  paintPlaceholderContent(painter, placeholderContentArea(rect, values.placeholderKeepsClearOf),
+                          sourceBlockPlaceholder(values));
   painter.restore();
 }
 

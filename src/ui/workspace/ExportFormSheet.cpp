@@ -14,6 +14,7 @@
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/ExportFormControls.hpp"
+#include "ui/workspace/WindowCompositing.hpp"
 #include "ui/workspace/WorkspaceStatusBadges.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -157,8 +158,11 @@ QWidget* ExportFormSheet::buildHeader() {
   auto* subtitle = new QLabel(QStringLiteral("Final MP4 settings"), titles);
   subtitle->setFont(textFont(TextStyle::caption, TextWeight::medium));
   setTextColor(*subtitle, workspaceSecondaryTextColor());
-  titleStack->addWidget(title, 0, Qt::AlignHCenter);
-  titleStack->addWidget(subtitle, 0, Qt::AlignHCenter);
+  title->setObjectName(QStringLiteral("title"));
+  subtitle->setObjectName(QStringLiteral("subtitle"));
+  // The subtitle starts where the title starts.
+  titleStack->addWidget(title, 0, Qt::AlignLeft);
+  titleStack->addWidget(subtitle, 0, Qt::AlignLeft);
   row->addWidget(close_);
   row->addWidget(icon);
   row->addWidget(titles);
@@ -202,7 +206,7 @@ QWidget* ExportFormSheet::buildNameAndFolderRows() {
   folderButton_->setSymbol(QStringLiteral("folder"), 17);
   folderButton_->setColors(VornaPalette::withOpacity(VornaPalette::accent(), 0.1), VornaPalette::accent());
   folderButton_->setHelp(QStringLiteral("Choose Export Folder"));
-  connect(folderButton_, &QAbstractButton::clicked, this, [this] { model_.chooseExportFolder(); });
+  connect(folderButton_, &QAbstractButton::clicked, this, &ExportFormSheet::chooseFolder);
   folderRow->addWidget(folder_);
   folderRow->addWidget(folderButton_);
   stack->addWidget(formRow(QStringLiteral("Export To"), folderField, rows));
@@ -356,6 +360,17 @@ QString ExportFormSheet::detailValue(int row) const {
 
 QRect ExportFormSheet::cardRect() const { return card_->geometry(); }
 
+void ExportFormSheet::chooseFolder() {
+  const QPointer<ExportFormSheet> alive(this);
+  model_.chooseExportFolder();
+  // The chooser has closed: the keys go to the form again (Escape, Return), not to the
+  // window under it, which the form blocks.
+  if (!alive || !isVisible()) return;
+  raise();
+  activateWindow();
+  setFocus(Qt::OtherFocusReason);
+}
+
 void ExportFormSheet::dismiss() { model_.setIsExportFormPresented(false); }
 
 void ExportFormSheet::exportDraft() {
@@ -395,8 +410,27 @@ void ExportFormSheet::showEvent(QShowEvent* event) {
   if (QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
     backdrop_ = window->grab().toImage();
   }
+  updateWindowShape();
   // The form opens without focus in its name field.
   setFocus(Qt::OtherFocusReason);
+}
+
+void ExportFormSheet::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  updateWindowShape();
+}
+
+void ExportFormSheet::updateWindowShape() {
+  // The room round the card is transparent, for its shadow. Where nothing composites the
+  // windows, the X server would show that room as a black box: the window is cut to the
+  // card's rounded shape instead, without the shadow.
+  if (isWindowCompositingActive()) {
+    if (!mask().isEmpty()) clearMask();
+    return;
+  }
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(card_->geometry()), kRadius, kRadius);
+  setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void ExportFormSheet::centreOverParent() {

@@ -8,7 +8,10 @@
 // Close, Cancel, Escape and the window manager's close write false into
 // `isExportFormPresented` and keep the drafts; the owner closes the dialog (`finish`) when
 // the flag turns false by another way. On opening the dialog itself takes the focus, not the
-// name field, so Return presses Export while it is enabled and does nothing otherwise.
+// name field, so Return presses Export while it is enabled and does nothing otherwise. The
+// form takes the focus back when the folder chooser closes. Its window is the card with room
+// for the card's shadow round it, translucent; where no compositing manager runs it is cut
+// to the card's shape (no shadow), so no black box stands round the card.
 // Main thread only; the form lives no longer than the model.
 
 #include <QDialog>
@@ -54,6 +57,8 @@ class ExportFormSheet final : public QDialog {
   void dismiss();
   // Export and Return: `onExport` while a folder is set.
   void exportDraft();
+  // The folder button: the model's folder chooser, then the focus back on the form.
+  void chooseFolder();
 
   QLineEdit& nameField() const { return *name_; }
   FormTextBox& folderBox() const { return *folder_; }
@@ -72,6 +77,7 @@ class ExportFormSheet final : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void reject() override;
 
  private:
@@ -81,6 +87,7 @@ class ExportFormSheet final : public QDialog {
   QWidget* buildFooter();
   void refresh();
   void centreOverParent();
+  void updateWindowShape();
 
   RecordingWorkspaceModel& model_;
   std::function<void()> onExport_;

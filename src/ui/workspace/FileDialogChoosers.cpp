@@ -1,9 +1,14 @@
 #include "ui/workspace/FileDialogChoosers.hpp"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace vorna {
@@ -21,15 +26,21 @@ QString imageNameFilter() {
   return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
+bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
 // Shows `dialog` modally; the first chosen path, or none when it was cancelled. A parent
 // closed while the dialog was open takes the dialog with it: that counts as cancelled.
+// Otherwise the parent's window is active again afterwards, with the focus where it was.
 std::optional<std::filesystem::path> chosenPath(std::unique_ptr<QFileDialog> dialog) {
   const QPointer<QFileDialog> alive(dialog.get());
+  const QPointer<QWidget> owner(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr);
   const int result = dialog->exec();
   if (!alive) {
     (void)dialog.release();  // deleted with its parent
     return std::nullopt;
   }
+  dialog->hide();
+  if (owner && owner->isVisible()) owner->activateWindow();
   if (result != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
@@ -38,8 +49,36 @@ std::optional<std::filesystem::path> chosenPath(std::unique_ptr<QFileDialog> dia
 
 }  // namespace
 
-std::unique_ptr<QFileDialog> FileDialogChoosers::makeExportFolderDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kExportFolderTitle));
+QString FileDialogChoosers::exportFolderStart(const std::optional<std::filesystem::path>& folder) {
+  if (folder && !folder->empty()) {
+    for (std::filesystem::path candidate = folder->lexically_normal(); !candidate.empty();
+         candidate = candidate.parent_path()) {
+      const QString path = QFile::decodeName(candidate.c_str());
+      if (isFolder(path)) return QFileInfo(path).absoluteFilePath();
+      if (candidate == candidate.parent_path()) break;  // the root
+    }
+  }
+  return QDir::homePath();
+}
+
+QString FileDialogChoosers::watermarkImageStart() {
+  for (const QString& pictures : QStandardPaths::standardLocations(QStandardPaths::PicturesLocation)) {
+    if (isFolder(pictures)) return pictures;
+  }
+  return QDir::homePath();
+}
+
+QWidget* FileDialogChoosers::owner() const {
+  // Not a popup: it closes when the chooser takes the focus, and would take the chooser along.
+  QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && active->windowType() != Qt::Popup) return active;
+  return parent_.data();
+}
+
+std::unique_ptr<QFileDialog> FileDialogChoosers::makeExportFolderDialog(
+    QWidget* parent, const std::optional<std::filesystem::path>& startFolder) {
+  auto dialog =
+      std::make_unique<QFileDialog>(parent, QString::fromUtf8(kExportFolderTitle), exportFolderStart(startFolder));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -49,7 +88,7 @@ std::unique_ptr<QFileDialog> FileDialogChoosers::makeExportFolderDialog(QWidget*
 }
 
 std::unique_ptr<QFileDialog> FileDialogChoosers::makeWatermarkImageDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kWatermarkImageTitle));
+  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromUtf8(kWatermarkImageTitle), watermarkImageStart());
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setNameFilter(imageNameFilter());
@@ -57,12 +96,13 @@ std::unique_ptr<QFileDialog> FileDialogChoosers::makeWatermarkImageDialog(QWidge
   return dialog;
 }
 
-std::optional<std::filesystem::path> FileDialogChoosers::chooseExportFolder() {
-  return chosenPath(makeExportFolderDialog(parent_.data()));
+std::optional<std::filesystem::path> FileDialogChoosers::chooseExportFolder(
+    const std::optional<std::filesystem::path>& startFolder) {
+  return chosenPath(makeExportFolderDialog(owner(), startFolder));
 }
 
 std::optional<std::filesystem::path> FileDialogChoosers::chooseWatermarkImage() {
-  return chosenPath(makeWatermarkImageDialog(parent_.data()));
+  return chosenPath(makeWatermarkImageDialog(owner()));
 }
 
 }  // namespace vorna

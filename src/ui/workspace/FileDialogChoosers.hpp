@@ -1,10 +1,14 @@
 #pragma once
 
-// The workspace's file choosers on QFileDialog, shown modally over `parent`:
+// The workspace's file choosers on QFileDialog:
 // - "Choose Export Folder" with the button "Export": folders only, one, new folders allowed;
+//   it opens in the folder it is given, or the nearest existing folder above it;
 // - "Choose Watermark Image" with the button "Choose": one existing file, offered among the
-//   image formats QImageReader reads (one "Images" filter of all their name patterns).
-// The desktop's own dialog is used when the platform offers one. Main thread only.
+//   image formats QImageReader reads (one "Images" filter of all their name patterns); it
+//   opens in the user's Pictures folder, or the home folder when there is none.
+// A chooser is modal over the window that is active when it opens (the export form, for
+// one), else over `parent`; that window gets the focus back when the chooser closes. The
+// desktop's own dialog is used when the platform offers one. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -20,14 +24,24 @@ class FileDialogChoosers final : public WorkspaceFileChoosers {
  public:
   explicit FileDialogChoosers(QWidget* parent = nullptr) : parent_(parent) {}
 
-  std::optional<std::filesystem::path> chooseExportFolder() override;
+  std::optional<std::filesystem::path> chooseExportFolder(
+      const std::optional<std::filesystem::path>& startFolder) override;
   std::optional<std::filesystem::path> chooseWatermarkImage() override;
 
   // The dialogs as the choosers show them, set up and not yet shown.
-  static std::unique_ptr<QFileDialog> makeExportFolderDialog(QWidget* parent);
+  static std::unique_ptr<QFileDialog> makeExportFolderDialog(QWidget* parent,
+                                                             const std::optional<std::filesystem::path>& startFolder);
   static std::unique_ptr<QFileDialog> makeWatermarkImageDialog(QWidget* parent);
 
+  // Where the choosers open: `folder` or its nearest existing parent, else the home folder;
+  // the first existing Pictures folder, else the home folder.
+  static QString exportFolderStart(const std::optional<std::filesystem::path>& folder);
+  static QString watermarkImageStart();
+
  private:
+  // The window a chooser opening now is modal over.
+  QWidget* owner() const;
+
   QPointer<QWidget> parent_;
 };
 

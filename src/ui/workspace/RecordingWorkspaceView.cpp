@@ -130,6 +130,7 @@ void RecordingWorkspaceView::updateInputBlocking() {
     exportOverlay_->setBackdrop(backdrop);
     recoveryDialog_->setBackdrop(backdrop);
   }
+  const bool changed = blocking != wasBlocking_;
   wasBlocking_ = blocking;
   timeline_->keyboardMonitor().setOverlayShown(blocking);
   columns_->setEnabled(!blocking);
@@ -142,6 +143,7 @@ void RecordingWorkspaceView::updateInputBlocking() {
   } else if (exportShown) {
     exportOverlay_->focusCard();
   }
+  if (changed) emit overlayShownChanged(blocking);
 }
 
 void RecordingWorkspaceView::updateExportForm() {

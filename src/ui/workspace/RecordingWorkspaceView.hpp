@@ -63,6 +63,11 @@ class RecordingWorkspaceView final : public QWidget {
   ExportFormSheet* exportForm() const;
   bool isOverlayShown() const;
 
+ signals:
+  // An overlay came (true) or the last one went (false): what stands round the screen in
+  // its window (the menu strip) is to be dimmed and blocked with it.
+  void overlayShownChanged(bool shown);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

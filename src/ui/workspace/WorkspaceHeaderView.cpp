@@ -2,23 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <algorithm>
-#include <cmath>
 
+#include "ui/style/VornaLogo.hpp"
 #include "ui/workspace/WorkspaceStatusBadges.hpp"
-
-// Resources of a static library are registered explicitly, once.
-static void registerWorkspaceResources() { Q_INIT_RESOURCE(workspace); }
 
 namespace vorna {
 
-QImage vornaLogoImage() {
-  static const bool registered = (registerWorkspaceResources(), true);
-  (void)registered;
-  return QImage(QStringLiteral(":/workspace/vorna-logo.png"));
-}
-
-WorkspaceLogoButton::WorkspaceLogoButton(QWidget* parent) : QAbstractButton(parent), image_(vornaLogoImage()) {
+WorkspaceLogoButton::WorkspaceLogoButton(QWidget* parent) : QAbstractButton(parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(QStringLiteral("Vorna"));
   setClickable(false);
@@ -32,23 +22,14 @@ void WorkspaceLogoButton::setClickable(bool clickable) {
   setToolTip(clickable ? QStringLiteral("Home") : QString());
 }
 
-QSize WorkspaceLogoButton::sizeHint() const {
-  if (image_.isNull() || image_.height() <= 0) return {kHeight, kHeight};
-  const int width = static_cast<int>(std::lround(double(kHeight) * image_.width() / image_.height()));
-  return {std::max(1, width), kHeight};
-}
+QSize WorkspaceLogoButton::sizeHint() const { return {vornaLogoWidth(kHeight), kHeight}; }
 
 void WorkspaceLogoButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::Antialiasing);
   if (isDown()) painter.setOpacity(0.7);
-  if (!image_.isNull()) {
-    QSizeF fitted = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
-                        fitted.height());
-    painter.drawImage(target, image_);
-  }
+  drawVornaLogo(painter, QRectF(rect()));
   if (hasFocus()) {
     painter.setOpacity(1);
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));

@@ -4,13 +4,12 @@
 // screen was given a way home, and the autosave and recording badges at the trailing end.
 // It paints from the values it is given and calls nothing but `onReturnHome`.
 //
-// The logo is the "vorna-logo" image, 50 points high at its own aspect ratio. With a way home
+// The logo is the "vorna-logo" image (VornaLogo.hpp), 50 points high at its own aspect ratio. With a way home
 // it is a flat button whose whole rectangle is clickable (transparent corners too), tooltip
 // "Home"; without one it is only a picture: no tooltip, and clicks pass through to the
 // header, which ignores them. Its accessible name is "Vorna" either way. Main thread only.
 
 #include <QAbstractButton>
-#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -21,9 +20,6 @@ namespace vorna {
 
 class AutosaveStatusBadge;
 class RecordingStatusBadge;
-
-// The "vorna-logo" resource; the same mark as the export's bundled watermark.
-QImage vornaLogoImage();
 
 class WorkspaceLogoButton final : public QAbstractButton {
   Q_OBJECT
@@ -45,7 +41,6 @@ class WorkspaceLogoButton final : public QAbstractButton {
   bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
  private:
-  QImage image_;
   bool clickable_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/canvas/CanvasGuides.hpp"
 #include "ui/canvas/CanvasWatermark.hpp"
 #include "ui/canvas/RecordCountdownOverlay.hpp"
+#include "ui/canvas/SourceBlock.hpp"
 
 namespace vorna {
 namespace {
@@ -173,6 +174,68 @@ TEST(CanvasWatermarkLook, BuiltInMarkAtEveryPlacement) {
     EXPECT_TRUE(QRectF(frame.x(), frame.y(), frame.width(), frame.height()).adjusted(-3, -3, 3, 12).contains(changed))
         << "mark and shadow stay at the frame";
     EXPECT_GT(changed.width(), frame.width() * 0.8);
+  }
+}
+
+TEST(CanvasWatermarkLook, ASlotsPlaceholderKeepsClearOfTheWatermark) {
+  // A watermark image that draws nothing, so that what shows in its frame is what lies under
+  // it: the bound, pictureless source 2 of the default 75 / 25 split, whose placeholder
+  // reaches into the frame when nothing keeps it out.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString clear = dir.filePath(QStringLiteral("clear.png"));
+  QImage nothing(85, 112, QImage::Format_ARGB32);
+  nothing.fill(Qt::transparent);
+  ASSERT_TRUE(nothing.save(clear));
+
+  test::ShownCanvas canvas({360, 640});
+  PreviewCanvasInputs inputs = test::plainInputs(CompositionState::defaultState());
+  inputs.source1 = test::boundSource(SourceID::source1, SourceKind::displayCapture, "Studio Display");
+  inputs.source2 = test::boundSource(SourceID::source2, SourceKind::displayCapture, "Studio Display");
+  inputs.customWatermarkURL = std::filesystem::path(clear.toStdString());
+  inputs.watermarkSettings.placement = WatermarkPlacement::bottomCenter;
+  const Rect frame = LayoutInstructions::watermarkFrame(WatermarkPlacement::bottomCenter, 15, {360, 640}, 85.0 / 112);
+  const QRect area = QRectF(frame.x(), frame.y(), frame.width(), frame.height()).toAlignedRect();
+  const auto whiteIn = [&](const QImage& image) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (test::colourDistance(image.pixel(x, y), qRgb(255, 255, 255)) < 60) ++count;
+    return count;
+  };
+  const QImage hidden = grabWithWatermark(canvas, inputs, false);
+  const QImage shown = grabWithWatermark(canvas, inputs, true);
+  test::saveGrabForReview(hidden, QStringLiteral("canvas-placeholder-without-watermark"));
+  test::saveGrabForReview(shown, QStringLiteral("canvas-placeholder-beside-watermark"));
+  ASSERT_GT(whiteIn(hidden), 20) << "without a watermark the placeholder's texts stand there";
+  EXPECT_EQ(whiteIn(shown), 0) << "with one they keep out of its frame";
+
+  // The placeholder is still all there, above the watermark in its slot.
+  const QRect slot(0, 480, 360, 160);
+  int shownWhite = 0;
+  for (int y = slot.top(); y < area.top(); ++y)
+    for (int x = slot.left(); x <= slot.right(); ++x)
+      if (test::colourDistance(shown.pixel(x, y), qRgb(255, 255, 255)) < 60) ++shownWhite;
+  EXPECT_GT(shownWhite, 40);
+}
+
+TEST(PlaceholderContentArea, TheLargerPartBesideWhatItKeepsClearOf) {
+  const QRectF slot(0, 480, 360, 160);
+  struct Case {
+    const char* what;
+    std::optional<QRectF> keepClear;
+    QRectF area;
+  };
+  const Case cases[] = {
+      {"nothing to keep clear of", std::nullopt, slot},
+      {"elsewhere on the canvas", QRectF(150, 20, 54, 71), slot},
+      {"at the slot's bottom: above it", QRectF(153, 549, 54, 71), QRectF(0, 480, 360, 65)},
+      {"at the slot's top: below it", QRectF(20, 470, 54, 71), QRectF(0, 545, 360, 95)},
+      {"filling the slot: the slot", QRectF(0, 490, 360, 140), slot},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(placeholderContentArea(slot, c.keepClear), c.area);
   }
 }
 

@@ -41,7 +41,9 @@ using test::runEventsUntil;
 // Hands out the images the test names, one per call.
 class QueuedImageChooser final : public WorkspaceFileChoosers {
  public:
-  std::optional<std::filesystem::path> chooseExportFolder() override { return std::nullopt; }
+  std::optional<std::filesystem::path> chooseExportFolder(const std::optional<std::filesystem::path>&) override {
+    return std::nullopt;
+  }
   std::optional<std::filesystem::path> chooseWatermarkImage() override {
     ++calls;
     if (images.empty()) return std::nullopt;

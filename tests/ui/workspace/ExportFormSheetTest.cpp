@@ -3,15 +3,48 @@
 // Export button and long texts read back from grabs.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "WorkspaceScreenTestSupport.hpp"
 #include "ui/workspace/ExportFormControls.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
+#include "ui/workspace/FileDialogChoosers.hpp"
 
 namespace vorna::test {
 namespace {
+
+// The real choosers, made over the workspace window once it is shown, as the application
+// makes them over its main window.
+class ChoosersOverTheScreen final : public WorkspaceFileChoosers {
+ public:
+  std::optional<std::filesystem::path> chooseExportFolder(
+      const std::optional<std::filesystem::path>& startFolder) override {
+    return real ? real->chooseExportFolder(startFolder) : std::nullopt;
+  }
+  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+    return real ? real->chooseWatermarkImage() : std::nullopt;
+  }
+  std::unique_ptr<FileDialogChoosers> real;
+};
+
+// Runs `act` on the modal file dialog as soon as one is shown and exposed.
+void onModalFileDialog(std::function<void(QFileDialog&)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog != nullptr && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed()) {
+      poll->stop();
+      poll->deleteLater();
+      act(*dialog);
+    }
+  });
+  poll->start(20);
+}
 
 class ExportFormSheetTest : public WorkspaceScreenTest {
  protected:
@@ -62,6 +95,124 @@ TEST_F(ExportFormSheetTest, OpensWithoutFocusInTheNameAndReturnExportsOnlyWithAF
   QTRY_VERIFY(screen->exportForm() == nullptr);
   QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
   EXPECT_EQ(model->exportedVideoURLs().size(), 1u) << model->exportStatus();
+}
+
+TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKeysBackToTheForm) {
+  // Keys are typed where the application's focus is, as a keyboard types them.
+  const auto typeKey = [](int k) {
+    QWindow* focused = QGuiApplication::focusWindow();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, static_cast<Qt::Key>(k));
+  };
+  enum class Closing { cancel, choose };
+  struct Case {
+    const char* what;
+    Closing closing;
+    int key;
+  };
+  const Case cases[] = {
+      {"cancelled, then Escape closes the form", Closing::cancel, Qt::Key_Escape},
+      {"a folder chosen, then Return exports to it", Closing::choose, Qt::Key_Return},
+  };
+  ChoosersOverTheScreen realChoosers;
+  modelChoosers = &realChoosers;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    show(recordedModel(timelineOf({1.0})));
+    realChoosers.real = std::make_unique<FileDialogChoosers>(screen.get());
+    const std::filesystem::path chosen = out / "Chosen";
+    std::filesystem::create_directories(chosen);
+    model->presentExportForm();
+    ExportFormSheet* form = screen->exportForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, 5000));
+
+    QString startedIn;
+    onModalFileDialog([&](QFileDialog& dialog) {
+      startedIn = dialog.directory().absolutePath();
+      if (c.closing == Closing::choose) {
+        dialog.selectFile(QString::fromStdString(chosen.string()));
+        static_cast<QDialog&>(dialog).accept();
+      } else {
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+      }
+    });
+    formClick(*form, form->folderButton());
+    EXPECT_EQ(startedIn.toStdString(), out.string()) << "the chooser opens in the export folder";
+    EXPECT_EQ(model->exportDraftDirectory(), c.closing == Closing::choose ? chosen : out);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, 5000)) << "the form is active again";
+
+    typeKey(c.key);
+    EXPECT_FALSE(model->isExportFormPresented());
+    QTRY_VERIFY(screen->exportForm() == nullptr);
+    if (c.key == Qt::Key_Return) {
+      QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
+      ASSERT_EQ(model->exportedVideoURLs().size(), 1u) << model->exportStatus();
+      EXPECT_EQ(model->exportedVideoURLs().front().parent_path(), chosen);
+    } else {
+      EXPECT_FALSE(model->isExporting());
+    }
+    realChoosers.real.reset();
+    screen.reset();
+    model.reset();
+  }
+}
+
+TEST_F(ExportFormSheetTest, WithoutACompositorNoBlackBoxStandsRoundTheCard) {
+  // The test X server runs no compositing manager: what the X server shows round the card is
+  // the workspace beneath, as before the form opened.
+  show(recordedModel(timelineOf({1.0})));
+  QTest::qWait(50);
+  QScreen* display = QGuiApplication::primaryScreen();
+  const QImage before = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  model->presentExportForm();
+  ExportFormSheet* form = screen->exportForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  QTest::qWait(100);
+  const QImage after = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  saveGrabForReview(after, "workspace-export-form-on-screen");
+
+  const QRect frame = form->geometry();
+  const QRect card = form->cardRect().translated(frame.topLeft());
+  ASSERT_TRUE(frame.contains(card));
+  ASSERT_GT(card.left() - frame.left(), 20);
+  // Points of the room round the card: beside it, below it, above it, and at its corners.
+  const QPoint room[] = {{frame.left() + 10, card.center().y()},   {frame.right() - 10, card.center().y()},
+                         {card.center().x(), frame.bottom() - 10}, {card.center().x(), frame.top() + 10},
+                         {card.left() + 1, card.top() + 1},        {card.right() - 1, card.bottom() - 1}};
+  for (const QPoint point : room) {
+    EXPECT_LE(colourDistance(after.pixel(point), before.pixel(point)), 2)
+        << point.x() << "," << point.y() << ": " << QColor(after.pixel(point)).name().toStdString() << " over "
+        << QColor(before.pixel(point)).name().toStdString();
+  }
+  // The card itself is on screen: its Export button in accent.
+  const QPoint button =
+      form->exportButton().mapTo(form, QPoint(6, form->exportButton().height() / 2)) + frame.topLeft();
+  EXPECT_LE(colourDistance(after.pixel(button), VornaPalette::accent().rgb()), 8);
+}
+
+TEST_F(ExportFormSheetTest, TheSubtitleIsAlignedWithTheTitle) {
+  ExportFormSheet& form = openForm();
+  const QLabel* title = form.findChild<QLabel*>(QStringLiteral("title"));
+  const QLabel* subtitle = form.findChild<QLabel*>(QStringLiteral("subtitle"));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(subtitle, nullptr);
+  const QImage grab = grabForm(form);
+  saveGrabForReview(grab, "workspace-export-form-header");
+  // Where each line's ink starts, in the form: the leftmost pixel brighter than the card.
+  const auto inkStart = [&](const QLabel& label) {
+    const QRect area(label.mapTo(&form, QPoint()), label.size());
+    for (int x = area.left(); x <= area.right(); ++x)
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        if (qGray(grab.pixel(x, y)) > 90) return x;
+    return -1;
+  };
+  const int titleStart = inkStart(*title);
+  const int subtitleStart = inkStart(*subtitle);
+  ASSERT_GE(titleStart, 0);
+  ASSERT_GE(subtitleStart, 0);
+  EXPECT_LE(std::abs(titleStart - subtitleStart), 2) << titleStart << " and " << subtitleStart;
 }
 
 TEST_F(ExportFormSheetTest, ClickingTheSelectedChoiceChangesNothing) {

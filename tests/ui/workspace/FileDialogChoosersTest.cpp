@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "support/ScopedEnvironment.hpp"
 #include "support/TempDir.hpp"
 #include "ui/workspace/FileDialogChoosers.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(TempDirTest, TheExportFolderChooserOffersFoldersOnlyAndReturnsTheChosenOn
     dialog.selectFile(QString::fromStdString((dir / "Exports").string()));
     static_cast<QDialog&>(dialog).accept();
   });
-  EXPECT_EQ(choosers.chooseExportFolder(), dir / "Exports");
+  EXPECT_EQ(choosers.chooseExportFolder(dir.path()), dir / "Exports");
   EXPECT_EQ(title, "Choose Export Folder");
   EXPECT_EQ(accept, "Export");
   EXPECT_EQ(mode, QFileDialog::Directory);
@@ -54,7 +55,47 @@ TEST_F(TempDirTest, TheExportFolderChooserOffersFoldersOnlyAndReturnsTheChosenOn
   EXPECT_FALSE(readOnly);
 
   onModalDialog([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_FALSE(choosers.chooseExportFolder());
+  EXPECT_FALSE(choosers.chooseExportFolder(dir.path()));
+}
+
+// Where a chooser opens, read from the real dialog as it is shown.
+QString startFolderOf(const std::function<void()>& open) {
+  QString folder;
+  onModalDialog([&](QFileDialog& dialog) {
+    folder = dialog.directory().absolutePath();
+    dialog.reject();
+  });
+  open();
+  return folder;
+}
+
+TEST_F(TempDirTest, TheChoosersOpenInTheExportFolderAndInThePictures) {
+  test::ScopedEnvironment home{"HOME", dir.path().string()};
+  test::ScopedEnvironment configHome{"XDG_CONFIG_HOME", std::nullopt};
+  std::filesystem::create_directories(dir / "Exports");
+  FileDialogChoosers choosers;
+  const auto folder = [](const std::filesystem::path& path) { return QString::fromStdString(path.string()); };
+
+  struct ExportCase {
+    const char* what;
+    std::optional<std::filesystem::path> current;
+    std::filesystem::path start;
+  };
+  const ExportCase exportCases[] = {
+      {"the current export folder", dir / "Exports", dir / "Exports"},
+      {"a folder not made yet: the nearest folder above it", dir / "Exports/2026/May", dir / "Exports"},
+      {"no folder: the home folder", std::nullopt, dir.path()},
+  };
+  for (const ExportCase& c : exportCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(choosers.chooseExportFolder(c.current)); }), folder(c.start));
+  }
+
+  // The pictures folder the desktop names, once it is there; the home folder before.
+  test::writeFile(dir / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(choosers.chooseWatermarkImage()); }), folder(dir.path()));
+  std::filesystem::create_directories(dir / "Bilder");
+  EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(choosers.chooseWatermarkImage()); }), folder(dir / "Bilder"));
 }
 
 TEST_F(TempDirTest, TheWatermarkChooserOffersOneExistingImageFile) {

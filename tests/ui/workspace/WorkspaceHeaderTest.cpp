@@ -5,6 +5,7 @@
 #include <QToolTip>
 
 #include "WorkspaceScreenTestSupport.hpp"
+#include "ui/style/VornaLogo.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
 #include "ui/workspace/WorkspaceStatusBadges.hpp"
 
@@ -31,6 +32,14 @@ TEST_F(WorkspaceHeaderTest, TheLogoIsTheWayHomeOverItsWholeFrame) {
   EXPECT_EQ(logo.height(), WorkspaceLogoButton::kHeight);
   EXPECT_EQ(logo.accessibleName(), "Vorna");
   ASSERT_EQ(vornaLogoImage().pixelColor(0, 0).alpha(), 0) << "the corner of the mark is transparent";
+  // The same logo as the home screen's: the accent square with its white V, the name beside.
+  const QImage header = grabOf(logo);
+  saveGrabForReview(header, "workspace-header-logo");
+  const int h = logo.height();
+  EXPECT_EQ(logo.width(), vornaLogoWidth(h));
+  EXPECT_LE(colourDistance(header.pixel(int(0.5 * h), int(0.12 * h)), VornaPalette::accent().rgb()), 24);
+  EXPECT_LE(colourDistance(header.pixel(int(0.32 * h), int(0.28 * h)), qRgb(255, 255, 255)), 24);
+  EXPECT_GT(pixelsNear(header.copy(int(1.3 * h), 0, logo.width() - int(1.3 * h), h), Qt::white), h * h / 3);
 
   clickAt(inScreen(logo, QPoint(1, 1)));
   EXPECT_EQ(homeRequests, 1);

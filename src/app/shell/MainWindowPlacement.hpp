@@ -1,0 +1,68 @@
+#pragma once
+
+// Where the main window opens, and remembering it. The first start fills the available area
+// of the primary screen (the screen less its panels); every later start opens the window
+// where the user left it: its size, its place and whether it was maximised, from the
+// settings under "window/". A place that no current screen shows any more (a screen that was
+// unplugged, a smaller screen) is moved onto a screen, and a size larger than that screen's
+// area is brought within it.
+//
+// The window's place is that of its frame (QWidget::pos), its size that of its content
+// (QWidget::size), as Qt moves and resizes windows, so that a window does not creep by its
+// frame from one start to the next. The settings are written on every change of the window's
+// place, size or state, so that nothing is lost when the process ends without a close.
+// Main thread only.
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+class QSettings;
+class QWidget;
+
+namespace vorna {
+
+// What the settings hold of a window. No size: nothing saved yet.
+struct SavedWindowPlacement {
+  std::optional<QSize> size;
+  std::optional<QPoint> position;
+  bool maximized = false;
+
+  friend bool operator==(const SavedWindowPlacement&, const SavedWindowPlacement&) = default;
+};
+
+// The frame rectangle `frame` kept on one of the screens' available areas (the first one is
+// the primary screen's): on the area that shows most of it, or on the first one when none
+// shows any of it; no larger than that area and moved just far enough to lie inside it.
+// Without areas, `frame` as it is.
+QRect keptOnScreen(const QRect& frame, const QList<QRect>& availableAreas);
+
+class MainWindowPlacement final : public QObject {
+ public:
+  static constexpr const char* kSizeKey = "window/size";
+  static constexpr const char* kPositionKey = "window/position";
+  static constexpr const char* kMaximizedKey = "window/maximized";
+
+  // Watches `window` and writes its placement into `settings`; both outlive this object.
+  MainWindowPlacement(QWidget& window, QSettings& settings);
+
+  // Places the window as the settings say (or on the whole primary screen) and shows it.
+  void restoreAndShow();
+
+  static SavedWindowPlacement read(const QSettings& settings);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void save();
+
+  QWidget& window_;
+  QSettings& settings_;
+  bool restoring_ = false;
+};
+
+}  // namespace vorna
