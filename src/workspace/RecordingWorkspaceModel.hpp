@@ -686,11 +686,13 @@ class RecordingWorkspaceModel final : public QObject {
   void clearSource(SourceID slot);
   // Lists the capturable sources (displays, then windows, then cameras) and the microphones
   // again and stores both lists; the bindings stay as they are. `isRefreshingSourceOptions`
-  // is true meanwhile, and a call made then returns at once and changes nothing. Window
-  // titles and application names are only shown: nothing is ever built from them.
+  // is true meanwhile, and a call made then returns at once and changes nothing. The lists
+  // are read off the main thread. Window titles and application names are only shown:
+  // nothing is ever built from them.
   QCoro::Task<void> refreshSourceOptions();
-  // The displays, the windows, then the cameras, as the catalogue gives them now.
-  CaptureSourceOptions loadSourceOptions();
+  // The displays, the windows, then the cameras, as the catalogue gives them now; read off the
+  // main thread.
+  QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
   // The four rows of the permission panel. Screen Recording, Accessibility and the camera are
   // read from the platform at each call (an X connection, the video nodes); the microphone is
