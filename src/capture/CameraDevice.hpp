@@ -14,7 +14,8 @@ struct CameraDevice {
 };
 
 // Lists the cameras that are present now. The real implementation is
-// `V4l2CameraEnumerator`. Main thread only; never throws.
+// `V4l2CameraEnumerator`. Any thread (the source lists are read on a thread of their own);
+// an implementation that keeps state between calls guards it. Never throws.
 class CameraDeviceEnumerator {
  public:
   virtual ~CameraDeviceEnumerator() = default;

@@ -21,8 +21,9 @@ namespace vorna {
 // that belongs to a window-bound slot.
 //
 // The catalogue owns its three platform backends and keeps nothing else: every listing asks
-// the platform afresh. Main thread only. The static members are the pure rules of the
-// listing and the window lookup, usable on any shareable content.
+// the platform afresh. Any thread, as its backends allow (the workspace reads the lists on
+// threads of its own). The static members are the pure rules of the listing and the window
+// lookup, usable on any shareable content.
 class CaptureSourceCatalog {
  public:
   CaptureSourceCatalog(std::unique_ptr<ShareableContentProvider> screens,

@@ -14,7 +14,9 @@ struct MicrophoneDevice {
 };
 
 // Lists the microphones that are present now, monitors of outputs left out. The real
-// implementation is `PulseMicrophoneEnumerator`. Main thread only; never throws.
+// implementation is `PulseMicrophoneEnumerator`. Any thread (the source lists are read on a
+// thread of their own); an implementation that keeps state between calls guards it. Never
+// throws.
 class MicrophoneEnumerator {
  public:
   virtual ~MicrophoneEnumerator() = default;

@@ -45,6 +45,9 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, Color
   settings.crf = 20;
   settings.maxKeyFrameSpacing = 1.0;
   settings.colorTags = matrix;
+  // The raw files are fragmented and their frames come when the source delivers them: only
+  // frames in presentation order keep the length the file states at the end of its last one.
+  settings.framesInOrder = true;
   settings.globalHeader = true;
   settings.threadCount = recordingEncoderThreads(canvas.width, canvas.height, std::thread::hardware_concurrency());
   return settings;

@@ -39,6 +39,7 @@ RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight);
 int recordingEncoderThreads(int width, int height, unsigned hardwareThreads);
 
 // Raw recordings: H.264 (x264 preset "veryfast", CRF 20), 4:2:0, timestamps in microseconds,
+// frames coded in presentation order (the file's stated length is where its last frame ends),
 // a key frame at least every second (each starts a fragment of the file, and scrubbing and
 // export seeks stay cheap), tagged with the colour
 // matrix of the pixels: BT.709 for screens, BT.601 for camera pictures that arrive as YUV.

@@ -49,7 +49,8 @@ struct ShareableContent {
 };
 
 // Reads the current shareable content from the display server. The real implementation is
-// `X11ShareableContentProvider`. Main thread only.
+// `X11ShareableContentProvider`. Called from the main thread and from the thread that reads
+// the source lists: an implementation serialises its calls.
 class ShareableContentProvider {
  public:
   virtual ~ShareableContentProvider() = default;

@@ -79,6 +79,7 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings)
     c->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     c->color_range = AVCOL_RANGE_MPEG;
   }
+  if (settings_.framesInOrder) c->max_b_frames = 0;
   if (settings_.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   c->thread_count = settings_.threadCount;
 

@@ -34,6 +34,12 @@ struct VideoEncoderSettings {
   std::optional<int> keyFrameInterval;
   // Colour matrix the frames were converted with; written into the stream when set.
   std::optional<ColorMatrix> colorTags;
+  // Codes every frame in presentation order (no B-frames): each packet's decoding time is its
+  // presentation time. A fragmented file states its length from the decoding times of its
+  // samples, and with reordered frames that length is off by however much the encoder's delay
+  // at the start (measured over the first frames' times, long when they come irregularly)
+  // differs from its delay at the end.
+  bool framesInOrder = false;
   // MP4, MOV and M4A keep codec headers out of band; other containers may not.
   bool globalHeader = true;
   int threadCount = 0;  // 0: the encoder decides

@@ -686,11 +686,13 @@ class RecordingWorkspaceModel final : public QObject {
   void clearSource(SourceID slot);
   // Lists the capturable sources (displays, then windows, then cameras) and the microphones
   // again and stores both lists; the bindings stay as they are. `isRefreshingSourceOptions`
-  // is true meanwhile, and a call made then returns at once and changes nothing. Window
-  // titles and application names are only shown: nothing is ever built from them.
+  // is true meanwhile, and a call made then returns at once and changes nothing. The lists
+  // are read off the main thread. Window titles and application names are only shown:
+  // nothing is ever built from them.
   QCoro::Task<void> refreshSourceOptions();
-  // The displays, the windows, then the cameras, as the catalogue gives them now.
-  CaptureSourceOptions loadSourceOptions();
+  // The displays, the windows, then the cameras, as the catalogue gives them now; read off the
+  // main thread.
+  QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
   // The four rows of the permission panel. Screen Recording, Accessibility and the camera are
   // read from the platform at each call (an X connection, the video nodes); the microphone is
@@ -840,13 +842,19 @@ class RecordingWorkspaceModel final : public QObject {
   // timeline, view switches, recorded media; never the bindings, selection or cursor), cuts
   // off a take that was recording with its files, rests paused or idle with the cursor at the
   // end, starts the waveform loads and the media check, and raises the recovery dialog for an
-  // interrupted take or missing media. Without a store, or a package without documents,
-  // nothing changes; a package that cannot be loaded gives "Autosave unavailable" and
-  // nothing else. Writes and deletes nothing.
+  // interrupted take or missing media. A take that was recording is kept, closed where all of
+  // its files stop playing, when every one of them can be read; otherwise it is cut off and
+  // its files are removed. Without a store, or a package without documents, nothing changes;
+  // a package that cannot be loaded gives "Autosave unavailable" and nothing else. Writes
+  // nothing; deletes nothing but the files of a take it cut off.
   void restoreAutosave();
   // How many of `assets` have no file in the package (a path that leaves it counts as
   // missing); 0 without a store.
   int countMissingRawAssets(const RawRecordingAssets& assets) const;
+  // `mediaFileURL` of each path, in order.
+  std::vector<std::optional<std::filesystem::path>> mediaFileURLs(const std::vector<std::string>& relativePaths) const;
+  // Removes the package's files at `relativePaths` that no raw or audio asset names.
+  void removeUnreferencedFiles(const std::vector<std::string>& relativePaths);
   // Both clocks at the timeline's end, the composition there (on the header's composition),
   // and no selection, In/Out range or range-edit ghost.
   void placeCursorAtTimelineEnd();

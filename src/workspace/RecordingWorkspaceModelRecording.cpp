@@ -16,6 +16,7 @@
 #include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/WorkspaceErrorText.hpp"
+#include "workspace/WorkspaceRecovery.hpp"
 
 // The beginning of every take: whether one may start, the permission gate, the countdown,
 // the capture start with its rollback, and the take's clock.
@@ -79,13 +80,7 @@ bool RecordingWorkspaceModel::isRecording() const {
   return !state_.isExporting && state_.recordingState == RecordingState::recording;
 }
 
-std::string RecordingWorkspaceModel::elapsedTimeText() const {
-  const double time = currentTime();
-  const long long seconds = std::isfinite(time) ? static_cast<long long>(std::trunc(time)) : 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", seconds / 60, seconds % 60);
-  return text;
-}
+std::string RecordingWorkspaceModel::elapsedTimeText() const { return minutesAndSecondsText(currentTime()); }
 
 QCoro::Task<void> RecordingWorkspaceModel::startRecording() {
   if (isClosingWorkspace_ || !canStartRecording()) co_return;

@@ -4,6 +4,7 @@
 
 #include "document/Date.hpp"
 #include "document/SortedTimelineActions.hpp"
+#include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
 
@@ -48,13 +49,20 @@ void RecordingWorkspaceModel::restoreAutosave() {
   setRecordCountdownValue(std::nullopt);
   setSelectedShapeID(std::nullopt);
 
+  // A take cut off mid-recording comes back as far as all of its files play; when one of them
+  // cannot be read, the take is discarded from its start on, with its files.
   const std::optional<Uuid> interrupted = interruptedSegmentID(snapshot);
-  const int discardedRawAssets = countRawAssets(interrupted, snapshot.rawAssets);
-  if (snapshot.recordingState == RecordingState::recording)
-    setTimeline(timelineDiscardingSegment(state_.timeline, Date::now()));
+  const std::vector<std::string> takeFiles =
+      interrupted ? takeFilePaths(snapshot, *interrupted) : std::vector<std::string>{};
+  const std::optional<double> keptLength = interrupted ? recoverableTakeLength(mediaFileURLs(takeFiles)) : std::nullopt;
+  const int discardedRawAssets = keptLength ? 0 : countRawAssets(interrupted, snapshot.rawAssets);
+  if (snapshot.recordingState == RecordingState::recording) {
+    setTimeline(keptLength ? timelineClosingSegment(state_.timeline, *keptLength, Date::now())
+                           : timelineDiscardingSegment(state_.timeline, Date::now()));
+  }
 
   const auto ofInterrupted = [&](const std::optional<Uuid>& segmentID) {
-    return interrupted && segmentID && *segmentID == *interrupted;
+    return !keptLength && interrupted && segmentID && *segmentID == *interrupted;
   };
   RawRecordingAssets raw = snapshot.rawAssets;
   std::erase_if(raw, [&](const RawRecordingAsset& asset) { return ofInterrupted(asset.segmentID); });
@@ -62,6 +70,7 @@ void RecordingWorkspaceModel::restoreAutosave() {
   std::erase_if(audio, [&](const AudioRecordingAsset& asset) { return ofInterrupted(asset.segmentID); });
   setRawAssets(std::move(raw));
   setAudioAssets(std::move(audio));
+  if (!keptLength) removeUnreferencedFiles(takeFiles);
   setIsAudioMuted(snapshot.isAudioMuted);
 
   setAudioWaveformSamples({});
@@ -84,11 +93,40 @@ void RecordingWorkspaceModel::restoreAutosave() {
   }
   if (title) {
     setRecoveryDialogTitle(*title);
-    setRecoveryDialogMessage(vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount));
+    setRecoveryDialogMessage(
+        vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount, keptLength));
     setIsRecoveryDialogPresented(true);
   }
 
   verifyRecoveredMedia();  // runs on by itself and holds the model weakly
+}
+
+std::vector<std::optional<std::filesystem::path>> RecordingWorkspaceModel::mediaFileURLs(
+    const std::vector<std::string>& relativePaths) const {
+  std::vector<std::optional<std::filesystem::path>> urls;
+  urls.reserve(relativePaths.size());
+  for (const std::string& path : relativePaths) urls.push_back(mediaFileURL(path));
+  return urls;
+}
+
+// Files of a dropped take that no kept asset names: nothing would ever play or remove them.
+// A file that cannot be removed stays; the package is whole without it either way.
+void RecordingWorkspaceModel::removeUnreferencedFiles(const std::vector<std::string>& relativePaths) {
+  if (!projectStore_) return;
+  const auto named = [&](const std::string& path) {
+    return std::any_of(state_.rawAssets.begin(), state_.rawAssets.end(),
+                       [&](const RawRecordingAsset& asset) { return asset.relativePath == path; }) ||
+           std::any_of(state_.audioAssets.begin(), state_.audioAssets.end(),
+                       [&](const AudioRecordingAsset& asset) { return asset.relativePath == path; });
+  };
+  for (const std::string& path : relativePaths) {
+    const std::optional<std::filesystem::path> url = mediaFileURL(path);
+    if (named(path) || !isFile(url)) continue;
+    try {
+      projectStore_->fileManager()->removeItem(*url);
+    } catch (...) {
+    }
+  }
 }
 
 int RecordingWorkspaceModel::countMissingRawAssets(const RawRecordingAssets& assets) const {

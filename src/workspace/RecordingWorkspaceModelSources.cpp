@@ -1,8 +1,7 @@
-#include <qcoro/qcorotimer.h>
-
 #include <QPointer>
-#include <chrono>
+#include <exception>
 
+#include "concurrency/Promises.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/SourceBindings.hpp"
 
@@ -76,26 +75,36 @@ void RecordingWorkspaceModel::clearSource(SourceID slot) {
   refreshPreviews();  // runs on by itself
 }
 
+// The lists are read on the reader's threads: listing waits on the display server, the
+// cameras and the sound server, and the window keeps answering meanwhile. The microphones are
+// read while the screens and cameras are; each list is stored as soon as it is in, the
+// screens and cameras first, so a sound server that does not answer holds back only its own.
 QCoro::Task<void> RecordingWorkspaceModel::refreshSourceOptions() {
   if (state_.isRefreshingSourceOptions) co_return;
   setIsRefreshingSourceOptions(true);
-  // The listing blocks on the X and sound servers; one turn of the event loop first lets the
-  // views show that a refresh is under way.
   QPointer<RecordingWorkspaceModel> guard(this);
-  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  QCoro::Task<CaptureSourceOptions> options = loadSourceOptions();
+  QFuture<AudioInputOptions> microphones = managers_.sourceOptionsReader.audioInputOptions();
+  CaptureSourceOptions loaded = co_await std::move(options);
   if (!guard) co_return;
-  CaptureSourceOptions options = loadSourceOptions();
-  AudioInputOptions microphones = managers_.sourceCatalog.audioInputOptions();
-  setSourceOptions(std::move(options));
-  setAudioInputOptions(std::move(microphones));
+  setSourceOptions(std::move(loaded));
+  AudioInputOptions heard;
+  try {
+    heard = co_await settled(std::move(microphones));
+  } catch (const std::exception&) {
+  }
+  if (!guard) co_return;
+  setAudioInputOptions(std::move(heard));
   setIsRefreshingSourceOptions(false);
 }
 
-CaptureSourceOptions RecordingWorkspaceModel::loadSourceOptions() {
-  CaptureSourceOptions options = managers_.sourceCatalog.screenSourceOptions();
-  CaptureSourceOptions cameras = managers_.sourceCatalog.cameraSourceOptions();
-  options.insert(options.end(), std::make_move_iterator(cameras.begin()), std::make_move_iterator(cameras.end()));
-  return options;
+QCoro::Task<CaptureSourceOptions> RecordingWorkspaceModel::loadSourceOptions() {
+  QFuture<CaptureSourceOptions> options = managers_.sourceOptionsReader.sourceOptions();
+  try {
+    co_return co_await settled(std::move(options));
+  } catch (const std::exception&) {
+    co_return CaptureSourceOptions{};
+  }
 }
 
 }  // namespace vorna

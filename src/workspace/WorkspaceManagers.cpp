@@ -7,6 +7,7 @@ WorkspaceManagers::WorkspaceManagers(CaptureServices& capture)
       exportRenderer(),
       previewManager(capture.previewers()),
       windowManager(capture.windowControl(), capture.screens(), capture.privacyPanes()),
-      sourceCatalog(capture.makeSourceCatalog()) {}
+      sourceCatalog(capture.makeSourceCatalog()),
+      sourceOptionsReader(sourceCatalog) {}
 
 }  // namespace vorna

@@ -6,6 +6,7 @@
 #include "capture/CaptureSourceCatalog.hpp"
 #include "capture/WindowManagementManager.hpp"
 #include "export/ExportRenderer.hpp"
+#include "workspace/SourceOptionsReader.hpp"
 
 namespace vorna {
 
@@ -17,6 +18,8 @@ namespace vorna {
 // - `previewManager`: the live previews of the two slots, starting with none.
 // - `windowManager`: resizes and stages captured windows (margin 16, at least 560 by 520).
 // - `sourceCatalog`: lists displays, windows, cameras and microphones.
+// - `sourceOptionsReader`: reads the catalogue's lists on threads of its own; it goes (and
+//   waits for its reads) before the catalogue.
 // - `exportRenderer`: renders exports from the package's recorded files.
 //
 // Everything here refers into the capture services, which must outlive it. Main thread only.
@@ -30,6 +33,7 @@ struct WorkspaceManagers {
   CapturePreviewManager previewManager;
   WindowManagementManager windowManager;
   CaptureSourceCatalog sourceCatalog;
+  SourceOptionsReader sourceOptionsReader;
 };
 
 }  // namespace vorna

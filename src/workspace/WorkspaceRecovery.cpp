@@ -1,6 +1,8 @@
 #include "workspace/WorkspaceRecovery.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace vorna {
 
@@ -21,12 +23,12 @@ std::optional<Uuid> interruptedSegmentID(const WorkspaceAutosaveSnapshot& snapsh
   return open->sourceSegmentID.value_or(open->id);
 }
 
-TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date now) {
-  const RecordingSegment* open = lastOpenSegment(timeline);
-  if (open == nullptr) return timeline;
-  const Uuid openID = open->id;
-  const double cut = std::min(std::max(open->startTime, 0.0), timeline.duration);
+namespace {
 
+// The timeline cut at `cut`, without the open segment `open` or with it closed at the cut.
+TimelineProject cutAtOpenSegment(const TimelineProject& timeline, const RecordingSegment& open, double cut,
+                                 bool keepOpen, Date now) {
+  const Uuid openID = open.id;
   TimelineProject result = timeline;
   result.duration = cut;
   std::erase_if(result.actions, [cut](const TimelineAction& action) { return !(action.timestamp < cut); });
@@ -36,10 +38,39 @@ TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date 
     shape.endTime = shape.endBehavior == ShapeEndBehavior::linkedToTimelineEnd ? cut : std::min(shape.endTime, cut);
   }
   std::erase_if(result.segments, [&](const RecordingSegment& segment) {
-    return segment.id == openID || !(segment.startTime < cut) || !(segment.effectiveEnd(timeline.duration) <= cut);
+    if (segment.id == openID) return !keepOpen;
+    return !(segment.startTime < cut) || !(segment.effectiveEnd(timeline.duration) <= cut);
   });
+  if (keepOpen) {
+    for (RecordingSegment& segment : result.segments) {
+      if (segment.id == openID) segment.endTime = cut;
+    }
+  }
   result.updatedAt = now;
   return result;
+}
+
+}  // namespace
+
+TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date now) {
+  const RecordingSegment* open = lastOpenSegment(timeline);
+  if (open == nullptr) return timeline;
+  const double cut = std::min(std::max(open->startTime, 0.0), timeline.duration);
+  return cutAtOpenSegment(timeline, *open, cut, false, now);
+}
+
+TimelineProject timelineClosingSegment(const TimelineProject& timeline, double mediaLength, Date now) {
+  const RecordingSegment* open = lastOpenSegment(timeline);
+  if (open == nullptr) return timeline;
+  const double end = open->startTime + std::max(mediaLength - open->mediaStartTime, 0.0);
+  return cutAtOpenSegment(timeline, *open, end, true, now);
+}
+
+std::string minutesAndSecondsText(double seconds) {
+  const long long whole = std::isfinite(seconds) ? static_cast<long long>(std::trunc(seconds)) : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+  return text;
 }
 
 RecordingState restoredRecordingState(RecordingState saved, const TimelineProject& restoredTimeline) {
@@ -59,19 +90,25 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
   return saved;
 }
 
-std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount) {
+std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
+                                  std::optional<double> recoveredChunkLength) {
   const std::string count = std::to_string(missingAssetCount);
   const std::string files = missingAssetCount == 1 ? " raw media file was" : " raw media files were";
+  const std::string unavailable =
+      " " + count + files + " unavailable or unfinished. Playback or export may show placeholders for those segments.";
   std::string message;
   if (record.needsRecovery) {
     message = "Vorna found an interrupted autosave for " + record.projectName +
               ". It was restored as a paused/editable session so you can continue without losing timeline work.";
-    if (missingAssetCount >= 1) message += " " + count + files + " unfinished and the interrupted chunk was discarded.";
+    if (recoveredChunkLength) {
+      message += " The interrupted chunk was recovered up to " + minutesAndSecondsText(*recoveredChunkLength) + ".";
+      if (missingAssetCount >= 1) message += unavailable;
+    } else if (missingAssetCount >= 1) {
+      message += " " + count + files + " unfinished and the interrupted chunk was discarded.";
+    }
   } else {
     message = "Vorna loaded " + record.projectName + ", but the autosave package is incomplete.";
-    if (missingAssetCount >= 1)
-      message += " " + count + files +
-                 " unavailable or unfinished. Playback or export may show placeholders for those segments.";
+    if (missingAssetCount >= 1) message += unavailable;
   }
   return message;
 }

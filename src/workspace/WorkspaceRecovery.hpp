@@ -40,6 +40,17 @@ std::optional<Uuid> interruptedSegmentID(const WorkspaceAutosaveSnapshot& snapsh
 // as they are; `updatedAt` becomes `now`. Unchanged without an open segment.
 TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date now);
 
+// The timeline with its last open segment kept and closed where `mediaLength` seconds of its
+// media end (its start plus the media from its media start on; never before its start), and
+// everything from that end on cut as
+// `timelineDiscardingSegment` cuts from a start: the duration becomes the end; actions,
+// highlights and shapes from the end on go and kept shapes end by it; other segments stay when
+// they end at or before it. Unchanged without an open segment.
+TimelineProject timelineClosingSegment(const TimelineProject& timeline, double mediaLength, Date now);
+
+// A length in seconds as the workspace's clocks show it: whole minutes and seconds, "00:10".
+std::string minutesAndSecondsText(double seconds);
+
 // Where a restored workspace rests, by the state it was saved in. A take that was recording
 // comes back paused; a countdown idle. `exporting` and `recovery` can be saved but never
 // resumed (no export runs after a restore, and either state refuses recording, editing and
@@ -48,7 +59,11 @@ TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date 
 RecordingState restoredRecordingState(RecordingState saved, const TimelineProject& restoredTimeline);
 
 // The recovery dialog's message for `record` with `missingAssetCount` unavailable raw media
-// files: one sentence, and a second one when the count is 1 or more.
-std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount);
+// files: one sentence, and a second one when the count is 1 or more. When the interrupted take
+// was kept (`recoveredChunkLength`, seconds, of an interrupted record), the message says how
+// much of it came back instead of saying that it was discarded, and the missing files of
+// other chunks are told as for an incomplete package.
+std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
+                                  std::optional<double> recoveredChunkLength = std::nullopt);
 
 }  // namespace vorna

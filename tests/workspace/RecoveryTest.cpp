@@ -155,6 +155,9 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   EXPECT_EQ(model->timeline().shapeClips[1].endTime, 12.0);
   EXPECT_EQ(model->rawAssets(), RawRecordingAssets{kept});
   EXPECT_EQ(model->audioAssets(), AudioRecordingAssets{keptAudio});
+  // A file of the take is missing, so the take goes, and its file that plays goes with it.
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / kept.relativePath));
   EXPECT_EQ(model->playbackTime(), 12.0);
   EXPECT_EQ(model->elapsedTime(), 12.0);
   EXPECT_EQ(model->compositionState().source1Zoom, kZoomedIn);
@@ -183,6 +186,46 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   EXPECT_EQ(model->rawAssets(), RawRecordingAssets{kept});  // the kept take plays
   EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
   EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);  // nothing written
+}
+
+TEST_F(RecoveryTest, AnInterruptedTakeWhoseFilesPlayIsKeptUpToTheShortestOfThem) {
+  const Uuid first = Uuid::random(), open = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 5.0;  // saved a moment before the files stopped growing: the files decide
+  t.segments = {{first, std::nullopt, 0, 2.0, 0}, {open, std::nullopt, 2.0, std::nullopt, 0}};
+  t.actions = {{Uuid::random(), 2.0, TimelineActionType::zoom(SourceID::source1, kZoomedIn)},
+               {Uuid::random(), 3.4, TimelineActionType::visibility(SourceID::source2, false)},
+               {Uuid::random(), 4.0, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)}};
+  t.highlights = {{Uuid::random(), 3.0}, {Uuid::random(), 4.5}};
+  WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+  // The first take's file is missing; the open take's two files play 2.4 s and 1.6 s.
+  s.rawAssets = {raw(SourceID::source1, first, "Assets/first-source1.mp4"),
+                 raw(SourceID::source1, open, video("open-source1.mp4", 2.4)),
+                 raw(SourceID::source2, open, video("open-source2.mp4", 1.6))};
+  save(s);
+
+  auto model = makeModel();
+  ASSERT_EQ(model->timeline().segments.size(), 2u);
+  const RecordingSegment& kept = model->timeline().segments[1];
+  EXPECT_EQ(kept.id, open);
+  EXPECT_EQ(kept.startTime, 2.0);
+  ASSERT_TRUE(kept.endTime);
+  EXPECT_NEAR(*kept.endTime, 3.6, 1.0 / 25);
+  EXPECT_EQ(model->timeline().duration, *kept.endTime);
+  ASSERT_EQ(model->timeline().actions.size(), 2u) << "the actions after the kept end are cut";
+  EXPECT_EQ(model->timeline().actions[1].timestamp, 3.4);
+  ASSERT_EQ(model->timeline().highlights.size(), 1u);
+  EXPECT_EQ(model->rawAssets(), s.rawAssets);
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_EQ(model->playbackTime(), *kept.endTime);
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_EQ(model->recoveryDialogMessage(),
+            "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+            "continue without losing timeline work. The interrupted chunk was recovered up to 00:01. 1 raw media "
+            "file was unavailable or unfinished. Playback or export may show placeholders for those segments.");
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
 }
 
 TEST_F(RecoveryTest, TheRestoredStateFollowsTheSavedOne) {
@@ -442,6 +485,7 @@ TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
     bool needsRecovery;
     int count;
     const char* message;
+    std::optional<double> recovered = std::nullopt;
   } cases[] = {
       {true, 0,
        "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
@@ -454,10 +498,20 @@ TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
       {false, 12,
        "Vorna loaded Demo, but the autosave package is incomplete. 12 raw media files were unavailable or "
        "unfinished. Playback or export may show placeholders for those segments."},
+      // The interrupted chunk kept, in whole minutes and seconds; other chunks' files missing.
+      {true, 0,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. The interrupted chunk was recovered up to 00:10.",
+       10.24},
+      {true, 2,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. The interrupted chunk was recovered up to 01:15. 2 raw media files "
+       "were unavailable or unfinished. Playback or export may show placeholders for those segments.",
+       75.99},
   };
   for (const auto& c : cases) {
     record.needsRecovery = c.needsRecovery;
-    EXPECT_EQ(recoveryDialogMessage(record, c.count), c.message);
+    EXPECT_EQ(recoveryDialogMessage(record, c.count, c.recovered), c.message) << c.message;
   }
 }
 
@@ -485,6 +539,38 @@ TEST(TimelineDiscardingSegmentTest, CutsAtTheLastOpenSegmentHeldWithinTheDuratio
   EXPECT_EQ(cut.segments[2].id, spanning);
   EXPECT_EQ(cut.segmentGroups, t.segmentGroups);
   EXPECT_EQ(cut.updatedAt, Date(5));
+}
+
+TEST(TimelineClosingSegmentTest, ClosesTheOpenSegmentWhereItsMediaEndsAndCutsWhatFollows) {
+  const Uuid earlier = Uuid::random(), open = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 9;
+  // A piece of the open take that plays its media from 0.5 s on.
+  t.segments = {{earlier, std::nullopt, 0, 4.0, 0}, {open, std::nullopt, 4.0, std::nullopt, 0.5}};
+  t.actions = {{Uuid::random(), 1.0, TimelineActionType::zoom(SourceID::source1, kZoomedIn)},
+               {Uuid::random(), 6.5, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)}};
+  ShapeClip fixed, linked;
+  fixed.id = Uuid::random(), fixed.startTime = 5, fixed.endTime = 8;
+  linked.id = Uuid::random(), linked.startTime = 1, linked.endTime = 2;
+  linked.endBehavior = ShapeEndBehavior::linkedToTimelineEnd;
+  t.shapeClips = {fixed, linked};
+  t.segmentGroups = {{Uuid::random(), {earlier, open}}};
+
+  const TimelineProject closed = timelineClosingSegment(t, 3.0, Date(7));  // 2.5 s of media from 0.5 s
+  EXPECT_EQ(closed.duration, 6.5);
+  ASSERT_EQ(closed.segments.size(), 2u);
+  EXPECT_EQ(closed.segments[1].id, open);
+  EXPECT_EQ(closed.segments[1].endTime, 6.5);
+  EXPECT_EQ(closed.segments[1].mediaStartTime, 0.5);
+  ASSERT_EQ(closed.actions.size(), 1u) << "an action at the end is cut, as at a discarded start";
+  ASSERT_EQ(closed.shapeClips.size(), 2u);
+  EXPECT_EQ(closed.shapeClips[0].endTime, 6.5);
+  EXPECT_EQ(closed.shapeClips[1].endTime, 6.5);
+  EXPECT_EQ(closed.segmentGroups, t.segmentGroups);
+  EXPECT_EQ(closed.updatedAt, Date(7));
+  // No media at all still leaves the segment's start in place; no open segment, no change.
+  EXPECT_EQ(timelineClosingSegment(t, 0.2, Date(7)).segments[1].endTime, 4.0);
+  EXPECT_EQ(timelineClosingSegment(closed, 1.0, Date(8)), closed);
 }
 
 }  // namespace

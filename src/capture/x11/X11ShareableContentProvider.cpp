@@ -13,6 +13,7 @@ X11ShareableContentProvider::X11ShareableContentProvider(std::optional<std::stri
 X11ShareableContentProvider::~X11ShareableContentProvider() = default;
 
 std::optional<ShareableContent> X11ShareableContentProvider::currentContent() {
+  std::lock_guard held(lock_);
   if (connection_ && !connection_->isUsable()) connection_.reset();
   if (!connection_) connection_ = XcbConnection::open(displayName_);
   if (!connection_) return std::nullopt;

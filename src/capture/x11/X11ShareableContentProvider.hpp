@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,9 @@ class XcbConnection;
 // the process is unknown. Dialogs and ordinary windows are layer 0; utility windows, toolbars
 // and splash screens float above (layer 3).
 //
-// Keeps one connection open between calls and opens a new one when it broke. Main thread only.
+// Keeps one connection open between calls and opens a new one when it broke. Any thread: the
+// calls are serialised (the recorders and previewers ask on the main thread, the source lists
+// are read on a thread of their own).
 class X11ShareableContentProvider final : public ShareableContentProvider {
  public:
   // `displayName`: the X display to read (nothing: the DISPLAY of the environment).
@@ -33,7 +36,8 @@ class X11ShareableContentProvider final : public ShareableContentProvider {
 
  private:
   std::optional<std::string> displayName_;
-  std::unique_ptr<XcbConnection> connection_;
+  std::mutex lock_;
+  std::unique_ptr<XcbConnection> connection_;  // guarded by lock_
 };
 
 }  // namespace vorna::x11
