@@ -46,8 +46,9 @@ class CaptureServices {
   };
 
   // This desktop: the Linux permission checks, V4L2 cameras, the PulseAudio server of the
-  // environment, the X server of DISPLAY and the screens of the running Qt application. Opens
-  // no device or connection until one is used.
+  // environment, the screens of the running Qt application, and displays and windows through
+  // the X server of DISPLAY or, on a Wayland session, through the desktop's screen cast
+  // portal (chosen once, here). Opens no device or connection until one is used.
   static Platform linuxPlatform();
 
   // Throws std::invalid_argument when a piece is missing.
