@@ -78,6 +78,7 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
     platform.shareableContent = std::make_unique<portal::PortalContent>(sources);
     platform.screenStreams = std::make_unique<portal::PortalStreams>(sources);
     platform.windows = std::make_unique<portal::PortalWindowControl>();
+    platform.screenChooser = sources;
     return platform;
   }
   platform.shareableContent = std::make_unique<x11::X11ShareableContentProvider>();
@@ -102,7 +103,8 @@ CaptureServices::~CaptureServices() = default;
 CaptureSourceCatalog CaptureServices::makeSourceCatalog() {
   return CaptureSourceCatalog(std::make_unique<BorrowedContent>(*platform_.shareableContent),
                               std::make_unique<BorrowedCameras>(*platform_.cameraDevices),
-                              std::make_unique<BorrowedMicrophones>(*platform_.microphoneDevices));
+                              std::make_unique<BorrowedMicrophones>(*platform_.microphoneDevices),
+                              platform_.screenChooser.get());
 }
 
 }  // namespace vorna

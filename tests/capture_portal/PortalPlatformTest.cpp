@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <algorithm>
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureServices.hpp"
@@ -25,6 +26,56 @@ TEST(PortalPlatformTest, AWaylandSessionCapturesThroughThePortalAndStagesNoWindo
   ASSERT_TRUE(content.has_value());
   EXPECT_TRUE(content->displays.empty());
   EXPECT_TRUE(content->windows.empty());
+}
+
+// The pickers offer one entry per kind; picking one shares the source the user chooses in the
+// desktop's dialog, which the listing then holds; closing the dialog chooses nothing.
+TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
+  test::TestScreenCastDesktop desktop;
+  ASSERT_TRUE(desktop.reachable());
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  CaptureServices services(CaptureServices::linuxPlatform());
+  qunsetenv("XDG_SESSION_TYPE");
+  CaptureSourceCatalog catalog = services.makeSourceCatalog();
+  ScreenSourceChooser* chooser = catalog.screenSourceChooser();
+  ASSERT_NE(chooser, nullptr);
+
+  const std::vector<CaptureSourceOption> entries = catalog.screenSourceOptions();
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_EQ(entries[0].displayName, "Choose a Display…");
+  EXPECT_EQ(entries[0].kind, SourceKind::displayCapture);
+  EXPECT_EQ(entries[1].displayName, "Choose a Window…");
+  EXPECT_EQ(entries[1].kind, SourceKind::windowCapture);
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(chooser->isChooserOption(entry));
+    EXPECT_FALSE(entry.displayID || entry.windowID);
+  }
+
+  struct Case {
+    const char* what;
+    std::size_t entry;
+    const char* name;
+  };
+  const Case cases[] = {{"a display", 0, "Display"}, {"a window", 1, "Window"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScreenSourceChoice choice =
+        QCoro::waitFor(chooser->choose(entries[c.entry], std::string("picker-") + c.what));
+    ASSERT_EQ(choice.outcome, ScreenSourceChoice::Outcome::chosen) << choice.failure;
+    ASSERT_TRUE(choice.option.has_value());
+    EXPECT_EQ(choice.option->kind, entries[c.entry].kind);
+    EXPECT_EQ(choice.option->displayName, c.name);
+    EXPECT_FALSE(chooser->isChooserOption(*choice.option));
+    const auto listed = catalog.screenSourceOptions();
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [&](const CaptureSourceOption& option) { return option.id == choice.option->id; }));
+  }
+
+  desktop.answerDialogWith(QStringLiteral("cancel"));
+  const ScreenSourceChoice cancelled = QCoro::waitFor(chooser->choose(entries[0], "picker-cancelled"));
+  EXPECT_EQ(cancelled.outcome, ScreenSourceChoice::Outcome::cancelled);
+  EXPECT_FALSE(cancelled.option.has_value());
+  EXPECT_TRUE(cancelled.failure.empty());
 }
 
 TEST(PortalPlatformTest, ScreenAccessIsRefusedWhereNoPortalAnswers) {

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 
+#include "capture/CaptureSourceCatalog.hpp"
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
 
@@ -53,7 +54,54 @@ void PortalRestoreTokens::setToken(const std::string& sourceKey, const std::opti
   }
 }
 
-PortalScreenSources::PortalScreenSources(QDBusConnection bus) : bus_(std::move(bus)) {}
+constexpr const char* kChooseDisplayID = "portal-choose-display";
+constexpr const char* kChooseWindowID = "portal-choose-window";
+
+PortalScreenSources::PortalScreenSources(QDBusConnection bus) : bus_(std::move(bus)) {
+  QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) { offer_ = offered; });
+}
+
+std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
+  std::vector<CaptureSourceOption> options;
+  if (!offer_ || offer_->displays) {
+    CaptureSourceOption display;
+    display.id = kChooseDisplayID;
+    display.kind = SourceKind::displayCapture;
+    display.displayName = "Choose a Display…";
+    options.push_back(display);
+  }
+  if (!offer_ || offer_->windows) {
+    CaptureSourceOption window;
+    window.id = kChooseWindowID;
+    window.kind = SourceKind::windowCapture;
+    window.displayName = "Choose a Window…";
+    options.push_back(window);
+  }
+  return options;
+}
+
+bool PortalScreenSources::isChooserOption(const CaptureSourceOption& option) const {
+  return option.id == kChooseDisplayID || option.id == kChooseWindowID;
+}
+
+QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption chooserOption, std::string sourceKey) {
+  const PortalSourceKind kind =
+      chooserOption.kind == SourceKind::windowCapture ? PortalSourceKind::window : PortalSourceKind::display;
+  const PortalChoice chosen = co_await choose(kind, std::move(sourceKey));
+  ScreenSourceChoice choice;
+  choice.failure = chosen.failure.toStdString();
+  if (chosen.outcome == PortalOutcome::cancelled) choice.outcome = ScreenSourceChoice::Outcome::cancelled;
+  if (chosen.display) {
+    choice.outcome = ScreenSourceChoice::Outcome::chosen;
+    choice.option = CaptureSourceCatalog::displayOption(*chosen.display, 1);
+    choice.option->displayName = "Display";
+  }
+  if (chosen.window) {
+    choice.outcome = ScreenSourceChoice::Outcome::chosen;
+    choice.option = CaptureSourceCatalog::windowOption(*chosen.window);
+  }
+  co_return choice;
+}
 
 PortalScreenSources::~PortalScreenSources() = default;
 

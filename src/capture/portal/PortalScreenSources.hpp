@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture/ScreenCaptureStream.hpp"
+#include "capture/ScreenSourceChooser.hpp"
 #include "capture/ShareableContent.hpp"
 #include "capture/portal/PortalScreenCastSession.hpp"
 
@@ -40,8 +41,12 @@ struct PortalChoice {
 // shareable content; a stream started on one reads its PipeWire node.
 //
 // Main thread only; must outlive the streams it started.
-class PortalScreenSources final : public QObject, public ShareableContentProvider, public ScreenCaptureStreamFactory {
+class PortalScreenSources final : public QObject,
+                                  public ShareableContentProvider,
+                                  public ScreenCaptureStreamFactory,
+                                  public ScreenSourceChooser {
  public:
+  // Asks the portal what it offers, without waiting for the answer.
   explicit PortalScreenSources(QDBusConnection bus);
   ~PortalScreenSources() override;
 
@@ -51,6 +56,10 @@ class PortalScreenSources final : public QObject, public ShareableContentProvide
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
   // key still restores it, else through the desktop's dialog. The new token is kept.
   QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
+
+  std::vector<CaptureSourceOption> chooserOptions() const override;
+  bool isChooserOption(const CaptureSourceOption& option) const override;
+  QCoro::Task<ScreenSourceChoice> choose(CaptureSourceOption chooserOption, std::string sourceKey) override;
 
   // The sources shared now.
   std::optional<ShareableContent> currentContent() override;
@@ -68,6 +77,7 @@ class PortalScreenSources final : public QObject, public ShareableContentProvide
 
   QDBusConnection bus_;
   PortalRestoreTokens tokens_;
+  std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered
   std::uint32_t nextID_ = 1;
   std::map<std::uint32_t, Shared> shared_;  // by identifier
 };
