@@ -74,7 +74,7 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     auto sources = std::make_shared<portal::PortalScreenSources>(bus);
     platform.permissions =
-        std::make_unique<portal::PortalCapturePermissionService>(std::move(platform.permissions), bus);
+        std::make_unique<portal::PortalCapturePermissionService>(std::move(platform.permissions), bus, sources);
     platform.shareableContent = std::make_unique<portal::PortalContent>(sources);
     platform.screenStreams = std::make_unique<portal::PortalStreams>(sources);
     platform.windows = std::make_unique<portal::PortalWindowControl>();

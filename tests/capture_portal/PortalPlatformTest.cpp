@@ -76,6 +76,10 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
   EXPECT_EQ(cancelled.outcome, ScreenSourceChoice::Outcome::cancelled);
   EXPECT_FALSE(cancelled.option.has_value());
   EXPECT_TRUE(cancelled.failure.empty());
+  // Closing the dialog is refusing screen capture, until the user asks again.
+  EXPECT_FALSE(services.permissionService().screenCaptureAccessGranted());
+  EXPECT_TRUE(services.permissionService().requestScreenCaptureAccess());
+  EXPECT_TRUE(services.permissionService().screenCaptureAccessGranted());
 }
 
 TEST(PortalPlatformTest, ScreenAccessIsRefusedWhereNoPortalAnswers) {

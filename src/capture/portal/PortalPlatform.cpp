@@ -5,6 +5,16 @@
 namespace vorna::portal {
 
 bool PortalCapturePermissionService::screenCaptureAccessGranted() {
+  if (sources_ && sources_->lastDialogCancelled()) return false;
+  return portalAnswers();
+}
+
+bool PortalCapturePermissionService::requestScreenCaptureAccess() {
+  if (sources_) sources_->forgetCancelledDialog();
+  return portalAnswers();
+}
+
+bool PortalCapturePermissionService::portalAnswers() {
   QDBusConnectionInterface* busInterface = bus_.interface();
   if (busInterface == nullptr) return false;
   const QString service = QStringLiteral("org.freedesktop.portal.Desktop");

@@ -12,22 +12,28 @@
 namespace vorna::portal {
 
 // Screen capture permission on a Wayland desktop: the desktop asks the user itself, source by
-// source, so access is there whenever a screen cast portal answers on the session bus. Cameras
+// source, so access is there whenever a screen cast portal answers on the session bus, and
+// refused once the user closed its dialog without choosing, until they choose again. Cameras
 // and microphones are answered by `inner`, as on X11.
 class PortalCapturePermissionService final : public CapturePermissionService {
  public:
-  PortalCapturePermissionService(std::unique_ptr<CapturePermissionService> inner, QDBusConnection bus)
-      : inner_(std::move(inner)), bus_(std::move(bus)) {}
+  PortalCapturePermissionService(std::unique_ptr<CapturePermissionService> inner, QDBusConnection bus,
+                                 std::shared_ptr<PortalScreenSources> sources = nullptr)
+      : inner_(std::move(inner)), bus_(std::move(bus)), sources_(std::move(sources)) {}
 
   CaptureAuthorization cameraAuthorization() override { return inner_->cameraAuthorization(); }
   CaptureAuthorization microphoneAuthorization() override { return inner_->microphoneAuthorization(); }
   // Whether the portal's service runs or can be started on the session bus.
   bool screenCaptureAccessGranted() override;
-  bool requestScreenCaptureAccess() override { return screenCaptureAccessGranted(); }
+  // The next choice asks the user again.
+  bool requestScreenCaptureAccess() override;
 
  private:
+  bool portalAnswers();
+
   std::unique_ptr<CapturePermissionService> inner_;
   QDBusConnection bus_;
+  std::shared_ptr<PortalScreenSources> sources_;
 };
 
 // Window staging on a Wayland desktop: an application may not move or resize other

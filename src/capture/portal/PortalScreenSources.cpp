@@ -111,7 +111,9 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   auto session = std::make_unique<PortalScreenCastSession>(bus_);
   PortalScreenCastResult result = co_await session->open(kind, tokens_.token(sourceKey));
   PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure};
+  if (result.outcome == PortalOutcome::cancelled) lastDialogCancelled_ = true;
   if (result.outcome != PortalOutcome::granted) co_return choice;
+  lastDialogCancelled_ = false;
 
   PortalScreenCastGrant grant = std::move(*result.grant);
   if (grant.restoreToken) tokens_.setToken(sourceKey, grant.restoreToken);

@@ -61,6 +61,11 @@ class PortalScreenSources final : public QObject,
   bool isChooserOption(const CaptureSourceOption& option) const override;
   QCoro::Task<ScreenSourceChoice> choose(CaptureSourceOption chooserOption, std::string sourceKey) override;
 
+  // Whether the user closed the desktop's dialog the last time it was shown, choosing nothing:
+  // screen capture reads as refused until a source is chosen again.
+  bool lastDialogCancelled() const { return lastDialogCancelled_; }
+  void forgetCancelledDialog() { lastDialogCancelled_ = false; }
+
   // The sources shared now.
   std::optional<ShareableContent> currentContent() override;
   // A stream of a shared source. Throws `ScreenCaptureStreamError` with the source's text
@@ -79,6 +84,7 @@ class PortalScreenSources final : public QObject,
   PortalRestoreTokens tokens_;
   std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered
   std::uint32_t nextID_ = 1;
+  bool lastDialogCancelled_ = false;
   std::map<std::uint32_t, Shared> shared_;  // by identifier
 };
 
