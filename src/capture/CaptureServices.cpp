@@ -1,10 +1,13 @@
 #include "capture/CaptureServices.hpp"
 
+#include <QDBusConnection>
 #include <stdexcept>
 
+#include "capture/DesktopSession.hpp"
 #include "capture/LinuxCapturePermissionService.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/QtScreenEnvironment.hpp"
+#include "capture/portal/PortalPlatform.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "capture/pulse/PulseMicrophoneEnumerator.hpp"
 #include "capture/v4l2/V4l2CameraBackend.hpp"
@@ -64,10 +67,23 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
   platform.cameras = std::make_unique<v4l2::V4l2CameraBackend>();
   platform.microphoneDevices = std::make_unique<pulse::PulseMicrophoneEnumerator>();
   platform.microphones = std::make_unique<pulse::PulseMicrophoneBackend>();
+  platform.screens = std::make_unique<QtScreenEnvironment>();
+  if (currentDesktopSessionType() == DesktopSessionType::wayland) {
+    // Displays and windows through the desktop's screen cast portal; cameras and microphones
+    // as on X11.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    auto sources = std::make_shared<portal::PortalScreenSources>(bus);
+    platform.permissions =
+        std::make_unique<portal::PortalCapturePermissionService>(std::move(platform.permissions), bus, sources);
+    platform.shareableContent = std::make_unique<portal::PortalContent>(sources);
+    platform.screenStreams = std::make_unique<portal::PortalStreams>(sources);
+    platform.windows = std::make_unique<portal::PortalWindowControl>();
+    platform.screenChooser = sources;
+    return platform;
+  }
   platform.shareableContent = std::make_unique<x11::X11ShareableContentProvider>();
   platform.screenStreams = std::make_unique<x11::X11ScreenCaptureStreamFactory>();
   platform.windows = std::make_unique<x11::X11WindowControl>();
-  platform.screens = std::make_unique<QtScreenEnvironment>();
   return platform;
 }
 
@@ -87,7 +103,8 @@ CaptureServices::~CaptureServices() = default;
 CaptureSourceCatalog CaptureServices::makeSourceCatalog() {
   return CaptureSourceCatalog(std::make_unique<BorrowedContent>(*platform_.shareableContent),
                               std::make_unique<BorrowedCameras>(*platform_.cameraDevices),
-                              std::make_unique<BorrowedMicrophones>(*platform_.microphoneDevices));
+                              std::make_unique<BorrowedMicrophones>(*platform_.microphoneDevices),
+                              platform_.screenChooser.get());
 }
 
 }  // namespace vorna

@@ -14,6 +14,7 @@
 #include "capture/PrivacySettingsPanes.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenEnvironment.hpp"
+#include "capture/ScreenSourceChooser.hpp"
 #include "capture/ShareableContent.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/SourcePreviewerFactory.hpp"
@@ -43,11 +44,14 @@ class CaptureServices {
     std::unique_ptr<ScreenCaptureStreamFactory> screenStreams;
     std::unique_ptr<WindowControlService> windows;
     std::unique_ptr<ScreenEnvironment> screens;
+    // Where the desktop's own dialog picks displays and windows (a Wayland session); else none.
+    std::shared_ptr<ScreenSourceChooser> screenChooser = nullptr;
   };
 
   // This desktop: the Linux permission checks, V4L2 cameras, the PulseAudio server of the
-  // environment, the X server of DISPLAY and the screens of the running Qt application. Opens
-  // no device or connection until one is used.
+  // environment, the screens of the running Qt application, and displays and windows through
+  // the X server of DISPLAY or, on a Wayland session, through the desktop's screen cast
+  // portal (chosen once, here). Opens no device or connection until one is used.
   static Platform linuxPlatform();
 
   // Throws std::invalid_argument when a piece is missing.

@@ -54,8 +54,12 @@ std::string bundleIdentifierOf(const ShareableWindow& window) {
 
 CaptureSourceCatalog::CaptureSourceCatalog(std::unique_ptr<ShareableContentProvider> screens,
                                            std::unique_ptr<CameraDeviceEnumerator> cameras,
-                                           std::unique_ptr<MicrophoneEnumerator> microphones)
-    : screens_(std::move(screens)), cameras_(std::move(cameras)), microphones_(std::move(microphones)) {}
+                                           std::unique_ptr<MicrophoneEnumerator> microphones,
+                                           ScreenSourceChooser* chooser)
+    : screens_(std::move(screens)),
+      cameras_(std::move(cameras)),
+      microphones_(std::move(microphones)),
+      chooser_(chooser) {}
 
 CaptureSourceCatalog CaptureSourceCatalog::systemCatalog() {
   return CaptureSourceCatalog(std::make_unique<x11::X11ShareableContentProvider>(),
@@ -66,7 +70,12 @@ CaptureSourceCatalog CaptureSourceCatalog::systemCatalog() {
 std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions() const {
   const auto content = shareableContent();
   if (!content) return {};
-  return screenSourceOptions(*content, static_cast<std::int32_t>(::getpid()));
+  std::vector<CaptureSourceOption> options = screenSourceOptions(*content, static_cast<std::int32_t>(::getpid()));
+  if (chooser_ != nullptr) {
+    std::vector<CaptureSourceOption> entries = chooser_->chooserOptions();
+    options.insert(options.end(), entries.begin(), entries.end());
+  }
+  return options;
 }
 
 std::vector<CaptureSourceOption> CaptureSourceCatalog::cameraSourceOptions() const {

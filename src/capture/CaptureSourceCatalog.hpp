@@ -9,6 +9,7 @@
 
 #include "capture/CameraDevice.hpp"
 #include "capture/MicrophoneDevice.hpp"
+#include "capture/ScreenSourceChooser.hpp"
 #include "capture/ShareableContent.hpp"
 #include "document/AudioInputDefinition.hpp"
 #include "document/CaptureSourceOption.hpp"
@@ -26,18 +27,23 @@ namespace vorna {
 // lookup, usable on any shareable content.
 class CaptureSourceCatalog {
  public:
+  // `chooser`: where the desktop's own dialog picks displays and windows (a Wayland session),
+  // else nothing; it must outlive the catalogue.
   CaptureSourceCatalog(std::unique_ptr<ShareableContentProvider> screens,
                        std::unique_ptr<CameraDeviceEnumerator> cameras,
-                       std::unique_ptr<MicrophoneEnumerator> microphones);
+                       std::unique_ptr<MicrophoneEnumerator> microphones, ScreenSourceChooser* chooser = nullptr);
 
   // The catalogue on this machine's X server, V4L2 cameras and PulseAudio server.
   static CaptureSourceCatalog systemCatalog();
 
-  // All displays, then the capturable windows of other processes; empty when the display
-  // server cannot be reached. Never fails.
+  // All displays, then the capturable windows of other processes, then the chooser's entries
+  // ("Choose a Display…", "Choose a Window…") where the desktop picks them; empty when the
+  // display server cannot be reached. Never fails.
   std::vector<CaptureSourceOption> screenSourceOptions() const;
   std::vector<CaptureSourceOption> cameraSourceOptions() const;
   std::vector<AudioInputDefinition> audioInputOptions() const;
+  // Nothing where the platform lists its sources itself.
+  ScreenSourceChooser* screenSourceChooser() const { return chooser_; }
   // The content that `findShareableWindow` searches, or nothing when it cannot be had.
   std::optional<ShareableContent> shareableContent() const;
 
@@ -75,6 +81,7 @@ class CaptureSourceCatalog {
   std::unique_ptr<ShareableContentProvider> screens_;
   std::unique_ptr<CameraDeviceEnumerator> cameras_;
   std::unique_ptr<MicrophoneEnumerator> microphones_;
+  ScreenSourceChooser* chooser_ = nullptr;
 };
 
 }  // namespace vorna

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/ScreenContentPlacement.hpp"
 #include "capture/x11/CursorBlend.hpp"
 #include "media/MediaClock.hpp"
 
@@ -16,51 +17,14 @@ namespace {
 
 constexpr const char* kUnreachable = "The display server cannot be reached.";
 constexpr const char* kConnectionLost = "The connection to the display server was lost.";
-constexpr const char* kWindowClosed = "The window was closed.";
+constexpr const char* kWindowClosed = kScreenWindowClosedText;
 constexpr const char* kWindowHidden = "The window was hidden.";
 constexpr const char* kWindowUnavailable = "The window is no longer available.";
-constexpr const char* kDisplayUnavailable = "The display is no longer available.";
+constexpr const char* kDisplayUnavailable = kScreenDisplayUnavailableText;
 
 bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
   return data != nullptr && data->present != 0;
-}
-
-// Copies (or, when it does not fit, scales down with aspect fit) `image` into the top-left
-// corner of `frame`, makes it opaque and paints the rest black. Returns the pixel size the
-// content took.
-std::pair<int, int> placeContent(const std::uint8_t* source, int width, int height, VideoFrame& frame) {
-  const int frameWidth = frame.width();
-  const int frameHeight = frame.height();
-  int placedWidth = width;
-  int placedHeight = height;
-  if (width > frameWidth || height > frameHeight) {
-    const double factor = std::min(static_cast<double>(frameWidth) / width, static_cast<double>(frameHeight) / height);
-    placedWidth = std::clamp(static_cast<int>(width * factor), 1, frameWidth);
-    placedHeight = std::clamp(static_cast<int>(height * factor), 1, frameHeight);
-  }
-  std::uint8_t* out = frame.plane(0);
-  const int stride = frame.stride(0);
-  const std::size_t sourceStride = static_cast<std::size_t>(width) * 4;
-  for (int y = 0; y < frameHeight; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * stride);
-    if (y >= placedHeight) {
-      std::fill(row, row + frameWidth, 0xff000000U);
-      continue;
-    }
-    const int sourceY =
-        placedHeight == height ? y : static_cast<int>(static_cast<std::int64_t>(y) * height / placedHeight);
-    const auto* in = reinterpret_cast<const std::uint32_t*>(source + sourceY * sourceStride);
-    if (placedWidth == width) {
-      for (int x = 0; x < placedWidth; ++x) row[x] = in[x] | 0xff000000U;
-    } else {
-      for (int x = 0; x < placedWidth; ++x) {
-        row[x] = in[static_cast<std::int64_t>(x) * width / placedWidth] | 0xff000000U;
-      }
-    }
-    std::fill(row + placedWidth, row + frameWidth, 0xff000000U);
-  }
-  return {placedWidth, placedHeight};
 }
 
 }  // namespace
@@ -312,7 +276,8 @@ ScreenGrabber::Result ScreenGrabber::grab(FrameBufferPool& pool, const ScreenStr
   ScreenFrame frame;
   frame.image = std::move(*buffer);
   frame.image.setTimestamp(timestamp);
-  const auto [placedWidth, placedHeight] = placeContent(image.data, width, height, frame.image);
+  const auto [placedWidth, placedHeight] = placeScreenContent(
+      image.data, width, height, static_cast<std::size_t>(width) * 4, CapturedPixelOrder::bgrx, frame.image);
   frame.info.status = ScreenFrameStatus::complete;
   frame.info.scaleFactor = 1.0;
   frame.info.contentRect = Rect(0, 0, placedWidth, placedHeight);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "media/VideoFrame.hpp"
+
+namespace vorna {
+
+// The order of the colour bytes of a captured 32-bit pixel in memory; the fourth byte is
+// padding or alpha and is ignored (captured content is opaque).
+enum class CapturedPixelOrder { bgrx, rgbx };
+
+// Copies (or, when it does not fit, scales down with aspect fit) the captured picture into
+// the top-left corner of the BGRA `frame`, makes it opaque and paints the rest black. Returns
+// the pixel size the content took.
+std::pair<int, int> placeScreenContent(const std::uint8_t* source, int width, int height, std::size_t sourceStride,
+                                       CapturedPixelOrder order, VideoFrame& frame);
+
+// What a screen stream says when its source goes away.
+inline constexpr const char* kScreenWindowClosedText = "The window was closed.";
+inline constexpr const char* kScreenDisplayUnavailableText = "The display is no longer available.";
+
+}  // namespace vorna

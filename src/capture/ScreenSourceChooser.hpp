@@ -1,0 +1,38 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/CaptureSourceOption.hpp"
+
+namespace vorna {
+
+// What the user did in the desktop's own dialog.
+struct ScreenSourceChoice {
+  enum class Outcome { chosen, cancelled, failed };
+  Outcome outcome = Outcome::failed;
+  std::optional<CaptureSourceOption> option;  // chosen: the source, as the catalogue lists it
+  std::string failure;                        // failed: the text for the user
+};
+
+// Displays and windows that the desktop lets the user pick in a dialog of its own before they
+// can be captured (a Wayland session): the pickers show one entry per kind the desktop offers,
+// and picking one opens the dialog. Platforms that list their sources themselves have none.
+// Main thread only.
+class ScreenSourceChooser {
+ public:
+  virtual ~ScreenSourceChooser() = default;
+
+  // "Choose a Display…" and "Choose a Window…", for the kinds the desktop offers (both until
+  // it has said). Options with no display or window identifier.
+  virtual std::vector<CaptureSourceOption> chooserOptions() const = 0;
+  virtual bool isChooserOption(const CaptureSourceOption& option) const = 0;
+  // Opens the dialog for `chooserOption`'s kind, unless the choice kept for `sourceKey`
+  // restores the source without asking.
+  virtual QCoro::Task<ScreenSourceChoice> choose(CaptureSourceOption chooserOption, std::string sourceKey) = 0;
+};
+
+}  // namespace vorna

@@ -1,0 +1,35 @@
+#include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+
+#include <utility>
+
+#include "capture/pipewire/PipeWireVideoReader.hpp"
+
+namespace vorna::pipewire {
+
+PipeWireScreenCaptureStream::PipeWireScreenCaptureStream(int pipeWireFd, std::uint32_t nodeId,
+                                                         const ScreenContentFilter& filter,
+                                                         const ScreenStreamConfiguration& configuration,
+                                                         ScreenStreamHandlers handlers)
+    : reader_(
+          std::make_unique<PipeWireVideoReader>(pipeWireFd, nodeId, filter.kind, configuration, std::move(handlers))) {
+  thread_ = std::jthread([this](std::stop_token stopToken) { run(std::move(stopToken)); });
+}
+
+PipeWireScreenCaptureStream::~PipeWireScreenCaptureStream() { stop(); }
+
+void PipeWireScreenCaptureStream::update(const ScreenContentFilter&, const ScreenStreamConfiguration& configuration) {
+  reader_->setConfiguration(configuration);
+}
+
+void PipeWireScreenCaptureStream::stop() {
+  if (!thread_.joinable()) return;
+  thread_.request_stop();
+  reader_->wake();
+  thread_.join();
+}
+
+std::int64_t PipeWireScreenCaptureStream::droppedFrameCount() const { return reader_->droppedCount(); }
+
+void PipeWireScreenCaptureStream::run(std::stop_token stopToken) { reader_->run(stopToken); }
+
+}  // namespace vorna::pipewire

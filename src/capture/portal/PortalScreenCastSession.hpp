@@ -1,0 +1,78 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace vorna::portal {
+
+enum class PortalSourceKind { display, window };
+
+// What the desktop's screen cast portal offers.
+struct PortalScreenCastOffer {
+  bool displays = false;
+  bool windows = false;
+  bool embeddedCursor = false;  // the pointer can be drawn into the frames
+};
+
+// The stream the user agreed to share, and the PipeWire remote that reaches it.
+struct PortalScreenCastGrant {
+  std::uint32_t nodeId = 0;
+  PortalSourceKind kind = PortalSourceKind::display;
+  int width = 0;  // the source's size when the desktop tells it, else 0
+  int height = 0;
+  QDBusUnixFileDescriptor pipeWire;
+  // Given back on the next start, lets the desktop share the same source without asking.
+  std::optional<QString> restoreToken;
+};
+
+enum class PortalOutcome { granted, cancelled, failed };
+
+struct PortalScreenCastResult {
+  PortalOutcome outcome = PortalOutcome::failed;
+  std::optional<PortalScreenCastGrant> grant;  // granted only
+  QString failure;                             // failed only: the text for the user
+};
+
+// One screen cast session of the desktop portal (org.freedesktop.portal.ScreenCast):
+// CreateSession, SelectSources (one source of one kind, the pointer embedded where offered,
+// remembered until revoked), Start (the desktop's own dialog, unless a restore token lets it
+// share the source chosen before), OpenPipeWireRemote. Every call is asynchronous; nothing
+// blocks the main thread.
+//
+// Main thread only. The session must outlive an `open` in progress. Destroying it closes the
+// portal session, which ends its streams.
+class PortalScreenCastSession : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PortalScreenCastSession(QDBusConnection bus);
+  ~PortalScreenCastSession() override;
+
+  // What the portal of `bus` offers; nothing offered when there is no screen cast portal.
+  static QCoro::Task<PortalScreenCastOffer> offer(QDBusConnection bus);
+
+  // Asks for one source of `kind`; call once per session. A user who closes the dialog
+  // without choosing gives `cancelled`; a stale or unknown token makes the desktop ask.
+  QCoro::Task<PortalScreenCastResult> open(PortalSourceKind kind, std::optional<QString> restoreToken);
+
+ signals:
+  // The desktop ended the session (the user stopped sharing). Not emitted by the destructor.
+  void closed();
+
+ private slots:
+  void handleClosed();
+
+ private:
+  QCoro::Task<PortalScreenCastResult> fail(const QString& text);
+
+  QDBusConnection bus_;
+  QString sessionPath_;
+};
+
+}  // namespace vorna::portal

@@ -1,0 +1,151 @@
+#include "capture/portal/PortalScreenSources.hpp"
+
+#include <unistd.h>
+
+#include <QSettings>
+
+#include "capture/CaptureSourceCatalog.hpp"
+#include "capture/ScreenContentPlacement.hpp"
+#include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+
+namespace vorna::portal {
+
+namespace {
+
+const QString kTokenGroup = QStringLiteral("ScreenSharingRestoreTokens");
+
+QString settingsKey(const std::string& sourceKey) {
+  // QSettings keys treat slashes as groups; the key is kept whole.
+  return QString::fromUtf8(QByteArray::fromStdString(sourceKey).toHex());
+}
+
+// A shared source as the content lists it. Windows are named by their kind: the portal gives
+// no title.
+void describe(std::uint32_t id, const PortalScreenCastGrant& grant, ShareableContent& content) {
+  const Rect frame(0, 0, grant.width, grant.height);
+  if (grant.kind == PortalSourceKind::display) {
+    content.displays.push_back(ShareableDisplay{id, frame});
+    return;
+  }
+  ShareableWindow window;
+  window.windowID = id;
+  window.title = "Window";
+  window.frame = frame;
+  window.isOnScreen = true;
+  content.windows.push_back(window);
+}
+
+}  // namespace
+
+std::optional<QString> PortalRestoreTokens::token(const std::string& sourceKey) const {
+  QSettings settings;
+  const QString value = settings.value(kTokenGroup + QLatin1Char('/') + settingsKey(sourceKey)).toString();
+  if (value.isEmpty()) return std::nullopt;
+  return value;
+}
+
+void PortalRestoreTokens::setToken(const std::string& sourceKey, const std::optional<QString>& token) {
+  QSettings settings;
+  const QString key = kTokenGroup + QLatin1Char('/') + settingsKey(sourceKey);
+  if (token) {
+    settings.setValue(key, *token);
+  } else {
+    settings.remove(key);
+  }
+}
+
+constexpr const char* kChooseDisplayID = "portal-choose-display";
+constexpr const char* kChooseWindowID = "portal-choose-window";
+
+PortalScreenSources::PortalScreenSources(QDBusConnection bus) : bus_(std::move(bus)) {
+  QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) { offer_ = offered; });
+}
+
+std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
+  std::vector<CaptureSourceOption> options;
+  if (!offer_ || offer_->displays) {
+    CaptureSourceOption display;
+    display.id = kChooseDisplayID;
+    display.kind = SourceKind::displayCapture;
+    display.displayName = "Choose a Display…";
+    options.push_back(display);
+  }
+  if (!offer_ || offer_->windows) {
+    CaptureSourceOption window;
+    window.id = kChooseWindowID;
+    window.kind = SourceKind::windowCapture;
+    window.displayName = "Choose a Window…";
+    options.push_back(window);
+  }
+  return options;
+}
+
+bool PortalScreenSources::isChooserOption(const CaptureSourceOption& option) const {
+  return option.id == kChooseDisplayID || option.id == kChooseWindowID;
+}
+
+QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption chooserOption, std::string sourceKey) {
+  const PortalSourceKind kind =
+      chooserOption.kind == SourceKind::windowCapture ? PortalSourceKind::window : PortalSourceKind::display;
+  const PortalChoice chosen = co_await choose(kind, std::move(sourceKey));
+  ScreenSourceChoice choice;
+  choice.failure = chosen.failure.toStdString();
+  if (chosen.outcome == PortalOutcome::cancelled) choice.outcome = ScreenSourceChoice::Outcome::cancelled;
+  if (chosen.display) {
+    choice.outcome = ScreenSourceChoice::Outcome::chosen;
+    choice.option = CaptureSourceCatalog::displayOption(*chosen.display, 1);
+    choice.option->displayName = "Display";
+  }
+  if (chosen.window) {
+    choice.outcome = ScreenSourceChoice::Outcome::chosen;
+    choice.option = CaptureSourceCatalog::windowOption(*chosen.window);
+  }
+  co_return choice;
+}
+
+PortalScreenSources::~PortalScreenSources() = default;
+
+QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalScreenCastSession::offer(bus_); }
+
+QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std::string sourceKey) {
+  auto session = std::make_unique<PortalScreenCastSession>(bus_);
+  PortalScreenCastResult result = co_await session->open(kind, tokens_.token(sourceKey));
+  PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure};
+  if (result.outcome == PortalOutcome::cancelled) lastDialogCancelled_ = true;
+  if (result.outcome != PortalOutcome::granted) co_return choice;
+  lastDialogCancelled_ = false;
+
+  PortalScreenCastGrant grant = std::move(*result.grant);
+  if (grant.restoreToken) tokens_.setToken(sourceKey, grant.restoreToken);
+  const std::uint32_t id = nextID_++;
+  ShareableContent described;
+  describe(id, grant, described);
+  if (!described.displays.empty()) choice.display = described.displays.front();
+  if (!described.windows.empty()) choice.window = described.windows.front();
+  // The desktop ending the session ends the source; its streams stop on their own.
+  connect(session.get(), &PortalScreenCastSession::closed, this, [this, id] { shared_.erase(id); });
+  shared_.emplace(id, Shared{std::move(session), std::move(grant)});
+  co_return choice;
+}
+
+std::optional<ShareableContent> PortalScreenSources::currentContent() {
+  ShareableContent content;
+  for (const auto& [id, source] : shared_) describe(id, source.grant, content);
+  return content;
+}
+
+std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenContentFilter& filter,
+                                                                const ScreenStreamConfiguration& configuration,
+                                                                ScreenStreamHandlers handlers) {
+  const bool isWindow = filter.kind == ScreenContentFilter::Kind::window;
+  const auto found = shared_.find(isWindow ? filter.windowID : filter.displayID);
+  if (found == shared_.end() || (found->second.grant.kind == PortalSourceKind::window) != isWindow) {
+    throw ScreenCaptureStreamError(isWindow ? kScreenWindowClosedText : kScreenDisplayUnavailableText);
+  }
+  const int fd = ::dup(found->second.grant.pipeWire.fileDescriptor());
+  if (fd < 0) throw ScreenCaptureStreamError("Screen sharing cannot be reached.");
+  return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, found->second.grant.nodeId, filter, configuration,
+                                                                 std::move(handlers));
+}
+
+}  // namespace vorna::portal

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/ScreenCaptureStream.hpp"
+#include "capture/ScreenSourceChooser.hpp"
+#include "capture/ShareableContent.hpp"
+#include "capture/portal/PortalScreenCastSession.hpp"
+
+namespace vorna::portal {
+
+// Where the desktop's restore tokens are kept: the application's settings (QSettings), one
+// token per source key, never the project, so a project opened on another machine stays valid.
+class PortalRestoreTokens {
+ public:
+  std::optional<QString> token(const std::string& sourceKey) const;
+  void setToken(const std::string& sourceKey, const std::optional<QString>& token);
+};
+
+// What the user chose in the desktop's dialog.
+struct PortalChoice {
+  PortalOutcome outcome = PortalOutcome::failed;
+  std::optional<ShareableDisplay> display;  // granted displays
+  std::optional<ShareableWindow> window;    // granted windows
+  QString failure;                          // failed only: the text for the user
+};
+
+// The displays and windows a Wayland desktop shares with the application through its screen
+// cast portal. An application cannot list other applications' windows there: a source is
+// shared once the user chooses it in the desktop's dialog (`choose`), and stays shared, under
+// an identifier of its own, until the desktop ends the sharing. The shared sources are the
+// shareable content; a stream started on one reads its PipeWire node.
+//
+// Main thread only; must outlive the streams it started.
+class PortalScreenSources final : public QObject,
+                                  public ShareableContentProvider,
+                                  public ScreenCaptureStreamFactory,
+                                  public ScreenSourceChooser {
+ public:
+  // Asks the portal what it offers, without waiting for the answer.
+  explicit PortalScreenSources(QDBusConnection bus);
+  ~PortalScreenSources() override;
+
+  // What the desktop offers ("Choose a Display…" and "Choose a Window…" where it does).
+  QCoro::Task<PortalScreenCastOffer> offer();
+
+  // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
+  // key still restores it, else through the desktop's dialog. The new token is kept.
+  QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
+
+  std::vector<CaptureSourceOption> chooserOptions() const override;
+  bool isChooserOption(const CaptureSourceOption& option) const override;
+  QCoro::Task<ScreenSourceChoice> choose(CaptureSourceOption chooserOption, std::string sourceKey) override;
+
+  // Whether the user closed the desktop's dialog the last time it was shown, choosing nothing:
+  // screen capture reads as refused until a source is chosen again.
+  bool lastDialogCancelled() const { return lastDialogCancelled_; }
+  void forgetCancelledDialog() { lastDialogCancelled_ = false; }
+
+  // The sources shared now.
+  std::optional<ShareableContent> currentContent() override;
+  // A stream of a shared source. Throws `ScreenCaptureStreamError` with the source's text
+  // when the filter names no shared source (the sharing ended).
+  std::unique_ptr<ScreenCaptureStream> start(const ScreenContentFilter& filter,
+                                             const ScreenStreamConfiguration& configuration,
+                                             ScreenStreamHandlers handlers) override;
+
+ private:
+  struct Shared {
+    std::unique_ptr<PortalScreenCastSession> session;
+    PortalScreenCastGrant grant;
+  };
+
+  QDBusConnection bus_;
+  PortalRestoreTokens tokens_;
+  std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered
+  std::uint32_t nextID_ = 1;
+  bool lastDialogCancelled_ = false;
+  std::map<std::uint32_t, Shared> shared_;  // by identifier
+};
+
+}  // namespace vorna::portal

@@ -1,0 +1,93 @@
+// The capture services of a Wayland session: displays and windows through the portal, window
+// staging refused, screen access granted while a screen cast portal answers.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <algorithm>
+
+#include "PortalTestSession.hpp"
+#include "capture/CaptureServices.hpp"
+#include "capture/portal/PortalPlatform.hpp"
+
+namespace vorna {
+namespace {
+
+TEST(PortalPlatformTest, AWaylandSessionCapturesThroughThePortalAndStagesNoWindows) {
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  CaptureServices::Platform platform = CaptureServices::linuxPlatform();
+  qunsetenv("XDG_SESSION_TYPE");
+  EXPECT_NE(dynamic_cast<portal::PortalContent*>(platform.shareableContent.get()), nullptr);
+  EXPECT_NE(dynamic_cast<portal::PortalStreams*>(platform.screenStreams.get()), nullptr);
+  EXPECT_TRUE(platform.permissions->screenCaptureAccessGranted());
+  EXPECT_FALSE(platform.windows->isTrusted());
+  EXPECT_FALSE(platform.windows->setFrame(1, Rect(0, 0, 100, 100)));
+  // Nothing is shared until the user chooses it.
+  const auto content = platform.shareableContent->currentContent();
+  ASSERT_TRUE(content.has_value());
+  EXPECT_TRUE(content->displays.empty());
+  EXPECT_TRUE(content->windows.empty());
+}
+
+// The pickers offer one entry per kind; picking one shares the source the user chooses in the
+// desktop's dialog, which the listing then holds; closing the dialog chooses nothing.
+TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
+  test::TestScreenCastDesktop desktop;
+  ASSERT_TRUE(desktop.reachable());
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  CaptureServices services(CaptureServices::linuxPlatform());
+  qunsetenv("XDG_SESSION_TYPE");
+  CaptureSourceCatalog catalog = services.makeSourceCatalog();
+  ScreenSourceChooser* chooser = catalog.screenSourceChooser();
+  ASSERT_NE(chooser, nullptr);
+
+  const std::vector<CaptureSourceOption> entries = catalog.screenSourceOptions();
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_EQ(entries[0].displayName, "Choose a Display…");
+  EXPECT_EQ(entries[0].kind, SourceKind::displayCapture);
+  EXPECT_EQ(entries[1].displayName, "Choose a Window…");
+  EXPECT_EQ(entries[1].kind, SourceKind::windowCapture);
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(chooser->isChooserOption(entry));
+    EXPECT_FALSE(entry.displayID || entry.windowID);
+  }
+
+  struct Case {
+    const char* what;
+    std::size_t entry;
+    const char* name;
+  };
+  const Case cases[] = {{"a display", 0, "Display"}, {"a window", 1, "Window"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScreenSourceChoice choice =
+        QCoro::waitFor(chooser->choose(entries[c.entry], std::string("picker-") + c.what));
+    ASSERT_EQ(choice.outcome, ScreenSourceChoice::Outcome::chosen) << choice.failure;
+    ASSERT_TRUE(choice.option.has_value());
+    EXPECT_EQ(choice.option->kind, entries[c.entry].kind);
+    EXPECT_EQ(choice.option->displayName, c.name);
+    EXPECT_FALSE(chooser->isChooserOption(*choice.option));
+    const auto listed = catalog.screenSourceOptions();
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [&](const CaptureSourceOption& option) { return option.id == choice.option->id; }));
+  }
+
+  desktop.answerDialogWith(QStringLiteral("cancel"));
+  const ScreenSourceChoice cancelled = QCoro::waitFor(chooser->choose(entries[0], "picker-cancelled"));
+  EXPECT_EQ(cancelled.outcome, ScreenSourceChoice::Outcome::cancelled);
+  EXPECT_FALSE(cancelled.option.has_value());
+  EXPECT_TRUE(cancelled.failure.empty());
+  // Closing the dialog is refusing screen capture, until the user asks again.
+  EXPECT_FALSE(services.permissionService().screenCaptureAccessGranted());
+  EXPECT_TRUE(services.permissionService().requestScreenCaptureAccess());
+  EXPECT_TRUE(services.permissionService().screenCaptureAccessGranted());
+}
+
+TEST(PortalPlatformTest, ScreenAccessIsRefusedWhereNoPortalAnswers) {
+  // A bus without the portal: the test session's own bus minus the portal is not to be had,
+  // so a connection that is not connected stands for a desktop without one.
+  portal::PortalCapturePermissionService service(nullptr, QDBusConnection(QStringLiteral("no-such-connection")));
+  EXPECT_FALSE(service.screenCaptureAccessGranted());
+}
+
+}  // namespace
+}  // namespace vorna

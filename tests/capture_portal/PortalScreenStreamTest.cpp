@@ -1,0 +1,262 @@
+// Displays and windows shared through the desktop portal and read from PipeWire, against the
+// test desktop of scripts/with-portal-session: the dialog's answers, restore tokens, the
+// frames of every pixel layout, a resized window and the end of sharing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "PortalTestSession.hpp"
+#include "capture/EventLoopWait.hpp"
+#include "media/MediaClock.hpp"
+
+namespace vorna {
+namespace {
+
+using pipewire::PipeWireScreenCaptureStream;
+using portal::PortalOutcome;
+using portal::PortalScreenCastSession;
+using portal::PortalSourceKind;
+
+// The test pattern's bars, left to right, as 0xRRGGBB.
+constexpr std::array<std::uint32_t, 4> kBars{0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+
+std::uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
+  std::uint32_t value;
+  std::memcpy(&value, frame.plane(0) + static_cast<std::ptrdiff_t>(y) * frame.stride(0) + x * 4, 4);
+  return value & 0xffffff;
+}
+
+// Collects what a stream reports, from the stream's thread.
+struct StreamLog {
+  std::mutex lock;
+  std::optional<ScreenFrame> latest;
+  std::int64_t previousTimestamp = 0;
+  bool timestampsRise = true;
+  int frameCount = 0;
+  std::optional<std::string> stopMessage;
+
+  ScreenStreamHandlers handlers() {
+    ScreenStreamHandlers h;
+    h.onFrame = [this](ScreenFrame frame) {
+      std::lock_guard guard(lock);
+      ++frameCount;
+      if (frame.image.timestamp() <= previousTimestamp) timestampsRise = false;
+      previousTimestamp = frame.image.timestamp();
+      latest = std::move(frame);
+    };
+    h.onStopped = [this](const std::string& message) {
+      std::lock_guard guard(lock);
+      stopMessage = message;
+    };
+    return h;
+  }
+
+  std::optional<ScreenFrame> waitForFrame(const std::function<bool(const ScreenFrame&)>& accept) {
+    std::optional<ScreenFrame> found;
+    test::runEventsUntil([&] {
+      std::lock_guard guard(lock);
+      if (latest && accept(*latest)) found = latest;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  std::optional<std::string> waitForStop() {
+    std::optional<std::string> message;
+    test::runEventsUntil([&] {
+      std::lock_guard guard(lock);
+      message = stopMessage;
+      return message.has_value();
+    });
+    return message;
+  }
+};
+
+ScreenContentFilter filterFor(PortalSourceKind kind) {
+  return kind == PortalSourceKind::window ? ScreenContentFilter::window(0) : ScreenContentFilter::display(0, Rect());
+}
+
+std::unique_ptr<PipeWireScreenCaptureStream> startStream(const portal::PortalScreenCastGrant& grant, int width,
+                                                         int height, StreamLog& log) {
+  ScreenStreamConfiguration configuration;
+  configuration.width = width;
+  configuration.height = height;
+  configuration.minimumFrameIntervalMicroseconds = 1'000'000 / 30;
+  return std::make_unique<PipeWireScreenCaptureStream>(::dup(grant.pipeWire.fileDescriptor()), grant.nodeId,
+                                                       filterFor(grant.kind), configuration, log.handlers());
+}
+
+class PortalScreenStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(desktop.reachable()) << "run under scripts/with-portal-session"; }
+
+  test::TestScreenCastDesktop desktop;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+};
+
+TEST_F(PortalScreenStreamTest, EveryPixelLayoutOfDisplaysAndWindowsArrivesAsOpaqueBars) {
+  struct Case {
+    const char* what;
+    const char* layout;
+    PortalSourceKind kind;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"a display in BGRx", "BGRx", PortalSourceKind::display, 640, 360},
+      {"a display in RGBx", "RGBx", PortalSourceKind::display, 640, 360},
+      {"a window in BGRA", "BGRA", PortalSourceKind::window, 320, 240},
+      {"a window in RGBA", "RGBA", PortalSourceKind::window, 320, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.sendPixels(QString::fromLatin1(c.layout));
+    PortalScreenCastSession session(bus);
+    const auto result = test::openPortal(session, c.kind);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
+    EXPECT_EQ(result.grant->kind, c.kind);
+    EXPECT_EQ(result.grant->width, c.width);
+    EXPECT_EQ(result.grant->height, c.height);
+
+    StreamLog log;
+    const std::int64_t started = MediaClock::nowMicroseconds();
+    auto stream = startStream(*result.grant, c.width, c.height, log);
+    const auto frame = log.waitForFrame([](const ScreenFrame& f) { return f.image.timestamp() > 0; });
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->image.width(), c.width);
+    EXPECT_EQ(frame->image.height(), c.height);
+    EXPECT_EQ(frame->info.status, ScreenFrameStatus::complete);
+    EXPECT_EQ(frame->info.contentRect, Rect(0, 0, c.width, c.height));
+    EXPECT_GE(frame->image.timestamp(), started);
+    EXPECT_LE(frame->image.timestamp(), MediaClock::nowMicroseconds());
+    for (std::size_t bar = 0; bar < kBars.size(); ++bar) {
+      const int x = static_cast<int>((2 * bar + 1) * c.width / 8);
+      EXPECT_EQ(rgbAt(frame->image, x, c.height / 2), kBars[bar]) << "bar " << bar;
+    }
+    std::uint32_t alpha;
+    std::memcpy(&alpha, frame->image.plane(0), 4);
+    EXPECT_EQ(alpha >> 24, 0xffU);
+    stream->stop();
+    std::lock_guard guard(log.lock);
+    EXPECT_TRUE(log.timestampsRise);
+    EXPECT_FALSE(log.stopMessage.has_value());
+  }
+}
+
+TEST_F(PortalScreenStreamTest, CancellingTheDialogGrantsNothing) {
+  desktop.answerDialogWith(QStringLiteral("cancel"));
+  const uint dialogsBefore = desktop.dialogCount();
+  PortalScreenCastSession session(bus);
+  const auto result = test::openPortal(session, PortalSourceKind::display);
+  EXPECT_EQ(result.outcome, PortalOutcome::cancelled);
+  EXPECT_FALSE(result.grant.has_value());
+  EXPECT_TRUE(result.failure.isEmpty());
+  EXPECT_EQ(desktop.dialogCount(), dialogsBefore + 1);
+}
+
+TEST_F(PortalScreenStreamTest, ARestoreTokenSharesAgainWithoutTheDialogAndAStaleOneAsks) {
+  std::optional<QString> token;
+  {
+    PortalScreenCastSession session(bus);
+    const uint before = desktop.dialogCount();
+    const auto first = test::openPortal(session, PortalSourceKind::window);
+    ASSERT_EQ(first.outcome, PortalOutcome::granted);
+    EXPECT_EQ(desktop.dialogCount(), before + 1);
+    EXPECT_EQ(desktop.lastPersistMode(), 2U);  // until revoked
+    EXPECT_EQ(desktop.lastCursorMode(), 2U);   // the pointer drawn into the frames
+    ASSERT_TRUE(first.grant->restoreToken.has_value());
+    token = first.grant->restoreToken;
+  }
+  {
+    // The desktop refuses every dialog now: only the token can share.
+    desktop.answerDialogWith(QStringLiteral("cancel"));
+    PortalScreenCastSession session(bus);
+    const uint before = desktop.dialogCount();
+    const auto restored = test::openPortal(session, PortalSourceKind::window, token);
+    ASSERT_EQ(restored.outcome, PortalOutcome::granted);
+    EXPECT_EQ(desktop.dialogCount(), before);
+    EXPECT_EQ(restored.grant->kind, PortalSourceKind::window);
+    StreamLog log;
+    auto stream = startStream(*restored.grant, 320, 240, log);
+    ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }).has_value());
+  }
+  desktop.answerDialogWith(QStringLiteral("choose"));
+  struct Stale {
+    const char* what;
+    QString token;
+  };
+  const Stale staleTokens[] = {
+      {"a token the desktop no longer knows", QStringLiteral("0b5e2a8c-1f3d-4c6e-9a7b-2d4f6e8a0c1e")},
+      {"a token the portal refuses outright", QStringLiteral("not-a-token")},
+  };
+  for (const Stale& stale : staleTokens) {
+    SCOPED_TRACE(stale.what);
+    PortalScreenCastSession session(bus);
+    const uint before = desktop.dialogCount();
+    const auto result = test::openPortal(session, PortalSourceKind::window, stale.token);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
+    EXPECT_EQ(desktop.dialogCount(), before + 1);
+    ASSERT_TRUE(result.grant->restoreToken.has_value());
+    EXPECT_NE(*result.grant->restoreToken, stale.token);
+  }
+}
+
+TEST_F(PortalScreenStreamTest, AResizedWindowIsFollowedAndFitsTheFrame) {
+  PortalScreenCastSession session(bus);
+  const auto result = test::openPortal(session, PortalSourceKind::window);
+  ASSERT_EQ(result.outcome, PortalOutcome::granted);
+  StreamLog log;
+  auto stream = startStream(*result.grant, 320, 240, log);
+  ASSERT_TRUE(log.waitForFrame([](const ScreenFrame& f) { return f.info.contentRect == Rect(0, 0, 320, 240); }));
+
+  struct Case {
+    const char* what;
+    int width;
+    int height;
+    Rect content;
+  };
+  const Case cases[] = {
+      {"smaller: at the top left", 200, 100, Rect(0, 0, 200, 100)},
+      {"larger: scaled down to fit", 640, 240, Rect(0, 0, 320, 120)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.resizeStreams(c.width, c.height);
+    const auto frame = log.waitForFrame([&](const ScreenFrame& f) { return f.info.contentRect == c.content; });
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->image.width(), 320);
+    EXPECT_EQ(frame->image.height(), 240);
+    EXPECT_EQ(rgbAt(frame->image, static_cast<int>(c.content.size.width) / 8, 0), kBars[0]);
+    EXPECT_EQ(rgbAt(frame->image, static_cast<int>(c.content.size.width) * 7 / 8, 0), kBars[3]);
+    EXPECT_EQ(rgbAt(frame->image, 319, 239), 0x000000U);  // outside the content: black
+  }
+}
+
+TEST_F(PortalScreenStreamTest, TheUserStoppingSharingStopsTheStreamWithTheSourcesText) {
+  struct Case {
+    PortalSourceKind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {PortalSourceKind::display, "The display is no longer available."},
+      {PortalSourceKind::window, "The window was closed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PortalScreenCastSession session(bus);
+    bool closed = false;
+    QObject::connect(&session, &PortalScreenCastSession::closed, [&] { closed = true; });
+    const auto result = test::openPortal(session, c.kind);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted);
+    StreamLog log;
+    auto stream = startStream(*result.grant, 64, 64, log);
+    ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }).has_value());
+    desktop.stopSharing();
+    EXPECT_EQ(log.waitForStop(), std::optional<std::string>(c.text));
+    EXPECT_TRUE(test::runEventsUntil([&] { return closed; }));
+  }
+}
+
+}  // namespace
+}  // namespace vorna

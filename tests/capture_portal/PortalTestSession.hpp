@@ -1,0 +1,53 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <optional>
+
+#include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+#include "capture/portal/PortalScreenCastSession.hpp"
+
+namespace vorna::test {
+
+// The test screen cast backend of scripts/with-portal-session: what its dialog answers, how
+// its streams look, and the end of sharing, as a desktop user would do them.
+class TestScreenCastDesktop {
+ public:
+  TestScreenCastDesktop()
+      : control_(QStringLiteral("org.freedesktop.impl.portal.desktop.vornatest"),
+                 QStringLiteral("/org/vorna/TestScreenCast"), QStringLiteral("org.vorna.TestScreenCast"),
+                 QDBusConnection::sessionBus()) {
+    answerDialogWith(QStringLiteral("choose"));
+    sendPixels(QStringLiteral("BGRx"));
+  }
+
+  bool reachable() const { return control_.isValid(); }
+  void answerDialogWith(const QString& answer) { control_.call(QStringLiteral("SetDialogAnswer"), answer); }
+  void sendPixels(const QString& layout) { control_.call(QStringLiteral("SetPixelFormat"), layout); }
+  void resizeStreams(int width, int height) { control_.call(QStringLiteral("ResizeStreams"), width, height); }
+  void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
+  uint dialogCount() { return unsignedAnswer(QStringLiteral("DialogCount")); }
+  uint lastCursorMode() { return unsignedAnswer(QStringLiteral("LastCursorMode")); }
+  uint lastPersistMode() { return unsignedAnswer(QStringLiteral("LastPersistMode")); }
+
+ private:
+  uint unsignedAnswer(const QString& method) {
+    QDBusReply<uint> reply = control_.call(method);
+    return reply.isValid() ? reply.value() : 0;
+  }
+
+  QDBusInterface control_;
+};
+
+// Opens `session` for `kind` and waits for the answer.
+inline portal::PortalScreenCastResult openPortal(portal::PortalScreenCastSession& session,
+                                                 portal::PortalSourceKind kind,
+                                                 std::optional<QString> restoreToken = std::nullopt) {
+  return QCoro::waitFor(session.open(kind, std::move(restoreToken)));
+}
+
+}  // namespace vorna::test

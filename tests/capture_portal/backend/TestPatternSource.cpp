@@ -1,0 +1,166 @@
+#include "TestPatternSource.hpp"
+
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace vorna::test {
+
+namespace {
+
+const pw_stream_events kEvents = [] {
+  pw_stream_events events{};
+  events.version = PW_VERSION_STREAM_EVENTS;
+  return events;
+}();
+
+// The bars' colours as red, green, blue.
+constexpr std::array<std::array<std::uint8_t, 3>, 4> kBars{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}};
+
+}  // namespace
+
+TestPatternSource::TestPatternSource(const std::string& description, int width, int height, spa_video_format format)
+    : format_(format), width_(width), height_(height) {
+  pw_init(nullptr, nullptr);
+  loop_ = pw_thread_loop_new("test-pattern", nullptr);
+  context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+  if (context_ == nullptr || pw_thread_loop_start(loop_) < 0) throw std::runtime_error("no PipeWire loop");
+
+  pw_thread_loop_lock(loop_);
+  core_ = pw_context_connect(context_, nullptr, 0);
+  if (core_ == nullptr) {
+    pw_thread_loop_unlock(loop_);
+    throw std::runtime_error("PipeWire cannot be reached");
+  }
+  stream_ = pw_stream_new(core_, "test-pattern",
+                          pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
+                                            PW_KEY_NODE_DESCRIPTION, description.c_str(), nullptr));
+  static pw_stream_events events = [] {
+    pw_stream_events e = kEvents;
+    e.state_changed = &TestPatternSource::onStateChanged;
+    e.param_changed = &TestPatternSource::onParamChanged;
+    e.process = &TestPatternSource::onProcess;
+    return e;
+  }();
+  pw_stream_add_listener(stream_, &listener_, &events, this);
+  connectFormat();
+  timer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), &TestPatternSource::onTimer, this);
+  timespec first{0, 1'000'000};
+  timespec interval{0, 33'333'333};
+  pw_loop_update_timer(pw_thread_loop_get_loop(loop_), timer_, &first, &interval, false);
+  while (nodeId_ == SPA_ID_INVALID && pw_stream_get_state(stream_, nullptr) != PW_STREAM_STATE_ERROR) {
+    pw_thread_loop_wait(loop_);
+  }
+  const bool published = nodeId_ != SPA_ID_INVALID;
+  pw_thread_loop_unlock(loop_);
+  if (!published) throw std::runtime_error("the test pattern node was not published");
+}
+
+TestPatternSource::~TestPatternSource() {
+  pw_thread_loop_lock(loop_);
+  if (timer_ != nullptr) pw_loop_destroy_source(pw_thread_loop_get_loop(loop_), timer_);
+  if (stream_ != nullptr) pw_stream_destroy(stream_);
+  if (core_ != nullptr) pw_core_disconnect(core_);
+  pw_thread_loop_unlock(loop_);
+  pw_thread_loop_stop(loop_);
+  pw_context_destroy(context_);
+  pw_thread_loop_destroy(loop_);
+}
+
+void TestPatternSource::connectFormat() {
+  std::array<std::uint8_t, 1024> buffer{};
+  spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
+  spa_rectangle size{static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_)};
+  spa_fraction rate{0, 1};
+  spa_fraction maxRate{30, 1};
+  const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(format_),
+      SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
+      SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&maxRate)))};
+  if (pw_stream_get_state(stream_, nullptr) == PW_STREAM_STATE_UNCONNECTED) {
+    pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+  } else {
+    pw_stream_update_params(stream_, params, 1);
+  }
+}
+
+void TestPatternSource::resize(int width, int height) {
+  pw_thread_loop_lock(loop_);
+  width_ = width;
+  height_ = height;
+  connectFormat();
+  pw_thread_loop_unlock(loop_);
+}
+
+void TestPatternSource::onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+  auto* self = static_cast<TestPatternSource*>(data);
+  if (state == PW_STREAM_STATE_PAUSED && self->nodeId_ == SPA_ID_INVALID) {
+    self->nodeId_ = pw_stream_get_node_id(self->stream_);
+  }
+  self->streaming_ = state == PW_STREAM_STATE_STREAMING;
+  pw_thread_loop_signal(self->loop_, false);
+}
+
+void TestPatternSource::onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
+  auto* self = static_cast<TestPatternSource*>(data);
+  if (id != SPA_PARAM_Format || param == nullptr) return;
+  spa_video_info_raw info{};
+  if (spa_format_video_raw_parse(param, &info) < 0) return;
+  self->negotiatedWidth_ = static_cast<int>(info.size.width);
+  self->negotiatedHeight_ = static_cast<int>(info.size.height);
+  const int stride = self->negotiatedWidth_ * 4;
+  std::array<std::uint8_t, 1024> buffer{};
+  spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
+  const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+      SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+      SPA_POD_Int(stride * self->negotiatedHeight_), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
+      SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))))};
+  pw_stream_update_params(self->stream_, params, 1);
+}
+
+void TestPatternSource::onTimer(void* data, std::uint64_t) {
+  auto* self = static_cast<TestPatternSource*>(data);
+  if (self->streaming_) pw_stream_trigger_process(self->stream_);
+}
+
+void TestPatternSource::onProcess(void* data) {
+  auto* self = static_cast<TestPatternSource*>(data);
+  pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream_);
+  if (buffer == nullptr) return;
+  spa_data& plane = buffer->buffer->datas[0];
+  const int stride = self->negotiatedWidth_ * 4;
+  const auto bytes = static_cast<std::uint32_t>(stride * self->negotiatedHeight_);
+  if (plane.data != nullptr && plane.maxsize >= bytes) {
+    self->paint(static_cast<std::uint8_t*>(plane.data), stride);
+    plane.chunk->offset = 0;
+    plane.chunk->size = bytes;
+    plane.chunk->stride = stride;
+  } else {
+    plane.chunk->size = 0;
+  }
+  pw_stream_queue_buffer(self->stream_, buffer);
+}
+
+void TestPatternSource::paint(std::uint8_t* pixels, int stride) const {
+  const bool redFirst = format_ == SPA_VIDEO_FORMAT_RGBx || format_ == SPA_VIDEO_FORMAT_RGBA;
+  for (int x = 0; x < negotiatedWidth_; ++x) {
+    const auto& bar = kBars[static_cast<std::size_t>(x * 4 / negotiatedWidth_)];
+    std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(x) * 4;
+    p[0] = redFirst ? bar[0] : bar[2];
+    p[1] = bar[1];
+    p[2] = redFirst ? bar[2] : bar[0];
+    p[3] = 255;
+  }
+  for (int y = 1; y < negotiatedHeight_; ++y) {
+    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride, pixels,
+                static_cast<std::size_t>(negotiatedWidth_) * 4);
+  }
+}
+
+}  // namespace vorna::test
