@@ -127,8 +127,8 @@ class TimelineAudioOutput::Worker final : public QObject {
     }
   }
 
-  // Stops the sound where it is heard and drops what the stream holds; the stream (kept for
-  // the next play) goes on from `frame`.
+  // Stops the sound and drops what the stream holds; the stream, kept for the rest of the
+  // playback, goes on from `frame` once it is uncorked.
   void moveTo(std::int64_t frame) {
     if (stream_) {
       stream_->setCorked(true);
