@@ -816,6 +816,8 @@ class RecordingWorkspaceModel final : public QObject {
   // held within [0, duration], and the composition there; at the end stops and refreshes the
   // live previews. Called by the playback timer.
   void playbackTick();
+  // Playback goes on from the cursor as it stands now (a seek or scrub while playing).
+  void anchorPlaybackAtCursor();
   // Moves the cursor to `time` held within [0, duration] and the composition with it, while
   // the timeline is editable; refreshes the live previews when that leaves the cursor at the
   // end. A time that is not a number does nothing.

@@ -122,9 +122,17 @@ void RecordingWorkspaceModel::playbackTick() {
   }
 }
 
+// A running playback goes on from the new cursor: the ticks measure from there.
+void RecordingWorkspaceModel::anchorPlaybackAtCursor() {
+  if (!playbackStartedAt_) return;
+  playbackStartTime_ = state_.playbackTime;
+  playbackStartedAt_ = services_.clock.now();
+}
+
 void RecordingWorkspaceModel::seek(double time) {
   if (!isTimelineEditable() || std::isnan(time)) return;
   setPlaybackTime(std::min(std::max(0.0, time), state_.timeline.duration));
+  anchorPlaybackAtCursor();
   applyTimelineComposition(state_.playbackTime);
   if (isCursorAtTimelineEnd()) startPreviewRefresh();
 }
@@ -134,6 +142,7 @@ void RecordingWorkspaceModel::scrub(double time) {
   const double clamped = std::min(std::max(0.0, time), state_.timeline.duration);
   if (state_.recordingState == RecordingState::paused) {
     setPlaybackTime(clamped);
+    anchorPlaybackAtCursor();
     applyTimelineComposition(state_.playbackTime);
   } else if (state_.recordingState == RecordingState::playback) {
     seek(clamped);

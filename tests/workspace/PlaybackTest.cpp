@@ -196,6 +196,41 @@ TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
   EXPECT_FALSE(model->hasPlaybackTimer());
 }
 
+// Moving the cursor while playing: playback goes on from the new place, the next ticks
+// measure from there, and the composition follows.
+TEST_F(PlaybackTest, MovingTheCursorWhilePlayingGoesOnFromThere) {
+  // Ten seconds in two chunks ([0, 4) and [4, 10)); source 1 zooms in at 5 s.
+  TimelineProject timeline = TimelineProject::empty();
+  timeline.duration = 10;
+  timeline.segments = {{Uuid::random(), std::nullopt, 0, 4.0, 0}, {Uuid::random(), std::nullopt, 4.0, 10.0, 0}};
+  timeline.actions.push_back({Uuid::random(), 5.0, TimelineActionType::zoom(SourceID::source1, kZoomedIn)});
+  const struct {
+    const char* what;
+    std::function<void(RecordingWorkspaceModel&)> move;
+    double to;
+  } cases[] = {
+      {"seek", [](RecordingWorkspaceModel& model) { model.seek(7); }, 7},
+      {"scrub (ruler and lanes)", [](RecordingWorkspaceModel& model) { model.scrub(7); }, 7},
+      {"seek back", [](RecordingWorkspaceModel& model) { model.seek(0.25); }, 0.25},
+      {"next chunk", [](RecordingWorkspaceModel& model) { model.jumpToNextSegmentStart(); }, 4},
+      {"ten frames on", [](RecordingWorkspaceModel& model) { model.stepFrames(10); }, 1.485 + 10.0 / 30},
+  };
+  for (const auto& c : cases) {
+    auto model = pausedModel(timeline, 0);
+    model->togglePlayback();
+    clock.advance(1485ms);  // 45 ticks
+    ASSERT_NEAR(model->playbackTime(), 1.485, 1e-9) << c.what;
+    c.move(*model);
+    EXPECT_NEAR(model->playbackTime(), c.to, 1e-9) << c.what;
+    clock.advance(33ms);
+    EXPECT_NEAR(model->playbackTime(), c.to + 0.033, 1e-9) << c.what << ": the next tick goes on from there";
+    clock.advance(990ms);
+    EXPECT_NEAR(model->playbackTime(), c.to + 1.023, 1e-9) << c.what;
+    EXPECT_TRUE(model->isPlaybackPlaying()) << c.what;
+    EXPECT_EQ(zoom(*model), c.to + 1.023 >= 5 ? kZoomedIn : ZoomLevel::oneHundred) << c.what;
+  }
+}
+
 // The live previews come back where the recorded timeline ends: after playback stops there
 // and after a seek to it, not after a scrub.
 TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {

@@ -14,6 +14,7 @@
 
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/pulse/PulseFailureText.hpp"
+#include "capture/pulse/PulseLoopLock.hpp"
 #include "capture/pulse/RecordCaptureInstant.hpp"
 #include "media/MediaClock.hpp"
 
@@ -28,18 +29,6 @@ constexpr int kChannels = 2;
 constexpr std::int64_t kFragmentMicroseconds = 20'000;
 
 const pa_sample_spec kSampleSpec{PA_SAMPLE_FLOAT32NE, kSampleRate, kChannels};
-
-// Holds the loop's lock for a scope.
-class LoopLock {
- public:
-  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-  LoopLock(const LoopLock&) = delete;
-  LoopLock& operator=(const LoopLock&) = delete;
-
- private:
-  pa_threaded_mainloop* loop_;
-};
 
 }  // namespace
 

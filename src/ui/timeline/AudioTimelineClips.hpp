@@ -2,26 +2,23 @@
 
 // The audio lane's pieces and its volume steps. Pure.
 
-#include <map>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "document/AudioRecordingAsset.hpp"
-#include "document/PlaybackClip.hpp"
 #include "document/RecordingSegment.hpp"
-#include "document/RecordingState.hpp"
 #include "ui/timeline/TimelineViewInputs.hpp"
 
 namespace vorna {
 
-// With a playback plan: one piece per segment clip of the plan whose segment is on the
-// timeline (the first with that id), in the plan's order. Without one, while recording: one
-// piece per audio asset whose segment is on the timeline, in asset order. Otherwise none.
-// Pieces carry the asset's file duration where it is known.
-std::vector<AudioTimelineClip> audioTimelineClips(const std::optional<AudioPlaybackClip>& playbackPlan,
-                                                  RecordingState state, const std::vector<RecordingSegment>& segments,
-                                                  const std::vector<AudioRecordingAsset>& assets,
-                                                  const std::map<Uuid, double>& assetDurations);
+// One piece per segment of `segments` that has audio, in the segments' order: the first of
+// `assets` recorded under the segment's media key (`segmentMediaKey`), whatever the state of
+// the workspace and whether or not its file is still there (a missing file draws a flat
+// clip). Pieces carry `assetDuration` of the asset, the length of its file where known.
+std::vector<AudioTimelineClip> audioTimelineClips(
+    const std::vector<RecordingSegment>& segments, const std::vector<AudioRecordingAsset>& assets,
+    const std::function<std::optional<double>(const Uuid& assetID)>& assetDuration);
 
 // The audio volume buttons: five percent down or up, held within 0...200, and the reset.
 inline constexpr double kAudioVolumeStep = 5;

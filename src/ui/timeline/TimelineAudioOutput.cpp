@@ -1,9 +1,5 @@
 #include "ui/timeline/TimelineAudioOutput.hpp"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -14,12 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "ui/timeline/PulsePlaybackStream.hpp"
+
 namespace vorna {
 
 namespace {
 
 constexpr AudioFormat kFormat = ExportAudioMix::kFormat;
-constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(float));
 constexpr int kMixFrames = 1024;
 // The worker tops the output's buffer up this often; well below the buffer's length.
 constexpr std::chrono::milliseconds kFeedInterval{10};
@@ -55,8 +52,8 @@ struct TimelineAudioOutput::Shared {
   std::atomic<bool> soundRunning{false};
 };
 
-// Lives on the output's thread and owns everything of the sound there: the mix, the sink and
-// the feed timer.
+// Lives on the output's thread and owns everything of the sound there: the mix, the stream
+// and the feed timer.
 class TimelineAudioOutput::Worker final : public QObject {
  public:
   Worker(Settings settings, std::shared_ptr<Shared> shared)
@@ -66,11 +63,14 @@ class TimelineAudioOutput::Worker final : public QObject {
     QObject::connect(&feedTimer_, &QTimer::timeout, this, [this] { feed(); });
   }
 
-  void begin() { feedTimer_.start(); }
+  void begin() {
+    raiseAudioThreadPriority();
+    feedTimer_.start();
+  }
   // Stops the feed and the sound; the worker is then idle and may go from any thread.
   void end() {
     feedTimer_.stop();
-    stopSound();
+    closeStream();
   }
 
   void drain() {
@@ -90,18 +90,21 @@ class TimelineAudioOutput::Worker final : public QObject {
   void apply(OutputCommand& command) {
     switch (command.kind) {
       case OutputCommand::Kind::replaceItem:
-        stopSound();
+        // A new composition is a new playback: its own stream.
+        closeStream();
         countOpens();
         mix_ = command.item ? command.item->makeMix(command.gain) : nullptr;
         countedOpens_ = 0;
-        position_ = 0;
         playing_ = false;
+        moveTo(0);
         break;
       case OutputCommand::Kind::setGain:
         if (mix_) mix_->setEnvelope(std::move(command.gain));
+        remixFromHeard();
         break;
       case OutputCommand::Kind::setMuted:
         muted_ = command.muted;
+        remixFromHeard();
         break;
       case OutputCommand::Kind::play:
         if (playing_) break;
@@ -110,71 +113,89 @@ class TimelineAudioOutput::Worker final : public QObject {
         break;
       case OutputCommand::Kind::pause:
         if (!playing_) break;
-        moveTo(heardFrame());
-        playing_ = false;
+        stopAt(heardFrame());
         break;
       case OutputCommand::Kind::seek:
+        if (!command.thenPlay) {
+          stopAt(command.frame);
+          break;
+        }
         moveTo(command.frame);
-        playing_ = command.thenPlay;
-        if (playing_) startSound();
+        playing_ = true;
+        startSound();
         break;
     }
   }
 
-  // Drops the sound and what it buffered; the stream goes on from `frame`.
+  // Stops the sound and drops what the stream holds; the stream, kept for the rest of the
+  // playback, goes on from `frame` once it is uncorked.
   void moveTo(std::int64_t frame) {
-    stopSound();
-    position_ = std::max<std::int64_t>(0, frame);
-    if (mix_) mix_->seek(position_);
-  }
-
-  void startSound() {
-    stopSound();
-    if (!mix_) return;
-    QAudioFormat format;
-    format.setSampleRate(kFormat.sampleRate);
-    format.setChannelCount(kFormat.channels);
-    format.setSampleFormat(QAudioFormat::Float);
-    QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!settings_.deviceID.isEmpty()) {
-      device = {};
-      for (const QAudioDevice& output : QMediaDevices::audioOutputs()) {
-        if (output.id() == settings_.deviceID) device = output;
-      }
-    }
-    if (!device.isNull() && device.isFormatSupported(format)) {
-      auto sink = std::make_unique<QAudioSink>(device, format);
-      const auto bufferFrames = static_cast<qsizetype>(settings_.buffer.count()) * kFormat.sampleRate / 1000;
-      sink->setBufferSize(bufferFrames * kFrameBytes);
-      QIODevice* io = sink->start();
-      if (io != nullptr && sink->error() == QAudio::NoError) {
-        sink_ = std::move(sink);
-        io_ = io;
-        shared_->soundStarts.fetch_add(1);
-        shared_->soundRunning.store(true);
-        feed();
-        return;
-      }
-    }
-    // No sound: the time runs on without it.
-    silentSince_ = std::chrono::steady_clock::now();
-    silentFrom_ = position_;
-  }
-
-  void stopSound() {
-    if (sink_) {
-      sink_->stop();
-      sink_.reset();
-      io_ = nullptr;
+    if (stream_) {
+      stream_->setCorked(true);
+      stream_->flush();
       shared_->soundRunning.store(false);
     }
     silentSince_.reset();
+    position_ = std::max<std::int64_t>(0, frame);
+    runStart_ = position_;
+    heardInRun_ = position_;
+    if (mix_) mix_->seek(position_);
   }
 
-  std::int64_t heardFrame() const {
-    if (sink_) {
-      const qsizetype buffered = std::max<qsizetype>(0, sink_->bufferSize() - sink_->bytesFree()) / kFrameBytes;
-      return std::max<std::int64_t>(0, position_ - buffered);
+  // Ends the playback at `frame`: its stream goes, and with it whatever the server still held,
+  // so that nothing more is heard; the next play opens the next playback's stream.
+  void stopAt(std::int64_t frame) {
+    closeStream();
+    playing_ = false;
+    moveTo(frame);
+  }
+
+  // What was written ahead is mixed again from the frame being heard, so that a new gain or
+  // mute is heard now rather than after the buffer.
+  void remixFromHeard() {
+    if (!playing_ || !stream_) return;
+    moveTo(heardFrame());
+    startSound();
+  }
+
+  // Plays from `position_`, on the playback's stream (opened at its first play, or again after
+  // a failure), or silently on the steady clock when no stream can be had.
+  void startSound() {
+    if (!mix_) return;
+    if (stream_ && stream_->hasFailed()) closeStream();
+    if (!stream_) {
+      PulsePlaybackStream::Settings settings;
+      settings.sink = settings_.deviceID.toStdString();
+      settings.sampleRate = kFormat.sampleRate;
+      settings.channels = kFormat.channels;
+      settings.buffer = settings_.buffer;
+      stream_ = PulsePlaybackStream::open(settings);
+      if (stream_) shared_->soundStarts.fetch_add(1);
+    }
+    if (!stream_) {
+      // No sound: the time runs on without it.
+      silentSince_ = std::chrono::steady_clock::now();
+      silentFrom_ = position_;
+      return;
+    }
+    feed();
+    stream_->setCorked(false);
+    shared_->soundRunning.store(true);
+  }
+
+  void closeStream() {
+    stream_.reset();
+    shared_->soundRunning.store(false);
+    silentSince_.reset();
+  }
+
+  // The frame being heard: what was written minus what the stream and the sink still hold,
+  // never before the frame the run started from and never going back within a run.
+  std::int64_t heardFrame() {
+    if (playing_ && stream_) {
+      const std::optional<std::int64_t> pending = stream_->pendingFrames();
+      if (pending) heardInRun_ = std::max(heardInRun_, position_ - *pending);
+      return std::max(runStart_, heardInRun_);
     }
     if (silentSince_) {
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - *silentSince_;
@@ -184,18 +205,17 @@ class TimelineAudioOutput::Worker final : public QObject {
   }
 
   void feed() {
-    if (playing_ && sink_) {
-      const QAudio::Error error = sink_->error();
-      if (error == QAudio::OpenError || error == QAudio::FatalError || error == QAudio::IOError) {
+    if (playing_ && stream_) {
+      if (stream_->hasFailed()) {
         // The output went away while playing: go on silently from what was heard.
         const std::int64_t heard = heardFrame();
-        stopSound();
+        closeStream();
         position_ = heard;
         if (mix_) mix_->seek(position_);
         silentSince_ = std::chrono::steady_clock::now();
         silentFrom_ = position_;
       } else {
-        write(static_cast<int>(sink_->bytesFree() / kFrameBytes));
+        write(stream_->writableFrames());
         // With the buffer just filled, the next pieces' files open now rather than when the
         // stream reaches them.
         if (mix_) mix_->openAhead(position_ + kOpenAhead);
@@ -205,9 +225,9 @@ class TimelineAudioOutput::Worker final : public QObject {
     publish();
   }
 
-  void write(int frames) {
+  void write(std::int64_t frames) {
     while (frames > 0) {
-      const int count = std::min(frames, kMixFrames);
+      const auto count = static_cast<int>(std::min<std::int64_t>(frames, kMixFrames));
       samples_.assign(static_cast<std::size_t>(count) * kFormat.channels, 0.0f);
       if (mix_ && !muted_) {
         const AudioSamples run = mix_->next(count);
@@ -215,15 +235,8 @@ class TimelineAudioOutput::Worker final : public QObject {
       } else if (mix_) {
         mix_->next(count);  // the stream moves on unheard
       }
-      const qint64 bytes = static_cast<qint64>(count) * kFrameBytes;
-      const qint64 written = io_->write(reinterpret_cast<const char*>(samples_.data()), bytes);
-      const std::int64_t accepted = std::max<qint64>(0, written) / kFrameBytes;
-      position_ += accepted;
-      if (accepted < count) {
-        // The output took less than it offered: what it did not take is mixed again next time.
-        if (mix_) mix_->seek(position_);
-        break;
-      }
+      stream_->write(samples_.data(), count);
+      position_ += count;
       frames -= count;
     }
     countOpens();
@@ -245,9 +258,10 @@ class TimelineAudioOutput::Worker final : public QObject {
   int countedOpens_ = 0;
   bool muted_ = false;
   bool playing_ = false;
-  std::int64_t position_ = 0;  // the frame of the next sample handed over
-  std::unique_ptr<QAudioSink> sink_;
-  QIODevice* io_ = nullptr;  // the sink's, valid while it runs
+  std::int64_t position_ = 0;    // the frame of the next sample handed over
+  std::int64_t runStart_ = 0;    // where the stream was last moved to
+  std::int64_t heardInRun_ = 0;  // the latest frame heard since then
+  std::unique_ptr<PulsePlaybackStream> stream_;
   std::optional<std::chrono::steady_clock::time_point> silentSince_;
   std::int64_t silentFrom_ = 0;
   std::vector<float> samples_;

@@ -1,22 +1,25 @@
 #pragma once
 
 // The sound of the timeline's audio playback: one worker thread that mixes the installed
-// composition (TimelineAudioComposition.hpp) and feeds the system's sound output (a QAudioSink
-// in push mode, 44,100 Hz stereo float) with a short buffer, so that a seek, a pause or a new
-// gain is heard within that buffer.
+// composition (TimelineAudioComposition.hpp) and feeds one PulseAudio stream per playback
+// (PulsePlaybackStream.hpp, 44,100 Hz stereo float), opened at play and kept until the
+// playback pauses or the composition is replaced: a seek while playing drops what the stream
+// holds and writes on from the new place, a new gain or mute while playing is mixed again
+// from the sample being heard. The stream holds about `buffer` of sound ahead, enough to ride out a stall of the
+// worker on a loaded machine; the worker and the stream's thread ask for a raised priority.
 //
 // Threads: every member is called on the main thread (the owner's) and returns at once. The
 // calls become commands in a small queue that the worker applies in order; nothing comes
-// back except the time of the sample being heard (handed over to the sound server minus what
-// its buffer still holds), which the worker publishes after each step and `currentTime` reads
-// without waiting. Until the worker has applied a seek or a new item, `currentTime` gives the
-// time asked for, so a seek is seen at once.
+// back except the time of the sample being heard (what was handed over minus what the stream
+// and the sound server still hold), which the worker publishes after each step and
+// `currentTime` reads without waiting. Until the worker has applied a seek or a new item,
+// `currentTime` gives the time asked for, so a seek is seen at once.
 //
 // Decoders are opened by the mix half a second before the stream reaches a piece and closed
-// when it has passed it; a seek closes them all. An output that cannot start (no sound server, the device gone)
-// or that fails while playing leaves the stream silent: the time then runs on the steady
-// clock, nothing is reported, and the output is tried again at the next play, seek or item.
-// Destruction stops the sound and joins the worker.
+// when it has passed it; a seek closes them all. An output that cannot start (no sound
+// server, the device gone) or that fails while playing leaves the stream silent: the time
+// then runs on the steady clock, nothing is reported, and the output is tried again at the
+// next play, seek or item. Destruction stops the sound and joins the worker.
 
 #include <QByteArray>
 #include <QThread>
@@ -34,11 +37,11 @@ struct OutputCommand;
 class TimelineAudioOutput {
  public:
   struct Settings {
-    // The sound server's name of the output device; empty for the system's default output,
-    // looked up at each start.
+    // The sound server's name of the output device (the sink); empty for the system's
+    // default output.
     QByteArray deviceID;
     // How much sound is handed over ahead of what is heard.
-    std::chrono::milliseconds buffer{100};
+    std::chrono::milliseconds buffer{400};
   };
 
   explicit TimelineAudioOutput(Settings settings);
@@ -67,7 +70,7 @@ class TimelineAudioOutput {
   int seekCount() const { return seeks_; }
   // Decoders the worker's mixes have opened in all.
   int decoderOpenCount() const;
-  // Sound outputs started in all, and whether one is running now.
+  // Sound outputs (server streams) opened in all, and whether one is playing now.
   int soundStartCount() const;
   bool isSoundRunning() const;
 

@@ -54,8 +54,8 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.shapes = timeline.shapeClips;
   in.selectedShapeID = model.selectedShapeID();
   in.isAudioMuted = model.isAudioMuted();
-  in.audioClips = audioTimelineClips(in.audioPlaybackClip, in.recordingState, timeline.segments, model.audioAssets(),
-                                     model.audioWaveformDurations());
+  in.audioClips = audioTimelineClips(timeline.segments, model.audioAssets(),
+                                     [&](const Uuid& id) { return model.audioWaveformDuration(id); });
   in.showsGroupAction = model.canGroupSelectedSegments() && !model.isSelectionAGroup();
   in.showsUngroupAction = model.canUngroupSelectedSegments() && model.isSelectionAGroup();
   return in;

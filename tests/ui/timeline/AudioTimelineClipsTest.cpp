@@ -5,37 +5,39 @@
 namespace vorna {
 namespace {
 
-TEST(AudioTimelineClips, FromThePlanOrTheRecordedAssets) {
-  const RecordingSegment first{Uuid::random(), std::nullopt, 0, 4, 0};
-  const RecordingSegment second{Uuid::random(), std::nullopt, 4, std::nullopt, 0};
-  const Uuid gone = Uuid::random();
-  AudioRecordingAsset a;
-  a.id = Uuid::random();
-  a.segmentID = second.id;
-  AudioRecordingAsset b;
-  b.id = Uuid::random();
-  b.segmentID = gone;
-  AudioRecordingAsset unsegmented;
-  unsegmented.id = Uuid::random();
-  const std::map<Uuid, double> durations{{a.id, 6.5}};
+TEST(AudioTimelineClips, OnePerSegmentWithAudioByItsMediaKey) {
+  const Uuid origin = Uuid::random();
+  const RecordingSegment own{Uuid::random(), std::nullopt, 0, 4, 0};
+  const RecordingSegment splitOff{Uuid::random(), origin, 4, 6, 2};  // plays its origin's audio
+  const RecordingSegment silent{Uuid::random(), std::nullopt, 6, 7, 0};
+  const RecordingSegment open{Uuid::random(), std::nullopt, 7, std::nullopt, 0};
+  const auto asset = [](std::optional<Uuid> segment) {
+    AudioRecordingAsset a;
+    a.id = Uuid::random();
+    a.segmentID = segment;
+    a.relativePath = "Assets/gone.m4a";  // no file anywhere: the lane never looks
+    return a;
+  };
+  const AudioRecordingAsset unsegmented = asset(std::nullopt);
+  const AudioRecordingAsset ofOpen = asset(open.id);
+  const AudioRecordingAsset ofOrigin = asset(origin);
+  const AudioRecordingAsset ofOwn = asset(own.id);
+  const AudioRecordingAsset secondOfOwn = asset(own.id);
+  const AudioRecordingAsset ofSplitOffItself = asset(splitOff.id);  // not its media
+  const AudioRecordingAsset ofGone = asset(Uuid::random());
+  const std::vector assets = {unsegmented, ofOpen, ofOrigin, ofOwn, secondOfOwn, ofSplitOffItself, ofGone};
+  const auto durations = [&](const Uuid& id) -> std::optional<double> {
+    if (id == ofOwn.id) return 4.5;
+    return std::nullopt;
+  };
 
-  AudioPlaybackClip plan;
-  plan.segments.push_back({b.id, gone, {}, 0, 1, 0});
-  plan.segments.push_back({a.id, second.id, {}, 4, 2, 0});
-  plan.segments.push_back({unsegmented.id, first.id, {}, 0, 4, 0});
+  const std::vector<AudioTimelineClip> clips = audioTimelineClips({own, splitOff, silent, open}, assets, durations);
+  const std::vector<AudioTimelineClip> expected = {
+      {own, ofOwn.id, 4.5}, {splitOff, ofOrigin.id, std::nullopt}, {open, ofOpen.id, std::nullopt}};
+  EXPECT_EQ(clips, expected) << "in the segments' order, the first asset under each key";
 
-  const auto fromPlan =
-      audioTimelineClips(plan, RecordingState::paused, {first, second}, {a, b, unsegmented}, durations);
-  ASSERT_EQ(fromPlan.size(), 2u) << "a piece whose segment is gone is skipped";
-  EXPECT_EQ(fromPlan[0], (AudioTimelineClip{second, a.id, 6.5}));
-  EXPECT_EQ(fromPlan[1], (AudioTimelineClip{first, unsegmented.id, std::nullopt}));
-
-  const auto recording =
-      audioTimelineClips(std::nullopt, RecordingState::recording, {first, second}, {a, b, unsegmented}, durations);
-  ASSERT_EQ(recording.size(), 1u);
-  EXPECT_EQ(recording[0], (AudioTimelineClip{second, a.id, 6.5}));
-
-  EXPECT_TRUE(audioTimelineClips(std::nullopt, RecordingState::paused, {first, second}, {a}, durations).empty());
+  EXPECT_TRUE(audioTimelineClips({silent}, assets, durations).empty());
+  EXPECT_TRUE(audioTimelineClips({own, splitOff}, {unsegmented, ofGone}, durations).empty());
 }
 
 TEST(AudioTimelineClips, VolumeSteps) {

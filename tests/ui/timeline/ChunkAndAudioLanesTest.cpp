@@ -397,6 +397,43 @@ TEST_F(ChunkLanesTest, AClipWithoutSamplesShowsItsCentreLineAndARealFileItsBars)
   EXPECT_GE(whiteColumns, 8) << "bars of a 440 Hz tone at half scale";
 }
 
+// Every segment with an audio asset has its clip, in every state of the workspace, also when
+// its file was removed (a flat clip where a gap would hide that the chunk had sound).
+TEST_F(ChunkLanesTest, EverySegmentWithAudioHasItsClipInEveryState) {
+  std::vector<AudioRecordingAsset> assets = recordAudio();
+  std::filesystem::remove(store->packageURL() / assets[1].relativePath);
+  model->setAudioAssets({});
+  model->setAudioAssets(assets);
+  model->setPlaybackTime(19.5);  // the playhead away from the probes
+  const TimelineLaneRow& audio = row("audio");
+  const int probeY = int(std::floor(area().viewportPointOf({0, audio.top}).y() + audio.height / 2)) - 5;
+  const QRgb clipBackground = over(VornaPalette::warning(), 0.74, laneBackground());
+  const struct {
+    const char* what;
+    RecordingState state;
+    bool exporting;
+  } cases[] = {
+      {"paused", RecordingState::paused, false},
+      {"idle", RecordingState::idle, false},
+      {"countdown", RecordingState::countdown, false},
+      {"exporting", RecordingState::paused, true},
+  };
+  for (const auto& c : cases) {
+    model->setRecordingState(c.state);
+    model->setIsExporting(c.exporting);
+    QApplication::processEvents();
+    std::vector<Uuid> clipSegments;
+    for (const AudioTimelineClip& clip : view->inputs().audioClips) clipSegments.push_back(clip.segment.id);
+    EXPECT_EQ(clipSegments, ids) << c.what;
+    const QImage grab = viewport()->grab().toImage();
+    saveGrabForReview(grab, QStringLiteral("audio-lane-") + QString::fromLatin1(c.what));
+    for (const double time : {3.5, 9.5, 16.0}) {
+      const int x = int(std::lround(area().viewportXForTime(time)));
+      EXPECT_LT(colourDistance(grab.pixel(x, probeY), clipBackground), 8) << c.what << ": a clip at " << time;
+    }
+  }
+}
+
 TEST_F(ChunkLanesTest, AudioClipsClickAndDragLikeChunks) {
   recordAudio();
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "audio"));

@@ -1,6 +1,10 @@
 #include "TimelineAudioTestSupport.hpp"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+#include <pulse/thread-mainloop.h>
 #include <unistd.h>
 
 #include <QAudioDevice>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -108,13 +113,14 @@ NullSinkMonitor::~NullSinkMonitor() {
   pactl("unload-module " + std::to_string(module_));
 }
 
-void NullSinkMonitor::startRecording() {
+void NullSinkMonitor::startRecording(Latency latency) {
   const pa_buffer_attr buffer{
       .maxlength = static_cast<std::uint32_t>(-1),
       .tlength = static_cast<std::uint32_t>(-1),
       .prebuf = static_cast<std::uint32_t>(-1),
       .minreq = static_cast<std::uint32_t>(-1),
-      .fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &kSpec)),
+      .fragsize = latency == Latency::low ? static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &kSpec))
+                                          : static_cast<std::uint32_t>(-1),
   };
   int error = 0;
   const std::string monitor = name_ + ".monitor";
@@ -150,6 +156,107 @@ std::vector<float> NullSinkMonitor::stopRecording() {
   record_ = nullptr;
   std::lock_guard guard(lock_);
   return samples_;
+}
+
+// The watch's connection on a loop thread of its own; the sets are guarded by the loop's lock.
+struct SinkInputWatch::State {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+  std::string sinkName;
+  std::uint32_t sinkIndex = PA_INVALID_INDEX;
+  bool sinkLookedUp = false;
+  bool subscribed = false;
+  std::set<std::uint32_t> asked;    // new inputs whose sink is not known yet
+  std::set<std::uint32_t> created;  // on the sink, or gone before their sink was known
+  std::set<std::uint32_t> present;
+
+  // Waits, with the loop's lock held, until `done` holds; throws after ten seconds.
+  void waitLocked(const std::function<bool()>& done) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) throw std::runtime_error("the sound server did not answer");
+      pa_threaded_mainloop_unlock(loop);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      pa_threaded_mainloop_lock(loop);
+    }
+  }
+
+  static void inputFound(pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+    auto* state = static_cast<State*>(userdata);
+    if (eol != 0 || info == nullptr) return;
+    state->asked.erase(info->index);
+    if (info->sink == state->sinkIndex) state->created.insert(info->index);
+    if (info->sink == state->sinkIndex) state->present.insert(info->index);
+  }
+
+  static void event(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* userdata) {
+    auto* state = static_cast<State*>(userdata);
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT) return;
+    switch (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) {
+      case PA_SUBSCRIPTION_EVENT_NEW:
+        state->asked.insert(index);
+        if (pa_operation* o = pa_context_get_sink_input_info(context, index, inputFound, state)) pa_operation_unref(o);
+        break;
+      case PA_SUBSCRIPTION_EVENT_REMOVE:
+        // Gone before its sink was known: counted, so that no short-lived player is missed.
+        if (state->asked.erase(index) != 0) state->created.insert(index);
+        state->present.erase(index);
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+SinkInputWatch::SinkInputWatch(const std::string& sinkName) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.sinkName = sinkName;
+  s.loop = pa_threaded_mainloop_new();
+  s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "vorna-tests-watch");
+  if (pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    throw std::runtime_error("the watch cannot connect");
+  pa_threaded_mainloop_start(s.loop);
+  pa_threaded_mainloop_lock(s.loop);
+  s.waitLocked([&] { return pa_context_get_state(s.context) == PA_CONTEXT_READY; });
+  pa_context_set_subscribe_callback(s.context, State::event, &s);
+  pa_operation* lookup = pa_context_get_sink_info_by_name(
+      s.context, sinkName.c_str(),
+      [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+        auto* state = static_cast<State*>(userdata);
+        if (eol == 0 && info != nullptr) state->sinkIndex = info->index;
+        if (eol != 0) state->sinkLookedUp = true;
+      },
+      &s);
+  pa_operation* subscription = pa_context_subscribe(
+      s.context, PA_SUBSCRIPTION_MASK_SINK_INPUT,
+      [](pa_context*, int, void* userdata) { static_cast<State*>(userdata)->subscribed = true; }, &s);
+  s.waitLocked([&] { return s.sinkLookedUp && s.subscribed; });
+  pa_operation_unref(lookup);
+  pa_operation_unref(subscription);
+  const bool found = s.sinkIndex != PA_INVALID_INDEX;
+  pa_threaded_mainloop_unlock(s.loop);
+  if (!found) throw std::runtime_error("no sink " + sinkName);
+}
+
+SinkInputWatch::~SinkInputWatch() {
+  pa_threaded_mainloop_stop(state_->loop);
+  pa_context_disconnect(state_->context);
+  pa_context_unref(state_->context);
+  pa_threaded_mainloop_free(state_->loop);
+}
+
+int SinkInputWatch::created() const {
+  pa_threaded_mainloop_lock(state_->loop);
+  const auto count = static_cast<int>(state_->created.size());
+  pa_threaded_mainloop_unlock(state_->loop);
+  return count;
+}
+
+int SinkInputWatch::existing() const {
+  pa_threaded_mainloop_lock(state_->loop);
+  const auto count = static_cast<int>(state_->present.size());
+  pa_threaded_mainloop_unlock(state_->loop);
+  return count;
 }
 
 double rms(const std::vector<float>& samples, double from, double to) {

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,10 +55,15 @@ class NullSinkMonitor {
 
   // The sink's device id as Qt Multimedia lists it; the constructor waits until it does.
   QByteArray deviceID() const { return QByteArray::fromStdString(name_); }
+  const std::string& name() const { return name_; }
+
+  // How the monitor is recorded: in 10 ms fragments, which holds the sink's latency that low,
+  // or at the server's default, which leaves the sink at the latency its players ask for.
+  enum class Latency { low, serverDefault };
 
   // A null sink's monitor hands its sound over in bursts, up to a few seconds late: a recording
   // is measured by what it holds, never by the wall clock.
-  void startRecording();
+  void startRecording(Latency latency = Latency::low);
   double recordedSeconds();
   // What the monitor gave since `startRecording`, interleaved.
   std::vector<float> stopRecording();
@@ -69,6 +76,24 @@ class NullSinkMonitor {
   std::mutex lock_;
   std::vector<float> samples_;  // guarded by lock_
   std::thread recorder_;
+};
+
+// Counts the players (sink inputs) that appear on one sink of the test sound server, from its
+// own connection, as they appear.
+class SinkInputWatch {
+ public:
+  explicit SinkInputWatch(const std::string& sinkName);
+  ~SinkInputWatch();
+  SinkInputWatch(const SinkInputWatch&) = delete;
+  SinkInputWatch& operator=(const SinkInputWatch&) = delete;
+
+  // Sink inputs created on the sink since the watch began, and those of them still there.
+  int created() const;
+  int existing() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Measures of a recording (interleaved stereo); times in seconds from its start; the left
