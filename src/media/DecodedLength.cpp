@@ -28,7 +28,7 @@ std::optional<std::int64_t> lastWholeSample(AVStream* stream, std::uintmax_t fil
 
 }  // namespace
 
-std::optional<double> decodedMediaLength(const std::filesystem::path& file) {
+std::optional<double> decodedMediaLength(const std::filesystem::path& file, double pictureLength) {
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(file, error);
   if (error) return std::nullopt;
@@ -48,8 +48,6 @@ std::optional<double> decodedMediaLength(const std::filesystem::path& file) {
     // whose frames need their predecessors), then everything up to that sample.
     const double lastSecond = static_cast<double>(*lastDts) * timeBase;
     demuxer.seek(*index, video ? lastSecond : std::max(0.0, lastSecond - 1.0));
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    const double frameLength = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.0;
 
     ff::DecodeLoop loop;
     ff::Frame frame = ff::allocFrame();
@@ -78,15 +76,9 @@ std::optional<double> decodedMediaLength(const std::filesystem::path& file) {
       std::int64_t pts = frame->best_effort_timestamp;
       if (pts == AV_NOPTS_VALUE) pts = frame->pts;
       if (pts == AV_NOPTS_VALUE) continue;
-      // A picture lasts until the next one, as its sample says, but no longer than a frame of
-      // the stream's rate: the last whole one may wait long for a successor the file lacks.
-      double length = frameLength;
-      if (!video && frame->sample_rate > 0) {
-        length = static_cast<double>(frame->nb_samples) / frame->sample_rate;
-      } else if (frame->pkt_duration > 0) {
-        const double sampled = static_cast<double>(frame->pkt_duration) * timeBase;
-        length = frameLength > 0 ? std::min(sampled, frameLength) : sampled;
-      }
+      const double length = !video && frame->sample_rate > 0
+                                ? static_cast<double>(frame->nb_samples) / frame->sample_rate
+                                : pictureLength;
       const double frameEnd = static_cast<double>(pts) * timeBase + length;
       end = std::max(end.value_or(frameEnd), frameEnd);
       av_frame_unref(frame.get());

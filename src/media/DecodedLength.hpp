@@ -10,11 +10,12 @@ namespace vorna {
 // sound of its first audio stream). Meant for files whose writer was cut off (a killed
 // process): only samples whose bytes are all in the file count, and the tail from the last
 // key frame before them is decoded to find where the last one that decodes ends. A picture
-// lasts as long as its sample says, at most one frame of the stream's rate.
+// lasts `pictureLength` seconds (the writer's frame length), whatever its sample says: the
+// last whole sample of a cut-off file may wait long for a successor the file lacks.
 //
 // None when the file does not open as MP4 or QuickTime (see `MediaDemuxer`), has no such
 // stream, or nothing of it decodes. Blocking, any thread; reads only the file, and no more of
 // it than its index and its last second or so.
-std::optional<double> decodedMediaLength(const std::filesystem::path& file);
+std::optional<double> decodedMediaLength(const std::filesystem::path& file, double pictureLength);
 
 }  // namespace vorna

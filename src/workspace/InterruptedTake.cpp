@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "capture/RecordingMediaSettings.hpp"
 #include "media/DecodedLength.hpp"
 #include "timeline/TimeTolerance.hpp"
 
@@ -20,11 +21,13 @@ std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot
 
 std::optional<double> recoverableTakeLength(const std::vector<std::optional<std::filesystem::path>>& files) {
   if (files.empty()) return std::nullopt;
+  // A recorded picture lasts one frame of the recorders' rate.
+  const double pictureLength = 1.0 / recordingVideoSettings(recordingCanvas(2, 2)).nominalFrameRate;
   std::optional<double> shortest;
   for (const std::optional<std::filesystem::path>& file : files) {
     std::error_code error;
     if (!file || !std::filesystem::is_regular_file(*file, error)) return std::nullopt;
-    const std::optional<double> length = decodedMediaLength(*file);
+    const std::optional<double> length = decodedMediaLength(*file, pictureLength);
     if (!length) return std::nullopt;
     shortest = std::min(shortest.value_or(*length), *length);
   }

@@ -18,9 +18,10 @@ namespace vorna {
 std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot, const Uuid& segmentID);
 
 // The length, in seconds of the take's media, that every one of its files decodes to (the
-// shortest; see `decodedMediaLength`): none when there is no file, when a file is missing
-// (an empty location) or cannot be read, or when less than the shortest span of the timeline
-// would remain. Blocking: reads the files' indexes and their last second or so.
+// shortest; see `decodedMediaLength`, a picture lasting one frame of the recorders' rate):
+// none when there is no file, when a file is missing (an empty location) or cannot be read,
+// or when less than the shortest span of the timeline would remain. Blocking: reads the
+// files' indexes and their last second or so.
 std::optional<double> recoverableTakeLength(const std::vector<std::optional<std::filesystem::path>>& files);
 
 }  // namespace vorna

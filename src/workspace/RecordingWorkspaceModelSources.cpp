@@ -10,6 +10,27 @@
 
 namespace vorna {
 
+namespace {
+
+// A picker entry that stands for the desktop's own dialog (a Wayland session): the slot is
+// bound to what the user chooses there, once the listing holds it; closing the dialog binds
+// nothing and shows screen capture as refused. The choice kept for the slot may restore the
+// source without the dialog.
+QCoro::Task<void> chooseThroughDesktop(QPointer<RecordingWorkspaceModel> model, ScreenSourceChooser& chooser,
+                                       CaptureSourceOption entry, SourceID slot) {
+  const ScreenSourceChoice choice =
+      co_await chooser.choose(std::move(entry), slot == SourceID::source1 ? "source1" : "source2");
+  if (!model) co_return;
+  if (choice.outcome != ScreenSourceChoice::Outcome::chosen || !choice.option) {
+    model->refreshPermissions();
+    co_return;
+  }
+  co_await model->refreshSourceOptions();
+  if (model) model->selectSource(*choice.option, slot);
+}
+
+}  // namespace
+
 bool RecordingWorkspaceModel::hasScreenSource() const { return vorna::hasScreenSource(state_.source1, state_.source2); }
 bool RecordingWorkspaceModel::hasWindowSource() const { return vorna::hasWindowSource(state_.source1, state_.source2); }
 bool RecordingWorkspaceModel::hasCameraSource() const { return vorna::hasCameraSource(state_.source1, state_.source2); }
@@ -33,6 +54,11 @@ bool RecordingWorkspaceModel::isSourceUnavailable(SourceID slot) const {
 }
 
 void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, SourceID slot) {
+  ScreenSourceChooser* chooser = managers_.sourceCatalog.screenSourceChooser();
+  if (chooser != nullptr && chooser->isChooserOption(option)) {
+    chooseThroughDesktop(QPointer<RecordingWorkspaceModel>(this), *chooser, option, slot);
+    return;
+  }
   SourceDefinition bound = bindingForOption(option, slot, binding(slot));
   if (slot == SourceID::source1) {
     setSource1(std::move(bound));

@@ -2,15 +2,13 @@
 // take runs and leaves files that play up to the fault (through the real recorders); a process
 // killed mid-take leaves files that play and seek up to about a second before the kill.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "FillableDisk.hpp"
+#include "HelperProcess.hpp"
 #include "RecordingManagerTestSupport.hpp"
 #include "WriterTestSupport.hpp"
 #include "capture/AudioSampleBufferAssetWriter.hpp"
@@ -18,8 +16,6 @@
 #include "media/MediaClock.hpp"
 #include "media/VideoDecoder.hpp"
 #include "support/MediaProbe.hpp"
-
-extern char** environ;
 
 namespace vorna {
 namespace {
@@ -107,26 +103,9 @@ TEST(TakeFaultsHelper, RecordsUntilKilled) {
 
 TEST(TakeFaultsKilled, AProcessKilledMidTakeLeavesFilesThatPlayAndSeekUpToAboutASecondBeforeTheKill) {
   test::TempDir dir;
-  const std::string folder = dir.path().string();
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-  environment.push_back("VORNA_TAKE_HELPER_FOLDER=" + folder);
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=TakeFaultsHelper.RecordsUntilKilled";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  pid_t helper = -1;
-  ASSERT_EQ(::posix_spawn(&helper, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (pid <= 0) return;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } reaper{helper};
+  test::HelperProcess helper("TakeFaultsHelper.RecordsUntilKilled",
+                             {"VORNA_TAKE_HELPER_FOLDER=" + dir.path().string()});
+  ASSERT_TRUE(helper.started());
 
   const auto video = dir / "take.mp4";
   const auto audio = dir / "take.m4a";
@@ -139,9 +118,7 @@ TEST(TakeFaultsKilled, AProcessKilledMidTakeLeavesFilesThatPlayAndSeekUpToAboutA
   const auto appeared = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(3200));
   const double recorded = std::chrono::duration<double>(Clock::now() - appeared).count();
-  ::kill(helper, SIGKILL);
-  ::waitpid(helper, nullptr, 0);
-  reaper.pid = -1;
+  helper.kill();
 
   // Every fragment written before the kill plays, in order, up to about a second before it.
   const auto frames = test::decodeVideoFrames(video);

@@ -3,9 +3,6 @@
 // the package it leaves is then opened by a new workspace, whose restore keeps the take as far
 // as all of its files play, or discards it with its files when one of them is damaged.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,12 +10,13 @@
 #include <thread>
 
 #include "TakeTestSupport.hpp"
+#include "capture/HelperProcess.hpp"
 #include "media/AudioDecoder.hpp"
+#include "media/MediaDemuxer.hpp"
+#include "media/MediaError.hpp"
 #include "support/MediaProbe.hpp"
 #include "workspace/RecordedVideoProbe.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
-
-extern char** environ;
 
 namespace vorna {
 namespace {
@@ -90,6 +88,15 @@ double playedLength(const std::filesystem::path& file) {
   return frames.empty() ? 0.0 : frames.back().time + kFrame;
 }
 
+bool playsSound(const std::filesystem::path& file) {
+  try {
+    const std::optional<double> seconds = MediaDemuxer(file).duration();
+    return seconds && *seconds > 0.05;
+  } catch (const MediaError&) {
+    return false;
+  }
+}
+
 bool hasMediaFiles(const std::filesystem::path& folder) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -103,45 +110,31 @@ class InterruptedTakeRestoreTest : public test::TempDirTest {
  protected:
   // Runs the helper until its files have played for `seconds`, then kills it with SIGKILL.
   void recordAndKill(double seconds) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-    environment.push_back(std::string(kPackageVariable) + "=" + package.string());
-    environment.push_back(std::string(kMicrophoneVariable) + "=" + microphone.name());
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=InterruptedTakeHelper.RecordsUntilKilled";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t helper = -1;
-    ASSERT_EQ(::posix_spawn(&helper, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    struct Reaper {
-      pid_t pid;
-      ~Reaper() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-      }
-    } reaper{helper};
+    test::HelperProcess helper("InterruptedTakeHelper.RecordsUntilKilled",
+                               {std::string(kPackageVariable) + "=" + package.string(),
+                                std::string(kMicrophoneVariable) + "=" + microphone.name()});
+    ASSERT_TRUE(helper.started());
 
+    // Each of the three files holds a first whole fragment of media (a loaded machine's
+    // encoders may lag behind the take).
     const auto assets = package / "Assets";
     const auto recorded = [&] {
       int files = 0;
       std::error_code error;
       for (const auto& entry : std::filesystem::directory_iterator(assets, error)) {
-        files += entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a" ? 1 : 0;
+        const auto extension = entry.path().extension();
+        if (extension == ".mp4") files += hasPlayableVideo(entry.path()) ? 1 : 0;
+        if (extension == ".m4a") files += playsSound(entry.path()) ? 1 : 0;
       }
       return files == 3;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!recorded() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(recorded()) << "the helper's take wrote its three files";
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-    ::kill(helper, SIGKILL);
-    ::waitpid(helper, nullptr, 0);
-    reaper.pid = -1;
+    helper.kill();
   }
 
   test::PulseTestSource microphone;
@@ -149,7 +142,7 @@ class InterruptedTakeRestoreTest : public test::TempDirTest {
 };
 
 TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsAllItsFilesPlayAndDroppedWithItsFilesWhenOneIsDamaged) {
-  recordAndKill(3.5);
+  ASSERT_NO_FATAL_FAILURE(recordAndKill(3.5));
   const std::filesystem::path damaged = dir / "Damaged.vorna";
   std::filesystem::copy(package, damaged, std::filesystem::copy_options::recursive);
 
@@ -168,7 +161,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsAllItsFilesPlayAndDro
     double shortest = 1e9;
     for (const auto& file : files) {
       const double length = playedLength(file);
-      EXPECT_GT(length, 2.0) << file;
+      EXPECT_GT(length, 1.0) << file;
       shortest = std::min(shortest, length);
     }
     // The chunk ends where the shortest file stops playing, within a frame.

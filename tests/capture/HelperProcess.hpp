@@ -1,0 +1,52 @@
+#pragma once
+
+// A helper process of a test: the test binary itself, started with a filter that runs one
+// helper test and with variables added to the environment, killed with SIGKILL (as a crash
+// would end it) when the test says or when the handle goes, on every exit path.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vorna::test {
+
+class HelperProcess {
+ public:
+  // Runs the test `helperTest` ("Suite.Name") of this binary with `variables` ("NAME=value")
+  // added to the environment. `started()` tells whether it runs.
+  HelperProcess(const std::string& helperTest, const std::vector<std::string>& variables) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + helperTest;
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    if (::posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  }
+  ~HelperProcess() { kill(); }
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Ends the helper at once with SIGKILL and waits for it.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace vorna::test
