@@ -16,6 +16,7 @@
 #include "export/ExportVideoWriter.hpp"
 #include "export/ExportWatermark.hpp"
 #include "media/MediaError.hpp"
+#include "timeline/TimeTolerance.hpp"
 
 namespace vorna {
 
@@ -42,7 +43,7 @@ class RenderingFileCleanup {
 };
 
 std::int64_t frameCountOf(double duration, int fps) {
-  const double frames = std::ceil(duration * fps);
+  const double frames = framesCovering(duration, fps);
   // Far beyond any recording; only keeps the conversion defined for a damaged document.
   constexpr double kLargest = 1e15;
   return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::min(frames, kLargest)));
