@@ -3,8 +3,9 @@
 // The application's one window: the root view as its whole content, and the "Vorna" menu
 // (Linux's stand-in for the application menu) with "About Vorna", "Check for Updates..."
 // (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q).
-// The window's minimum size is that of the page shown. Closing the window quits; nothing
-// runs on quit. Main thread only.
+// The window's minimum size is that of the page shown. Closing the window quits. Quit and
+// close both let the root view finish an export under way first (`finishWorkBeforeQuit`);
+// until it has, the close is refused and the application keeps running. Main thread only.
 
 #include <QMainWindow>
 
@@ -36,6 +37,12 @@ class VornaMainWindow final : public QMainWindow {
   // Makes the update action's enabled state current; the menu does this each time it opens.
   void updateMenuState();
 
+  // "Quit Vorna": quits the application once the root view has finished its work.
+  void quit();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void followPage();
   void showAbout();
@@ -47,6 +54,7 @@ class VornaMainWindow final : public QMainWindow {
   QAction* about_ = nullptr;
   QAction* checkForUpdates_ = nullptr;
   QAction* quit_ = nullptr;
+  bool isReadyToQuit_ = false;  // the work is finished: quit and close go ahead
 };
 
 }  // namespace vorna
