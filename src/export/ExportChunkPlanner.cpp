@@ -103,7 +103,7 @@ ExportChunk ExportChunkPlanner::chunk(const RecordingSegmentExportUnit& unit, co
     const ShapeClip& shape = timeline_.shapeClips[i];
     const double a = std::max(s, shape.startTime);
     const double b = std::min(e, shape.effectiveEnd(timeline_.duration));
-    if (!(b - a >= kMinimumSpan)) continue;
+    if (!lastsMinimumSpan(a, b)) continue;
     ShapeClip clipped = shape;
     clipped.startTime = a - s;
     clipped.endTime = b - s;

@@ -12,7 +12,7 @@
 //   the project's duration);
 // - the volume blocks overlapping the span, clipped to it and shifted, their percent held
 //   within 0...200 (chosen by time alone, not by segment);
-// - the shapes overlapping the span by at least kMinimumSpan, clipped and shifted; a shape
+// - the shapes overlapping the span by at least the minimum span, clipped and shifted; a shape
 //   linked to the timeline's end stays linked only when its clipped end is the chunk's end;
 // - no highlight markers and no segment groups.
 //

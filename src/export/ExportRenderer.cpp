@@ -17,6 +17,7 @@
 #include "export/ExportVideoWriter.hpp"
 #include "export/ExportWatermark.hpp"
 #include "media/MediaError.hpp"
+#include "timeline/TimeTolerance.hpp"
 
 namespace vorna {
 
@@ -43,7 +44,7 @@ class RenderingFileCleanup {
 };
 
 std::int64_t frameCountOf(double duration, int fps) {
-  const double frames = std::ceil(duration * fps);
+  const double frames = framesCovering(duration, fps);
   // No document holds a longer timeline (a longer one is a decoding error); the cap only
   // keeps a timeline that grew past it in memory from rendering without end.
   const double largest = std::ceil(kMaximumTimelineSeconds * fps);

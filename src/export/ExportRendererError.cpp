@@ -22,6 +22,8 @@ const char* fixedDescription(ExportRendererError::Code code) {
       return "The export audio could not be written.";
     case ExportRendererError::writerFailed:
       return "The export writer failed.";
+    case ExportRendererError::couldNotCreateFolder:
+      return "The export folder could not be created.";
   }
   return "";
 }

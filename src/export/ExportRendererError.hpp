@@ -21,6 +21,7 @@ class ExportRendererError : public std::exception {
     couldNotCreateCompositionTrack,
     audioMuxFailed,
     writerFailed,
+    couldNotCreateFolder,
   };
 
   explicit ExportRendererError(Code code, std::string cause = {});

@@ -60,8 +60,7 @@ void appendLaneBlocks(std::vector<TimelineActionBlock>& blocks, const SortedTime
   for (std::size_t i = 0; i < opened.size(); ++i) {
     const double start = opened[i].start;
     const double blockEnd = i + 1 < opened.size() ? opened[i + 1].start : end;
-    const double length = blockEnd - start;
-    if (!(length > 0) || length < kMinimumSpan) continue;
+    if (!lastsMinimumSpan(start, blockEnd)) continue;
     std::optional<Uuid> source = sourceActionAt(sorted, lane, start);
     blocks.push_back({actionBlockID(segment.id, lane, start, source), lane, start, blockEnd, std::move(opened[i].value),
                       source, segment.id, !source.has_value()});
@@ -97,7 +96,7 @@ std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, c
   const SortedTimelineActions sorted(timeline.actions);
   for (const RecordingSegment& segment : timeline.segments) {
     const auto [start, end] = segmentBlockSpan(segment, timeline.duration);
-    if (!(end - start >= kMinimumSpan)) continue;
+    if (!lastsMinimumSpan(start, end)) continue;
 
     const std::vector<double> candidates = boundaryCandidates(sorted, start, end);
     const std::vector<CompositionState> compositions = sorted.compositionsUpTo(candidates, base);

@@ -19,7 +19,7 @@ TimelineProject settingAudioVolume(const TimelineProject& timeline, double perce
   const double duration = timeline.duration;
   const double rangeStart = std::min(std::max(start, 0.0), duration);
   const double rangeEnd = std::min(std::max(end, 0.0), duration);
-  if (!(rangeEnd - rangeStart >= kMinimumSpan)) return timeline;
+  if (!lastsMinimumSpan(rangeStart, rangeEnd)) return timeline;
   const double volume = clampedPercent(percent);
   const bool setsOverride = !(std::abs(volume - 100) < kVolumePercentTolerance);
 
@@ -27,7 +27,7 @@ TimelineProject settingAudioVolume(const TimelineProject& timeline, double perce
   for (const RecordingSegment& segment : timeline.segments) {
     const double a = std::max(segment.startTime, rangeStart);
     const double b = std::min(segment.effectiveEnd(duration), rangeEnd);
-    if (!(b - a >= kMinimumSpan)) continue;
+    if (!lastsMinimumSpan(a, b)) continue;
     blocks = cuttingAudioVolumeBlocks(blocks, segment.id, a, b);
     if (setsOverride) blocks.push_back({Uuid::random(), segment.id, a, b, volume});
   }
@@ -62,7 +62,8 @@ std::vector<AudioVolumeBlock> cuttingAudioVolumeBlocks(const std::vector<AudioVo
 }
 
 std::vector<AudioVolumeBlock> normalizedAudioVolumeBlocks(std::vector<AudioVolumeBlock> blocks) {
-  std::erase_if(blocks, [](const AudioVolumeBlock& block) { return block.endTime - block.startTime < kMinimumSpan; });
+  std::erase_if(blocks,
+                [](const AudioVolumeBlock& block) { return !lastsMinimumSpan(block.startTime, block.endTime); });
   std::stable_sort(blocks.begin(), blocks.end(), [](const AudioVolumeBlock& lhs, const AudioVolumeBlock& rhs) {
     return lhs.startTime < rhs.startTime;
   });
@@ -84,7 +85,7 @@ std::vector<AudioVolumeBlock> normalizedAudioVolumeBlocks(std::vector<AudioVolum
 }
 
 double audioVolumePercent(const TimelineProject& timeline, double start, double end) {
-  if (end - start < kMinimumSpan) return 100;
+  if (!lastsMinimumSpan(start, end)) return 100;
   const double mid = (start + end) / 2;
   const auto& blocks = timeline.audioVolumeBlocks;
   for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {

@@ -59,7 +59,7 @@ TimelineProject applyingRangeEdit(const TimelineProject& timeline, TimelineActio
                                   const CompositionState& base, Date now) {
   const double s = std::min(std::max(start, 0.0), timeline.duration);
   const double e = std::min(std::max(end, 0.0), timeline.duration);
-  if (!(e - s >= kMinimumSpan)) return timeline;
+  if (!lastsMinimumSpan(s, e)) return timeline;
 
   const TimelineActionBlockValue restored =
       lane.value(SortedTimelineActions(timeline.actions).compositionUpTo(e, base));

@@ -23,7 +23,7 @@ TimelineProject rippleDelete(const TimelineProject& timeline, double start, doub
                              Date now) {
   const double s = std::max(start, 0.0);
   const double e = std::min(end, timeline.duration);
-  if (!(e - s >= kMinimumSpan)) return timeline;
+  if (!lastsMinimumSpan(s, e)) return timeline;
 
   TimelineProject result = timeline;
   result.duration = remainingDuration(timeline.duration, e - s);
@@ -87,7 +87,7 @@ std::vector<RecordingSegment> rippleDeletedSegments(const TimelineProject& timel
       continue;
     }
     const bool hasHead = segment.startTime < s;
-    if (hasHead && s - segment.startTime >= kMinimumSpan) {
+    if (hasHead && lastsMinimumSpan(segment.startTime, s)) {
       RecordingSegment head = segment;
       head.endTime = s;
       result.push_back(std::move(head));
@@ -99,7 +99,7 @@ std::vector<RecordingSegment> rippleDeletedSegments(const TimelineProject& timel
       tail.startTime = s;
       tail.endTime = end - length;
       tail.mediaStartTime = segment.mediaStartTime + (e - segment.startTime);
-      if (*tail.endTime - tail.startTime >= kMinimumSpan) result.push_back(std::move(tail));
+      if (lastsMinimumSpan(tail.startTime, *tail.endTime)) result.push_back(std::move(tail));
     }
   }
   return result;
@@ -116,7 +116,7 @@ std::vector<AudioVolumeBlock> rippleDeletedAudioVolumeBlocks(const TimelineProje
   std::vector<Span> spans;
   spans.reserve(timeline.audioVolumeBlocks.size() + 1);
   const auto addSpan = [&spans](double start, double end, double percent) {
-    if (end - start >= kMinimumSpan) spans.push_back({{start, end}, percent});
+    if (lastsMinimumSpan(start, end)) spans.push_back({{start, end}, percent});
   };
   for (const AudioVolumeBlock& block : timeline.audioVolumeBlocks) {
     if (block.endTime <= s) {
@@ -144,7 +144,7 @@ std::vector<AudioVolumeBlock> rippleDeletedAudioVolumeBlocks(const TimelineProje
     const TimeSpan& segment = segmentTimes[pair.second];
     const double overlapStart = std::max(segment.start, span.time.start);
     const double overlapEnd = std::min(segment.end, span.time.end);
-    if (!(overlapEnd - overlapStart >= kMinimumSpan)) continue;
+    if (!lastsMinimumSpan(overlapStart, overlapEnd)) continue;
     result.push_back(
         {Uuid::random(), newSegments[pair.second].id, overlapStart, overlapEnd, clampedPercent(span.percent)});
   }
@@ -156,7 +156,7 @@ std::vector<ShapeClip> rippleDeletedShapeClips(const TimelineProject& timeline, 
   const double newDuration = remainingDuration(timeline.duration, length);
   const auto longEnough = [newDuration](const ShapeClip& piece) {
     const double end = piece.effectiveEnd(newDuration);
-    return end - piece.startTime >= kMinimumSpan;
+    return lastsMinimumSpan(piece.startTime, end);
   };
   std::vector<ShapeClip> result;
   result.reserve(timeline.shapeClips.size() + 1);

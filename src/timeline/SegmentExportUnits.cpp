@@ -12,7 +12,7 @@ std::optional<TimeSpan> RecordingSegmentExportUnit::timeRange(double timelineDur
   if (segments.empty()) return std::nullopt;
   const double start = segments.front().startTime;
   const double end = segments.back().effectiveEnd(timelineDuration);
-  if (!(end - start >= kMinimumSpan)) return std::nullopt;
+  if (!lastsMinimumSpan(start, end)) return std::nullopt;
   return TimeSpan{start, end};
 }
 

@@ -72,7 +72,7 @@ TimelineProject movingSegments(const TimelineProject& timeline, const std::unord
     for (const RecordingSegment& segment : unit->segments) {
       const double end = segment.effectiveEnd(timeline.duration);
       const double length = end - segment.startTime;
-      if (!(length >= kMinimumSpan)) continue;
+      if (!lastsMinimumSpan(segment.startTime, end)) continue;
       remaps.insert_or_assign(segment.id, SegmentTimeRemap{segment.startTime, end, cursor});
       RecordingSegment placed = segment;
       placed.startTime = cursor;
@@ -180,7 +180,7 @@ std::vector<AudioVolumeBlock> remappedAudioVolumeBlocks(const TimelineProject& t
     const AudioVolumeBlock& block = blocks[pair.second];
     const double overlapStart = std::max(remap.oldStart, block.startTime);
     const double overlapEnd = std::min(remap.oldEnd, block.endTime);
-    if (!(overlapEnd - overlapStart >= kMinimumSpan)) continue;
+    if (!lastsMinimumSpan(overlapStart, overlapEnd)) continue;
     result.push_back({block.id, segment.id, remap.mapped(overlapStart), remap.mapped(overlapEnd),
                       clampedPercent(block.volumePercent)});
   }
@@ -202,7 +202,7 @@ std::vector<ShapeClip> remappedShapeClips(const TimelineProject& timeline, const
     const SegmentTimeRemap& remap = remaps.at(timeline.segments[pair.second].id);
     const double overlapStart = std::max(remap.oldStart, shape.startTime);
     const double overlapEnd = std::min(remap.oldEnd, shape.effectiveEnd(oldDuration));
-    if (!(overlapEnd - overlapStart >= kMinimumSpan)) continue;
+    if (!lastsMinimumSpan(overlapStart, overlapEnd)) continue;
     ShapeClip piece = shape;
     if (hasPiece[pair.first]) piece.id = Uuid::random();
     hasPiece[pair.first] = true;

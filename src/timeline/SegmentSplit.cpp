@@ -45,7 +45,7 @@ TimelineProject splitSegment(const TimelineProject& timeline, const Uuid& id, do
   if (found == timeline.segments.end()) return timeline;
   const RecordingSegment& segment = *found;
   const double end = segment.effectiveEnd(timeline.duration);
-  if (!(t - segment.startTime >= kMinimumSpan && end - t >= kMinimumSpan)) return timeline;
+  if (!(lastsMinimumSpan(segment.startTime, t) && lastsMinimumSpan(t, end))) return timeline;
 
   const Uuid newID = Uuid::random();
   RecordingSegment first = segment;

@@ -38,7 +38,7 @@ TimelineProject splittingShape(const TimelineProject& timeline, const Uuid& id, 
   if (found == timeline.shapeClips.end()) return timeline;
   const double start = found->startTime;
   const double end = found->effectiveEnd(timeline.duration);
-  if (!(time - start >= kMinimumSpan && end - time >= kMinimumSpan)) return timeline;
+  if (!(lastsMinimumSpan(start, time) && lastsMinimumSpan(time, end))) return timeline;
 
   ShapeClip first = *found;
   first.endTime = time;

@@ -104,7 +104,7 @@ void RecordingWorkspaceModel::applyLiveChangeToTimeline(double time, const Timel
   const TimelineActionBlockValue value = blockValue(type, lane, onSelectedBlock ? selected->startTime : time);
 
   const std::optional<TimeRange> range = editRange();
-  if (range && range->upper - range->lower >= kMinimumSpan) {
+  if (range && lastsMinimumSpan(range->lower, range->upper)) {
     const CompositionState before = SortedTimelineActions(state_.timeline.actions).compositionUpTo(range->lower, base);
     setRangeEditDestinationOverlay(RangeEditDestinationOverlay{lane, before, before.applying(type)});
     setTimeline(applyingRangeEdit(state_.timeline, lane, value, range->lower, range->upper, base, Date::now()));

@@ -87,7 +87,7 @@ void RecordingWorkspaceModel::cutRange(double start, double end) {
   const double s = std::min(std::max(start, 0.0), duration);
   const double e = std::min(std::max(end, 0.0), duration);
   runTimelineEdit({
-      .guard = [&] { return isTimelineEditable() && !isPlaybackPlaying() && e - s >= kMinimumSpan; },
+      .guard = [&] { return isTimelineEditable() && !isPlaybackPlaying() && lastsMinimumSpan(s, e); },
       .compute =
           [&](const TimelineProject& current) {
             stopPlayback();

@@ -12,7 +12,7 @@ namespace {
 // The volume span: the In/Out range when it lasts the minimum span, else the selected chunks.
 std::optional<TimeSpan> volumeSpan(const std::optional<TimeRange>& editRange,
                                    const std::optional<TimeSpan>& selectedSegmentsRange) {
-  if (editRange && editRange->upper - editRange->lower >= kMinimumSpan)
+  if (editRange && lastsMinimumSpan(editRange->lower, editRange->upper))
     return TimeSpan{editRange->lower, editRange->upper};
   return selectedSegmentsRange;
 }

@@ -8,6 +8,7 @@
 
 #include "document/Date.hpp"
 #include "export/ExportFileNaming.hpp"
+#include "export/ExportFolder.hpp"
 #include "export/ExportRenderTask.hpp"
 #include "export/ExportRendererError.hpp"
 #include "export/ExportRequestBuilder.hpp"
@@ -113,6 +114,8 @@ QCoro::Task<> RecordingWorkspaceModel::runExport(std::string name, std::filesyst
   FileURLs files;
   std::exception_ptr failure;
   try {
+    // The folder, and any missing parent, is made before anything is rendered into it.
+    createExportFolder(directory);
     if (mode == ExportMode::full) {
       const std::filesystem::path output = uniqueExportURL(directory, baseName);
       ExportRenderRequest request =

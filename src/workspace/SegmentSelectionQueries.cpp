@@ -22,7 +22,7 @@ std::optional<TimeSpan> selectedSegmentsRange(const TimelineProject& timeline, c
   if (selected.empty() || !areSegmentsAdjacent(timeline, ids)) return std::nullopt;
   const double start = selected.front().startTime;
   const double end = selected.back().effectiveEnd(timeline.duration);
-  if (!(end - start >= kMinimumSpan)) return std::nullopt;
+  if (!lastsMinimumSpan(start, end)) return std::nullopt;
   return TimeSpan{start, end};
 }
 
@@ -34,7 +34,7 @@ std::optional<SegmentSplitPoint> segmentSplitPoint(const TimelineProject& timeli
   if (segment == timeline.segments.end()) return std::nullopt;
   const double start = segment->startTime;
   const double end = segment->effectiveEnd(timeline.duration);
-  if (start < cursor && cursor < end && cursor - start >= kMinimumSpan && end - cursor >= kMinimumSpan)
+  if (start < cursor && cursor < end && lastsMinimumSpan(start, cursor) && lastsMinimumSpan(cursor, end))
     return SegmentSplitPoint{*segment, cursor};
   return std::nullopt;
 }

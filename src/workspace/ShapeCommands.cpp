@@ -183,7 +183,7 @@ std::optional<RecordingWorkspaceModel::ShapeSplitPoint> RecordingWorkspaceModel:
   if (!shape) return std::nullopt;
   const double t = currentTime();
   const double end = shape->effectiveEnd(state_.timeline.duration);
-  if (t - shape->startTime < kMinimumSpan || end - t < kMinimumSpan) return std::nullopt;
+  if (!lastsMinimumSpan(shape->startTime, t) || !lastsMinimumSpan(t, end)) return std::nullopt;
   return ShapeSplitPoint{std::move(*shape), t};
 }
 

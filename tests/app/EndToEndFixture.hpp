@@ -16,6 +16,7 @@
 #include "app/shell/VornaMainWindow.hpp"
 #include "support/TempDir.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna::test {
 
@@ -61,6 +62,27 @@ class EndToEndTest : public TempDirTest {
 
  private:
   QByteArray previousDataHome_;
+};
+
+// The same, with the desktop's Videos folder named `videos()` (a folder under the test's
+// temporary folder, not made here) through the user-dirs file of a configuration home of its
+// own.
+class EndToEndVideosTest : public EndToEndTest {
+ protected:
+  EndToEndVideosTest() : previousConfigHome_(qgetenv("XDG_CONFIG_HOME")) {
+    writeFile(dir / "config" / "user-dirs.dirs", "XDG_VIDEOS_DIR=\"" + videos().string() + "\"\n");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+  }
+  ~EndToEndVideosTest() override {
+    app.reset();
+    qputenv("XDG_CONFIG_HOME", previousConfigHome_);
+  }
+
+  std::filesystem::path videos() const { return dir / "Videos"; }
+  RecordingWorkspaceModel& model() const { return *app->rootView().model(); }
+
+ private:
+  QByteArray previousConfigHome_;
 };
 
 }  // namespace vorna::test

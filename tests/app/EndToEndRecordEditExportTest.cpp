@@ -109,21 +109,10 @@ std::string listed(const SourcePickerContent* picker) {
   return text;
 }
 
-class EndToEndPath : public EndToEndTest {
+class EndToEndPath : public EndToEndVideosTest {
  protected:
-  EndToEndPath() : previousConfigHome_(qgetenv("XDG_CONFIG_HOME")) {
-    // The Videos folder, as the desktop names it: the user-dirs file of the configuration home.
-    fs::create_directories(videos());
-    writeFile(dir / "config" / "user-dirs.dirs", "XDG_VIDEOS_DIR=\"" + videos().string() + "\"\n");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
-  }
-  ~EndToEndPath() override {
-    app.reset();
-    qputenv("XDG_CONFIG_HOME", previousConfigHome_);
-  }
+  EndToEndPath() { fs::create_directories(videos()); }
 
-  fs::path videos() const { return dir / "Videos"; }
-  RecordingWorkspaceModel& model() const { return *app->rootView().model(); }
   ControlCenterView& controls() const { return workspace()->controlCenter(); }
   RecordingControlsRow& recordingRow() const { return *controls().recordingRow(); }
 
@@ -212,9 +201,6 @@ class EndToEndPath : public EndToEndTest {
     }
     return std::nullopt;
   }
-
- private:
-  QByteArray previousConfigHome_;
 };
 
 TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {

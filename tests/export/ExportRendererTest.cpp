@@ -85,6 +85,8 @@ TEST_F(ExportRendering, FrameCountFollowsDurationAndFrameRate) {
       {2.5, 0, 3, {0.0, 1.0, 2.0}},                             // no frame rate: 1 fps, a key frame every frame
       {2.0, 3, 6, {0, 1.0 / 3, 2.0 / 3, 1, 4.0 / 3, 5.0 / 3}},  // below 4 fps: every frame
       {1.0, 25, 25, {0.0, 0.48, 0.96}},                         // every 12 frames
+      {1.6 - 1.2, 30, 12, {0.0}},                               // 0.40000000000000013 s: no 13th frame
+      {1.61 - 1.2, 30, 13, {0.0}},                              // 0.01 s past the twelfth frame
   };
   const ExportRenderer renderer;
   for (const Case& c : cases) {

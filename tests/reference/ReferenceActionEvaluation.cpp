@@ -27,7 +27,8 @@ std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, c
   for (const RecordingSegment& segment : timeline.segments) {
     const double start = std::max(0.0, segment.startTime);
     const double end = std::min(segment.endTime.value_or(timeline.duration), timeline.duration);
-    if (end - start < kMinimumSpan) continue;
+    // A span within the tolerance of the minimum lasts it.
+    if (end - start < kMinimumSpan - kTimeTolerance) continue;
 
     // The composition at a time, evaluated from scratch once per distinct time of this
     // segment (every lane asks for the same times).
@@ -70,7 +71,7 @@ std::vector<TimelineActionBlock> actionBlocks(const TimelineProject& timeline, c
       laneBlocks.back().endTime = end;
       for (TimelineActionBlock& block : laneBlocks) {
         const double length = block.endTime - block.startTime;
-        if (length <= 0 || length < kMinimumSpan) continue;
+        if (length <= 0 || length < kMinimumSpan - kTimeTolerance) continue;
         blocks.push_back(std::move(block));
       }
     }

@@ -63,6 +63,28 @@ TEST_F(ChunkExportTest, EveryChunkBecomesAFileOfItsOwnLength) {
   EXPECT_EQ(revealer.revealed[0], expected);
 }
 
+// 1.6 - 1.2 is 0.40000000000000013 in doubles: the second chunk is still twelve frames at
+// 30 fps, like every 0.4 s chunk.
+TEST_F(ChunkExportTest, AChunkFromOnePointTwoToOnePointSixIsTwelveFrames) {
+  TimelineProject timeline = timelineOf({1.2, 0.4});
+  ASSERT_EQ(timeline.segments[1].startTime, 1.2);
+  ASSERT_EQ(timeline.segments[1].endTime, 1.6);
+  auto model = recordedModel(std::move(timeline));
+  model->setExportDraftName("B");
+  model->setExportDraftMode(ExportMode::chunks);
+  auto task = model->startExport();
+  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QCoro::waitFor(std::move(task));
+
+  ASSERT_EQ(model->exportStatus(), "Exported 2 chunks");
+  const std::vector<std::int64_t> frames = {36, 12};
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const MediaInfo info = probeMedia(model->exportedVideoURLs().at(i));
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.video->frameCount, frames[i]) << model->exportedVideoURLs()[i];
+  }
+}
+
 TEST_F(ChunkExportTest, StoppingBeforeTheThirdChunkKeepsTheFirstTwoAndListsNone) {
   // A long third chunk, so that the stop reaches it while it renders.
   auto model = recordedModel(timelineOf({0.125, 0.125, 2.0}));

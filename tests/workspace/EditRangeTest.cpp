@@ -151,6 +151,24 @@ TEST_F(EditRangeTest, CutsShorterThanTheMinimumOrWithTimesNotFiniteDoNothing) {
   }
 }
 
+// In 12.30 and Out 12.35 lie 0.049999999999998934 apart in doubles: the cut of 0.05 s acts
+// there as it does at 1.00 to 1.05.
+TEST_F(EditRangeTest, ACutOfTheMinimumSpanCutsWhereverItLies) {
+  const struct { double in, out; } cases[] = {{12.30, 12.35}, {2.1, 2.15}, {7.7, 7.75}, {1.0, 1.05}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in << " to " << c.out);
+    const auto model = pausedModel(timelineOf({20}), 5);
+    model->setEditRangeStart(c.in);
+    model->setEditRangeEnd(c.out);
+    const std::optional<TimeRange> range = model->editRange();
+    ASSERT_TRUE(range);
+    model->cutRange(range->lower, range->upper);
+    EXPECT_NEAR(model->timeline().duration, 19.95, 1e-9);
+    EXPECT_EQ(model->undoStack().size(), 1u);
+    EXPECT_NEAR(savedTimeline().duration, 19.95, 1e-9);
+  }
+}
+
 TEST_F(EditRangeTest, ACutFromBeforeTheStartRemovesTheHeadAndPutsTheCursorOnTheCut) {
   const auto model = pausedModel(timelineOf({4, 6}), 7);
   model->setEditRangeStart(1);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <fstream>
@@ -247,19 +248,75 @@ TEST_F(FullExportTest, AFilePlacedAtTheOutputDuringTheRenderIsLeftAndTheResultNa
   EXPECT_EQ(revealer.revealed[0], FileURLs{written});
 }
 
-TEST_F(FullExportTest, AVanishedFolderFailsWithTheWritersTextAndLeavesNothing) {
-  auto model = recordedModel(timelineOf({0.25}));
-  model->setRecordingState(RecordingState::playback);
-  model->setExportDraftName("B");
-  model->setExportDraftDirectory(dir / "Gone");
+// The desktop's Videos folder is missing on many systems, and a chosen folder may have gone
+// since: the run makes the folder, with its missing parents, before it renders.
+TEST_F(FullExportTest, AMissingFolderIsMadeWithItsParentsBeforeTheRender) {
+  const struct {
+    const char* what;
+    std::optional<std::filesystem::path> chosen;  // none: the form's default, the Movies folder
+    std::filesystem::path folder;
+  } cases[] = {
+      {"the Videos folder the desktop names but never made", std::nullopt, dir / "Movies"},
+      {"a folder under missing parents", dir / "Videos" / "Vorna" / "Exports", dir / "Videos" / "Vorna" / "Exports"},
+      {"a chosen folder removed since", out, out},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = recordedModel(timelineOf({0.09}));  // 3 frames
+    std::filesystem::remove_all(out);
+    ASSERT_FALSE(std::filesystem::exists(c.folder));
+    model->setExportDraftDirectory(std::nullopt);
+    model->presentExportForm();
+    if (c.chosen) model->setExportDraftDirectory(c.chosen);
+    ASSERT_EQ(model->exportDraftDirectory(), c.folder);
+    model->setExportDraftName("B");
 
-  runToEnd(*model);
-  EXPECT_EQ(model->exportStatus().rfind("Export failed: The export writer could not be created", 0), 0u)
-      << model->exportStatus();
-  EXPECT_TRUE(model->exportedVideoURLs().empty());
-  EXPECT_TRUE(model->isExportResultPresented());
-  EXPECT_EQ(model->recordingState(), RecordingState::playback);
-  EXPECT_FALSE(std::filesystem::exists(dir / "Gone"));
+    runToEnd(*model);
+    EXPECT_EQ(model->exportStatus(), "Exported B.mp4");
+    EXPECT_EQ(model->exportedVideoURLs(), FileURLs{c.folder / "B.mp4"});
+    EXPECT_EQ(probeMedia(c.folder / "B.mp4").video->frameCount, 3);
+  }
+}
+
+// A folder that cannot be made fails the run with the reason, before the first frame, and
+// changes nothing that was there.
+TEST_F(FullExportTest, AFolderThatCannotBeMadeFailsBeforeAnyFrameAndSaysWhy) {
+  writeFile(dir / "a-file", "not a folder");
+  std::filesystem::create_directories(dir / "read-only");
+  std::filesystem::permissions(dir / "read-only",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const struct {
+    const char* what;
+    std::filesystem::path folder;
+    const char* reason;
+  } cases[] = {
+      {"a file in the place of the folder", dir / "a-file", "Not a directory"},
+      {"a file in the place of a parent", dir / "a-file" / "Exports", "Not a directory"},
+      {"a read-only parent", dir / "read-only" / "Exports", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    if (c.folder.parent_path() == dir / "read-only" && geteuid() == 0) continue;  // root writes anyway
+    SCOPED_TRACE(c.what);
+    auto model = recordedModel(timelineOf({0.25}));
+    model->setRecordingState(RecordingState::playback);
+    model->setExportDraftName("B");
+    model->setExportDraftDirectory(c.folder);
+    changes.clear();
+    statuses.clear();
+    watch(*model);
+
+    runToEnd(*model);
+    const std::vector<std::string> expected = {
+        "Exporting 0%", std::string("Export failed: The export folder could not be created: ") + c.reason + "."};
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(model->exportProgress(), 0);
+    EXPECT_TRUE(model->exportedVideoURLs().empty());
+    EXPECT_TRUE(model->isExportResultPresented());
+    EXPECT_EQ(model->recordingState(), RecordingState::playback);
+  }
+  EXPECT_EQ(readFile(dir / "a-file"), "not a folder");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "read-only"));
+  std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all);
 }
 
 TEST_F(FullExportTest, ClosingMidRenderCancelsTheRunAndRestoresTheState) {

@@ -1,6 +1,7 @@
 #include "app/shell/VornaMainWindow.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -54,7 +55,7 @@ VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& update
   checkForUpdates_ =
       appMenu_->addAction(QStringLiteral("Check for Updates..."), this, [this] { updateManager_.checkForUpdates(); });
   appMenu_->addSeparator();
-  quit_ = appMenu_->addAction(QStringLiteral("Quit Vorna"), qApp, &QCoreApplication::quit);
+  quit_ = appMenu_->addAction(QStringLiteral("Quit Vorna"), this, &VornaMainWindow::quit);
   quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit_->setShortcutContext(Qt::ApplicationShortcut);
   connect(appMenu_, &QMenu::aboutToShow, this, &VornaMainWindow::updateMenuState);
@@ -67,6 +68,28 @@ VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& update
 }
 
 void VornaMainWindow::updateMenuState() { checkForUpdates_->setEnabled(updateManager_.canCheckForUpdates()); }
+
+void VornaMainWindow::quit() {
+  if (isReadyToQuit_ || !root_->hasWorkToFinishBeforeQuit()) {
+    QCoreApplication::quit();
+    return;
+  }
+  root_->finishWorkBeforeQuit([this] {
+    isReadyToQuit_ = true;
+    QCoreApplication::quit();
+  });
+}
+
+void VornaMainWindow::closeEvent(QCloseEvent* event) {
+  if (isReadyToQuit_ || !root_->hasWorkToFinishBeforeQuit()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  // The window stays until the work is finished; then the application quits, as the close
+  // would have made it.
+  event->ignore();
+  quit();
+}
 
 void VornaMainWindow::followPage() {
   QWidget* page = root_->page();

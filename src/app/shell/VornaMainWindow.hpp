@@ -5,8 +5,9 @@
 // (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q).
 // The window's minimum size is that of the page shown. While the workspace shows an overlay
 // (the export's progress and result, the recovery dialog) the menu strip is dimmed under the
-// same veil and takes no clicks; Ctrl+Q still quits. Closing the window quits; nothing runs
-// on quit. Main thread only.
+// same veil and takes no clicks; Ctrl+Q still quits. Closing the window quits. Quit and close
+// both let the root view finish an export under way first (`finishWorkBeforeQuit`); until it
+// has, the close is refused and the application keeps running. Main thread only.
 
 #include <QMainWindow>
 #include <QMetaObject>
@@ -42,6 +43,12 @@ class VornaMainWindow final : public QMainWindow {
   // The veil over the menu strip, shown while the page shows an overlay.
   QWidget& menuStripVeil() const { return *menuVeil_; }
 
+  // "Quit Vorna": quits the application once the root view has finished its work.
+  void quit();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void followPage();
   void showAbout();
@@ -55,6 +62,7 @@ class VornaMainWindow final : public QMainWindow {
   QAction* quit_ = nullptr;
   QWidget* menuVeil_ = nullptr;
   QMetaObject::Connection pageOverlay_;
+  bool isReadyToQuit_ = false;  // the work is finished: quit and close go ahead
 };
 
 }  // namespace vorna

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/VornaMenuBarController.hpp"
@@ -11,6 +12,22 @@
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
+
+namespace {
+
+// Runs `quit` once, by whichever comes first: the export's end or the bound.
+using QuitOnce = std::shared_ptr<std::function<void()>>;
+
+void runOnce(const QuitOnce& quit) {
+  if (std::function<void()> call = std::exchange(*quit, nullptr)) call();
+}
+
+QCoro::Task<> stopExportThenQuit(std::shared_ptr<RecordingWorkspaceModel> model, QuitOnce quit) {
+  co_await model->stopExportForClosing();
+  runOnce(quit);
+}
+
+}  // namespace
 
 VornaRootView::VornaRootView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent),
@@ -29,6 +46,28 @@ VornaRootView::~VornaRootView() {
   delete page_;
   page_ = nullptr;
   model_.reset();
+}
+
+bool VornaRootView::hasWorkToFinishBeforeQuit() const { return model_ && model_->isExporting(); }
+
+void VornaRootView::finishWorkBeforeQuit(std::function<void()> quit) {
+  if (isFinishingForQuit_) return;
+  if (!hasWorkToFinishBeforeQuit()) {
+    quit();
+    return;
+  }
+  isFinishingForQuit_ = true;
+  if (page_) page_->setEnabled(false);
+  const auto once = std::make_shared<std::function<void()>>(std::move(quit));
+  QTimer::singleShot(kQuitWaitBound, this, [weak = std::weak_ptr(model_), once] {
+    if (!*once) return;
+    // The render has not stopped: its thread still uses the model, which therefore stays
+    // until the process ends.
+    if (std::shared_ptr<RecordingWorkspaceModel> model = weak.lock())
+      static_cast<void>(new std::shared_ptr<RecordingWorkspaceModel>(std::move(model)));
+    runOnce(once);
+  });
+  static_cast<void>(stopExportThenQuit(model_, once));
 }
 
 HomeScreen* VornaRootView::homeScreen() const { return qobject_cast<HomeScreen*>(page_); }

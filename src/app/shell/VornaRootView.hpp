@@ -15,11 +15,19 @@
 //
 // Start-up: the first time the root view is shown it runs the silent update check once.
 //
+// Quitting (`finishWorkBeforeQuit`, the window's Quit and close): an export under way is
+// cancelled and waited for, so that its render thread never outlives the model and its hidden
+// file is removed by the renderer as it stops; the workspace is disabled meanwhile. Then the
+// given quit runs. The wait is bounded (kQuitWaitBound): a render that does not stop within it
+// keeps the model for the rest of the process, and the quit goes on. Nothing else closes the
+// project on quit (an interrupted take is recovered from its autosave).
+//
 // Main thread only.
 
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -62,9 +70,17 @@ class VornaRootView final : public QWidget {
   explicit VornaRootView(Dependencies dependencies, QWidget* parent = nullptr);
   ~VornaRootView() override;
 
+  static constexpr std::chrono::seconds kQuitWaitBound{10};
+
   void openProject(ProjectStorageManager storage);
   // The returned task may be dropped: the close goes on.
   QCoro::Task<> returnHome();
+
+  // Whether quitting has to wait: an export is under way.
+  bool hasWorkToFinishBeforeQuit() const;
+  // Stops that work and then calls `quit`, at once when there is none. Called again while a
+  // stop is under way, it does nothing.
+  void finishWorkBeforeQuit(std::function<void()> quit);
 
   QWidget* page() const { return page_; }
   HomeScreen* homeScreen() const;
@@ -89,6 +105,7 @@ class VornaRootView final : public QWidget {
   QWidget* page_ = nullptr;
   bool isClosing_ = false;
   bool hasRunStartupTasks_ = false;
+  bool isFinishingForQuit_ = false;
 };
 
 }  // namespace vorna

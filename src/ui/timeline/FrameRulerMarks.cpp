@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "timeline/TimeTolerance.hpp"
+
 namespace vorna {
 
 namespace {
@@ -27,7 +29,7 @@ std::vector<FrameRulerMark> frameRulerMarks(double width, double displayDuration
   fps = rulerFramesPerSecond(fps);
   std::vector<FrameRulerMark> marks;
   if (!std::isfinite(displayDuration) || !(width > 0) || !std::isfinite(width)) return marks;
-  const auto total = static_cast<long long>(std::ceil(displayDuration * static_cast<double>(fps)));
+  const auto total = static_cast<long long>(framesCovering(displayDuration, static_cast<double>(fps)));
   if (total < 1) return marks;
   const long long maxTicks = std::max(1LL, static_cast<long long>(width / 12));
   const long long groups = (total + 14) / 15;
@@ -70,7 +72,7 @@ long long frameIndexAt(double time, double displayDuration, long long fps) {
   fps = rulerFramesPerSecond(fps);
   if (!std::isfinite(time)) time = 0;
   const double clamped = std::min(displayDuration, std::max(0.0, time));
-  return static_cast<long long>(std::floor(clamped * static_cast<double>(fps)));
+  return static_cast<long long>(frameShowingAt(clamped, static_cast<double>(fps)));
 }
 
 std::string frameLabelAt(double time, double displayDuration, long long fps) {

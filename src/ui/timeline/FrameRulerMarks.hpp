@@ -37,7 +37,8 @@ std::vector<FrameRulerMark> frameRulerMarks(double width, double displayDuration
 // `visible` widened by 72 points to the left.
 std::vector<long long> rulerSecondLabels(double width, double displayDuration, RulerSpan visible = {});
 
-// floor(min(D, max(0, t)) * fps).
+// The frame showing at min(D, max(0, t)) (frameShowingAt: floor(t x fps), a time within the
+// tolerance before a frame's start being on that frame).
 long long frameIndexAt(double time, double displayDuration, long long fps);
 
 // The frame within its second: frameIndexAt(t) mod fps followed by "f" (15f).

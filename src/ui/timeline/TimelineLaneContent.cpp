@@ -67,7 +67,7 @@ std::vector<ActionGroupRange> actionGroupRanges(const std::vector<TimelineAction
     range.end = std::max(range.end, block.endTime);
     range.blockIDs.push_back(block.id);
   }
-  std::erase_if(ranges, [](const ActionGroupRange& r) { return !(r.end - r.start >= kMinimumSpan); });
+  std::erase_if(ranges, [](const ActionGroupRange& r) { return !lastsMinimumSpan(r.start, r.end); });
   std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
   return ranges;
 }

@@ -206,7 +206,7 @@ bool TimelinePlaceholderView::canCutEditRange() const {
   const auto& out = inputs_.selection.editRangeEnd;
   if (!inputs_.isEditable || inputs_.isPlaying || !in || !out) return false;
   // The same comparison as the cut itself, so the button is enabled exactly when it cuts.
-  return std::max(*in, *out) - std::min(*in, *out) >= kMinimumSpan;
+  return lastsMinimumSpan(std::min(*in, *out), std::max(*in, *out));
 }
 
 bool TimelinePlaceholderView::canDeleteSelection() const {

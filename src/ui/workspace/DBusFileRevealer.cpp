@@ -34,11 +34,10 @@ void DBusFileRevealer::reveal(const std::vector<std::filesystem::path>& files) {
     return;
   }
 
-  const bool single = files.size() == 1;
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
-      single ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders"));
-  const QUrl target = single ? fileUrl(first) : folder;
+  // Several files: their folder is the item shown, selected in its own parent folder.
+  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                                     QString::fromLatin1(kInterface), QStringLiteral("ShowItems"));
+  const QUrl target = files.size() == 1 ? fileUrl(first) : folder;
   call << QStringList{target.toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher* finished) {

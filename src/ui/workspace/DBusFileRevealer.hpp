@@ -4,7 +4,8 @@
 // which file managers such as Nautilus, Dolphin, Nemo and Thunar provide.
 //
 // One file: `ShowItems` with the file's URI (its folder opens with the file selected).
-// Several: `ShowFolders` with the URI of the first file's folder. URIs are made by
+// Several: `ShowItems` with the URI of the folder that holds the first file (that folder's
+// parent opens with the folder selected). URIs are made by
 // QUrl::fromLocalFile, so no part of a path is ever interpreted. When the bus is not
 // connected or the call fails (no file manager owns the name, or it answers with an error),
 // the folder is opened with QDesktopServices::openUrl instead. No shell and no process of

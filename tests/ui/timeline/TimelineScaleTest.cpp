@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ui/timeline/FrameRulerMarks.hpp"
 #include "ui/timeline/TimelineScale.hpp"
@@ -151,6 +152,23 @@ TEST(FrameRuler, FrameIndexAndLabel) {
   EXPECT_EQ(frameIndexAt(9, 5, 30), 150);
   EXPECT_EQ(frameLabelAt(5, 5, 30), "0f");
   EXPECT_EQ(frameLabelAt(1.99, 5, 0), "0f");
+}
+
+// The cursor lands on frames by frame steps, each adding 1 / fps to the time, or by seeking to
+// a frame's time; either way the ruler names the frame the cursor is on.
+TEST(FrameRuler, FrameStepsLandOnTheFrameTheyNameAt30And60Fps) {
+  for (const long long fps : {30LL, 60LL}) {
+    const double frame = 1.0 / static_cast<double>(fps);
+    double stepped = 0;
+    for (long long i = 0; i < 20 * fps; ++i, stepped += frame) {
+      const double seeked = static_cast<double>(i) / static_cast<double>(fps);
+      ASSERT_EQ(frameIndexAt(stepped, 60, fps), i) << "stepped " << i << " frames at " << fps << " fps";
+      ASSERT_EQ(frameIndexAt(seeked, 60, fps), i) << "seeked to frame " << i << " at " << fps << " fps";
+      ASSERT_EQ(frameLabelAt(stepped, 60, fps), std::to_string(i % fps) + "f");
+    }
+  }
+  EXPECT_EQ(frameLabelAt(0.7, 5, 30), "21f");
+  EXPECT_EQ(frameLabelAt(0.7 - 0.001, 5, 30), "20f");
 }
 
 TEST(TimelineTimeText, TimeLabels) {

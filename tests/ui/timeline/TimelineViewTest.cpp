@@ -347,7 +347,8 @@ TEST(TimelineView, ToolbarEnableRulesAndDeletePrecedence) {
   struct Case {
     double in, out;
     bool enabled;
-  } cases[] = {{1.00, 1.04, false}, {1.00, 1.05, true}, {12.30, 12.35, false}, {12.30, 12.36, true}};
+  } cases[] = {{1.00, 1.04, false},    {1.00, 1.05, true}, {12.30, 12.35, true},
+               {12.30, 12.349, false}, {7.70, 7.75, true}, {12.30, 12.36, true}};
   for (const Case& c : cases) {
     TimelineViewInputs in = pausedInputs(20);
     in.selection.editRangeStart = c.in;

@@ -50,16 +50,22 @@ TEST_F(DBusFileRevealerTest, OneFileIsShownSelectedByItsUri) {
   EXPECT_TRUE(openings.opened.isEmpty());
 }
 
-TEST_F(DBusFileRevealerTest, SeveralFilesShowTheFolderOfTheFirst) {
+// Several files: the folder of the first is the item shown, selected where it lies, not
+// opened as a folder.
+TEST_F(DBusFileRevealerTest, SeveralFilesShowTheFolderOfTheFirstSelectedInItsParent) {
   test::RecordingFileManager fileManager(bus.connect(QStringLiteral("manager")));
   ASSERT_TRUE(fileManager.registered);
   DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
 
   revealer.reveal({"/tmp/out/first.mp4", "/tmp/other/second.mp4"});
+  revealer.reveal({"/tmp/a b#?/x/../c.mp4", "/tmp/a b#?/d.mp4"});
 
-  QTRY_COMPARE(fileManager.shownFolders.size(), 1);
-  EXPECT_EQ(fileManager.shownFolders[0], QStringList{QStringLiteral("file:///tmp/out")});
-  EXPECT_TRUE(fileManager.shownItems.isEmpty());
+  QTRY_COMPARE(fileManager.shownItems.size(), 2);
+  EXPECT_EQ(fileManager.shownItems[0], QStringList{QStringLiteral("file:///tmp/out")});
+  EXPECT_EQ(QUrl(fileManager.shownItems[1][0]).toLocalFile(), QStringLiteral("/tmp/a b#?"));
+  EXPECT_TRUE(fileManager.shownFolders.isEmpty());
+  QTest::qWait(50);
+  EXPECT_TRUE(openings.opened.isEmpty());
 }
 
 TEST_F(DBusFileRevealerTest, WithoutAFileManagerTheFolderIsOpened) {

@@ -60,12 +60,13 @@ TEST_F(ExportRevealTest, OneFileIsSelectedAndChunksShowTheirFolder) {
   EXPECT_EQ(fileManager.shownItems[0],
             QStringList{QUrl::fromLocalFile(QString::fromStdString((out / "B.mp4").string())).toString()});
 
+  // The chunks: their folder is selected in its parent.
   model->setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
   model->revealExportedVideos();
-  QTRY_COMPARE(fileManager.shownFolders.size(), 1);
-  EXPECT_EQ(fileManager.shownFolders[0],
+  QTRY_COMPARE(fileManager.shownItems.size(), 2);
+  EXPECT_EQ(fileManager.shownItems[1],
             QStringList{QUrl::fromLocalFile(QString::fromStdString(out.string())).toString()});
-  EXPECT_EQ(fileManager.shownItems.size(), 1);
+  EXPECT_TRUE(fileManager.shownFolders.isEmpty());
   EXPECT_TRUE(openings.opened.isEmpty());
 }
 
