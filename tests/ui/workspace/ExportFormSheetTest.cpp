@@ -132,8 +132,10 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
     onModalFileDialog([&](QFileDialog& dialog) {
       startedIn = dialog.directory().absolutePath();
       if (c.closing == Closing::choose) {
-        dialog.setDirectory(QString::fromStdString(out.string()));
-        dialog.selectFile(QString::fromStdString(chosen.string()));
+        // The folder's name in the chooser's name field, as typed there, then its button.
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(chosen.filename().string()));
         static_cast<QDialog&>(dialog).accept();
       } else {
         QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
