@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "XEmbedTrayHost.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/VornaMenuBarController.hpp"
+#include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/VornaApplication.hpp"
 #include "app/shell/VornaMainWindow.hpp"
 #include "support/TempDir.hpp"
@@ -32,10 +35,19 @@ class EndToEndTest : public TempDirTest {
 
   EndToEndTest() : previousDataHome_(qgetenv("XDG_DATA_HOME")) {
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
+    // The application's settings in the test's folder, with its window left at 1,280 x 800
+    // in the corner, clear of the test's tray.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir / "settings").string()));
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorna"), QStringLiteral("Vorna"));
+    settings.setValue(QLatin1String(MainWindowPlacement::kSizeKey), QSize(1280, 800));
+    settings.setValue(QLatin1String(MainWindowPlacement::kPositionKey), QPoint(0, 0));
   }
   ~EndToEndTest() override {
     app.reset();
     qputenv("XDG_DATA_HOME", previousDataHome_);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config")));
   }
 
   void start(VornaApplication::Options options = {}) {

@@ -96,7 +96,7 @@ TEST_F(MainWindowPlacementTest, TheFirstStartFillsTheScreenAndLaterStartsOpenWhe
 TEST_F(MainWindowPlacementTest, APlaceOffEveryScreenOpensOnTheScreen) {
   {
     // As a start on a larger screen, since unplugged, left it.
-    QSettings settings;
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorna"), QStringLiteral("Vorna"));
     settings.setValue(QLatin1String(MainWindowPlacement::kSizeKey), QSize(1200, 800));
     settings.setValue(QLatin1String(MainWindowPlacement::kPositionKey), QPoint(4000, 2600));
     settings.setValue(QLatin1String(MainWindowPlacement::kMaximizedKey), false);

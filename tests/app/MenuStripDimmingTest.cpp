@@ -56,8 +56,10 @@ TEST_F(EndToEndTest, TheMenuStripIsDimmedWithTheWindowUnderTheOverlays) {
       EXPECT_NEAR(after.green(), before.green() * kept, 2) << point.x() << "," << point.y();
       EXPECT_NEAR(after.blue(), before.blue() * kept, 2) << point.x() << "," << point.y();
     }
-    // The menu does not open under the veil.
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->actionGeometry(window.appMenu()->menuAction()).center());
+    // The menu does not open under the veil: a click where the user would click, through the
+    // window.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, menuTitle.center());
+    QTest::qWait(50);
     EXPECT_FALSE(window.appMenu()->isVisible());
 
     (model.*c.present)(false);

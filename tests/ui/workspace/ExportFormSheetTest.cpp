@@ -65,6 +65,8 @@ class ExportFormSheetTest : public WorkspaceScreenTest {
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
   }
   QImage grabForm(ExportFormSheet& form) { return form.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  ChoosersOverTheScreen realChoosers;
 };
 
 TEST_F(ExportFormSheetTest, OpensWithoutFocusInTheNameAndReturnExportsOnlyWithAFolder) {
@@ -114,7 +116,6 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
       {"cancelled, then Escape closes the form", Closing::cancel, Qt::Key_Escape},
       {"a folder chosen, then Return exports to it", Closing::choose, Qt::Key_Return},
   };
-  ChoosersOverTheScreen realChoosers;
   modelChoosers = &realChoosers;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,7 +132,10 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
     onModalFileDialog([&](QFileDialog& dialog) {
       startedIn = dialog.directory().absolutePath();
       if (c.closing == Closing::choose) {
-        dialog.selectFile(QString::fromStdString(chosen.string()));
+        // The folder's name in the chooser's name field, as typed there, then its button.
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(chosen.filename().string()));
         static_cast<QDialog&>(dialog).accept();
       } else {
         QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
