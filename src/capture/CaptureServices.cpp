@@ -68,11 +68,13 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
   platform.screenStreams = std::make_unique<x11::X11ScreenCaptureStreamFactory>();
   platform.windows = std::make_unique<x11::X11WindowControl>();
   platform.screens = std::make_unique<QtScreenEnvironment>();
+  platform.panes = PrivacySettingsPanes::forDesktop();
   return platform;
 }
 
 CaptureServices::CaptureServices(Platform platform)
     : platform_(checked(std::move(platform))),
+      panes_(std::move(platform_.panes)),
       permissions_(*platform_.permissions, panes_),
       cameraSessions_(*platform_.cameras, livePictureSizes_),
       recorders_(std::make_unique<LinuxCaptureRecorderFactory>(LinuxCaptureRecorderFactory::Services{

@@ -43,11 +43,13 @@ class CaptureServices {
     std::unique_ptr<ScreenCaptureStreamFactory> screenStreams;
     std::unique_ptr<WindowControlService> windows;
     std::unique_ptr<ScreenEnvironment> screens;
+    // The settings the interface may open; nothing opens by default.
+    PrivacySettingsPanes panes;
   };
 
   // This desktop: the Linux permission checks, V4L2 cameras, the PulseAudio server of the
-  // environment, the X server of DISPLAY and the screens of the running Qt application. Opens
-  // no device or connection until one is used.
+  // environment, the X server of DISPLAY, the screens of the running Qt application and the
+  // desktop's sound settings program. Opens no device or connection until one is used.
   static Platform linuxPlatform();
 
   // Throws std::invalid_argument when a piece is missing.

@@ -142,7 +142,7 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
   const std::vector<Case> cases = {
       {"screen recording",
        [](auto& p) { p.screenGranted = false; },
-       "Capture blocked: Screen Recording required",
+       "Capture blocked: screen capture required",
        {SourceID::source1},
        PrivacyPane::screenRecording},
       {"camera",
