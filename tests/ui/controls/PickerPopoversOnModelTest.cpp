@@ -84,7 +84,7 @@ class PickersOnScreen : public test::WorkspaceModelTest {
   // may take the activation, which closes an open popover (as any activation change closes
   // popups), and the scenario then says so by returning false.
   static void untilUninterrupted(const std::function<bool()>& scenario) {
-    for (int attempt = 0; attempt < 4; ++attempt)
+    for (int attempt = 0; attempt < 10; ++attempt)
       if (scenario()) return;
     ADD_FAILURE() << "the popover was closed from outside on every attempt";
   }
