@@ -147,7 +147,7 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
        PrivacyPane::screenRecording},
       {"camera",
        [](auto& p) { p.camera = CaptureAuthorization::denied; },
-       "Capture blocked: Camera access was not granted.",
+       "Capture blocked: Camera access was not granted: add your user to the video group.",
        {SourceID::source2},
        PrivacyPane::camera},
       {"microphone",
