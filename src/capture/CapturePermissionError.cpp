@@ -6,11 +6,11 @@ namespace {
 const char* descriptionOf(CapturePermissionError::Code code) {
   switch (code) {
     case CapturePermissionError::cameraDenied:
-      return "Camera access was not granted.";
+      return "Camera access was not granted: add your user to the video group.";
     case CapturePermissionError::microphoneDenied:
       return "Microphone access was not granted.";
     case CapturePermissionError::screenRecordingDenied:
-      return "Screen Recording access was not granted.";
+      return "Screen capture access was not granted.";
   }
   return "";
 }

@@ -32,7 +32,7 @@ class CapturePermissions {
   // or does not answer (no privacy pane is involved: there is nothing to grant).
   QFuture<void> requestMicrophoneAccess() const;
   // Returns when screen capture is granted, asking once when it is not; otherwise opens the
-  // Screen Recording pane and throws `screenRecordingDenied`.
+  // screen capture pane and throws `screenRecordingDenied`.
   void requireScreenRecordingAccess() const;
 
   void openScreenRecordingPrivacySettings() const { panes_.open(PrivacyPane::screenRecording); }

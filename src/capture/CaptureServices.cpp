@@ -68,6 +68,7 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
   platform.microphoneDevices = std::make_unique<pulse::PulseMicrophoneEnumerator>();
   platform.microphones = std::make_unique<pulse::PulseMicrophoneBackend>();
   platform.screens = std::make_unique<QtScreenEnvironment>();
+  platform.panes = PrivacySettingsPanes::forDesktop();
   if (currentDesktopSessionType() == DesktopSessionType::wayland) {
     // Displays and windows through the desktop's screen cast portal; cameras and microphones
     // as on X11.
@@ -89,6 +90,7 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
 
 CaptureServices::CaptureServices(Platform platform)
     : platform_(checked(std::move(platform))),
+      panes_(std::move(platform_.panes)),
       permissions_(*platform_.permissions, panes_),
       cameraSessions_(*platform_.cameras, livePictureSizes_),
       recorders_(std::make_unique<LinuxCaptureRecorderFactory>(LinuxCaptureRecorderFactory::Services{

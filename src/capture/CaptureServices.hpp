@@ -46,12 +46,15 @@ class CaptureServices {
     std::unique_ptr<ScreenEnvironment> screens;
     // Where the desktop's own dialog picks displays and windows (a Wayland session); else none.
     std::shared_ptr<ScreenSourceChooser> screenChooser = nullptr;
+    // The settings the interface may open; nothing opens by default.
+    PrivacySettingsPanes panes;
   };
 
   // This desktop: the Linux permission checks, V4L2 cameras, the PulseAudio server of the
-  // environment, the screens of the running Qt application, and displays and windows through
-  // the X server of DISPLAY or, on a Wayland session, through the desktop's screen cast
-  // portal (chosen once, here). Opens no device or connection until one is used.
+  // environment, the screens of the running Qt application, the desktop's sound settings
+  // program, and displays and windows through the X server of DISPLAY or, on a Wayland
+  // session, through the desktop's screen cast portal (chosen once, here). Opens no device or
+  // connection until one is used.
   static Platform linuxPlatform();
 
   // Throws std::invalid_argument when a piece is missing.

@@ -694,7 +694,7 @@ class RecordingWorkspaceModel final : public QObject {
   // main thread.
   QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
-  // The four rows of the permission panel. Screen Recording, Accessibility and the camera are
+  // The four rows of the permission panel. Screen capture, window control and the camera are
   // read from the platform at each call (an X connection, the video nodes); the microphone is
   // the sound server's last answer (`microphoneAuthorization`), so a read never waits for the
   // sound server. Before its first answer the microphone counts as granted: nothing says
@@ -712,12 +712,17 @@ class RecordingWorkspaceModel final : public QObject {
   bool isRefreshingPermissions() const { return isReadingMicrophone_; }
   // Checks one permission and asks for it where that is possible; `captureStatus` tells how
   // it went ("Checking camera access", then "Camera ready" or "Camera required" with the
-  // camera privacy pane requested). A granted camera refreshes the previews. Accessibility
-  // goes to `requestAccessibilityAccess`.
+  // camera privacy pane requested). A granted camera refreshes the previews; a refused
+  // microphone opens the desktop's sound settings where it has them. Window control goes to
+  // `requestAccessibilityAccess`.
   QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id);
-  // Requests the privacy pane that the slot's source needs: Screen Recording for a display or
-  // window, Camera for a camera, nothing for an unbound slot.
+  // Whether the settings of the slot's source can be opened on this desktop (none for an
+  // unbound slot; on X11 none for displays, windows and cameras either).
+  bool canOpenPermissionSettings(SourceID slot);
+  // Opens the settings that the slot's source needs where `canOpenPermissionSettings`.
   void openPermissionSettings(SourceID slot);
+  // Whether other applications' windows can be moved: the window system asked now.
+  bool canControlWindows();
 
   // Brings the live previews in line with the two bindings and stores each slot's start
   // failure as its error text and unavailable mark (clearing them for the others); pictures

@@ -8,9 +8,9 @@
 #include "workspace/WorkspaceErrorText.hpp"
 
 // The permission panel's rows and checks, and the microphone's answer that the rows show. On Linux the camera and
-// microphone are granted or refused without a prompt, screen capture needs a reachable X server, and accessibility is
-// the window system letting us move other windows; the privacy panes are recorded, not
-// opened (PrivacySettingsPanes.hpp).
+// microphone are granted or refused without a prompt, screen capture needs a reachable X server, and window control is
+// the window manager letting us move other windows; of the settings, only the desktop's sound settings can be opened
+// (PrivacySettingsPanes.hpp).
 
 namespace vorna {
 
@@ -26,6 +26,7 @@ std::vector<WorkspacePermissionItem> RecordingWorkspaceModel::permissionItems() 
   inputs.hasWindowSource = hasWindowSource();
   inputs.hasCameraSource = hasCameraSource();
   inputs.isAudioInputEnabled = isAudioInputEnabled();
+  inputs.canOpenSoundSettings = services_.capture.privacyPanes().canOpen(PrivacyPane::microphone);
   return workspacePermissionItems(inputs);
 }
 
@@ -71,13 +72,13 @@ QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionIt
   if (id != WorkspacePermissionItem::ID::microphone) refreshPermissions();
   switch (id) {
     case WorkspacePermissionItem::ID::screenRecording: {
-      setCaptureStatus("Checking Screen Recording access");
+      setCaptureStatus("Checking screen capture access");
       CapturePermissionService& service = services_.capture.permissionService();
       if (service.screenCaptureAccessGranted() || service.requestScreenCaptureAccess()) {
-        setCaptureStatus("Screen Recording ready");
+        setCaptureStatus("Screen capture ready");
       } else {
         permissions.openScreenRecordingPrivacySettings();
-        setCaptureStatus("Screen Recording required");
+        setCaptureStatus("Screen capture required");
       }
       co_return;
     }
@@ -133,15 +134,30 @@ QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionIt
   }
 }
 
+namespace {
+
+std::optional<PrivacyPane> paneOf(std::optional<SourceKind> kind) {
+  if (!kind) return std::nullopt;
+  return *kind == SourceKind::cameraCapture ? PrivacyPane::camera : PrivacyPane::screenRecording;
+}
+
+}  // namespace
+
+bool RecordingWorkspaceModel::canOpenPermissionSettings(SourceID slot) {
+  const std::optional<PrivacyPane> pane = paneOf(binding(slot).kind);
+  return pane && services_.capture.privacyPanes().canOpen(*pane);
+}
+
 void RecordingWorkspaceModel::openPermissionSettings(SourceID slot) {
-  const std::optional<SourceKind> kind = binding(slot).kind;
-  if (!kind) return;
+  if (!canOpenPermissionSettings(slot)) return;
   const CapturePermissions& permissions = services_.capture.permissions();
-  if (*kind == SourceKind::cameraCapture) {
+  if (*paneOf(binding(slot).kind) == PrivacyPane::camera) {
     permissions.openCameraPrivacySettings();
   } else {
     permissions.openScreenRecordingPrivacySettings();
   }
 }
+
+bool RecordingWorkspaceModel::canControlWindows() { return services_.capture.windowControl().isTrusted(); }
 
 }  // namespace vorna

@@ -37,7 +37,7 @@ constexpr auto kRecordingTickInterval = std::chrono::milliseconds(100);
 constexpr double kRecordingTick = 0.1;            // seconds added to the save accumulator per tick
 constexpr double kOpeningActionTolerance = 1e-4;  // seconds
 constexpr const char* kScreenRecordingRequiredMessage =
-    "Screen Recording access is required before recording display or window sources.";
+    "Screen capture access is required before recording display or window sources.";
 constexpr const char* kSourcesDidNotStartMessage = "Selected sources did not start.";
 
 // What a failed capture start puts back, read when the capture start begins.
@@ -124,11 +124,11 @@ QCoro::Task<bool> RecordingWorkspaceModel::ensureCapturePermissions() {
   const std::shared_ptr<RecordingStart> start = recordingStart_;
   const CapturePermissions& permissions = services_.capture.permissions();
   if (hasScreenSource()) {
-    setCaptureStatus("Checking Screen Recording access");
+    setCaptureStatus("Checking screen capture access");
     CapturePermissionService& service = services_.capture.permissionService();
     if (!service.screenCaptureAccessGranted() && !service.requestScreenCaptureAccess()) {
       permissions.openScreenRecordingPrivacySettings();
-      setCaptureStatus("Capture blocked: Screen Recording required");
+      setCaptureStatus("Capture blocked: screen capture required");
       markSourcesUnavailable({SourceKind::displayCapture, SourceKind::windowCapture}, kScreenRecordingRequiredMessage);
       co_return false;
     }

@@ -15,9 +15,12 @@
 
 namespace vorna {
 
-inline constexpr const char* kAccessibilityNeededStatus = "Accessibility needed";
-inline constexpr const char* kAccessibilityReadyStatus = "Accessibility ready";
-inline constexpr const char* kEnableAccessibilityStatus = "Enable Vorna in Accessibility";
+inline constexpr const char* kAccessibilityNeededStatus = "Window control unavailable";
+inline constexpr const char* kAccessibilityReadyStatus = "Window control ready";
+inline constexpr const char* kEnableAccessibilityStatus = "Waiting for window control";
+// What the window-stage row says, in one line, while the window manager refuses window
+// control (WorkspacePermissionItem.hpp has the whole sentence).
+inline constexpr const char* kWindowStageUnavailableText = "Needs an EWMH window manager";
 
 // The canvas that staging measures slots on.
 inline constexpr Size kStageCanvasSize{1080, 1920};

@@ -8,6 +8,9 @@ struct RowText {
   const char* title;
   const char* detailWhenNeeded;
   const char* detailOtherwise;
+  // Shown instead of either detail while the permission is missing, when it says more.
+  const char* detailWhenMissing;
+  // None: nothing to offer while it is missing.
   const char* actionWhenNeeded;
   const char* actionOtherwise;
 };
@@ -19,10 +22,11 @@ WorkspacePermissionItem row(WorkspacePermissionItem::ID id, const RowText& text,
   item.detail = needed ? text.detailWhenNeeded : text.detailOtherwise;
   if (granted) {
     item.status = WorkspacePermissionStatus::ready;
-  } else {
-    item.status = needed ? WorkspacePermissionStatus::required : WorkspacePermissionStatus::optional;
-    item.actionTitle = needed ? text.actionWhenNeeded : text.actionOtherwise;
+    return item;
   }
+  item.status = needed ? WorkspacePermissionStatus::required : WorkspacePermissionStatus::optional;
+  if (text.detailWhenMissing) item.detail = text.detailWhenMissing;
+  if (const char* action = needed ? text.actionWhenNeeded : text.actionOtherwise) item.actionTitle = action;
   return item;
 }
 
@@ -44,22 +48,24 @@ std::string_view rawValue(WorkspacePermissionItem::ID id) {
 
 std::vector<WorkspacePermissionItem> workspacePermissionItems(const WorkspacePermissionInputs& in) {
   using ID = WorkspacePermissionItem::ID;
+  const char* soundSettingsAction = in.canOpenSoundSettings ? "Open" : nullptr;
   return {
       row(ID::screenRecording,
-          {"Screen Recording", "Required to preview and record display or window sources.",
-           "Needed when a display or window source is selected.", "Open", "Check"},
+          {"Screen capture", "Required to preview and record display or window sources.",
+           "Needed when a display or window source is selected.", nullptr, "Check", "Check"},
           in.screenRecordingGranted, in.hasScreenSource),
       row(ID::accessibility,
-          {"Accessibility", "Required for real auto-resize and Window Stage.",
-           "Needed only for auto-resize and Window Stage.", "Allow", "Open"},
+          {"Window control", "Required for real auto-resize and Window Stage.",
+           "Needed only for auto-resize and Window Stage.", kWindowControlMissingText, nullptr, nullptr},
           in.accessibilityGranted, in.hasWindowSource),
       row(ID::camera,
-          {"Camera", "Required for selected camera sources.", "Needed only when a camera source is selected.", "Open",
-           "Open"},
+          {"Camera", "Required for selected camera sources.", "Needed only when a camera source is selected.",
+           "No access to the camera: join the video group.", nullptr, nullptr},
           in.cameraGranted, in.hasCameraSource),
       row(ID::microphone,
-          {"Microphone", "Required for the selected audio input.", "Needed only when audio input is enabled.", "Open",
-           "Open"},
+          {"Microphone", "Required for the selected audio input.", "Needed only when audio input is enabled.",
+           in.canOpenSoundSettings ? nullptr : "No access to the microphone: see the sound settings.",
+           soundSettingsAction, soundSettingsAction},
           in.microphoneGranted, in.isAudioInputEnabled),
   };
 }

@@ -30,8 +30,8 @@ struct WorkspacePermissionItem {
 // "screenRecording", "accessibility", "camera" or "microphone".
 std::string_view rawValue(WorkspacePermissionItem::ID id);
 
-// What the rows are made of: whether each permission is granted now, and whether the
-// current bindings need it.
+// What the rows are made of: whether each permission is granted now, whether the current
+// bindings need it, and whether the desktop has sound settings to open.
 struct WorkspacePermissionInputs {
   bool screenRecordingGranted = false;
   bool accessibilityGranted = false;
@@ -41,12 +41,22 @@ struct WorkspacePermissionInputs {
   bool hasWindowSource = false;
   bool hasCameraSource = false;
   bool isAudioInputEnabled = false;
+  bool canOpenSoundSettings = false;
 };
 
-// The four rows in the order of `allCases`. A granted row is `ready` without an action; any
-// other is `required` when the bindings need it and `optional` otherwise. The detail says
-// only whether it is needed. Linux grants camera and microphone access or refuses it (there
-// is no undecided state to ask about), so their action is "Open" whenever they are missing.
+// The window manager's refusal, as the window control row and the staging row say it.
+inline constexpr const char* kWindowControlMissingText = "Your window manager does not let apps move windows.";
+
+// The four rows in the order of `allCases`, in Linux words: "Screen capture", "Window
+// control", "Camera" and "Microphone". A granted row is `ready` without an action; any other
+// is `required` when the bindings need it and `optional` otherwise, and offers only what is
+// real here:
+// - screen capture: "Check", which asks again (an X11 session has no permission step);
+// - window control: nothing; the detail says the window manager does not let apps move
+//   windows;
+// - camera: nothing; the detail names the fix, the user's membership of the video group;
+// - microphone: "Open" (the desktop's sound settings) where a settings program is there,
+//   else nothing, and the detail names the sound settings.
 std::vector<WorkspacePermissionItem> workspacePermissionItems(const WorkspacePermissionInputs& inputs);
 
 }  // namespace vorna

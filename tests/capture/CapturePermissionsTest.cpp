@@ -69,7 +69,7 @@ TEST_F(CapturePermissionsTest, CameraAndMicrophoneFollowTheServiceAndOpenNoPane)
   const auto camera = errorOf([&] { permissions.requestCameraAccess(); });
   ASSERT_TRUE(camera);
   EXPECT_EQ(camera->code(), CapturePermissionError::cameraDenied);
-  EXPECT_STREQ(camera->what(), "Camera access was not granted.");
+  EXPECT_STREQ(camera->what(), "Camera access was not granted: add your user to the video group.");
   EXPECT_EQ(microphoneCheck(permissions), "Microphone access was not granted.");
   service.microphone = CaptureAuthorization::unreachable;
   EXPECT_EQ(microphoneCheck(permissions), "The sound server is not responding.");
@@ -89,7 +89,7 @@ TEST_F(CapturePermissionsTest, ScreenRecordingPreflightThenRequestThenPane) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     const auto error = errorOf([&] { permissions.requireScreenRecordingAccess(); });
     ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "Screen Recording access was not granted.");
+    EXPECT_STREQ(error->what(), "Screen capture access was not granted.");
     // Every refused attempt sends the user to the pane again.
     EXPECT_EQ(panes.requestCount(PrivacyPane::screenRecording), static_cast<std::size_t>(attempt));
   }

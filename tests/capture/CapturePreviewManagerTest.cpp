@@ -509,9 +509,8 @@ TEST(CapturePreviewManagerPermissions, RefusedScreenAccessOpensThePaneOnEveryAtt
     std::optional<CapturePreviewManager::PreviewFailures> result;
     whenDone(manager.updatePreviews({display}, {}), [&](auto f) { result = f; });
     ASSERT_TRUE(test::runEventsUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(
-        *result,
-        (CapturePreviewManager::PreviewFailures{{SourceID::source1, "Screen Recording access was not granted."}}));
+    EXPECT_EQ(*result,
+              (CapturePreviewManager::PreviewFailures{{SourceID::source1, "Screen capture access was not granted."}}));
     EXPECT_EQ(panes.requestCount(PrivacyPane::screenRecording), static_cast<std::size_t>(attempt));
   }
 }

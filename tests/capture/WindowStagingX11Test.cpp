@@ -243,6 +243,41 @@ TEST_F(WindowStagingX11Test, AsksTheWindowManagerAndReadsItsAnswerBack) {
   }
 }
 
+// Windows can be moved where no window manager holds the desktop, or where the one that does
+// announces _NET_MOVERESIZE_WINDOW; a window manager without it may ignore us.
+TEST_F(WindowStagingX11Test, TrustFollowsTheWindowManager) {
+  struct Case {
+    const char* name;
+    bool managed;
+    bool announcesMoveResize;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"no window manager", false, false, true},
+      {"an EWMH window manager", true, true, true},
+      {"a window manager without _NET_MOVERESIZE_WINDOW", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWindowSpec desktopSpec;
+    desktopSpec.width = 800;
+    desktopSpec.height = 600;
+    const xcb_window_t desktop = x.create(desktopSpec);
+    x.create(spec("Managed", 10, 20, 300, 200), desktop);
+    if (c.announcesMoveResize) x.setAtoms(desktop, "_NET_SUPPORTED", {"_NET_ACTIVE_WINDOW", "_NET_MOVERESIZE_WINDOW"});
+    x.sync();
+    std::optional<FakeWindowManager> windowManager;
+    if (c.managed) {
+      windowManager.emplace(desktop);
+      ASSERT_TRUE(windowManager->running());
+    }
+    x11::X11WindowControl control(std::nullopt, desktop);
+    EXPECT_EQ(control.isTrusted(), c.trusted);
+    windowManager.reset();
+    x.destroy(desktop);
+  }
+}
+
 TEST_F(WindowStagingX11Test, NoXServerMeansNoTrust) {
   x11::X11WindowControl absent(std::string(":4242"));
   EXPECT_FALSE(absent.isTrusted());

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 
 #include "SourcesTestSupport.hpp"
+#include "capture/StandInProgram.hpp"
+#include "document/PosixFileSystem.hpp"
 
 namespace vorna {
 namespace {
@@ -149,12 +151,16 @@ TEST_F(PermissionsTest, RowsFollowTheGrantsAndWhatTheBindingsNeed) {
   scripted.permissions->camera = CaptureAuthorization::denied;
   scripted.permissions->microphone = CaptureAuthorization::denied;
   scripted.windows->trusted = false;
+  // Missing, the rows say what is real here: nothing to open for window control or the
+  // camera, and no sound settings program on this desktop.
   const std::vector<WorkspacePermissionItem> unneeded = {
-      {ID::screenRecording, "Screen Recording", "Needed when a display or window source is selected.", Status::optional,
+      {ID::screenRecording, "Screen capture", "Needed when a display or window source is selected.", Status::optional,
        "Check"},
-      {ID::accessibility, "Accessibility", "Needed only for auto-resize and Window Stage.", Status::optional, "Open"},
-      {ID::camera, "Camera", "Needed only when a camera source is selected.", Status::optional, "Open"},
-      {ID::microphone, "Microphone", "Needed only when audio input is enabled.", Status::optional, "Open"},
+      {ID::accessibility, "Window control", "Your window manager does not let apps move windows.", Status::optional,
+       std::nullopt},
+      {ID::camera, "Camera", "No access to the camera: join the video group.", Status::optional, std::nullopt},
+      {ID::microphone, "Microphone", "No access to the microphone: see the sound settings.", Status::optional,
+       std::nullopt},
   };
   EXPECT_EQ(answeredRows(), unneeded);
 
@@ -167,12 +173,13 @@ TEST_F(PermissionsTest, RowsFollowTheGrantsAndWhatTheBindingsNeed) {
   bind(SourceID::source2, SourceKind::cameraCapture);
   model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
   const std::vector<WorkspacePermissionItem> needed = {
-      {ID::screenRecording, "Screen Recording", "Required to preview and record display or window sources.",
-       Status::required, "Open"},
-      {ID::accessibility, "Accessibility", "Required for real auto-resize and Window Stage.", Status::required,
-       "Allow"},
-      {ID::camera, "Camera", "Required for selected camera sources.", Status::required, "Open"},
-      {ID::microphone, "Microphone", "Required for the selected audio input.", Status::required, "Open"},
+      {ID::screenRecording, "Screen capture", "Required to preview and record display or window sources.",
+       Status::required, "Check"},
+      {ID::accessibility, "Window control", "Your window manager does not let apps move windows.", Status::required,
+       std::nullopt},
+      {ID::camera, "Camera", "No access to the camera: join the video group.", Status::required, std::nullopt},
+      {ID::microphone, "Microphone", "No access to the microphone: see the sound settings.", Status::required,
+       std::nullopt},
   };
   EXPECT_EQ(answeredRows(), needed);
 
@@ -188,11 +195,11 @@ TEST_F(PermissionsTest, RowsFollowTheGrantsAndWhatTheBindingsNeed) {
   }
   EXPECT_EQ(row(ID::camera).detail, "Required for selected camera sources.");
 
-  // A display needs Screen Recording but not Accessibility.
+  // A display needs screen capture but not window control.
   bind(SourceID::source1, SourceKind::displayCapture);
   scripted.windows->trusted = false;
   EXPECT_EQ(row(ID::accessibility).status, Status::optional);
-  EXPECT_EQ(row(ID::accessibility).actionTitle, "Open");
+  EXPECT_EQ(row(ID::accessibility).actionTitle, std::nullopt);
 }
 
 TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
@@ -207,7 +214,7 @@ TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
       {"screen granted",
        ID::screenRecording,
        [](auto& p) { p.screenGranted = true; },
-       {"Checking Screen Recording access", "Screen Recording ready"},
+       {"Checking screen capture access", "Screen capture ready"},
        std::nullopt},
       {"screen granted when asked",
        ID::screenRecording,
@@ -215,7 +222,7 @@ TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
          p.screenGranted = false;
          p.screenGrantedOnRequest = true;
        },
-       {"Checking Screen Recording access", "Screen Recording ready"},
+       {"Checking screen capture access", "Screen capture ready"},
        std::nullopt},
       {"screen refused",
        ID::screenRecording,
@@ -223,7 +230,7 @@ TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
          p.screenGranted = false;
          p.screenGrantedOnRequest = false;
        },
-       {"Checking Screen Recording access", "Screen Recording required"},
+       {"Checking screen capture access", "Screen capture required"},
        PrivacyPane::screenRecording},
       {"camera granted",
        ID::camera,
@@ -315,22 +322,45 @@ TEST_F(PermissionsTest, AccessibilityGoesToTheWindowStageRequest) {
   scripted.windows->trusted = true;
   const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->checkPermission(ID::accessibility))); });
   EXPECT_TRUE(texts.empty());
-  EXPECT_EQ(model->windowStageStatus(), "Accessibility ready");
+  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
 }
 
-TEST_F(PermissionsTest, SettingsOfASlotFollowItsKind) {
-  model->openPermissionSettings(SourceID::source1);
-  EXPECT_EQ(panes().lastRequested(), std::nullopt) << "an unbound slot opens nothing";
-  const std::pair<SourceKind, PrivacyPane> cases[] = {
-      {SourceKind::displayCapture, PrivacyPane::screenRecording},
-      {SourceKind::windowCapture, PrivacyPane::screenRecording},
-      {SourceKind::cameraCapture, PrivacyPane::camera},
-  };
-  for (const auto& [kind, pane] : cases) {
+// On X11 no source has settings to open: displays and windows have no permission step and a
+// camera's refusal is the device node's file rights, so the gear of a preview error is not
+// offered and opening asks for nothing.
+TEST_F(PermissionsTest, NoSlotHasSettingsToOpen) {
+  EXPECT_FALSE(model->canOpenPermissionSettings(SourceID::source1)) << "unbound";
+  for (const SourceKind kind : {SourceKind::displayCapture, SourceKind::windowCapture, SourceKind::cameraCapture}) {
     bind(SourceID::source1, kind);
+    EXPECT_FALSE(model->canOpenPermissionSettings(SourceID::source1));
     model->openPermissionSettings(SourceID::source1);
-    EXPECT_EQ(panes().lastRequested(), pane);
   }
+  EXPECT_EQ(panes().lastRequested(), std::nullopt);
+}
+
+// Where the desktop has a sound settings program (a stand-in on the PATH given to the
+// services), the microphone row offers "Open", and a refused microphone starts the program.
+TEST_F(PermissionsTest, ARefusedMicrophoneOpensTheDesktopsSoundSettings) {
+  test::StandInProgram mixer(dir / "bin", "pavucontrol");
+  test::ScriptedCapture withSettings =
+      test::makeScriptedCaptureServices(PrivacySettingsPanes(findSoundSettings((dir / "bin").string())));
+  auto local = std::make_unique<RecordingWorkspaceModel>(
+      RecordingWorkspaceModel::Services{*withSettings.services, clock, folders},
+      std::make_shared<ProjectStorageManager>(dir / "Other.vorna", std::make_shared<PosixFileSystem>()));
+  withSettings.permissions->microphone = CaptureAuthorization::denied;
+  local->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
+  ASSERT_TRUE(test::runEventsUntil([&] { return !local->isRefreshingPermissions(); }));
+  const WorkspacePermissionItem microphone = local->permissionItems()[3];
+  EXPECT_EQ(microphone, (WorkspacePermissionItem{ID::microphone, "Microphone", "Required for the selected audio input.",
+                                                 Status::required, "Open"}));
+
+  ASSERT_TRUE(runToEnd(local->checkPermission(ID::microphone)));
+  EXPECT_EQ(local->captureStatus(), "Microphone required");
+  EXPECT_EQ(mixer.awaitArguments(), std::vector<std::string>{});
+
+  // The other rows still offer nothing to open.
+  EXPECT_EQ(local->permissionItems()[2].actionTitle, std::nullopt);
+  local.reset();
 }
 
 // The real Linux service of the test run: an X server, a sound server, no video nodes.
@@ -343,7 +373,7 @@ TEST_F(SourceOptionsTest, TheTestEnvironmentGrantsEveryPermission) {
     EXPECT_EQ(item.status, Status::ready);
   }
   ASSERT_TRUE(runToEnd(model->checkPermission(ID::screenRecording)));
-  EXPECT_EQ(model->captureStatus(), "Screen Recording ready");
+  EXPECT_EQ(model->captureStatus(), "Screen capture ready");
   ASSERT_TRUE(runToEnd(model->checkPermission(ID::microphone)));
   EXPECT_EQ(model->captureStatus(), "Microphone ready");
 }

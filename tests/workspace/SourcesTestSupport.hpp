@@ -99,7 +99,9 @@ struct ScriptedCapture {
   ScriptedScreens* screens = nullptr;
 };
 
-inline ScriptedCapture makeScriptedCaptureServices() {
+// No settings program of the desktop is started unless the test hands in `panes` that start
+// one.
+inline ScriptedCapture makeScriptedCaptureServices(PrivacySettingsPanes panes = {}) {
   CaptureServices::Platform platform = CaptureServices::linuxPlatform();
   ScriptedCapture made;
   auto permissions = std::make_unique<ScriptedPermissionService>();
@@ -116,6 +118,7 @@ inline ScriptedCapture makeScriptedCaptureServices() {
   auto cameras = std::make_unique<LavfiCameraBackend>();
   cameras->add(kTestCameraID, testPattern());
   platform.cameras = std::move(cameras);
+  platform.panes = std::move(panes);
   made.services = std::make_unique<CaptureServices>(std::move(platform));
   return made;
 }

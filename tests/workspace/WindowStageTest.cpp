@@ -117,7 +117,7 @@ TEST_F(WindowStageTest, EveryOutcomeHasItsText) {
   const std::vector<Case> cases = {
       {"resized", false, [](auto&, auto&) {}, "Window resized"},
       {"staged", true, [](auto&, auto&) {}, "Window staged"},
-      {"not trusted", false, [](auto& s, auto&) { s.windows->trusted = false; }, "Accessibility needed"},
+      {"not trusted", false, [](auto& s, auto&) { s.windows->trusted = false; }, "Window control unavailable"},
       {"full screen", true, [](auto& s, auto&) { s.screens->fullScreen = true; }, "Exit fullscreen to stage"},
       {"no process", false, [](auto&, auto& b) { b.processID.reset(); }, "Window metadata missing"},
       {"window gone", false,
@@ -145,7 +145,7 @@ TEST_F(WindowStageTest, EveryOutcomeHasItsText) {
   // What the model settles before asking the window manager.
   EXPECT_EQ(windowStageStatusText(WindowStageOutcome::failed(WindowStageFailure::notWindowSource)), "Stage ready");
   EXPECT_EQ(windowStageStatusText(WindowStageOutcome::failed(WindowStageFailure::accessibilityNotTrusted)),
-            "Accessibility needed");
+            "Window control unavailable");
 }
 
 TEST_F(WindowStageTest, SlotsThatAreNoWindowsAreLeftAlone) {
@@ -229,16 +229,16 @@ TEST_F(WindowStageTest, SlotShapesOnTheStagingCanvas) {
 TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAfterTenSeconds) {
   scripted.windows->trusted = false;
   model->requestAccessibilityAccess();
-  EXPECT_EQ(model->windowStageStatus(), "Enable Vorna in Accessibility");
+  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
   EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::accessibility);
   EXPECT_TRUE(model->isPollingAccessibility());
 
   // Granted 3 s after the request: seen at the next wake-up.
   advancePolls(6);
-  EXPECT_EQ(model->windowStageStatus(), "Enable Vorna in Accessibility");
+  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
   scripted.windows->trusted = true;
   advancePolls(1);
-  EXPECT_EQ(model->windowStageStatus(), "Accessibility ready");
+  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
   EXPECT_FALSE(model->isPollingAccessibility());
   EXPECT_EQ(clock.pendingTimers(), 0U);
 
@@ -252,7 +252,7 @@ TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAft
   EXPECT_EQ(clock.pendingTimers(), 0U);
   scripted.windows->trusted = true;
   advancePolls(2);
-  EXPECT_EQ(model->windowStageStatus(), "Enable Vorna in Accessibility");
+  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
 }
 
 TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
@@ -264,7 +264,7 @@ TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
   EXPECT_TRUE(model->isPollingAccessibility());
   scripted.windows->trusted = true;
   advancePolls(1);
-  EXPECT_EQ(model->windowStageStatus(), "Accessibility ready");
+  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
 
   scripted.windows->trusted = false;
   model->requestAccessibilityAccess();
@@ -273,12 +273,12 @@ TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
   EXPECT_TRUE(test::runEventsUntil([&] { return clock.pendingTimers() == 0; }));
   scripted.windows->trusted = true;
   advancePolls(2);
-  EXPECT_EQ(model->windowStageStatus(), "Enable Vorna in Accessibility");
+  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
 }
 
 TEST_F(WindowStageTest, ATrustedRequestIsReadyAtOnce) {
   model->requestAccessibilityAccess();
-  EXPECT_EQ(model->windowStageStatus(), "Accessibility ready");
+  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
   EXPECT_FALSE(model->isPollingAccessibility());
   EXPECT_EQ(capture->privacyPanes().lastRequested(), std::nullopt);
 }

@@ -34,7 +34,7 @@ TEST(WorkspaceErrorTextTest, EachKindOfFailureHasItsText) {
        "Terminal is unavailable."},
       {"no project storage", failure(CaptureRecordingError::missingProjectStore()), "Project storage is unavailable."},
       {"a refused camera", failure(CapturePermissionError(CapturePermissionError::cameraDenied)),
-       "Camera access was not granted."},
+       "Camera access was not granted: add your user to the video group."},
       {"a refused microphone", failure(CapturePermissionError(CapturePermissionError::microphoneDenied)),
        "Microphone access was not granted."},
       {"a preview that cannot start", failure(CapturePreviewError::sourceUnavailable(window)),

@@ -51,8 +51,10 @@ inline constexpr const char* kTestCameraID = "lavfi-test-camera";
 inline constexpr const char* kTestCameraName = "Test Pattern Camera";
 
 // The Linux capture services with one lavfi camera; `deviceDirectory` (empty or missing)
-// stands for /dev in the permission checks.
-inline std::unique_ptr<CaptureServices> makeTestCaptureServices(const std::filesystem::path& deviceDirectory) {
+// stands for /dev in the permission checks. No settings program of the desktop is started
+// unless the test hands in `panes` that start one.
+inline std::unique_ptr<CaptureServices> makeTestCaptureServices(const std::filesystem::path& deviceDirectory,
+                                                                PrivacySettingsPanes panes = {}) {
   CaptureServices::Platform platform = CaptureServices::linuxPlatform();
   LinuxCapturePermissionService::Locations locations;
   locations.deviceDirectory = deviceDirectory;
@@ -62,6 +64,7 @@ inline std::unique_ptr<CaptureServices> makeTestCaptureServices(const std::files
   auto cameras = std::make_unique<LavfiCameraBackend>();
   cameras->add(kTestCameraID, testPattern());
   platform.cameras = std::move(cameras);
+  platform.panes = std::move(panes);
   return std::make_unique<CaptureServices>(std::move(platform));
 }
 

@@ -68,7 +68,17 @@ std::optional<WindowDescription> X11WindowControl::describe(const XcbConnection&
   return std::move(described.front());
 }
 
-bool X11WindowControl::isTrusted() { return connection() != nullptr; }
+bool X11WindowControl::isTrusted() {
+  XcbConnection* x = connection();
+  if (x == nullptr) return false;
+  return !rootIsManaged(*x) || windowManagerSupportsMoveResize(*x);
+}
+
+bool X11WindowControl::rootIsManaged(const XcbConnection& x) const {
+  const auto attributes =
+      takeReply(xcb_get_window_attributes_reply, x.get(), xcb_get_window_attributes(x.get(), root(x)));
+  return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+}
 
 std::optional<ControlledWindow> X11WindowControl::focusedWindow(std::int32_t processID) {
   XcbConnection* x = connection();

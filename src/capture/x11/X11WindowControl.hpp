@@ -16,8 +16,11 @@ struct WindowDescription;
 
 // Other applications' windows on an X server, through EWMH and ICCCM.
 //
-// - Trusted whenever an X connection opens: X11 asks no consent of its clients. A session
-//   without an X server (Wayland only) is not trusted.
+// - Trusted when an X connection opens (X11 asks no consent of its clients) and the windows
+//   can be moved: either no window manager holds the root (a ConfigureWindow is carried out
+//   as it is), or the one that does announces _NET_MOVERESIZE_WINDOW in _NET_SUPPORTED
+//   (EWMH). A window manager without it may ignore us; a session without an X server
+//   (Wayland only) is not trusted either.
 // - A process's windows are those whose _NET_WM_PID names it, in the window manager's
 //   _NET_CLIENT_LIST_STACKING (the root's children without a window manager), frontmost first;
 //   only windows that are shown or minimised, not input-only, override-redirect or transient
@@ -60,6 +63,8 @@ class X11WindowControl final : public WindowControlService {
   std::optional<WindowDescription> describe(const XcbConnection& x, xcb_window_t window) const;
   std::optional<std::vector<ControlledWindow>> windowsOf(const XcbConnection& x, std::int32_t processID) const;
   bool windowManagerSupportsMoveResize(const XcbConnection& x) const;
+  // Whether a window manager redirects the configure requests of the root's children.
+  bool rootIsManaged(const XcbConnection& x) const;
   // Whether a ConfigureWindow of `window` is handed to a window manager instead of done.
   bool configureIsRedirected(const XcbConnection& x, xcb_window_t window) const;
   void awaitConfigureNotify(const XcbConnection& x, xcb_window_t window) const;

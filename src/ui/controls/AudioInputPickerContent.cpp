@@ -7,6 +7,7 @@
 #include "ui/controls/AudioInputPickerOptionRow.hpp"
 #include "ui/controls/ContentUnavailableLabelView.hpp"
 #include "ui/controls/ControlText.hpp"
+#include "ui/style/PopoverScrollList.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
@@ -32,13 +33,15 @@ AudioInputPickerContent::AudioInputPickerContent(QWidget* parent) : QWidget(pare
   empty_ = new ContentUnavailableLabelView(QStringLiteral("No audio inputs found"), QString::fromLatin1(kEmptyMessage),
                                            this);
   column->addWidget(empty_);
-  list_ = new QWidget(this);
+  list_ = new QWidget;
   auto* list = new QVBoxLayout(list_);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(8);
   list->addWidget(makeControlLabel(QStringLiteral("Microphones"), textFont(TextStyle::caption, TextWeight::semibold),
                                    secondaryTextColor(), list_));
-  column->addWidget(list_);
+  // The microphones scroll where the screen is too short for them; "No Audio" stays in view.
+  scrollList_ = new PopoverScrollList(list_, this);
+  column->addWidget(scrollList_, 1);
   column->addWidget(makeDivider(this));
   noAudio_ = new StyledButton(QStringLiteral("No Audio"), QStringLiteral("xmark.circle"), ButtonLook::bordered, this);
   noAudio_->setContentAlignment(Qt::AlignLeft);
@@ -52,7 +55,7 @@ void AudioInputPickerContent::showState(const std::vector<AudioInputDefinition>&
   const bool isEmpty = options.empty();
   empty_->setTitle(isRefreshing ? QStringLiteral("Refreshing audio inputs") : QStringLiteral("No audio inputs found"));
   empty_->setVisible(isEmpty);
-  list_->setVisible(!isEmpty);
+  scrollList_->setVisible(!isEmpty);
   const bool hasSelection = selected.has_value() && !selected->id.empty();
   noAudio_->setEnabled(hasSelection);
   if (!shownOptions_ || *shownOptions_ != options) rebuildRows(options);

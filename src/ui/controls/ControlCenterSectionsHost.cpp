@@ -5,6 +5,7 @@
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/SourceCardValues.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WindowStageRules.hpp"
 
 namespace vorna {
 
@@ -25,7 +26,7 @@ void refreshOn(View& view, Model& model, std::initializer_list<void (Model::*)()
 
 }  // namespace
 
-SourceControlsInputs readSourceControlsInputs(const Model& model, SourceID slot) {
+SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   SourceControlsInputs inputs;
   inputs.source = slot == SourceID::source1 ? model.source1() : model.source2();
   inputs.composition = model.compositionState();
@@ -34,7 +35,7 @@ SourceControlsInputs readSourceControlsInputs(const Model& model, SourceID slot)
   const auto& errors = model.sourcePreviewErrorMessages();
   if (const auto error = errors.find(slot); error != errors.end())
     inputs.previewError = QString::fromStdString(error->second);
-  inputs.canOpenPermissionSettings = inputs.source.kind.has_value();
+  inputs.canOpenPermissionSettings = model.canOpenPermissionSettings(slot);
   if (model.activeControlledSource() == slot && !model.windowStageStatus().empty())
     inputs.windowStageStatus = QString::fromStdString(model.windowStageStatus());
 
@@ -51,11 +52,37 @@ SourceControlsInputs readSourceControlsInputs(const Model& model, SourceID slot)
   return inputs;
 }
 
+namespace {
+
+// Whether the window manager lets us move windows, as last asked. Asking is a request to the
+// window system, far too slow for the refreshes that come at pointer rate during a framing
+// drag; it is asked again when the slot's window or the staging status changes.
+struct WindowControlReading {
+  std::optional<std::pair<std::optional<std::uint32_t>, std::string>> readFor;
+  bool canControl = true;
+
+  bool current(Model& model, const SourceDefinition& source) {
+    auto key = std::make_pair(source.windowID, model.windowStageStatus());
+    if (readFor != key) {
+      canControl = model.canControlWindows();
+      readFor = std::move(key);
+    }
+    return canControl;
+  }
+};
+
+}  // namespace
+
 SourceControlsBinding sourceControlsBinding(Model& model) {
   QPointer<Model> guard(&model);
   SourceControlsBinding binding;
-  binding.read = [guard](SourceID slot) {
-    return guard ? readSourceControlsInputs(*guard, slot) : SourceControlsInputs{};
+  auto windowControl = std::make_shared<WindowControlReading>();
+  binding.read = [guard, windowControl](SourceID slot) {
+    if (!guard) return SourceControlsInputs{};
+    SourceControlsInputs inputs = readSourceControlsInputs(*guard, slot);
+    if (inputs.source.kind == SourceKind::windowCapture && !windowControl->current(*guard, inputs.source))
+      inputs.windowStageUnavailable = QString::fromLatin1(kWindowStageUnavailableText);
+    return inputs;
   };
   SourceControlsActions& actions = binding.actions;
   actions.refreshSourceOptions = [guard] { return refreshSourceOptionsOf(guard); };

@@ -17,7 +17,7 @@ namespace vorna {
 class ControlCenterView;
 class RecordingWorkspaceModel;
 
-SourceControlsInputs readSourceControlsInputs(const RecordingWorkspaceModel& model, SourceID slot);
+SourceControlsInputs readSourceControlsInputs(RecordingWorkspaceModel& model, SourceID slot);
 SourceControlsBinding sourceControlsBinding(RecordingWorkspaceModel& model);
 // A microphone choice stores the input (none for an empty id) and saves at once, with
 // recovery while capture is active.

@@ -58,6 +58,22 @@ void setFillColor(QWidget& widget, const QColor& color) {
   widget.setPalette(palette);
 }
 
+// The panel's scroll area. Tabbing brings the next control into view, as any scroll area
+// does; but when the focused control is disabled (a picker button while its refresh runs),
+// Qt hands the focus on to the next control as well, and bringing that one into view would
+// scroll the panel away from where the user just clicked. That hand-over scrolls nothing.
+class SectionsScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    const QWidget* leaving = window()->focusWidget();
+    if (leaving && !leaving->isEnabled()) return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
+  }
+};
+
 QWidget* makeSlot(QWidget* parent) {
   auto* slot = new QWidget(parent);
   auto* layout = new QVBoxLayout(slot);
@@ -132,7 +148,7 @@ QWidget* ControlCenterView::makeHeader() {
 }
 
 QWidget* ControlCenterView::makeSections() {
-  scrollArea_ = new QScrollArea(this);
+  scrollArea_ = new SectionsScrollArea(this);
   scrollArea_->setFrameShape(QFrame::NoFrame);
   scrollArea_->setWidgetResizable(true);
   scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

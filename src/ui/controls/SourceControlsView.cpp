@@ -181,8 +181,9 @@ void SourceControlsView::showInputs(const SourceControlsInputs& inputs) {
     zoom_->setSelectedZoom(composition.zoom(sourceID_));
   const bool isWindow = inputs.source.kind == SourceKind::windowCapture;
   if (first || inputs.windowStageStatus != before.windowStageStatus ||
+      inputs.windowStageUnavailable != before.windowStageUnavailable ||
       isWindow != (before.source.kind == SourceKind::windowCapture))
-    windowStage_->setState(inputs.windowStageStatus, isWindow);
+    windowStage_->setState(inputs.windowStageStatus, isWindow, inputs.windowStageUnavailable);
   if (first || composition.framing(sourceID_) != before.composition.framing(sourceID_) ||
       inputs.sourceAspectRatio != before.sourceAspectRatio || inputs.targetAspectRatio != before.targetAspectRatio)
     framing_->setState(composition.framing(sourceID_), inputs.sourceAspectRatio, inputs.targetAspectRatio);

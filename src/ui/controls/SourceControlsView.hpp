@@ -50,12 +50,13 @@ struct SourceControlsInputs {
   CompositionState composition;
   std::vector<CaptureSourceOption> sourceOptions;
   bool isRefreshingSourceOptions = false;
-  // The slot's live-preview error, and whether its privacy settings can be opened (the slot
-  // is bound to a kind).
+  // The slot's live-preview error, and whether its settings can be opened on this desktop.
   std::optional<QString> previewError;
   bool canOpenPermissionSettings = false;
   // The window-staging outcome, only when this slot is the controlled one.
   std::optional<QString> windowStageStatus;
+  // Why the slot's window cannot be staged on this desktop (one line), when it cannot.
+  std::optional<QString> windowStageUnavailable;
   // Width over height of the slot's picture and of its frame on the canvas
   // (SourceCardValues).
   double sourceAspectRatio = 1.0;

@@ -8,6 +8,7 @@
 #include "ui/controls/ContentUnavailableLabelView.hpp"
 #include "ui/controls/ControlText.hpp"
 #include "ui/controls/SourcePickerOptionRow.hpp"
+#include "ui/style/PopoverScrollList.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
@@ -56,11 +57,14 @@ SourcePickerContent::SourcePickerContent(SourceID slot, QWidget* parent) : QWidg
                                            QStringLiteral("Open the app or camera you want to capture, then refresh."),
                                            this);
   column->addWidget(empty_);
-  sections_ = new QWidget(this);
+  sections_ = new QWidget;
   auto* sectionColumn = new QVBoxLayout(sections_);
   sectionColumn->setContentsMargins(0, 0, 0, 0);
   sectionColumn->setSpacing(12);
-  column->addWidget(sections_);
+  // The sections scroll where the screen is too short for them; the header and "Clear
+  // Source" stay in view.
+  list_ = new PopoverScrollList(sections_, this);
+  column->addWidget(list_, 1);
   footerDivider_ = makeDivider(this);
   column->addWidget(footerDivider_);
   clear_ = new StyledButton(QStringLiteral("Clear Source"), QStringLiteral("xmark.circle"), ButtonLook::bordered, this);
@@ -80,7 +84,7 @@ void SourcePickerContent::showState(const std::vector<CaptureSourceOption>& opti
   const bool isEmpty = options.empty();
   empty_->setTitle(isRefreshing ? QStringLiteral("Refreshing sources") : QStringLiteral("No sources found"));
   empty_->setVisible(isEmpty);
-  sections_->setVisible(!isEmpty);
+  list_->setVisible(!isEmpty);
   footerDivider_->setVisible(!isEmpty);
   clear_->setVisible(!isEmpty);
   clear_->setEnabled(source.kind.has_value());

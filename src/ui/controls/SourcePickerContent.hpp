@@ -3,9 +3,9 @@
 // What the source picker popover of one slot shows, 300 wide and inset 16: "Choose Source 1"
 // (or 2) with the refresh button, then either the empty state ("Refreshing sources" while a
 // refresh runs, else "No sources found") or the sections "Displays", "Windows" and
-// "Cameras" (each only when it has options, in the catalogue's order) followed by "Clear
-// Source". A row is marked when its option matches the slot's binding by capture
-// identifier. It follows the values it is shown while open; clicks only report.
+// "Cameras" (each only when it has options, in the catalogue's order; scrolling when the
+// screen is too short for them) followed by "Clear Source". A row is marked when its option matches the slot's binding
+// by capture identifier. It follows the values it is shown while open; clicks only report.
 //
 // Main thread only.
 
@@ -18,6 +18,7 @@
 namespace vorna {
 
 class ContentUnavailableLabelView;
+class PopoverScrollList;
 class SourcePickerOptionRow;
 class StyledButton;
 
@@ -34,6 +35,8 @@ class SourcePickerContent : public QWidget {
   StyledButton* refreshButton() const { return refresh_; }
   StyledButton* clearButton() const { return clear_; }
   ContentUnavailableLabelView* emptyState() const { return empty_; }
+  // The sections' scrolling list.
+  PopoverScrollList* list() const { return list_; }
   // The rows and the titles of the sections shown now, in order.
   const std::vector<SourcePickerOptionRow*>& optionRows() const { return rows_; }
   QStringList sectionTitles() const;
@@ -49,6 +52,7 @@ class SourcePickerContent : public QWidget {
   StyledButton* refresh_;
   ContentUnavailableLabelView* empty_;
   QWidget* sections_;
+  PopoverScrollList* list_;
   QWidget* footerDivider_;
   StyledButton* clear_;
   std::vector<CaptureSourceOption> shownOptions_;

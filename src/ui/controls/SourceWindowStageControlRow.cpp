@@ -27,6 +27,9 @@ SourceWindowStageControlRow::SourceWindowStageControlRow(SourceID sourceID, std:
   status_ = new FittedTextLabel(textFont(TextStyle::caption2, TextWeight::medium), secondaryTextColor(), 1.0, 1, this);
   title->addWidget(status_, 1);
   column->addLayout(title);
+  unavailable_ =
+      new FittedTextLabel(textFont(TextStyle::caption2, TextWeight::medium), secondaryTextColor(), 0.82, 1, this);
+  column->addWidget(unavailable_);
 
   auto* buttons = new EqualHeightHStack(8);
   column->addLayout(buttons);
@@ -48,11 +51,16 @@ SourceWindowStageControlRow::SourceWindowStageControlRow(SourceID sourceID, std:
   setState(std::nullopt, false);
 }
 
-void SourceWindowStageControlRow::setState(const std::optional<QString>& status, bool isWindowSource) {
+void SourceWindowStageControlRow::setState(const std::optional<QString>& status, bool isWindowSource,
+                                           const std::optional<QString>& unavailable) {
   status_->setText(status.value_or(QString()));
   if (status_->isHidden() == status.has_value()) status_->setVisible(status.has_value());
-  autoResize_->setEnabled(isWindowSource);
-  stage_->setEnabled(isWindowSource);
+  unavailable_->setText(unavailable.value_or(QString()));
+  unavailable_->setToolTip(unavailable.value_or(QString()));
+  if (unavailable_->isHidden() == unavailable.has_value()) unavailable_->setVisible(unavailable.has_value());
+  const bool canStage = isWindowSource && !unavailable;
+  autoResize_->setEnabled(canStage);
+  stage_->setEnabled(canStage);
 }
 
 }  // namespace vorna

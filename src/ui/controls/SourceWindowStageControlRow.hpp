@@ -2,8 +2,10 @@
 
 // The window-stage row of a source card: "Window Stage" with the staging status (only when
 // given: one line, cut at the end) above "Auto resize" and "Stage". For a slot that is not
-// bound to a window both buttons are disabled and drawn at 0.42. Clicks only report. Its
-// accessible name is the slot name followed by " window stage".
+// bound to a window both buttons are disabled and drawn at 0.42. Where the desktop does not
+// let its window be staged, the reason stands in one line under the title (shrinking to
+// 0.82, then cut, the whole of it as its tooltip) and the buttons are disabled too. Clicks
+// only report. Its accessible name is the slot name followed by " window stage".
 //
 // Main thread only.
 
@@ -25,14 +27,18 @@ class SourceWindowStageControlRow : public QWidget {
   SourceWindowStageControlRow(SourceID sourceID, std::function<void()> onAutoResize, std::function<void()> onStage,
                               QWidget* parent = nullptr);
 
-  void setState(const std::optional<QString>& status, bool isWindowSource);
+  // `unavailable`: why staging cannot be done here, when it cannot.
+  void setState(const std::optional<QString>& status, bool isWindowSource,
+                const std::optional<QString>& unavailable = std::nullopt);
 
   FittedTextLabel* statusLabel() const { return status_; }
+  FittedTextLabel* unavailableLabel() const { return unavailable_; }
   PopupOptionButton* autoResizeButton() const { return autoResize_; }
   PopupOptionButton* stageButton() const { return stage_; }
 
  private:
   FittedTextLabel* status_;
+  FittedTextLabel* unavailable_;
   PopupOptionButton* autoResize_;
   PopupOptionButton* stage_;
 };

@@ -49,18 +49,23 @@ void Popover::showFor(QWidget* anchor) {
 }
 
 void Popover::reposition() {
-  const int body = bodyHeight();
-  const int total = body + static_cast<int>(kArrowHeight);
-  setFixedHeight(total);
-  if (!anchor_) return;
+  const int natural = bodyHeight() + static_cast<int>(kArrowHeight);
+  if (!anchor_) {
+    setFixedHeight(natural);
+    return;
+  }
 
   const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
   QScreen* screen = anchor_->screen() ? anchor_->screen() : QGuiApplication::primaryScreen();
-  const QRect available = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), QSize(width_, total));
+  const QRect available = screen ? screen->availableGeometry() : QRect(anchorRect.topLeft(), QSize(width_, natural));
 
-  placement_ = anchorRect.bottom() + 1 + total <= available.bottom() + 1 || anchorRect.top() - total < available.top()
-                   ? Placement::below
-                   : Placement::above;
+  const int roomBelow = available.bottom() - anchorRect.bottom();
+  const int roomAbove = anchorRect.top() - available.top();
+  placement_ =
+      natural <= roomBelow || (natural > roomAbove && roomBelow >= roomAbove) ? Placement::below : Placement::above;
+  const int room = placement_ == Placement::below ? roomBelow : roomAbove;
+  const int total = std::max(std::min(natural, room), static_cast<int>(kArrowHeight) + 1);
+  setFixedHeight(total);
   const int centreX = anchorRect.left() + anchorRect.width() / 2;
   const int maxX = std::max(available.left(), available.right() + 1 - width_);
   const int x = std::clamp(centreX - width_ / 2, available.left(), maxX);

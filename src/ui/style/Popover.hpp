@@ -5,6 +5,10 @@
 // arrow at the button's bottom edge, or above it when the screen has no room below; it is
 // moved sideways to stay on the screen, its arrow still at the button's centre.
 //
+// It never outgrows the screen's available area: content taller than the room on the chosen
+// side (below, or above when that side has more) is given that room, and a content whose
+// list is a `PopoverScrollList` shrinks that list, which then scrolls.
+//
 // An outside click (Qt's popup handling) or Escape closes it; every close, by the user or
 // by `close()`, emits `dismissed` once, which is where its owner clears the flag that
 // opened it. Its content is one widget that it owns, laid out at the full width; the body's

@@ -27,6 +27,19 @@ void TimelineFittedLabel::setColour(const QColor& colour) {
   update();
 }
 
+void TimelineFittedLabel::setKeepsWholeText(bool keeps) {
+  if (keeps == keepsWholeText_) return;
+  keepsWholeText_ = keeps;
+  updateGeometry();
+}
+
+void TimelineFittedLabel::setHorizontalAlignment(Qt::Alignment alignment) {
+  const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+  if (horizontal == horizontal_) return;
+  horizontal_ = horizontal;
+  update();
+}
+
 QString TimelineFittedLabel::shownText() const {
   const FittedText fitted = fitText(text_, font_, width(), minimumScale_);
   return fitted.lines.isEmpty() ? QString() : fitted.lines.front();
@@ -41,13 +54,18 @@ QSize TimelineFittedLabel::sizeHint() const {
   return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), static_cast<int>(std::ceil(metrics.height()))};
 }
 
-QSize TimelineFittedLabel::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize TimelineFittedLabel::minimumSizeHint() const {
+  if (!keepsWholeText_) return {0, sizeHint().height()};
+  QFont smallest = font_;
+  smallest.setPixelSize(std::max(1, static_cast<int>(std::ceil(font_.pixelSize() * minimumScale_))));
+  return {static_cast<int>(std::ceil(QFontMetricsF(smallest).horizontalAdvance(text_))) + 1, sizeHint().height()};
+}
 
 void TimelineFittedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setPen(colour_);
-  drawFittedText(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, fitText(text_, font_, width(), minimumScale_));
+  drawFittedText(p, rect(), horizontal_ | Qt::AlignVCenter, fitText(text_, font_, width(), minimumScale_));
 }
 
 }  // namespace vorna

@@ -1,8 +1,9 @@
 #pragma once
 
-// A one-line text of the label column that shrinks to fit its width, down to a minimum scale
-// of its font, and is cut with "…" below that: a lane's title (0.75) or the audio lane's
-// volume text (0.72). Main thread only.
+// A one-line text of the timeline that shrinks to fit its width, down to a minimum scale of
+// its font, and is cut with "…" below that: a lane's title (0.75), the audio lane's volume
+// text (0.72) or the toolbar's selection summary (0.8). Left-aligned unless told otherwise.
+// Main thread only.
 
 #include <QColor>
 #include <QFont>
@@ -18,6 +19,11 @@ class TimelineFittedLabel final : public QWidget {
   QString text() const { return text_; }
   void setText(const QString& text);
   void setColour(const QColor& colour);
+  // Whether the label asks its layout for the room to show its text whole at the minimum
+  // scale (a lane's name beside controls); otherwise it gives way entirely.
+  void setKeepsWholeText(bool keeps);
+  // Horizontal placement of the text in the label's width (vertically it is always centred).
+  void setHorizontalAlignment(Qt::Alignment alignment);
   // The text as drawn now, after shrinking and cutting.
   QString shownText() const;
   // The font size as drawn now.
@@ -33,6 +39,8 @@ class TimelineFittedLabel final : public QWidget {
   QFont font_;
   QColor colour_;
   double minimumScale_;
+  Qt::Alignment horizontal_ = Qt::AlignLeft;
+  bool keepsWholeText_ = false;
   QString text_;
 };
 

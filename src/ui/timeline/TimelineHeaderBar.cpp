@@ -7,12 +7,15 @@
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/timeline/TimelineFittedLabel.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/timeline/TimelineSelectionSummary.hpp"
 
 namespace vorna {
 
 namespace {
+
+constexpr double kSummaryMinimumScale = 0.8;
 
 const QColor& secondaryText() {
   static const QColor color = QColor::fromRgbF(0.92f, 0.92f, 0.96f, 0.6f);
@@ -142,15 +145,13 @@ TimelineEditToolbar::TimelineEditToolbar(TimelinePlaceholderView& view, QWidget*
   trimStart_ = makeButton(this, "trimStart", QStringLiteral("Trim Start"), "backward.end", Qt::white, {}, font);
   trimEnd_ = makeButton(this, "trimEnd", QStringLiteral("Trim End"), "forward.end", Qt::white, {}, font);
   delete_ = makeButton(this, "delete", {}, "trash", red, {}, font);
-  summary_ = new QLabel(this);
+  // One line that shrinks to 0.8 of its size before it is cut.
+  summary_ = new TimelineFittedLabel(monospacedDigitsFont(textStylePixelSize(TextStyle::caption), TextWeight::medium),
+                                     secondaryText(), kSummaryMinimumScale, this);
   summary_->setObjectName(QStringLiteral("selectionSummary"));
-  summary_->setFont(monospacedDigitsFont(textStylePixelSize(TextStyle::caption), TextWeight::medium));
-  summary_->setAlignment(Qt::AlignCenter);
+  summary_->setHorizontalAlignment(Qt::AlignHCenter);
   summary_->setMinimumWidth(40);
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  QPalette palette = summary_->palette();
-  palette.setColor(QPalette::WindowText, secondaryText());
-  summary_->setPalette(palette);
   cut_ = makeButton(this, "cut", {}, "scissors", red, {}, font);
   clearRange_ = makeButton(this, "clearRange", {}, "xmark", red, QStringLiteral("Clear range"), font);
   in_ = makeButton(this, "in", QStringLiteral("In"), "arrow.left.to.line", Qt::white, {}, font);

@@ -15,6 +15,7 @@ class QHBoxLayout;
 
 namespace vorna {
 
+class TimelineFittedLabel;
 class TimelinePlaceholderView;
 
 class TimelineHeaderBar final : public QWidget {
@@ -47,7 +48,7 @@ class TimelineEditToolbar final : public QWidget {
   QPushButton* trimStart_ = nullptr;
   QPushButton* trimEnd_ = nullptr;
   QPushButton* delete_ = nullptr;
-  QLabel* summary_ = nullptr;
+  TimelineFittedLabel* summary_ = nullptr;
   QPushButton* cut_ = nullptr;
   QPushButton* clearRange_ = nullptr;
   QPushButton* in_ = nullptr;

@@ -22,7 +22,6 @@ const QColor& secondaryText() {
 
 constexpr double kTitleMinimumScale = 0.75;
 constexpr double kVolumeTextMinimumScale = 0.72;
-constexpr int kVolumeTextMinimumWidth = 28;
 
 }  // namespace
 
@@ -87,12 +86,6 @@ TimelineLabelColumn::RowWidgets TimelineLabelColumn::makeRow(const TimelineLaneR
       widgets.button->setTint(VornaPalette::accent());
       layout->addWidget(widgets.button);
       break;
-    case Controls::mute:
-      widgets.button = makeButton(widgets.row, "mute", {}, [this] {
-        if (callbacks_.onToggleMute) callbacks_.onToggleMute();
-      });
-      layout->addWidget(widgets.button);
-      break;
     case Controls::volume: {
       const QColor colour = VornaPalette::warning();
       widgets.minus = makeButton(widgets.row, "volumeDown", QStringLiteral("minus"), [this] {
@@ -103,7 +96,8 @@ TimelineLabelColumn::RowWidgets TimelineLabelColumn::makeRow(const TimelineLaneR
           new TimelineFittedLabel(monospacedDigitsFont(textStylePixelSize(TextStyle::caption2), TextWeight::semibold),
                                   colour, kVolumeTextMinimumScale, widgets.row);
       widgets.volume->setObjectName(QStringLiteral("volume"));
-      widgets.volume->setMinimumWidth(kVolumeTextMinimumWidth);
+      // In a narrow column the volume text gives way first: the buttons and the lane's name keep
+      // their room.
       widgets.volume->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       widgets.plus = makeButton(widgets.row, "volumeUp", QStringLiteral("plus"), [this] {
         if (callbacks_.onIncreaseVolume) callbacks_.onIncreaseVolume();
@@ -118,20 +112,27 @@ TimelineLabelColumn::RowWidgets TimelineLabelColumn::makeRow(const TimelineLaneR
       layout->addWidget(widgets.volume);
       layout->addWidget(widgets.plus);
       layout->addWidget(widgets.reset);
-      break;
+      [[fallthrough]];
     }
+    case Controls::mute:
+      // The mute toggle is there in every state, beside the volume controls when they are.
+      widgets.button = makeButton(widgets.row, "mute", {}, [this] {
+        if (callbacks_.onToggleMute) callbacks_.onToggleMute();
+      });
+      layout->addWidget(widgets.button);
+      // The lane's name is never cut: the controls beside it leave it its room.
+      widgets.title->setKeepsWholeText(true);
+      break;
   }
   widgets.row->show();
   return widgets;
 }
 
 void TimelineLabelColumn::updateAudioControls(RowWidgets& widgets, const TimelineAudioLabelState& audio) {
-  if (widgets.controls == Controls::mute) {
-    widgets.button->setSymbol(muteSymbol(audio.isMuted));
-    widgets.button->setForeground(audio.isMuted ? secondaryText() : VornaPalette::warning());
-    widgets.button->setHelp(muteHelp(audio.isMuted));
-    return;
-  }
+  widgets.button->setSymbol(muteSymbol(audio.isMuted));
+  widgets.button->setForeground(audio.isMuted ? secondaryText() : VornaPalette::warning());
+  widgets.button->setHelp(muteHelp(audio.isMuted));
+  if (widgets.controls != Controls::volume) return;
   const double percent = audio.volumePercent;
   widgets.minus->setEnabled(percent > 0);
   widgets.plus->setEnabled(percent < 200);

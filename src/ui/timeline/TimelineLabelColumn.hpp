@@ -7,10 +7,11 @@
 //
 //   a group's lanes   the disclosure: a 16 x 16 chevron in the accent colour that expands or
 //                     collapses the group, its help as tooltip
-//   Audio             the mute button ("Mute audio" / "Unmute audio"), or while the volume
-//                     can be changed: minus, the volume in decibels, plus and reset, tinted
-//                     with the lane colour; minus is enabled above 0 percent, plus below 200,
-//                     reset away from 100 by 0.001 or more
+//   Audio             while the volume can be changed: minus, the volume in decibels, plus
+//                     and reset, tinted with the lane colour (minus is enabled above 0
+//                     percent, plus below 200, reset away from 100 by 0.001 or more); then,
+//                     in every state, the mute button ("Mute audio" / "Unmute audio"). The
+//                     title "Audio" keeps the room to be shown whole.
 //
 // Main thread only.
 
@@ -60,13 +61,14 @@ class TimelineLabelColumn final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // `volume`: the volume controls and the mute button; `mute`: the mute button alone.
   enum class Controls { none, disclosure, mute, volume };
 
   struct RowWidgets {
     Controls controls = Controls::none;
     QWidget* row = nullptr;
     TimelineFittedLabel* title = nullptr;
-    StyledButton* button = nullptr;  // disclosure or mute
+    StyledButton* button = nullptr;  // disclosure, or the audio row's mute
     StyledButton* minus = nullptr;
     TimelineFittedLabel* volume = nullptr;
     StyledButton* plus = nullptr;

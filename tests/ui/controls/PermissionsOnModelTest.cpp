@@ -8,11 +8,16 @@
 
 #include "ControlsTestSupport.hpp"
 #include "capture/ScriptedWindowing.hpp"
+#include "capture/StandInProgram.hpp"
 #include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/FittedTextLabel.hpp"
 #include "ui/controls/PermissionStatusTile.hpp"
 #include "ui/controls/PermissionsPopoverContent.hpp"
+#include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
+#include "ui/controls/SourceControlsView.hpp"
+#include "ui/controls/SourceWindowStageControlRow.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "workspace/SourcesTestSupport.hpp"
 
@@ -21,12 +26,15 @@ namespace {
 
 class PermissionsOnModel : public test::WorkspaceModelTest {
  protected:
+  // This desktop's sound settings: a stand-in for pavucontrol on the services' PATH.
+  test::StandInProgram mixer{dir / "bin", "pavucontrol"};
   test::ScriptedCapture scripted = replaceCapture();
   std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
   std::unique_ptr<ControlCenterView> view;
 
   test::ScriptedCapture replaceCapture() {
-    test::ScriptedCapture made = test::makeScriptedCaptureServices();
+    test::ScriptedCapture made =
+        test::makeScriptedCaptureServices(PrivacySettingsPanes(findSoundSettings((dir / "bin").string())));
     capture = std::move(made.services);
     return made;
   }
@@ -75,10 +83,11 @@ TEST_F(PermissionsOnModel, TilesAreTheModelsRowsInItsOrder) {
   for (const WorkspacePermissionItem& item : model->permissionItems()) expected.push_back(permissionTileItem(item));
   EXPECT_EQ(shown, expected);
   ASSERT_EQ(shown.size(), 4U);
-  EXPECT_EQ(shown[0].title, "Screen Recording");
-  EXPECT_EQ(shown[0].actionTitle, "Open");
-  EXPECT_EQ(shown[1].title, "Accessibility");
-  EXPECT_EQ(shown[1].actionTitle, "Allow");
+  EXPECT_EQ(shown[0].title, "Screen capture");
+  EXPECT_EQ(shown[0].actionTitle, "Check");
+  EXPECT_EQ(shown[1].title, "Window control");
+  EXPECT_EQ(shown[1].detail, "Your window manager does not let apps move windows.");
+  EXPECT_EQ(shown[1].actionTitle, std::nullopt);
   EXPECT_EQ(shown[2].status, PermissionTileStatus::ready) << "the test services grant the camera";
   test::saveGrabForReview(view->permissionPopover()->grab().toImage(), "permissions-popover-on-model");
 }
@@ -90,14 +99,14 @@ TEST_F(PermissionsOnModel, ATileChecksItsPermissionAndClosesAfterTheCheckReturns
   QTest::mouseClick(content.tiles()[0], Qt::LeftButton);
   ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
   EXPECT_EQ(scripted.permissions->screenRequests, requests + 1);
-  EXPECT_EQ(model->captureStatus(), "Screen Recording required");
+  EXPECT_EQ(model->captureStatus(), "Screen capture required");
   EXPECT_EQ(view->permissionPopover(), nullptr);
 
   // Granted when asked: the badge and the next popover show it.
   scripted.permissions->screenGrantedOnRequest = true;
   QTest::mouseClick(openPopover().tiles()[0], Qt::LeftButton);
   ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
-  EXPECT_EQ(model->captureStatus(), "Screen Recording ready");
+  EXPECT_EQ(model->captureStatus(), "Screen capture ready");
   QCoreApplication::processEvents();
   EXPECT_EQ(badge().symbolName(), "lock.trianglebadge.exclamationmark") << "accessibility is still missing";
   EXPECT_EQ(openPopover().summaryLabel()->text(), "1 required");
@@ -161,11 +170,72 @@ TEST_F(PermissionsOnModel, TheMicrophoneAnswerReachesTheOpenPopover) {
   EXPECT_EQ(scripted.permissions->microphoneAsksOnMainThread, 0);
   test::saveGrabForReview(view->permissionPopover()->grab().toImage(), "permissions-popover-microphone-answer");
 
-  // Its tile checks the microphone: still refused, its pane is asked for.
+  // Its tile checks the microphone: still refused, the desktop's sound settings open.
   QTest::mouseClick(updated.tiles()[3], Qt::LeftButton);
   ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
   EXPECT_EQ(model->captureStatus(), "Microphone required");
-  EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::microphone);
+  EXPECT_EQ(mixer.awaitArguments(), std::vector<std::string>{}) << "pavucontrol started, without arguments";
+}
+
+// What Linux has no settings for: the tiles say what is missing and how it is mended, offer
+// no action, and a click on them changes nothing.
+TEST_F(PermissionsOnModel, TilesWithoutSettingsExplainAndDoNothing) {
+  scripted.permissions->camera = CaptureAuthorization::denied;
+  SourceDefinition camera = SourceDefinition::placeholder(SourceID::source2);
+  camera.kind = SourceKind::cameraCapture;
+  camera.displayName = "Camera";
+  camera.deviceID = test::kTestCameraID;
+  model->setSource2(camera);
+  QCoreApplication::processEvents();
+
+  PermissionsPopoverContent& content = openPopover();
+  EXPECT_EQ(content.summaryLabel()->text(), "3 required");
+  const PermissionTileItem window = content.tiles()[1]->item();
+  const PermissionTileItem cameraTile = content.tiles()[2]->item();
+  EXPECT_EQ(window.status, PermissionTileStatus::required);
+  EXPECT_EQ(window.actionTitle, std::nullopt);
+  EXPECT_EQ(cameraTile.status, PermissionTileStatus::required);
+  EXPECT_EQ(cameraTile.detail, "No access to the camera: join the video group.");
+  EXPECT_EQ(cameraTile.actionTitle, std::nullopt);
+  test::saveGrabForReview(view->permissionPopover()->grab().toImage(), "permissions-popover-linux");
+
+  const std::string status = model->captureStatus();
+  for (int tile : {1, 2}) {
+    QTest::mouseClick(content.tiles()[tile], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->isPermissionPopoverPresented()) << tile;
+  }
+  EXPECT_EQ(model->captureStatus(), status);
+  EXPECT_EQ(capture->privacyPanes().requestCount(PrivacyPane::camera), 0U);
+  EXPECT_EQ(capture->privacyPanes().requestCount(PrivacyPane::accessibility), 0U);
+  EXPECT_EQ(mixer.arguments(), std::nullopt) << "nothing started";
+}
+
+// The window-stage row of a bound window says in one line that the window manager does not
+// let us move windows, and its buttons, which could do nothing, are disabled.
+TEST_F(PermissionsOnModel, TheStagingRowSaysWhenTheWindowManagerRefuses) {
+  SourceControlsView* card = nullptr;
+  for (SourceControlsView* each : view->findChildren<SourceControlsView*>())
+    if (each->sourceID() == SourceID::source1) card = each;
+  ASSERT_NE(card, nullptr);
+  QCoreApplication::processEvents();
+  SourceWindowStageControlRow& row = *card->windowStageRow();
+  ASSERT_TRUE(row.unavailableLabel()->isVisible());
+  EXPECT_EQ(row.unavailableLabel()->text(), "Needs an EWMH window manager");
+  EXPECT_EQ(row.unavailableLabel()->shownLines(), QStringList{"Needs an EWMH window manager"}) << "one line, whole";
+  EXPECT_FALSE(row.autoResizeButton()->isEnabled());
+  EXPECT_FALSE(row.stageButton()->isEnabled());
+  test::saveGrabForReview(test::grabOf(*card), "source-card-without-ewmh");
+
+  // Under a window manager that lets us: the line goes, the buttons work.
+  scripted.windows->trusted = true;
+  SourceDefinition other = model->source1();
+  other.windowID = 4242;
+  model->setSource1(other);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(row.unavailableLabel()->isHidden());
+  EXPECT_TRUE(row.autoResizeButton()->isEnabled());
+  EXPECT_TRUE(row.stageButton()->isEnabled());
 }
 
 }  // namespace

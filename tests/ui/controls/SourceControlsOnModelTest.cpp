@@ -121,20 +121,21 @@ TEST_F(SourceCardsOnModel, AnUnboundSlotOffersOnlyTheChoice) {
   settle();
   EXPECT_FALSE(first.previewError()->isVisible());
 
-  // A bound camera's error offers its privacy settings: the gear asks for the camera pane.
+  // A bound camera's error offers no gear: Linux has no camera settings to open, and the
+  // error of a refused camera names the fix itself.
   SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
   camera.kind = SourceKind::cameraCapture;
   camera.displayName = "Camera\nline";
   camera.deviceID = "missing-camera";
   model->setSource1(camera);
-  model->setSourcePreviewErrorMessages({{SourceID::source1, "Camera unavailable"}});
+  model->setSourcePreviewErrorMessages(
+      {{SourceID::source1, "Camera access was not granted: add your user to the video group."}});
   settle();
   EXPECT_EQ(first.sourceNameLabel()->shownLines().value(0), "Camera line") << "one line";
   EXPECT_EQ(first.pickerButton()->symbolName(), "video");
-  IconTileButton& gear = *first.previewError()->settingsButton();
-  ASSERT_TRUE(gear.isVisible());
-  QTest::mouseClick(&gear, Qt::LeftButton);
-  EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::camera);
+  ASSERT_TRUE(first.previewError()->isVisible());
+  EXPECT_FALSE(first.previewError()->settingsButton()->isVisible());
+  test::saveGrabForReview(test::grabOf(*first.previewError()), "source-card-camera-refused");
 }
 
 TEST_F(SourceCardsOnModel, ThePickerRefreshesThenOpensAndAChoiceBindsTheSlot) {

@@ -483,7 +483,7 @@ TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
     in.audioVolumePercent = c.percent;
     view.setInputs(in);
     QWidget& audio = child<QWidget>(view, "audio");
-    EXPECT_EQ(audio.findChild<QAbstractButton*>(QStringLiteral("mute")), nullptr) << "no mute button";
+    EXPECT_NE(audio.findChild<QAbstractButton*>(QStringLiteral("mute")), nullptr) << "the mute button stays";
     EXPECT_EQ(child<QAbstractButton>(audio, "volumeDown").isEnabled(), c.minus) << c.percent;
     EXPECT_EQ(child<QAbstractButton>(audio, "volumeUp").isEnabled(), c.plus) << c.percent;
     EXPECT_EQ(child<QAbstractButton>(audio, "volumeReset").isEnabled(), c.reset) << c.percent;
@@ -498,6 +498,73 @@ TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(view.findChild<QAbstractButton*>(QStringLiteral("volumeUp")), nullptr);
   EXPECT_NE(view.findChild<QAbstractButton*>(QStringLiteral("mute")), nullptr);
+}
+
+// The mute toggle is there in every state, beside the volume controls while the volume can be
+// changed, and the lane's name "Audio" is drawn whole beside them, down to a narrow window.
+TEST(AudioLaneLabel, MuteStaysInEveryStateAndTheNameStaysWhole) {
+  TimelinePlaceholderView view;
+  applyVornaStyle(*qApp);
+  applyDarkPalette(view);
+  int toggles = 0;
+  TimelineViewActions actions;
+  actions.toggleAudioMute = [&] { ++toggles; };
+  view.setActions(actions);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  struct Case {
+    const char* what;
+    int viewWidth;
+    bool canAdjustVolume;
+    bool isMuted;
+  };
+  const Case cases[] = {
+      {"mute only", 1000, false, false},
+      {"volume, not muted", 1000, true, false},
+      {"volume, muted", 1000, true, true},
+      {"volume in a narrow window", 760, true, false},
+      {"mute only, narrow, muted", 760, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.resize(c.viewWidth, 600);
+    TimelineViewInputs in;
+    in.recordingState = RecordingState::paused;
+    in.isEditable = true;
+    in.timelineDuration = in.elapsedTime = 10;
+    in.laneSet.hasAudio = true;
+    in.canAdjustAudioVolume = c.canAdjustVolume;
+    in.isAudioMuted = c.isMuted;
+    view.setInputs(in);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+
+    QWidget& audio = child<QWidget>(view, "audio");
+    auto& mute = child<StyledButton>(audio, "mute");
+    ASSERT_TRUE(mute.isVisible());
+    EXPECT_EQ(mute.symbolName(), c.isMuted ? "speaker.slash.fill" : "speaker.wave.2.fill");
+    EXPECT_EQ(mute.toolTip(), c.isMuted ? "Unmute audio" : "Mute audio");
+    EXPECT_LE(mute.geometry().right(), audio.width() - 1) << "the toggle is not clipped";
+    EXPECT_EQ(audio.findChild<QAbstractButton*>(QStringLiteral("volumeUp")) != nullptr, c.canAdjustVolume);
+
+    auto* title = audio.findChild<TimelineFittedLabel*>(QStringLiteral("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->shownText(), "Audio") << "not cut";
+    // Nothing of the controls overlaps the title.
+    for (QAbstractButton* button : audio.findChildren<QAbstractButton*>())
+      EXPECT_GE(button->geometry().left(), title->geometry().right()) << button->objectName().toStdString();
+
+    const int before = toggles;
+    QTest::mouseClick(&mute, Qt::LeftButton);
+    EXPECT_EQ(toggles, before + 1) << "the toggle works in this state";
+    saveGrabForReview(
+        view.grab().toImage().copy(
+            QRect(QPoint(0, 0), QSize(audio.mapTo(&view, QPoint(0, 0)).x() + audio.width() + 40, view.height()))),
+        QStringLiteral("audio-lane-%1-%2%3")
+            .arg(c.viewWidth)
+            .arg(c.canAdjustVolume ? QStringLiteral("volume") : QStringLiteral("mute"))
+            .arg(c.isMuted ? QStringLiteral("-muted") : QString()));
+  }
 }
 
 TEST_F(ChunkLanesTest, PlusRaisesTheSelectionsVolumeWithOneUndoStep) {

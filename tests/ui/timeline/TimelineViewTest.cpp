@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelineFittedLabel.hpp"
 #include "ui/timeline/TimelineHeaderBar.hpp"
 #include "ui/timeline/TimelineModelBinding.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
@@ -25,8 +27,9 @@ namespace vorna::test {
 namespace {
 
 QString textOf(const QWidget& root, const char* name) {
-  const auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
-  return label != nullptr ? label->text() : QStringLiteral("<missing>");
+  if (const auto* label = root.findChild<QLabel*>(QString::fromLatin1(name))) return label->text();
+  if (const auto* fitted = root.findChild<TimelineFittedLabel*>(QString::fromLatin1(name))) return fitted->text();
+  return QStringLiteral("<missing>");
 }
 
 QPushButton& button(const QWidget& root, const char* name) {
@@ -132,6 +135,63 @@ TEST_F(TimelineModelViewTest, ClickSelectsCtrlAddsAndTheSummaryFollows) {
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, shown->lanePoint(2, "source1"));
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[2]}));
   EXPECT_EQ(model->autosaveStatus(), RecordingWorkspaceModel::selectAdjacentChunksStatus);
+}
+
+// The summary between the toolbar's buttons is one line that shrinks to 0.8 of its size
+// before it is cut: the grab shows the whole text inside the label, never clipped at its
+// edges.
+TEST_F(TimelineModelViewTest, TheSelectionSummaryShrinksBeforeItIsCut) {
+  auto& view = shown->view;
+  QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->lanePoint(9, "source1"));
+  QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, shown->lanePoint(15, "source2"));
+  const QString text = QStringLiteral("Group selected 00:07 - 00:20 \u00B7 13.0s");
+  auto* summary = view.findChild<TimelineFittedLabel*>(QStringLiteral("selectionSummary"));
+  ASSERT_NE(summary, nullptr);
+  ASSERT_EQ(summary->text(), text);
+  const QFont font = monospacedDigitsFont(textStylePixelSize(TextStyle::caption), TextWeight::medium);
+  const double fullWidth = QFontMetricsF(font).horizontalAdvance(text);
+  const int besideSummary = view.width() - summary->width();
+
+  struct Case {
+    const char* what;
+    double widthShare;  // of the text's width at full size
+    bool cut;
+  };
+  const Case cases[] = {
+      {"room for all of it", 1.3, false},
+      {"shrunk", 0.88, false},
+      {"shrunk to 0.8, then cut", 0.6, true},
+  };
+  for (const Case& c : cases) {
+    const int target = int(std::lround(fullWidth * c.widthShare));
+    view.resize(besideSummary + target, view.height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(summary->width() - target) <= 2; }, 5000))
+        << c.what << ": " << summary->width() << " for " << target;
+    const double size = summary->shownPixelSize();
+    EXPECT_GE(size, 0.8 * font.pixelSize() - 0.5) << c.what;
+    EXPECT_EQ(summary->shownText().endsWith(QChar(0x2026)), c.cut) << c.what;
+    if (!c.cut) {
+      EXPECT_EQ(summary->shownText(), text) << c.what;
+    }
+    if (c.widthShare < 1) {
+      EXPECT_LT(size, font.pixelSize()) << c.what;
+    }
+
+    // The text's ink, on the toolbar's dark background, keeps off both edges of the label.
+    const QImage grab = view.grab().toImage().copy(QRect(summary->mapTo(&view, QPoint(0, 0)), summary->size()));
+    int first = grab.width(), last = -1;
+    for (int x = 0; x < grab.width(); ++x)
+      for (int y = 0; y < grab.height(); ++y)
+        if (qGray(grab.pixel(x, y)) > 110) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    ASSERT_GE(last, 0) << c.what << ": no text drawn";
+    EXPECT_GT(first, 0) << c.what << ": clipped on the left";
+    EXPECT_LT(last, grab.width() - 1) << c.what << ": clipped on the right";
+    saveGrabForReview(view.toolbar().grab().toImage(),
+                      QStringLiteral("selection-summary-") + QString::number(int(c.widthShare * 100)));
+  }
 }
 
 TEST_F(TimelineModelViewTest, DraggingAChunkMovesItWithOneUndoStep) {
