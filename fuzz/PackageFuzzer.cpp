@@ -6,6 +6,8 @@
 // Findings: any failure other than the file system's and the documents' own errors, a
 // snapshot that opens but cannot be saved, or that reads back other than it was saved.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 
 #include "DocumentFuzzing.hpp"
 #include "PackageText.hpp"
@@ -35,7 +36,10 @@ const fs::path& libraryRoot() {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path path = base / ("vorna-package-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(path);
-    std::atexit([] { std::error_code ignored; fs::remove_all(libraryRoot(), ignored); });
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(libraryRoot(), ignored);
+    });
     return path;
   }();
   return root;

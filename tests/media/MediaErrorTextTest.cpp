@@ -36,7 +36,10 @@ TEST_F(MediaErrorTextTest, EachFailureNamesItsStepAndCarriesTheReason) {
     std::string cause;
   };
   const Case cases[] = {
-      {"a damaged microphone file", [&] { AudioDecoder(damaged, {44100, 2, SampleFormat::f32}); },
+      {"a damaged microphone file",
+       [&] {
+         AudioDecoder(damaged, {44100, 2, SampleFormat::f32});
+       },
        "open " + damaged.string(), "Invalid data found when processing input"},
       {"a video cut short in its header", [&] { MediaDemuxer{truncated}; }, "open " + truncated.string(),
        "Invalid data found when processing input"},
