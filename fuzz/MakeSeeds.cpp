@@ -25,51 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorna;
 
-Uuid id(const char* text) { return *Uuid::parse(text); }
-
 // A recording that was cut off, with every kind of timeline element.
 WorkspaceAutosaveSnapshot fullSnapshot() {
   WorkspaceAutosaveSnapshot s = test::recordedSnapshot("Every element", Date(1767225661));
-  TimelineProject& t = s.timeline;
-  const Uuid first = t.segments.front().id;
-  const Uuid open = id("22222222-2222-4222-8222-222222222222");
-  t.duration = 20;
-  t.segments.push_back({open, std::nullopt, 12.5, std::nullopt, 0});
-  t.segments.push_back({id("33333333-3333-4333-8333-333333333333"), first, 3, 5, 3});
-  CompositionState layout = CompositionState::defaultState();
-  layout.popup = PopupState{};
-  layout.isInverted = true;
-  t.actions = {
-      {id("A0000000-0000-4000-8000-000000000001"), 0, TimelineActionType::layout(layout)},
-      {id("A0000000-0000-4000-8000-000000000002"), 1.25,
-       TimelineActionType::zoom(SourceID::source2, ZoomLevel::oneSeventyFive)},
-      {id("A0000000-0000-4000-8000-000000000003"), 1.25,
-       TimelineActionType::framing(SourceID::source1, {SourceFitMode::fit, SourceAnchor::rightCenter, {0.5, 0}})},
-      {id("A0000000-0000-4000-8000-000000000004"), 0.5, TimelineActionType::popup(std::nullopt)},
-      {id("A0000000-0000-4000-8000-000000000005"), 3, TimelineActionType::popup(PopupState{})},
-      {id("A0000000-0000-4000-8000-000000000006"), 4, TimelineActionType::visibility(SourceID::source1, false)},
-  };
-  t.highlights = {{id("B0000000-0000-4000-8000-000000000001"), 2.5}};
-  t.segmentGroups = {{id("C0000000-0000-4000-8000-000000000001"), {first, open}}};
-  t.audioVolumeBlocks = {{id("D0000000-0000-4000-8000-000000000001"), open, 13, 15.5, 250}};
-  ShapeClip rect;
-  rect.id = id("E0000000-0000-4000-8000-000000000001");
-  rect.geometry = ShapeGeometry::frame({0.1, 0.2, 0.3, 0.4});
-  rect.startTime = 1;
-  rect.endTime = 2;
-  ShapeClip arrow;
-  arrow.id = id("E0000000-0000-4000-8000-000000000002");
-  arrow.kind = ShapeKind::arrow;
-  arrow.color = ShapeColor::red;
-  arrow.geometry = ShapeGeometry::arrow({0.1, 0.9}, {0.8, 0.2});
-  arrow.startTime = 5;
-  arrow.endBehavior = ShapeEndBehavior::linkedToTimelineEnd;
-  arrow.creationOrder = 1;
-  t.shapeClips = {rect, arrow};
+  s.timeline = test::fullTimeline();
+  const Uuid open = s.timeline.segments.back().id;
   s.recordingState = RecordingState::recording;
-  s.selectedActionID = t.actions.back().id;
-  s.rawAssets.push_back({id("F0000000-0000-4000-8000-000000000001"), SourceID::source2, open, SourceKind::cameraCapture,
-                         "Assets/22222222-source2-cameraCapture.mov", Date(1767225661), std::nullopt, std::nullopt});
+  s.selectedActionID = s.timeline.actions.back().id;
+  s.selectedSegmentID = open;
+  s.rawAssets.push_back({*Uuid::parse("F0000000-0000-4000-8000-000000000001"), SourceID::source2, open,
+                         SourceKind::cameraCapture, "Assets/22222222-source2-cameraCapture.mov", Date(1767225661),
+                         std::nullopt, std::nullopt});
   s.recovery.needsRecovery = true;
   s.recovery.lastKnownRecordingState = RecordingState::recording;
   return s;
