@@ -1,5 +1,5 @@
 # The two entry points: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test build-release build-sanitize deps bench clean
+.PHONY: run test build-release build-sanitize deps bench fuzz clean
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -29,6 +29,11 @@ test: build-sanitize build-release
 
 bench: build-release
 	@scripts/with-test-services scripts/run-benchmarks $(BUILD)/release
+
+# Runs each fuzz target for FUZZ_SECONDS (not part of `make test`; see scripts/run-fuzz).
+FUZZ_SECONDS ?= 600
+fuzz:
+	@scripts/run-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,14 @@ if(VORNA_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
   target_link_options(vorna_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VORNA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT VORNA_SANITIZE)
+    message(FATAL_ERROR "VORNA_FUZZ needs clang (CXX=clang++) and VORNA_SANITIZE=ON")
+  endif()
+  # Coverage for libFuzzer in every library; the fuzz targets link the fuzzer's own main.
+  # The sources quiet some GCC-only warnings by name, which clang does not know.
+  target_compile_options(vorna_options INTERFACE -fsanitize=fuzzer-no-link -Wno-unknown-warning-option)
+endif()
 
 # vorna_include_root(TARGET FOLDER) gives TARGET, and everything that links it, an include root
 # that holds only src/FOLDER (as FOLDER, so "FOLDER/Header.hpp" resolves). There is no root

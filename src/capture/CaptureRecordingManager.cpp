@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/RecordingOutputCheck.hpp"
 #include "capture/TakeTimeline.hpp"
 #include "concurrency/Promises.hpp"
 #include "document/Date.hpp"
@@ -98,6 +99,7 @@ QCoro::Task<AudioRecordingAsset> startMicrophone(std::weak_ptr<State> owner, con
 
   const RecordingFileLocation location =
       request.projectStore->audioRecordingURL(request.segmentID, assetRecords(request));
+  checkRecordingOutput(location.url);
   const RecorderPointer recorder = lockOwner(owner)->recorders.makeMicrophoneRecorder(
       *request.audioInput, location.url, request.onAudioInterruption, take);
   co_await settled(recorder->start());
@@ -141,6 +143,8 @@ QCoro::Task<RawRecordingAsset> startSlot(std::weak_ptr<State> owner, const Captu
 
   const RecordingFileLocation location =
       request.projectStore->rawRecordingURL(request.segmentID, slot, kind, assetRecords(request));
+  // A file that cannot be written fails the start now, not the take a moment after it began.
+  checkRecordingOutput(location.url);
   RecorderPointer recorder;
   {
     const auto state = lockOwner(owner);

@@ -44,9 +44,12 @@ class CaptureRecordingManager {
   // 1. No project store: fails with `CaptureRecordingError::missingProjectStore`, touching nothing.
   // 2. Microphone: microphone access (awaited: the check runs off the main thread); a
   //    microphone recorder still running is finished; the store frees the location
-  //    "Assets/audio-<name>.m4a"; the recorder is made and started.
+  //    "Assets/audio-<name>.m4a" and the file is checked to be writable there, with room for
+  //    its first seconds (`checkRecordingOutput`: a full or read-only disk fails the start with
+  //    the system's `std::system_error`); the recorder is made and started.
   // 3. Each bound slot, slot 1 then slot 2: a recorder still registered for the slot is
-  //    finished; the store frees the slot's location in "Assets"; camera access and a
+  //    finished; the store frees the slot's location in "Assets", which is checked the same
+  //    way; camera access and a
   //    recording lease (camera) or a screen recorder of its own (display, window); the
   //    recorder is started.
   // The store refuses to remove a file that one of the request's asset records still names

@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "workspace/CaptureAlert.hpp"
 #include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -77,7 +78,7 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   }
   co_await stopCapture();
   if (!guard) co_return;
-  setCaptureStatus((slot ? "Capture interrupted: " : "Audio interrupted: ") + message);
+  setCaptureStatus(std::string(slot ? kCaptureInterruptedPrefix : kAudioInterruptedPrefix) + message);
   co_await refreshPreviews();
   if (!guard) co_return;
   autosave(true);

@@ -12,6 +12,7 @@
 #include "capture/LivePictureMaker.hpp"
 #include "concurrency/Promises.hpp"
 #include "timeline/ActionNormalizer.hpp"
+#include "workspace/CaptureAlert.hpp"
 #include "workspace/LifetimeGuard.hpp"
 #include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
@@ -318,7 +319,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
     setIsPreparingRecording(false);
     if (start->cancelled) co_return;  // closing: no text, no previews
     const std::string message = failure ? workspaceErrorText(failure) : kSourcesDidNotStartMessage;
-    setCaptureStatus(failure ? "Capture failed: " + message : "Capture unavailable: " + message);
+    setCaptureStatus(std::string(failure ? kCaptureFailedPrefix : kCaptureUnavailablePrefix) + message);
     markSourcesUnavailable(message);
     co_await refreshPreviews();
     co_return;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "FillableDisk.hpp"
@@ -78,6 +79,32 @@ TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt)
   // second) and the encoder's last blocks were not written yet.
   const test::DecodedAudio sound = test::decodeAudio(audio);
   EXPECT_GT(static_cast<double>(sound.mono.size()) / sound.sampleRate, takeAtFill - 1.5);
+}
+
+// On a disk that is full before the take, the start fails with the system's reason before any
+// recorder runs, whatever is bound, and leaves no file behind (the writers alone would create
+// their files at the first picture and fail a second later, inside a take already begun).
+TEST_F(TakeFaultsTest, AStartOnAFullDiskFailsWithTheSystemsReasonAndLeavesNoFile) {
+  test::FillableDisk disk(assets());
+  disk.fill(0);
+  const std::error_code full(disk.mounted() ? ENOSPC : EFBIG, std::generic_category());
+  struct Case {
+    const char* what;
+    bool microphone;
+  };
+  for (const Case& c : {Case{"a window", false}, Case{"a microphone and a window", true}}) {
+    recorders.log->clear();
+    auto r = request();
+    if (c.microphone) r.audioInput = microphone();
+    r.source1 = window(SourceID::source1, windows, 0x3060c0, "Full Disk");
+    const auto error = startFailure<std::system_error>(r);
+    EXPECT_EQ(error.code(), full) << c.what << ": " << error.what();
+    EXPECT_TRUE(log().empty()) << c.what << ": no recorder was made";
+    EXPECT_FALSE(manager.isRecording()) << c.what;
+    std::vector<std::string> left = assetFiles();
+    std::erase(left, "filler");
+    EXPECT_TRUE(left.empty()) << c.what << ": " << left.front();
+  }
 }
 
 // The helper process of the next test: records a take of numbered pictures at 30 frames per

@@ -43,6 +43,54 @@ WorkspaceAutosaveSnapshot emptySnapshot(const std::string& name, Date updatedAt,
   return s;
 }
 
+TimelineProject fullTimeline() {
+  const auto id = [](const char* text) { return *Uuid::parse(text); };
+  const Uuid kSeg1 = id("11111111-1111-4111-8111-111111111111");
+  const Uuid kSeg2 = id("22222222-2222-4222-8222-222222222222");
+  TimelineProject t;
+  t.id = id("A0A0A0A0-0000-4000-8000-000000000001");
+  t.createdAt = Date(1767225600);
+  t.updatedAt = Date(1767225661);
+  t.duration = 12.75;
+
+  CompositionState layout = CompositionState::defaultState();
+  layout.popup = PopupState{};
+  layout.isInverted = true;
+  t.actions = {
+      {id("A0000000-0000-4000-8000-000000000001"), 0, TimelineActionType::layout(layout)},
+      {id("A0000000-0000-4000-8000-000000000002"), 1.25,
+       TimelineActionType::zoom(SourceID::source2, ZoomLevel::oneSeventyFive)},
+      {id("A0000000-0000-4000-8000-000000000003"), 1.25,
+       TimelineActionType::framing(SourceID::source1, {SourceFitMode::fit, SourceAnchor::rightCenter, {0.5, 0}})},
+      {id("A0000000-0000-4000-8000-000000000004"), 0.5, TimelineActionType::popup(std::nullopt)},
+      {id("A0000000-0000-4000-8000-000000000005"), 3, TimelineActionType::popup(PopupState{})},
+      {id("A0000000-0000-4000-8000-000000000006"), 4, TimelineActionType::visibility(SourceID::source1, false)},
+  };
+  t.highlights = {{id("B0000000-0000-4000-8000-000000000001"), 2.5}};
+  t.segments = {
+      {kSeg1, std::nullopt, 0, 6, 0},
+      {kSeg2, kSeg1, 6, std::nullopt, 3.5},
+  };
+  t.segmentGroups = {{id("C0000000-0000-4000-8000-000000000001"), {kSeg1, kSeg2}}};
+  t.audioVolumeBlocks = {{id("D0000000-0000-4000-8000-000000000001"), kSeg2, 7, 9.5, 250}};
+
+  ShapeClip rect;
+  rect.id = id("E0000000-0000-4000-8000-000000000001");
+  rect.geometry = ShapeGeometry::frame({0.1, 0.2, 0.3, 0.4});
+  rect.startTime = 1;
+  rect.endTime = 2;
+  ShapeClip arrow;
+  arrow.id = id("E0000000-0000-4000-8000-000000000002");
+  arrow.kind = ShapeKind::arrow;
+  arrow.color = ShapeColor::red;
+  arrow.geometry = ShapeGeometry::arrow({0.1, 0.9}, {0.8, 0.2});
+  arrow.startTime = 5;
+  arrow.endBehavior = ShapeEndBehavior::linkedToTimelineEnd;
+  arrow.creationOrder = 1;
+  t.shapeClips = {rect, arrow};
+  return t;
+}
+
 std::vector<std::string> hiddenEntries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& name : entryNames(folder))

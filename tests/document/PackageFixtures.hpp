@@ -17,6 +17,11 @@ WorkspaceAutosaveSnapshot recordedSnapshot(const std::string& name, Date updated
 // A snapshot whose timeline holds nothing recorded.
 WorkspaceAutosaveSnapshot emptySnapshot(const std::string& name, Date updatedAt, bool needsRecovery = false);
 
+// A timeline with every kind of element and every optional field both set and unset: segment
+// 11111111-… closed, 22222222-… open and cut from the first. Dates are whole seconds, as a
+// document keeps them.
+TimelineProject fullTimeline();
+
 // The names of the hidden entries of a folder (left-over temporary files).
 std::vector<std::string> hiddenEntries(const std::filesystem::path& folder);
 

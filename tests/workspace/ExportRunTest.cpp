@@ -319,6 +319,25 @@ TEST_F(FullExportTest, AFolderThatCannotBeMadeFailsBeforeAnyFrameAndSaysWhy) {
   std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all);
 }
 
+TEST_F(FullExportTest, ADamagedMicrophoneFileFailsWithTheFileAndItsReason) {
+  auto model = recordedModel(timelineOf({0.25}));
+  const RecordingSegment& segment = model->timeline().segments.front();
+  AudioRecordingAsset microphone;
+  microphone.id = Uuid::random();
+  microphone.segmentID = segment.id;
+  microphone.relativePath = "Assets/audio-" + segment.id.toString().substr(0, 8) + ".m4a";
+  std::ofstream(paths().packageURL / microphone.relativePath, std::ios::binary) << std::string(4096, '\x5a');
+  model->setAudioAssets({microphone});
+  model->setExportDraftName("B");
+
+  runToEnd(*model);
+  const std::string status = model->exportStatus();
+  EXPECT_EQ(status.rfind("Export failed: ", 0), 0u) << status;
+  EXPECT_NE(status.find(microphone.relativePath), std::string::npos) << status;
+  EXPECT_NE(status.find("Invalid data found when processing input"), std::string::npos) << status;
+  EXPECT_TRUE(model->exportedVideoURLs().empty());
+}
+
 TEST_F(FullExportTest, ClosingMidRenderCancelsTheRunAndRestoresTheState) {
   auto model = recordedModel(timelineOf({2.0}));
   model->setExportDraftName("B");

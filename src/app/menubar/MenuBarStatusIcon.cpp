@@ -33,8 +33,10 @@ QString statusStateLabel(RecordingState state) {
   return QStringLiteral("Ready");
 }
 
-QString statusToolTipText(const QString& projectName, RecordingState state) {
-  return QStringLiteral("Vorna - ") + projectName + QStringLiteral(" - ") + statusStateLabel(state);
+QString statusToolTipText(const QString& projectName, RecordingState state, const QString& captureAlert) {
+  QString text = QStringLiteral("Vorna - ") + projectName + QStringLiteral(" - ") + statusStateLabel(state);
+  if (!captureAlert.isEmpty()) text += QLatin1Char('\n') + captureAlert;
+  return text;
 }
 
 QColor statusDotColor(RecordingState state) {

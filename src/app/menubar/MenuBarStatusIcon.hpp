@@ -29,7 +29,8 @@ inline constexpr const char* kMenuBarIconResource = ":/vorna/vorna-menu-bar-icon
 // "Ready", "Countdown", "Recording", "Paused", "Playback", "Exporting" or "Recovery".
 QString statusStateLabel(RecordingState state);
 // "Vorna - <project name> - <state label>".
-QString statusToolTipText(const QString& projectName, RecordingState state);
+// With a capture alert (see workspace/CaptureAlert.hpp) the alert follows on a line of its own.
+QString statusToolTipText(const QString& projectName, RecordingState state, const QString& captureAlert = {});
 QColor statusDotColor(RecordingState state);
 // Exporting and recovery grey the whole icon.
 bool isStatusIconGreyed(RecordingState state);

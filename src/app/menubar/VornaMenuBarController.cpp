@@ -4,6 +4,7 @@
 #include "app/menubar/MenuBarPopoverModelHost.hpp"
 #include "app/menubar/MenuBarStatusIcon.hpp"
 #include "app/menubar/VornaMenuBarPopoverView.hpp"
+#include "workspace/CaptureAlert.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
@@ -30,7 +31,8 @@ void VornaMenuBarController::refresh() {
   }
   const RecordingState state = model_->recordingState();
   item_->setIcon(statusIcon(state));
-  item_->setToolTip(statusToolTipText(QString::fromStdString(model_->projectMetadata().projectName), state));
+  item_->setToolTip(statusToolTipText(QString::fromStdString(model_->projectMetadata().projectName), state,
+                                      QString::fromStdString(captureAlertText(model_->captureStatus()))));
 }
 
 void VornaMenuBarController::detach(RecordingWorkspaceModel* model) {

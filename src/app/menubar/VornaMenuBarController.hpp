@@ -8,7 +8,8 @@
 // - `attach`: remembers the model (weakly: the controller never keeps it alive), makes the
 //   item when there is none and the desktop has a status area, then refreshes. Without a
 //   status area it stays without an item; a later refresh makes one once the area exists.
-// - `refresh`: icon (greyed while exporting or in recovery), tooltip and dot from the model.
+// - `refresh`: icon (greyed while exporting or in recovery), tooltip (with the capture alert,
+//   workspace/CaptureAlert.hpp) and dot from the model.
 // - `detach(model)`: closes the popover, then removes the item and forgets the model; a
 //   detach for another model than the attached one (or once it has gone) changes nothing.
 // - `togglePopover`: closes an open popover, else opens a new one under the item. A toggle

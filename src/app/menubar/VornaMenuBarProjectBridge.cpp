@@ -14,8 +14,9 @@ VornaMenuBarProjectBridge::VornaMenuBarProjectBridge(RecordingWorkspaceModel& mo
   QTimer::singleShot(0, this, [this] {
     if (model_) controller_.attach(*model_);
   });
-  for (auto signal : {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::isExportingChanged,
-                      &RecordingWorkspaceModel::projectMetadataChanged}) {
+  for (auto signal :
+       {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::isExportingChanged,
+        &RecordingWorkspaceModel::projectMetadataChanged, &RecordingWorkspaceModel::captureStatusChanged}) {
     connect(&model, signal, this, &VornaMenuBarProjectBridge::scheduleRefresh);
   }
 }

@@ -14,7 +14,10 @@ std::string errorText(int code) {
 int check(int code, const std::string& what) {
   if (code < 0) {
     std::string cause = errorText(code);
-    throw MediaError(what + ": " + cause, std::move(cause));
+    // The message is made before `cause` is moved into the error: the order in which a
+    // call's arguments are evaluated is the compiler's choice.
+    std::string message = what + ": " + cause;
+    throw MediaError(message, std::move(cause));
   }
   return code;
 }

@@ -349,7 +349,9 @@ void TimelineAudioOutput::seek(double seconds, bool thenPlay) {
   command.kind = OutputCommand::Kind::seek;
   command.frame = framesOf(seconds);
   command.thenPlay = thenPlay;
-  post(std::move(command), true, static_cast<double>(command.frame) / kFormat.sampleRate);
+  // Read before the command is moved: the order of a call's arguments is the compiler's.
+  const double time = static_cast<double>(command.frame) / kFormat.sampleRate;
+  post(std::move(command), true, time);
 }
 
 double TimelineAudioOutput::currentTime() const {

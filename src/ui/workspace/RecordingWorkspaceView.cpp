@@ -14,6 +14,7 @@
 #include "ui/workspace/RecoveryDialogOverlay.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
 #include "ui/workspace/WorkspaceScreenGeometry.hpp"
+#include "workspace/CaptureAlert.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
@@ -57,7 +58,8 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   recoveryDialog_->raise();
 
   using M = RecordingWorkspaceModel;
-  for (auto signal : {&M::recordingStateChanged, &M::autosaveStatusChanged, &M::hasRecoveredAutosaveChanged}) {
+  for (auto signal : {&M::recordingStateChanged, &M::autosaveStatusChanged, &M::hasRecoveredAutosaveChanged,
+                      &M::captureStatusChanged}) {
     connect(&model, signal, this, &RecordingWorkspaceView::updateHeader);
   }
   for (auto signal : {&M::isExportingChanged, &M::isExportResultPresentedChanged, &M::exportProgressChanged,
@@ -98,7 +100,8 @@ bool RecordingWorkspaceView::isOverlayShown() const {
 
 void RecordingWorkspaceView::updateHeader() {
   if (!model_) return;
-  header_->setValues({model_->recordingState(), model_->autosaveStatus(), model_->hasRecoveredAutosave()});
+  header_->setValues({model_->recordingState(), model_->autosaveStatus(), model_->hasRecoveredAutosave(),
+                      captureAlertText(model_->captureStatus())});
 }
 
 void RecordingWorkspaceView::updateExportOverlay() {

@@ -47,12 +47,15 @@ WorkspaceHeaderView::WorkspaceHeaderView(std::function<void()> onReturnHome, QWi
   connect(logo_, &QAbstractButton::clicked, this, [this] {
     if (onReturnHome_) onReturnHome_();
   });
+  alert_ = new CaptureAlertBadge(this);
   autosave_ = new AutosaveStatusBadge(this);
   recording_ = new RecordingStatusBadge(this);
   row->addWidget(logo_, 0, Qt::AlignVCenter);
   row->addStretch(1);
+  row->addWidget(alert_, 0, Qt::AlignVCenter);
   row->addWidget(autosave_, 0, Qt::AlignVCenter);
   row->addWidget(recording_, 0, Qt::AlignVCenter);
+  alert_->setText(QString());
   autosave_->setValues(QString(), false);
   recording_->setState(values_.state);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -61,6 +64,7 @@ WorkspaceHeaderView::WorkspaceHeaderView(std::function<void()> onReturnHome, QWi
 void WorkspaceHeaderView::setValues(const WorkspaceHeaderValues& values) {
   if (values == values_) return;
   values_ = values;
+  alert_->setText(QString::fromStdString(values_.captureAlert));
   autosave_->setValues(QString::fromStdString(values_.autosaveStatus), values_.hasRecoveredAutosave);
   recording_->setState(values_.state);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The strip above the preview canvas: the product's logo, which closes the project when the
-// screen was given a way home, and the autosave and recording badges at the trailing end.
+// screen was given a way home, and at the trailing end the capture alert (shown only while a
+// take's interruption or failed start is the latest capture news) and the autosave and
+// recording badges.
 // It paints from the values it is given and calls nothing but `onReturnHome`.
 //
 // The logo is the "vorna-logo" image (VornaLogo.hpp), 50 points high at its own aspect ratio. With a way home
@@ -19,6 +21,7 @@
 namespace vorna {
 
 class AutosaveStatusBadge;
+class CaptureAlertBadge;
 class RecordingStatusBadge;
 
 class WorkspaceLogoButton final : public QAbstractButton {
@@ -48,6 +51,7 @@ struct WorkspaceHeaderValues {
   RecordingState state = RecordingState::idle;
   std::string autosaveStatus;
   bool hasRecoveredAutosave = false;
+  std::string captureAlert;  // see captureAlertText; empty: no alert
 
   friend bool operator==(const WorkspaceHeaderValues&, const WorkspaceHeaderValues&) = default;
 };
@@ -62,6 +66,7 @@ class WorkspaceHeaderView final : public QWidget {
   const WorkspaceHeaderValues& values() const { return values_; }
 
   WorkspaceLogoButton& logo() const { return *logo_; }
+  CaptureAlertBadge& captureAlertBadge() const { return *alert_; }
   AutosaveStatusBadge& autosaveBadge() const { return *autosave_; }
   RecordingStatusBadge& recordingBadge() const { return *recording_; }
 
@@ -69,6 +74,7 @@ class WorkspaceHeaderView final : public QWidget {
   std::function<void()> onReturnHome_;
   WorkspaceHeaderValues values_;
   WorkspaceLogoButton* logo_ = nullptr;
+  CaptureAlertBadge* alert_ = nullptr;
   AutosaveStatusBadge* autosave_ = nullptr;
   RecordingStatusBadge* recording_ = nullptr;
 };

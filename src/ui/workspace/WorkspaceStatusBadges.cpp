@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/style/SymbolIcons.hpp"
@@ -33,6 +34,30 @@ void paintCapsule(QPainter& painter, const QRectF& bounds, double fillOpacity) {
 QSize badgeSize(double contentWidth, double contentHeight) {
   return {static_cast<int>(std::ceil(contentWidth + 2 * kHorizontalInset)),
           static_cast<int>(std::ceil(contentHeight + 2 * kVerticalInset))};
+}
+
+// The size of a badge showing a symbol and then `text`.
+QSize symbolBadgeSize(const QString& text) {
+  const QFontMetricsF metrics(badgeFont());
+  return badgeSize(metrics.height() + kSpacing + metrics.horizontalAdvance(text), metrics.height());
+}
+
+// A badge of a symbol and then `text`, both in `color`; the text is cut short with an ellipsis
+// where the badge is narrower than it.
+void paintSymbolBadge(QWidget& badge, const QString& symbolName, const QColor& color, const QString& text) {
+  QPainter painter(&badge);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintCapsule(painter, badge.rect(), 0.055);
+  const QFont font = badgeFont();
+  const QFontMetricsF metrics(font);
+  const double symbol = metrics.height();
+  const QRectF content = QRectF(badge.rect()).adjusted(kHorizontalInset, 0, -kHorizontalInset, 0);
+  drawSymbol(painter, QRectF(content.left(), (badge.height() - symbol) / 2, symbol, symbol), symbolName, color);
+  painter.setFont(font);
+  painter.setPen(color);
+  const QRectF textArea = content.adjusted(symbol + kSpacing, 0, 0, 0);
+  painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(text, Qt::ElideRight, std::max(0.0, textArea.width())));
 }
 
 }  // namespace
@@ -100,27 +125,32 @@ QColor AutosaveStatusBadge::contentColor() const {
   return recovered_ ? VornaPalette::systemOrange() : workspaceSecondaryTextColor();
 }
 
-QSize AutosaveStatusBadge::sizeHint() const {
-  const QFontMetricsF metrics(badgeFont());
-  const double symbol = metrics.height();
-  return badgeSize(symbol + kSpacing + metrics.horizontalAdvance(status_), metrics.height());
+QSize AutosaveStatusBadge::sizeHint() const { return symbolBadgeSize(status_); }
+
+void AutosaveStatusBadge::paintEvent(QPaintEvent*) { paintSymbolBadge(*this, symbolName(), contentColor(), status_); }
+
+CaptureAlertBadge::CaptureAlertBadge(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  hide();
 }
 
-void AutosaveStatusBadge::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  paintCapsule(painter, rect(), 0.055);
-  const QFont font = badgeFont();
-  const QFontMetricsF metrics(font);
-  const double symbol = metrics.height();
-  const QRectF content = QRectF(rect()).adjusted(kHorizontalInset, 0, -kHorizontalInset, 0);
-  const QColor color = contentColor();
-  drawSymbol(painter, QRectF(content.left(), (height() - symbol) / 2, symbol, symbol), symbolName(), color);
-  painter.setFont(font);
-  painter.setPen(color);
-  const QRectF text = content.adjusted(symbol + kSpacing, 0, 0, 0);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(status_, Qt::ElideRight, std::max(0.0, text.width())));
+void CaptureAlertBadge::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  setAccessibleName(text_);
+  setToolTip(text_);
+  setVisible(!text_.isEmpty());
+  updateGeometry();
+  update();
+}
+
+QSize CaptureAlertBadge::sizeHint() const {
+  const QSize whole = symbolBadgeSize(text_);
+  return {std::min(whole.width(), kMaximumWidth), whole.height()};
+}
+
+void CaptureAlertBadge::paintEvent(QPaintEvent*) {
+  paintSymbolBadge(*this, QStringLiteral("exclamationmark.triangle.fill"), VornaPalette::systemOrange(), text_);
 }
 
 RecordingStatusBadge::RecordingStatusBadge(QWidget* parent) : QWidget(parent) {

@@ -45,6 +45,29 @@ class AutosaveStatusBadge final : public QWidget {
   bool recovered_ = false;
 };
 
+// Why the last take stopped by itself or could not start, in orange with a warning symbol;
+// hidden while the text is empty. At most `kMaximumWidth` wide: a longer text is cut short
+// with an ellipsis and shown whole in the tooltip.
+class CaptureAlertBadge final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kMaximumWidth = 420;
+
+  explicit CaptureAlertBadge(QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const { return text_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+};
+
 class RecordingStatusBadge final : public QWidget {
   Q_OBJECT
  public:

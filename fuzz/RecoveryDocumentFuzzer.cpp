@@ -1,0 +1,12 @@
+// recovery.json: the document decoder and the save of what it decodes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "DocumentFuzzing.hpp"
+#include "document/ProjectRecoveryMetadata.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vorna::fuzz::checkDocument<vorna::ProjectRecoveryMetadata>(vorna::fuzz::inputText(data, size));
+  return 0;
+}
