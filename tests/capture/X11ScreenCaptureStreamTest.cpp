@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventLoopWait.hpp"
+#include "ScreenStreamLog.hpp"
 #include "XTestWindows.hpp"
 #include "capture/x11/ShareableContentReader.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
@@ -28,51 +29,7 @@ std::uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
   return value & 0xffffff;
 }
 
-// Collects what a stream reports, from the stream's thread.
-struct StreamLog {
-  std::mutex lock;
-  std::optional<ScreenFrame> latest;
-  std::vector<VideoFrame> kept;  // frames held on purpose, to fill the pool
-  bool keepFrames = false;
-  int frameCount = 0;
-  std::optional<std::string> stopMessage;
-
-  ScreenStreamHandlers handlers() {
-    ScreenStreamHandlers h;
-    h.onFrame = [this](ScreenFrame frame) {
-      std::lock_guard guard(lock);
-      ++frameCount;
-      if (keepFrames) kept.push_back(frame.image);
-      latest = std::move(frame);
-    };
-    h.onStopped = [this](const std::string& message) {
-      std::lock_guard guard(lock);
-      stopMessage = message;
-    };
-    return h;
-  }
-
-  // Waits for a frame that satisfies `accept` and returns it.
-  std::optional<ScreenFrame> waitForFrame(const std::function<bool(const ScreenFrame&)>& accept) {
-    std::optional<ScreenFrame> found;
-    test::runEventsUntil([&] {
-      std::lock_guard guard(lock);
-      if (latest && accept(*latest)) found = latest;
-      return found.has_value();
-    });
-    return found;
-  }
-
-  std::optional<std::string> waitForStop() {
-    std::optional<std::string> message;
-    test::runEventsUntil([&] {
-      std::lock_guard guard(lock);
-      message = stopMessage;
-      return message.has_value();
-    });
-    return message;
-  }
-};
+using StreamLog = test::ScreenStreamLog;
 
 ScreenStreamConfiguration configuration(int width, int height) {
   ScreenStreamConfiguration c;

@@ -8,6 +8,7 @@
 
 #include "PortalTestSession.hpp"
 #include "capture/EventLoopWait.hpp"
+#include "capture/ScreenStreamLog.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna {
@@ -27,51 +28,7 @@ std::uint32_t rgbAt(const VideoFrame& frame, int x, int y) {
   return value & 0xffffff;
 }
 
-// Collects what a stream reports, from the stream's thread.
-struct StreamLog {
-  std::mutex lock;
-  std::optional<ScreenFrame> latest;
-  std::int64_t previousTimestamp = 0;
-  bool timestampsRise = true;
-  int frameCount = 0;
-  std::optional<std::string> stopMessage;
-
-  ScreenStreamHandlers handlers() {
-    ScreenStreamHandlers h;
-    h.onFrame = [this](ScreenFrame frame) {
-      std::lock_guard guard(lock);
-      ++frameCount;
-      if (frame.image.timestamp() <= previousTimestamp) timestampsRise = false;
-      previousTimestamp = frame.image.timestamp();
-      latest = std::move(frame);
-    };
-    h.onStopped = [this](const std::string& message) {
-      std::lock_guard guard(lock);
-      stopMessage = message;
-    };
-    return h;
-  }
-
-  std::optional<ScreenFrame> waitForFrame(const std::function<bool(const ScreenFrame&)>& accept) {
-    std::optional<ScreenFrame> found;
-    test::runEventsUntil([&] {
-      std::lock_guard guard(lock);
-      if (latest && accept(*latest)) found = latest;
-      return found.has_value();
-    });
-    return found;
-  }
-
-  std::optional<std::string> waitForStop() {
-    std::optional<std::string> message;
-    test::runEventsUntil([&] {
-      std::lock_guard guard(lock);
-      message = stopMessage;
-      return message.has_value();
-    });
-    return message;
-  }
-};
+using StreamLog = test::ScreenStreamLog;
 
 ScreenContentFilter filterFor(PortalSourceKind kind) {
   return kind == PortalSourceKind::window ? ScreenContentFilter::window(0) : ScreenContentFilter::display(0, Rect());

@@ -63,20 +63,15 @@ PortalScreenSources::PortalScreenSources(QDBusConnection bus) : bus_(std::move(b
 
 std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
   std::vector<CaptureSourceOption> options;
-  if (!offer_ || offer_->displays) {
-    CaptureSourceOption display;
-    display.id = kChooseDisplayID;
-    display.kind = SourceKind::displayCapture;
-    display.displayName = "Choose a Display…";
-    options.push_back(display);
-  }
-  if (!offer_ || offer_->windows) {
-    CaptureSourceOption window;
-    window.id = kChooseWindowID;
-    window.kind = SourceKind::windowCapture;
-    window.displayName = "Choose a Window…";
-    options.push_back(window);
-  }
+  const auto add = [&](const char* id, SourceKind kind, const char* name) {
+    CaptureSourceOption option;
+    option.id = id;
+    option.kind = kind;
+    option.displayName = name;
+    options.push_back(option);
+  };
+  if (!offer_ || offer_->displays) add(kChooseDisplayID, SourceKind::displayCapture, "Choose a Display…");
+  if (!offer_ || offer_->windows) add(kChooseWindowID, SourceKind::windowCapture, "Choose a Window…");
   return options;
 }
 
