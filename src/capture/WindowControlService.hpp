@@ -25,6 +25,9 @@ class WindowControlService {
 
   // Whether this process may move and resize other applications' windows at all.
   virtual bool isTrusted() = 0;
+  // Whether the desktop session itself lets no application move another's windows (a Wayland
+  // session), rather than a window manager refusing it.
+  virtual bool isRefusedBySession() const { return false; }
   // The window that has the input focus, when it belongs to `processID`.
   virtual std::optional<ControlledWindow> focusedWindow(std::int32_t processID) = 0;
   // The frontmost window of `processID`.

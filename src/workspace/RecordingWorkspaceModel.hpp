@@ -723,6 +723,8 @@ class RecordingWorkspaceModel final : public QObject {
   void openPermissionSettings(SourceID slot);
   // Whether other applications' windows can be moved: the window system asked now.
   bool canControlWindows();
+  // What the window-stage row says, in one line, while windows cannot be moved.
+  const char* windowStageUnavailableText() const;
 
   // Brings the live previews in line with the two bindings and stores each slot's start
   // failure as its error text and unavailable mark (clearing them for the others); pictures

@@ -19,6 +19,7 @@ std::vector<WorkspacePermissionItem> RecordingWorkspaceModel::permissionItems() 
   WorkspacePermissionInputs inputs;
   inputs.screenRecordingGranted = service.screenCaptureAccessGranted();
   inputs.accessibilityGranted = services_.capture.windowControl().isTrusted();
+  inputs.isWindowControlRefusedBySession = services_.capture.windowControl().isRefusedBySession();
   inputs.cameraGranted = service.cameraAuthorization() == CaptureAuthorization::granted;
   inputs.microphoneGranted =
       microphoneAuthorization_.value_or(CaptureAuthorization::granted) == CaptureAuthorization::granted;
@@ -159,5 +160,10 @@ void RecordingWorkspaceModel::openPermissionSettings(SourceID slot) {
 }
 
 bool RecordingWorkspaceModel::canControlWindows() { return services_.capture.windowControl().isTrusted(); }
+
+const char* RecordingWorkspaceModel::windowStageUnavailableText() const {
+  return services_.capture.windowControl().isRefusedBySession() ? kWindowStageSessionRefusesText
+                                                                : kWindowStageUnavailableText;
+}
 
 }  // namespace vorna

@@ -21,6 +21,8 @@ inline constexpr const char* kEnableAccessibilityStatus = "Waiting for window co
 // What the window-stage row says, in one line, while the window manager refuses window
 // control (WorkspacePermissionItem.hpp has the whole sentence).
 inline constexpr const char* kWindowStageUnavailableText = "Needs an EWMH window manager";
+// The same on a Wayland session, where no application may move another's windows.
+inline constexpr const char* kWindowStageSessionRefusesText = "Not available on Wayland";
 
 // The canvas that staging measures slots on.
 inline constexpr Size kStageCanvasSize{1080, 1920};

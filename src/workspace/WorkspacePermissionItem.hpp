@@ -42,10 +42,13 @@ struct WorkspacePermissionInputs {
   bool hasCameraSource = false;
   bool isAudioInputEnabled = false;
   bool canOpenSoundSettings = false;
+  bool isWindowControlRefusedBySession = false;  // a Wayland session
 };
 
 // The window manager's refusal, as the window control row and the staging row say it.
 inline constexpr const char* kWindowControlMissingText = "Your window manager does not let apps move windows.";
+// A Wayland session's refusal: no application may move another's windows there.
+inline constexpr const char* kWindowControlSessionText = "Wayland does not let apps move other apps' windows.";
 
 // The four rows in the order of `allCases`, in Linux words: "Screen capture", "Window
 // control", "Camera" and "Microphone". A granted row is `ready` without an action; any other

@@ -41,6 +41,7 @@ class PortalCapturePermissionService final : public CapturePermissionService {
 class PortalWindowControl final : public WindowControlService {
  public:
   bool isTrusted() override { return false; }
+  bool isRefusedBySession() const override { return true; }
   std::optional<ControlledWindow> focusedWindow(std::int32_t) override { return std::nullopt; }
   std::optional<ControlledWindow> mainWindow(std::int32_t) override { return std::nullopt; }
   std::optional<std::vector<ControlledWindow>> windows(std::int32_t) override { return std::nullopt; }

@@ -58,7 +58,10 @@ constexpr const char* kChooseDisplayID = "portal-choose-display";
 constexpr const char* kChooseWindowID = "portal-choose-window";
 
 PortalScreenSources::PortalScreenSources(QDBusConnection bus) : bus_(std::move(bus)) {
-  QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) { offer_ = offered; });
+  QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) {
+    const std::lock_guard lock(mutex_);
+    offer_ = offered;
+  });
 }
 
 std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
@@ -70,6 +73,7 @@ std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
     option.displayName = name;
     options.push_back(option);
   };
+  const std::lock_guard lock(mutex_);
   if (!offer_ || offer_->displays) add(kChooseDisplayID, SourceKind::displayCapture, "Choose a Display…");
   if (!offer_ || offer_->windows) add(kChooseWindowID, SourceKind::windowCapture, "Choose a Window…");
   return options;
@@ -118,13 +122,22 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   if (!described.displays.empty()) choice.display = described.displays.front();
   if (!described.windows.empty()) choice.window = described.windows.front();
   // The desktop ending the session ends the source; its streams stop on their own.
-  connect(session.get(), &PortalScreenCastSession::closed, this, [this, id] { shared_.erase(id); });
+  connect(session.get(), &PortalScreenCastSession::closed, this, [this, id] {
+    std::optional<Shared> ended;  // ends outside the lock
+    const std::lock_guard lock(mutex_);
+    if (auto found = shared_.find(id); found != shared_.end()) {
+      ended = std::move(found->second);
+      shared_.erase(found);
+    }
+  });
+  const std::lock_guard lock(mutex_);
   shared_.emplace(id, Shared{std::move(session), std::move(grant)});
   co_return choice;
 }
 
 std::optional<ShareableContent> PortalScreenSources::currentContent() {
   ShareableContent content;
+  const std::lock_guard lock(mutex_);
   for (const auto& [id, source] : shared_) describe(id, source.grant, content);
   return content;
 }
@@ -133,6 +146,7 @@ std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenCont
                                                                 const ScreenStreamConfiguration& configuration,
                                                                 ScreenStreamHandlers handlers) {
   const bool isWindow = filter.kind == ScreenContentFilter::Kind::window;
+  const std::lock_guard lock(mutex_);
   const auto found = shared_.find(isWindow ? filter.windowID : filter.displayID);
   if (found == shared_.end() || (found->second.grant.kind == PortalSourceKind::window) != isWindow) {
     throw ScreenCaptureStreamError(isWindow ? kScreenWindowClosedText : kScreenDisplayUnavailableText);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,7 +41,8 @@ struct PortalChoice {
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
 // shareable content; a stream started on one reads its PipeWire node.
 //
-// Main thread only; must outlive the streams it started.
+// Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
+// reads on its own thread; must outlive the streams it started.
 class PortalScreenSources final : public QObject,
                                   public ShareableContentProvider,
                                   public ScreenCaptureStreamFactory,
@@ -82,10 +84,11 @@ class PortalScreenSources final : public QObject,
 
   QDBusConnection bus_;
   PortalRestoreTokens tokens_;
-  std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered
   std::uint32_t nextID_ = 1;
   bool lastDialogCancelled_ = false;
-  std::map<std::uint32_t, Shared> shared_;  // by identifier
+  mutable std::mutex mutex_;
+  std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered; guarded by mutex_
+  std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
 };
 
 }  // namespace vorna::portal

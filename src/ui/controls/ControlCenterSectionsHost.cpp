@@ -81,7 +81,7 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (!guard) return SourceControlsInputs{};
     SourceControlsInputs inputs = readSourceControlsInputs(*guard, slot);
     if (inputs.source.kind == SourceKind::windowCapture && !windowControl->current(*guard, inputs.source))
-      inputs.windowStageUnavailable = QString::fromLatin1(kWindowStageUnavailableText);
+      inputs.windowStageUnavailable = QString::fromUtf8(guard->windowStageUnavailableText());
     return inputs;
   };
   SourceControlsActions& actions = binding.actions;
