@@ -84,5 +84,17 @@ TEST_F(PortalWorkspaceTest, ClosingTheDesktopsDialogBindsNothingAndRefusesScreen
   EXPECT_FALSE(capture->permissionService().screenCaptureAccessGranted());
 }
 
+TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindows) {
+  const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+  const auto control = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
+    return row.id == WorkspacePermissionItem::ID::accessibility;
+  });
+  ASSERT_NE(control, rows.end());
+  EXPECT_EQ(control->detail, "Wayland does not let apps move other apps' windows.");
+  EXPECT_FALSE(control->actionTitle.has_value());
+  EXPECT_STREQ(model->windowStageUnavailableText(), "Not available on Wayland");
+  EXPECT_FALSE(model->canControlWindows());
+}
+
 }  // namespace
 }  // namespace vorna
