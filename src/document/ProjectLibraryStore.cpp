@@ -44,14 +44,16 @@ WorkspaceAutosaveSnapshot readSnapshot(const FileSystem& fileSystem, const Proje
   return std::move(*snapshot);
 }
 
-// Whether the timeline's values are ones the app writes: a duration that is not negative and
-// segments that start at or after 0 and end at or after their start. A package whose values
-// are not is damaged rather than empty, and is kept.
-bool hasConsistentValues(const TimelineProject& timeline) {
-  if (!(timeline.duration >= 0)) return false;
-  for (const auto& segment : timeline.segments)
-    if (!(segment.startTime >= 0 && segment.effectiveEnd(timeline.duration) >= segment.startTime)) return false;
-  return true;
+// What is wrong with the timeline's values, for the project list; empty when they are ones the
+// app writes: a duration that is not negative and segments that start at or after 0 and end at
+// or after their start. A package whose values are not is damaged rather than empty, and is kept.
+std::string valueProblem(const TimelineProject& timeline) {
+  if (!(timeline.duration >= 0)) return "Length is negative.";
+  for (const auto& segment : timeline.segments) {
+    if (!(segment.startTime >= 0)) return "Segment starts before 00:00.";
+    if (!(segment.effectiveEnd(timeline.duration) >= segment.startTime)) return "Segment ends before it starts.";
+  }
+  return {};
 }
 
 SavedProjectSummary summarize(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
@@ -70,6 +72,7 @@ SavedProjectSummary summarize(const FileSystem& fileSystem, const ProjectPackage
       .duration = snapshot.timeline.duration,
       .needsRecovery = snapshot.recovery.needsRecovery,
       .missingAssetCount = missing,
+      .problem = valueProblem(snapshot.timeline),
   };
 }
 
@@ -138,8 +141,9 @@ std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& 
                                                                 WorkspaceSummaryReader& reader) {
   const ProjectPackagePaths paths(packageURL);
   const WorkspaceAutosaveSnapshot snapshot = readSnapshot(*fileManager_, paths, reader);
+  SavedProjectSummary listed = summarize(*fileManager_, paths, snapshot);
   const bool nothingToKeep = !snapshot.timeline.hasRecordedContent() && !snapshot.recovery.needsRecovery &&
-                             hasConsistentValues(snapshot.timeline) && !packageHoldsRecordedMedia(*fileManager_, paths);
+                             listed.problem.empty() && !packageHoldsRecordedMedia(*fileManager_, paths);
   if (nothingToKeep) {
     try {
       fileManager_->removeAll(packageURL);
@@ -147,7 +151,7 @@ std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& 
     }
     return std::nullopt;
   }
-  return summarize(*fileManager_, paths, snapshot);
+  return listed;
 }
 
 SavedProjectSummary ProjectLibraryStore::makeSummary(const fs::path& packageURL) const {

@@ -18,6 +18,10 @@ struct SavedProjectSummary {
   // Raw recording assets whose file is not in the package (or whose path is refused by
   // `ProjectPackagePaths::resolve`); microphone files are not counted.
   int missingAssetCount = 0;
+  // What is wrong with the timeline's values, in one short sentence for the user (a negative
+  // length, a segment that ends before it starts); empty when nothing is. Such a package is
+  // listed, never deleted.
+  std::string problem;
 
   friend bool operator==(const SavedProjectSummary&, const SavedProjectSummary&) = default;
 };

@@ -181,5 +181,60 @@ TEST_F(ProjectCardTest, RecoveryWinsOverMissingMediaAndNamesStayOnOneLine) {
   EXPECT_GT(ring.green(), 120);
 }
 
+// Orange pixels, as the badges and a damaged project's line are drawn, inside `area` of `image`.
+int orangePixels(const QImage& image, const QRect& area) {
+  int count = 0;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const QColor pixel = image.pixelColor(x, y);
+      count += pixel.red() > 180 && pixel.green() > 100 && pixel.green() < 190 && pixel.blue() < 80;
+    }
+  }
+  return count;
+}
+
+TEST_F(HomeScreenTest, ADamagedProjectSaysWhatIsWrongInPlaceOfItsLength) {
+  savePackage("good", "Good", 0);
+  const struct {
+    const char* id;
+    double duration;
+    double start;
+    double end;
+    const char* problem;
+  } cases[] = {
+      {"negative", -5, 0, 4, "Length is negative."},
+      {"inverted", 10, 6, 2, "Segment ends before it starts."},
+  };
+  for (const auto& c : cases) {
+    auto snapshot = recordedSnapshot(c.id, Date(1797066300 - 60));
+    snapshot.timeline.duration = c.duration;
+    snapshot.timeline.segments.front().startTime = c.start;
+    snapshot.timeline.segments.front().endTime = c.end;
+    ProjectStorageManager(store->projectsDirectoryURL() / (std::string(c.id) + ".vorna"), files).save(snapshot);
+  }
+  show();
+
+  ProjectCard* good = card("good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_TRUE(good->infoLabel()->text().endsWith(QStringLiteral("|  00:12")))
+      << good->infoLabel()->text().toStdString();
+  const QImage goodImage = good->grab().toImage();
+  EXPECT_EQ(orangePixels(goodImage, good->infoLabel()->geometry()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ProjectCard* damaged = card(c.id);
+    ASSERT_NE(damaged, nullptr);
+    const QLabel* info = damaged->infoLabel();
+    EXPECT_EQ(info->text(), QString::fromLatin1(c.problem));
+    EXPECT_EQ(info->toolTip(), QString::fromLatin1(c.problem));
+    EXPECT_LE(info->fontMetrics().horizontalAdvance(info->text()), info->width()) << "the whole text is seen";
+    const QImage image = damaged->grab().toImage();
+    saveGrabForReview(image, QStringLiteral("card-damaged-") + QString::fromLatin1(c.id));
+    EXPECT_GT(orangePixels(image, info->geometry()), 20);
+    damaged->resize(190, ProjectCard::heightForCardWidth(190));  // the grid's narrowest card
+    EXPECT_LE(info->fontMetrics().horizontalAdvance(info->text()), info->width()) << "seen on a narrow card";
+  }
+}
+
 }  // namespace
 }  // namespace vorna::test

@@ -198,7 +198,8 @@ TEST_F(ProjectLibrary, ASummaryDescribesThePackage) {
 
   const auto summaries = store.listProjects();
   ASSERT_EQ(summaries.size(), 1u);
-  EXPECT_EQ(summaries[0], (SavedProjectSummary{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, true, 2}));
+  EXPECT_EQ(summaries[0],
+            (SavedProjectSummary{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, true, 2, ""}));
 }
 
 TEST_F(ProjectLibrary, WithoutAWorkspaceTheSeparateDocumentsAreSummarised) {
@@ -210,7 +211,7 @@ TEST_F(ProjectLibrary, WithoutAWorkspaceTheSeparateDocumentsAreSummarised) {
   // Opened, it is rebuilt with a record that needs recovery: the list says so too.
   EXPECT_EQ(
       store.listProjects(),
-      (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, true, 0}}));
+      (std::vector<SavedProjectSummary>{{"demo", snapshot.metadata.id, "Demo", Date(1767225600), 12.5, true, 0, ""}}));
 }
 
 TEST_F(ProjectLibrary, APackageIsListedExactlyAsItOpens) {
@@ -260,7 +261,7 @@ TEST_F(ProjectLibrary, APackageIsListedExactlyAsItOpens) {
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0], (SavedProjectSummary{"demo", opened->metadata.id, opened->metadata.projectName,
                                                  opened->metadata.updatedAt, opened->timeline.duration,
-                                                 opened->recovery.needsRecovery, summaries[0].missingAssetCount}));
+                                                 opened->recovery.needsRecovery, summaries[0].missingAssetCount, ""}));
     EXPECT_EQ(summaries[0].needsRecovery, c.needsRecovery);
     EXPECT_EQ(summaries[0].missingAssetCount, static_cast<int>(opened->rawAssets.size()));
   }
@@ -316,13 +317,15 @@ TEST_F(ProjectLibrary, AnyFailureOfOnePackageLeavesTheOthersListed) {
   }
 }
 
-TEST_F(ProjectLibrary, OnlyAPackageWithNothingToKeepIsDeleted) {
-  // Bad values are a damaged project, not an empty one; a file in "Assets" is media a take
-  // wrote, also when no record names it any more (a take the restore dropped after a crash).
+TEST_F(ProjectLibrary, OnlyAPackageWithNothingToKeepIsDeletedAndBadValuesAreNamed) {
+  // Bad values are a damaged project, not an empty one, listed with what is wrong; a file in
+  // "Assets" is media a take wrote, also when no record names it any more (a take the restore
+  // dropped after a crash).
   struct Case {
     const char* what;
     std::function<void(WorkspaceAutosaveSnapshot&, const fs::path&)> make;
     bool kept;
+    const char* problem = "";
   };
   const auto media = [](const char* name) {
     return [name](WorkspaceAutosaveSnapshot&, const fs::path& p) { writeFile(p / "Assets" / name, "recorded"); };
@@ -333,25 +336,25 @@ TEST_F(ProjectLibrary, OnlyAPackageWithNothingToKeepIsDeleted) {
          s.timeline.duration = -5;
          s.timeline.segments = {{Uuid::random(), std::nullopt, 0, 4, 0}};
        },
-       true},
+       true, "Length is negative."},
       {"a segment that ends before it starts",
        [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
          s.timeline.duration = 10;
          s.timeline.segments = {{Uuid::random(), std::nullopt, 6, 2, 0}};
        },
-       true},
+       true, "Segment ends before it starts."},
       {"an open segment that starts after the end",
        [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
          s.timeline.duration = 3;
          s.timeline.segments = {{Uuid::random(), std::nullopt, 5, std::nullopt, 0}};
        },
-       true},
+       true, "Segment ends before it starts."},
       {"a segment that starts before 0",
        [](WorkspaceAutosaveSnapshot& s, const fs::path&) {
          s.timeline.duration = 0;
          s.timeline.segments = {{Uuid::random(), std::nullopt, -1, 0, 0}};
        },
-       true},
+       true, "Segment starts before 00:00."},
       {"the media of a dropped take", media("A1B2C3D4-source1-displayCapture.mov"), true},
       {"a microphone file alone", media("audio-A1B2C3D4.m4a"), true},
       {"a hidden file", media(".partial"), true},
@@ -379,7 +382,10 @@ TEST_F(ProjectLibrary, OnlyAPackageWithNothingToKeepIsDeleted) {
     EXPECT_EQ(listedIDs(), c.kept ? std::vector<std::string>{"take"} : std::vector<std::string>{});
     EXPECT_EQ(fs::exists(package), c.kept);
     if (c.kept) {
-      EXPECT_EQ(store.listProjects().at(0).duration, snapshot.timeline.duration);
+      const SavedProjectSummary listed = store.listProjects().at(0);
+      EXPECT_EQ(listed.duration, snapshot.timeline.duration);
+      EXPECT_EQ(listed.problem, c.problem);
+      EXPECT_EQ(store.makeSummary(package).problem, c.problem);
     }
   }
 }

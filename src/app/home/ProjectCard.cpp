@@ -115,9 +115,6 @@ ProjectCard::ProjectCard(QWidget* parent) : QWidget(parent) {
 
   infoLabel_ = new QLabel(this);
   infoLabel_->setFont(textFont(TextStyle::subheadline, TextWeight::medium));
-  QPalette secondary = infoLabel_->palette();
-  secondary.setColor(QPalette::WindowText, VornaPalette::withOpacity(Qt::white, 0.55));
-  infoLabel_->setPalette(secondary);
   revealButton_ = makeIconButton(this);
   setButtonSymbol(*revealButton_, QStringLiteral("folder"), VornaPalette::accent(), 14);
   revealButton_->setToolTip(QStringLiteral("Show in File Manager"));
@@ -196,8 +193,17 @@ void ProjectCard::refresh() {
   const QString name = singleLineName(QString::fromStdString(project_.name));
   nameLabel_->setText(name);
   nameLabel_->setToolTip(name);
-  infoLabel_->setText(projectDateText(project_.updatedAt) + QStringLiteral("  |  ") +
-                      projectDurationText(project_.duration));
+  // A damaged project's length means nothing: the line says what is wrong instead, in the
+  // badge's orange.
+  const QString problem = QString::fromStdString(project_.problem);
+  QPalette info = infoLabel_->palette();
+  info.setColor(QPalette::WindowText,
+                problem.isEmpty() ? VornaPalette::withOpacity(Qt::white, 0.55) : VornaPalette::systemOrange());
+  infoLabel_->setPalette(info);
+  infoLabel_->setText(problem.isEmpty() ? projectDateText(project_.updatedAt) + QStringLiteral("  |  ") +
+                                              projectDurationText(project_.duration)
+                                        : problem);
+  infoLabel_->setToolTip(problem);
 }
 
 void ProjectCard::showEditing(bool editing) {

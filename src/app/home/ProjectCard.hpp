@@ -2,9 +2,9 @@
 
 // One saved project in the home screen's grid: a placeholder preview with the state badge and
 // the rename and select buttons, the name (edited in place), and the last change, the length
-// and the reveal button. The card decides nothing about the library: every action goes back
-// through the callbacks, and the new name shows once the home screen passes the reloaded
-// summary.
+// (or, for a project whose values are damaged, what is wrong) and the reveal button. The card decides nothing about the
+// library: every action goes back through the callbacks, and the new name shows once the home screen passes the
+// reloaded summary.
 //
 // Renaming: `beginRename` shows the field with the saved name and gives it focus one turn of
 // the event loop later; Return, the check button and the field losing focus each commit, and
