@@ -5,6 +5,7 @@
 #include "capture/CapturePermissionError.hpp"
 #include "concurrency/Promises.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WindowStageRules.hpp"
 #include "workspace/WorkspaceErrorText.hpp"
 
 // The permission panel's rows and checks, and the microphone's answer that the rows show. On Linux the camera and
