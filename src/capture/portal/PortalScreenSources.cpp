@@ -130,9 +130,13 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
       shared_.erase(found);
     }
   });
-  const std::lock_guard lock(mutex_);
-  shared_.emplace(id, Shared{std::move(session), std::move(grant)});
+  keep(id, Shared{std::move(session), std::move(grant)});
   co_return choice;
+}
+
+void PortalScreenSources::keep(std::uint32_t id, Shared shared) {
+  const std::lock_guard lock(mutex_);
+  shared_.emplace(id, std::move(shared));
 }
 
 std::optional<ShareableContent> PortalScreenSources::currentContent() {

@@ -81,6 +81,8 @@ class PortalScreenSources final : public QObject,
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;
   };
+  // Adds a shared source; outside the coroutine, so that its lock is an ordinary one.
+  void keep(std::uint32_t id, Shared shared);
 
   QDBusConnection bus_;
   PortalRestoreTokens tokens_;
