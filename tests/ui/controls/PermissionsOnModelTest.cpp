@@ -173,7 +173,9 @@ TEST_F(PermissionsOnModel, TheMicrophoneAnswerReachesTheOpenPopover) {
   // Its tile checks the microphone: still refused, the desktop's sound settings open.
   QTest::mouseClick(updated.tiles()[3], Qt::LeftButton);
   ASSERT_TRUE(test::runEventsUntil([&] { return !view->isPermissionPopoverPresented(); }));
-  EXPECT_EQ(model->captureStatus(), "Microphone required");
+  // The check answers off the main thread; "Checking microphone access" shows until it does.
+  EXPECT_TRUE(test::runEventsUntil([&] { return model->captureStatus() == "Microphone required"; }))
+      << model->captureStatus();
   EXPECT_EQ(mixer.awaitArguments(), std::vector<std::string>{}) << "pavucontrol started, without arguments";
 }
 
