@@ -427,16 +427,25 @@ TEST_F(SectionsOnModel, TheChooseButtonReachesTheImageChooser) {
 
 TEST_F(SectionsOnModel, TheGateDisablesShapesAndAudioButNotAspect) {
   // An open picker is a window of its own: it follows its section.
+  // Another test's window taking the activation dismisses an open picker: a step whose picker
+  // was dismissed before it could be read is tried again.
   AudioInputSectionView& audio = only<AudioInputSectionView>();
-  audio.setPickerPresented(true);
-  settle();
-  ASSERT_TRUE(audio.pickerPopover()->isEnabled());
-  model->setIsExporting(true);
-  settle();
-  EXPECT_FALSE(audio.pickerPopover()->isEnabled());
-  model->setIsExporting(false);
-  settle();
-  EXPECT_TRUE(audio.pickerPopover()->isEnabled());
+  const auto pickerFollows = [&](bool exporting) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      model->setIsExporting(!exporting);
+      settle();
+      audio.setPickerPresented(true);
+      settle();
+      if (audio.pickerPopover() == nullptr) continue;
+      model->setIsExporting(exporting);
+      settle();
+      if (const auto* popover = audio.pickerPopover()) return popover->isEnabled() != exporting;
+    }
+    ADD_FAILURE() << "the picker never stayed open";
+    return false;
+  };
+  EXPECT_TRUE(pickerFollows(true)) << "disabled with its section";
+  EXPECT_TRUE(pickerFollows(false)) << "enabled again with its section";
   audio.setPickerPresented(false);
 
   model->setIsExporting(true);
