@@ -2,9 +2,14 @@
 // that shows one window, paints it, prints when that paint had reached the window
 // ("floor: window painted NANOSECONDS" on the monotonic clock, as the application reports its
 // screens) and quits. A harness, not a user feature.
+//
+// The window fills the available area of the primary screen, as the application's window
+// does on its first start (and on every later one in the benchmark): the first paint of a
+// window writes every pixel of a fresh backing store, which costs in proportion to its area.
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -39,7 +44,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   Window window;
   window.setWindowTitle(QStringLiteral("First paint"));
-  window.resize(1280, 800);
+  window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
   window.show();
   return QApplication::exec();
 }

@@ -1,7 +1,8 @@
 // links: vorna_app_shell Qt6::Test
 //
 // What a creator waits for between screens, each against the floor of a minimal Qt Widgets
-// program of our own (vorna-first-paint-floor) that shows and paints one window:
+// program of our own (vorna-first-paint-floor) that shows and paints one window of the size
+// of the application's (the available area of the screen):
 //
 // - the cold start: the real program (`vorna`, started as a process) to its home screen
 //   painted, a library of a few projects with their media listed on it;
