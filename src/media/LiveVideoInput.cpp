@@ -1,7 +1,10 @@
 #include "media/LiveVideoInput.hpp"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "media/MediaClock.hpp"
@@ -9,7 +12,7 @@
 #include "media/ffmpeg/FFmpeg.hpp"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 }
 
 namespace vorna {
@@ -25,9 +28,26 @@ struct DictionaryDeleter {
   void operator()(AVDictionary* d) const { av_dict_free(&d); }
 };
 
+// libavdevice brings some eighty libraries of its own (its filters, SDL, JACK, OpenAL, ...)
+// that nothing needs until a live source opens; linked into the program, loading them would
+// hold up every start. So it is loaded here, the first time, and stays loaded. Its one
+// call makes its input formats known to libavformat. Throws MediaError when it cannot be
+// loaded.
 void registerDevices() {
   static std::once_flag once;
-  std::call_once(once, [] { avdevice_register_all(); });
+  static std::string failure;
+  std::call_once(once, [] {
+    const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* registerAll = library ? reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all")) : nullptr;
+    if (registerAll) {
+      registerAll();
+    } else {
+      const char* error = dlerror();
+      failure = "load " + name + ": " + (error ? error : "no avdevice_register_all");
+    }
+  });
+  if (!failure.empty()) throw MediaError(failure);
 }
 
 // Our layout for a decoded layout that is kept as it is, or none.

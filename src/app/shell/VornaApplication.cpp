@@ -12,6 +12,7 @@
 #include "app/menubar/TrayStatusItem.hpp"
 #include "app/shell/AppResources.hpp"
 #include "app/shell/MainWindowPlacement.hpp"
+#include "app/shell/ScreenPaintReport.hpp"
 #include "app/shell/SingleInstance.hpp"
 #include "app/shell/VornaMainWindow.hpp"
 #include "app/update/UpdateDialogs.hpp"
@@ -144,6 +145,7 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   });
   p.window = std::make_unique<VornaMainWindow>(root, *p.updateManager, *p.info);
   p.choosers = std::make_unique<FileDialogChoosers>(p.window.get());
+  if (ScreenPaintReport::isRequested()) (new ScreenPaintReport(*root))->printReports();
   if (p.instance) {
     QObject::connect(p.instance.get(), &SingleInstance::raiseRequested, p.window.get(),
                      [window = p.window.get()] { window->bringToFront(); });

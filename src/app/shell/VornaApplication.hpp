@@ -11,7 +11,8 @@
 //    application runs without a library ("The project library is unavailable.");
 // 3. the update manager, the capture services, the desktop services, and the one window
 //    showing the root view (home screen first), placed where it was left
-//    (`MainWindowPlacement`).
+//    (`MainWindowPlacement`); with VORNA_REPORT_SCREEN_PAINTS set, the first paint of each
+//    screen is printed (`ScreenPaintReport`).
 //
 // `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
 // parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.

@@ -1,0 +1,139 @@
+// The report of each screen's first paint: the real program prints its home screen's when
+// asked through the environment and nothing without it, and within the application each page
+// shown (home, workspace, home again) is reported once, after the click that brought it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <vector>
+
+#include "FakeAppInfo.hpp"
+#include "ShellTestSupport.hpp"
+#include "app/home/HomeScreen.hpp"
+#include "app/shell/ScreenPaintReport.hpp"
+#include "app/shell/VornaApplication.hpp"
+#include "app/shell/VornaMainWindow.hpp"
+#include "support/TempDir.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+
+namespace vorna::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ScreenPaintReportTest : public TempDirTest {
+ protected:
+  ScreenPaintReportTest() : previousDataHome_(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
+  }
+  ~ScreenPaintReportTest() override {
+    app.reset();
+    qputenv("XDG_DATA_HOME", previousDataHome_);
+  }
+
+  struct Report {
+    QString screen;
+    Clock::time_point when;
+  };
+
+  // The program as a process, with the report asked for or not; what it printed within the
+  // first `milliseconds` (or until its first report).
+  QByteArray programOutput(bool requested, int milliseconds) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "program-data").string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "program-config").string()));
+    environment.remove(QString::fromLatin1(ScreenPaintReport::kEnvironmentVariable));
+    if (requested) environment.insert(QString::fromLatin1(ScreenPaintReport::kEnvironmentVariable), "1");
+    program.setProcessEnvironment(environment);
+    started = Clock::now();
+    program.start(QStringLiteral(VORNA_EXECUTABLE), {});
+    EXPECT_TRUE(program.waitForStarted(5000));
+    QByteArray output;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+          output += program.readAllStandardOutput();
+          return output.contains('\n');
+        },
+        milliseconds));
+    program.terminate();
+    program.waitForFinished(5000);
+    return output + program.readAllStandardOutput();
+  }
+
+  Clock::time_point started;
+  FakeAppInfo info;
+  RecordingStatusItemHost statusItems;
+  std::unique_ptr<VornaApplication> app;
+
+ private:
+  QByteArray previousDataHome_;
+};
+
+TEST_F(ScreenPaintReportTest, TheProgramPrintsItsHomeScreensFirstPaintOnlyWhenAsked) {
+  const QByteArray reported = programOutput(true, 20000);
+  const QList<QByteArray> words = reported.trimmed().split(' ');
+  ASSERT_EQ(words.size(), 4) << reported.toStdString();
+  EXPECT_EQ(words[0], "vorna:");
+  EXPECT_EQ(words[1], "home");
+  EXPECT_EQ(words[2], "painted");
+  bool isNumber = false;
+  const Clock::time_point when{std::chrono::nanoseconds(words[3].toLongLong(&isNumber))};
+  ASSERT_TRUE(isNumber) << reported.toStdString();
+  // On the clock of this process: after the start, and not in the future.
+  EXPECT_GT(when, started);
+  EXPECT_LE(when, Clock::now());
+
+  EXPECT_EQ(programOutput(false, 3000), QByteArray());
+}
+
+TEST_F(ScreenPaintReportTest, EachScreenShownIsReportedOnceAfterTheClickThatBroughtIt) {
+  VornaApplication::Options options;
+  options.info = &info;
+  options.statusItems = &statusItems;
+  app = VornaApplication::start(*qApp, std::move(options));
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+  std::vector<Report> reports;
+  auto* report = new ScreenPaintReport(app->rootView());
+  QObject::connect(report, &ScreenPaintReport::screenPainted, [&](const QString& screen, Clock::time_point when) {
+    reports.push_back({screen, when});
+  });
+  // The home screen has painted before the report was made: the report counts its next
+  // paint as its first, and a later repaint is not reported.
+  app->rootView().page()->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 5000));
+  EXPECT_EQ(reports.front().screen, QStringLiteral("home"));
+  reports.clear();
+  app->rootView().page()->update();
+  QTest::qWait(200);
+  EXPECT_TRUE(reports.empty());
+
+  const Clock::time_point created = Clock::now();
+  QTest::mouseClick(app->rootView().homeScreen()->createButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, 10000));
+  EXPECT_EQ(reports.front().screen, QStringLiteral("workspace"));
+  EXPECT_GT(reports.front().when, created);
+  auto* workspace = qobject_cast<RecordingWorkspaceView*>(app->rootView().page());
+  ASSERT_NE(workspace, nullptr);
+  workspace->update();
+  QTest::qWait(200);
+  EXPECT_EQ(reports.size(), 1u);
+
+  const Clock::time_point left = Clock::now();
+  QTest::mouseClick(&workspace->header().logo(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() == 2; }, 10000));
+  EXPECT_EQ(reports.back().screen, QStringLiteral("home"));
+  EXPECT_GT(reports.back().when, left);
+  ASSERT_NE(app->rootView().homeScreen(), nullptr);
+  QTest::qWait(200);
+  EXPECT_EQ(reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vorna::test
