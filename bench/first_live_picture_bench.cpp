@@ -48,6 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 11;
 constexpr auto kLongestWait = std::chrono::seconds(10);
+constexpr auto kSettling = std::chrono::milliseconds(400);
 
 // Notes when a watched canvas has first painted a live picture of source 1.
 class WatchingApplication final : public QApplication {
@@ -109,8 +110,8 @@ struct Workspace {
   RecordingWorkspaceView view;
 
   explicit Workspace(CaptureServices& capture)
-      : model({capture, clock, folders}, std::make_shared<ProjectStorageManager>(
-                                             scratch.path() / "Take.vorna", std::make_shared<PosixFileSystem>())),
+      : model({capture, clock, folders}, std::make_shared<ProjectStorageManager>(scratch.path() / "Take.vorna",
+                                                                                 std::make_shared<PosixFileSystem>())),
         view(model) {
     view.resize(1440, 900);
     view.show();
@@ -132,7 +133,9 @@ std::optional<double> chooseDisplay(CaptureServices& capture) {
                                     [](const CaptureSourceOption& o) { return o.kind == SourceKind::displayCapture; });
   if (display == options.end()) return std::nullopt;
   const CaptureSourceOption chosen = *display;
-  QCoreApplication::processEvents();
+  // A creator takes a moment to choose: the screen has settled by then.
+  const auto settledAt = Clock::now() + kSettling;
+  runUntil([&] { return Clock::now() >= settledAt; });
 
   WatchingApplication& app = application();
   QEventLoop loop;
@@ -152,7 +155,7 @@ std::optional<double> chooseDisplay(CaptureServices& capture) {
 // FFmpeg's command line grabbing one frame of the display: milliseconds from its start to its
 // exit, or nothing when it failed.
 std::optional<double> ffmpegGrab(const std::string& display) {
-  std::vector<std::string> words = {"ffmpeg", "-nostdin",  "-loglevel", "error", "-f", "x11grab", "-i",
+  std::vector<std::string> words = {"ffmpeg", "-nostdin",  "-loglevel", "error", "-f",   "x11grab", "-i",
                                     display,  "-frames:v", "1",         "-f",    "null", "-"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
