@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "capture/PrefaultedMemory.hpp"
+
 namespace vorna {
 
 FrameBufferPool::FrameBufferPool(std::size_t depth) : buffers_(depth > 0 ? depth : 1) {}
@@ -25,6 +27,7 @@ std::optional<VideoFrame> FrameBufferPool::acquire(int width, int height) {
   }
   if (reusable->empty() || reusable->width() != width || reusable->height() != height) {
     *reusable = VideoFrame(PixelFormat::bgra, width, height);
+    prefaultForWriting(reusable->plane(0), static_cast<std::size_t>(reusable->stride(0)) * height);
   }
   return *reusable;
 }

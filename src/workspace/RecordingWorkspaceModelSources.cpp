@@ -76,8 +76,9 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
     setActiveControlledSource(slot);
     updateWindowStageTargets({slot});
   }
-  autosave(isCaptureActive());
+  // The preview first: its stream grabs the first picture while the project is saved.
   refreshPreviews();  // runs on by itself
+  autosave(isCaptureActive());
 }
 
 void RecordingWorkspaceModel::clearSource(SourceID slot) {

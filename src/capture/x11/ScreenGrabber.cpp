@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/PrefaultedMemory.hpp"
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/x11/CursorBlend.hpp"
 #include "media/MediaClock.hpp"
@@ -168,8 +169,14 @@ bool ScreenGrabber::ensureShm(std::size_t bytes) {
   shm_.reset();
   // Room to grow a little without a new segment at every size change.
   shm_ = ShmSegment::create(connection_->get(), bytes + bytes / 4);
-  if (!shm_) hasShm_ = false;  // refused once: plain requests from now on
-  return shm_ != nullptr;
+  if (!shm_) {
+    hasShm_ = false;  // refused once: plain requests from now on
+    return false;
+  }
+  // The pages an image of this size fills, mapped in here at once: read page by page, the
+  // first image waited for a fault per page.
+  prefaultForWriting(shm_->data(), bytes);
+  return true;
 }
 
 ScreenGrabber::Result ScreenGrabber::grab(FrameBufferPool& pool, const ScreenStreamConfiguration& configuration) {
