@@ -18,7 +18,8 @@
 // One line each, the figure against its limit and the ratio.
 //
 // VORNA_SOUND_BENCH_SECONDS sets the timeline's length (20 s unless set; 60 for the full
-// measure); VORNA_SOUND_BENCH_HOGS the number of hogs of the loaded run (one per core unless set).
+// measure); VORNA_SOUND_BENCH_HOGS the number of hogs of the loaded run (one per core unless
+// set); VORNA_SOUND_BENCH_VERBOSE prints every gap, move and notch.
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -70,6 +71,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kRate = 44100;
+// Whether each gap, each move of the sound and each notch's offset is printed as well.
+bool verbose = false;
 constexpr double kAmplitude = 0.4;
 constexpr double kNotchSeconds = 0.010;
 constexpr double kGapLimit = 0.020;
@@ -296,8 +299,8 @@ class SinkRecorder {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   std::mutex lock_;
-  std::vector<float> left_;                // guarded by lock_
-  std::vector<Clock::duration> starts_;    // guarded by lock_
+  std::vector<float> left_;              // guarded by lock_
+  std::vector<Clock::duration> starts_;  // guarded by lock_
 };
 
 // -- One playback --
@@ -320,9 +323,9 @@ struct Media {
 };
 
 struct Figures {
-  double largestGap = 0;       // seconds
-  double largestOffset = 0;    // seconds, the largest by size after the first second
-  double medianOffset = 0;     // seconds
+  double largestGap = 0;     // seconds
+  double largestOffset = 0;  // seconds, the largest by size after the first second
+  double medianOffset = 0;   // seconds
   int notchesHeard = 0;
   int notchesPlayed = 0;
 };
@@ -337,7 +340,8 @@ void processEventsUntil(const std::function<bool()>& done, std::chrono::millisec
 
 Figures playOnce(const Media& media, int hogCount) {
   bench::ScratchFolder scratch;
-  auto store = std::make_shared<ProjectStorageManager>(scratch.path() / "Take.vorna", std::make_shared<PosixFileSystem>());
+  auto store =
+      std::make_shared<ProjectStorageManager>(scratch.path() / "Take.vorna", std::make_shared<PosixFileSystem>());
   const std::filesystem::path assets = store->packageURL() / "Assets";
   std::filesystem::create_directories(assets);
   std::filesystem::copy_file(media.audio, assets / "audio.m4a");
@@ -450,6 +454,8 @@ Figures playOnce(const Media& media, int hogCount) {
     if (isNotch) heardNotch[static_cast<std::size_t>(nearest - written.begin())] = quiet.begin;
     const std::size_t beyond = isNotch ? (quiet.length > notchFrames ? quiet.length - notchFrames : 0) : quiet.length;
     figures.largestGap = std::max(figures.largestGap, static_cast<double>(beyond) / kRate);
+    if (verbose && beyond > notchFrames / 2)
+      std::printf("    gap of %.1f ms at picture time %.3f s\n", static_cast<double>(beyond) * 1000 / kRate, picture);
   }
   std::vector<double> offsets;
   std::optional<std::size_t> previous;
@@ -460,6 +466,7 @@ Figures playOnce(const Media& media, int hogCount) {
     }
     ++figures.notchesHeard;
     const double offset = pictureAt(heardAt(*heardNotch[k])) - written[k];
+    if (verbose) std::printf("      notch %.1f offset %+.1f ms\n", written[k], offset * 1000);
     if (written[k] > 1.0) {
       offsets.push_back(offset);
       if (std::abs(offset) > std::abs(figures.largestOffset)) figures.largestOffset = offset;
@@ -467,6 +474,9 @@ Figures playOnce(const Media& media, int hogCount) {
     if (previous) {
       const double heardSpan = static_cast<double>(*heardNotch[k] - *heardNotch[*previous]) / kRate;
       figures.largestGap = std::max(figures.largestGap, std::abs(heardSpan - (written[k] - written[*previous])));
+      if (verbose && std::abs(heardSpan - (written[k] - written[*previous])) > 0.005)
+        std::printf("    sound moved by %.1f ms before the notch at %.1f s\n",
+                    (heardSpan - (written[k] - written[*previous])) * 1000, written[k]);
     }
     previous = k;
   }
@@ -478,11 +488,12 @@ Figures playOnce(const Media& media, int hogCount) {
 }
 
 void print(const char* what, const Figures& figures) {
-  std::printf("%s: largest gap %.1f ms, limit %.1f ms, ratio %.2f; A/V offset largest %+.1f ms (median %+.1f), "
-              "limit %.1f ms (one frame), ratio %.2f; %d of %d notches heard\n",
-              what, figures.largestGap * 1000, kGapLimit * 1000, figures.largestGap / kGapLimit,
-              figures.largestOffset * 1000, figures.medianOffset * 1000, kFrame * 1000,
-              std::abs(figures.largestOffset) / kFrame, figures.notchesHeard, figures.notchesPlayed);
+  std::printf(
+      "%s: largest gap %.1f ms, limit %.1f ms, ratio %.2f; A/V offset largest %+.1f ms (median %+.1f), "
+      "limit %.1f ms (one frame), ratio %.2f; %d of %d notches heard\n",
+      what, figures.largestGap * 1000, kGapLimit * 1000, figures.largestGap / kGapLimit, figures.largestOffset * 1000,
+      figures.medianOffset * 1000, kFrame * 1000, std::abs(figures.largestOffset) / kFrame, figures.notchesHeard,
+      figures.notchesPlayed);
   std::fflush(stdout);
 }
 
@@ -500,6 +511,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const double seconds = std::max(5.0, environmentNumber("VORNA_SOUND_BENCH_SECONDS", 20));
+  verbose = std::getenv("VORNA_SOUND_BENCH_VERBOSE") != nullptr;
   const int hogs = static_cast<int>(environmentNumber("VORNA_SOUND_BENCH_HOGS", std::thread::hardware_concurrency()));
   try {
     const Media media(seconds);
