@@ -278,7 +278,7 @@ class TimelineAudioOutput::Worker final : public QObject {
         silentSince_ = std::chrono::steady_clock::now();
         silentFrom_ = position_;
       } else {
-        write(stream_->writableFrames());
+        write(framesToWrite());
         // With the buffer just filled, the next pieces' files open now rather than when the
         // stream reaches them.
         if (mix_) mix_->openAhead(position_ + kOpenAhead);
@@ -352,6 +352,18 @@ class TimelineAudioOutput::Worker final : public QObject {
     }
     jumps_.push_back({streamFrames_, drift});
     position_ = target;
+  }
+
+  // What the stream asks for, and more where what it holds with the sink comes to less than
+  // the buffer: a sink run at a small latency (another program asks for one) would otherwise
+  // leave the stream only what the server keeps beyond the latency it planned for the sink.
+  // A holding of nothing is the server's timing catching up after a start, not a fact.
+  std::int64_t framesToWrite() const {
+    const std::int64_t asked = stream_->writableFrames();
+    const std::optional<std::int64_t> pending = stream_->pendingFrames();
+    if (!pending || *pending <= 0 || asked <= 0) return asked;
+    const std::int64_t buffer = settings_.buffer.count() * kFormat.sampleRate / 1000;
+    return std::max(asked, buffer - *pending);
   }
 
   void write(std::int64_t frames) {
