@@ -100,9 +100,11 @@ void RecordingWorkspaceModel::togglePlayback() {
 void RecordingWorkspaceModel::startPlayback() {
   stopPlayback();
   forgetMediaFileLocations();
-  setIsPlaybackPlaying(true);
+  // The clock starts before playback is announced: what follows the picture (the sound)
+  // starts on its news and must not start before the picture's clock does.
   playbackStartTime_ = state_.playbackTime;
   playbackStartedAt_ = services_.clock.now();
+  setIsPlaybackPlaying(true);
   playbackTimer_ = services_.clock.startRepeating(
       *this, kPlaybackTickInterval, whileAlive(*this, [](RecordingWorkspaceModel& model) { model.playbackTick(); }));
 }

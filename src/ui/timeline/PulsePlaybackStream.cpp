@@ -34,14 +34,17 @@ void release(pa_operation* operation) {
 }  // namespace
 
 void raiseAudioThreadPriority() {
+  // On Linux a thread's own id names it alone to setpriority. A process allowed to (by
+  // CAP_SYS_NICE) gets kAudioNice outright; otherwise RLIMIT_NICE n allows nice values down
+  // to 20 - n.
+  const auto thread = static_cast<id_t>(gettid());
+  if (setpriority(PRIO_PROCESS, thread, kAudioNice) == 0) return;
   rlimit limit{};
   if (getrlimit(RLIMIT_NICE, &limit) != 0) return;
-  // RLIMIT_NICE n allows nice values down to 20 - n.
   const long lowest = 20 - static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 40));
   const int nice = static_cast<int>(std::max<long>(kAudioNice, lowest));
   if (nice >= 0) return;
-  // On Linux a thread's own id names it alone to setpriority.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+  setpriority(PRIO_PROCESS, thread, nice);
 }
 
 std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(const Settings& settings) {

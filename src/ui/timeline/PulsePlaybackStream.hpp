@@ -75,7 +75,8 @@ class PulsePlaybackStream {
 };
 
 // Asks the system to run the calling thread ahead of ordinary work, as far as this process
-// may (a lower nice value within RLIMIT_NICE); leaves it as it is otherwise.
+// may (a lower nice value: all the way with CAP_SYS_NICE, else within RLIMIT_NICE); leaves it
+// as it is otherwise.
 void raiseAudioThreadPriority();
 
 }  // namespace vorna
