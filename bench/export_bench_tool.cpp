@@ -128,13 +128,13 @@ int main(int argc, char** argv) {
         request.outputURL =
             vorna::uniqueExportURL(request.outputURL.parent_path(), request.outputURL.filename().string());
       std::int64_t rendered = 0;
-      const std::filesystem::path exported =
-          renderer.render(request,
-                          [&](std::int64_t done, std::int64_t total) {
-                            rendered = done;
-                            if (done == total) picturesDone = std::chrono::steady_clock::now();
-                          },
-                          {});
+      const std::filesystem::path exported = renderer.render(request,
+                                                             [&](std::int64_t done, std::int64_t total) {
+                                                               rendered = done;
+                                                               if (done == total)
+                                                                 picturesDone = std::chrono::steady_clock::now();
+                                                             },
+                                                             {});
       frames += rendered;
       std::printf("exported %s\n", exported.c_str());
     }
