@@ -120,21 +120,31 @@ int main(int argc, char** argv) {
     std::int64_t frames = 0;
     vorna::bench::ThreadCpuSampler cpu;
     const auto start = std::chrono::steady_clock::now();
+    // When the last picture of the last request was handed to the encoder: what follows is
+    // the encoder's flush, the sound and the muxing.
+    std::chrono::steady_clock::time_point picturesDone = start;
     for (vorna::ExportRenderRequest& request : requests) {
       if (chunks)
         request.outputURL =
             vorna::uniqueExportURL(request.outputURL.parent_path(), request.outputURL.filename().string());
       std::int64_t rendered = 0;
-      const std::filesystem::path exported =
-          renderer.render(request, [&](std::int64_t done, std::int64_t) { rendered = done; }, {});
+      const std::filesystem::path exported = renderer.render(request,
+                                                             [&](std::int64_t done, std::int64_t total) {
+                                                               rendered = done;
+                                                               if (done == total)
+                                                                 picturesDone = std::chrono::steady_clock::now();
+                                                             },
+                                                             {});
       frames += rendered;
       std::printf("exported %s\n", exported.c_str());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu.stop();
     if (chunks) std::printf("chunks %zu\n", requests.size());
+    const auto end = std::chrono::steady_clock::now();
     std::printf("frames %lld\nwall time %.3f s\nframes per second %.2f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? frames / seconds : 0.0);
+    std::printf("after the last picture %.3f s\n", std::chrono::duration<double>(end - picturesDone).count());
     // The export's own stages run on threads named export-* (and Qt's pooled threads help
     // with its image scaling); the calling thread encodes, then mixes and encodes the sound,
     // and x264's workers carry its name.

@@ -1,6 +1,7 @@
 #include "export/ExportAudioMux.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaRational.hpp"
 #include "media/Muxer.hpp"
+#include "media/ThreadName.hpp"
 
 namespace vorna {
 
@@ -47,60 +49,133 @@ double secondsOf(const EncodedPacket& packet) {
   return static_cast<double>(time) * packet.timeBase().toDouble();
 }
 
+AudioEncoderSettings exportAudioEncoderSettings() {
+  AudioEncoderSettings settings;
+  settings.codec = "aac";
+  settings.sampleRate = ExportAudioMix::kFormat.sampleRate;
+  settings.channels = ExportAudioMix::kFormat.channels;
+  settings.bitRate = 192'000;
+  return settings;
+}
+
+}  // namespace
+
+// The mix and its encoder, and the runs encoded ahead of the writing.
+struct ExportAudioAhead::Sound {
+  struct Run {
+    std::int64_t from = 0;  // the mix's position before the run: where it lies in the file
+    std::vector<EncodedPacket> packets;
+    bool last = false;  // the encoder's flush: the stream ends with it
+  };
+
+  std::optional<ExportAudioMix> mix;
+  std::optional<AudioEncoder> encoder;
+  std::deque<Run> runs;
+  bool lastEncoded = false;
+  bool lastWritten = false;
+
+  // Opens the clips; the encoder only when some clip holds audio.
+  explicit Sound(const ExportAudioMuxRequest& request) {
+    if (!request.audioClips.empty())
+      mix.emplace(request.audioClips, AudioGainEnvelope::fromVolumeBlocks(request.volumeBlocks), request.duration);
+    if (hasAudio()) encoder.emplace(exportAudioEncoderSettings());
+  }
+
+  bool hasAudio() const { return mix && mix->hasAudio(); }
+
+  void encodeRun() {
+    Run run;
+    run.from = mix->position();
+    const AudioSamples samples = mix->next();
+    if (samples.isValid()) {
+      run.packets = encoder->encode(samples);
+    } else {
+      run.packets = encoder->flush();
+      run.last = true;
+      lastEncoded = true;
+    }
+    runs.push_back(std::move(run));
+  }
+
+  void encodeAhead(double seconds, const std::stop_token& stop) {
+    while (!stop.stop_requested() && !lastEncoded &&
+           static_cast<double>(mix->position()) / ExportAudioMix::kFormat.sampleRate < seconds)
+      encodeRun();
+  }
+
+  // Writes the runs that start before `until` seconds, encoding those not encoded yet.
+  void writeUpTo(Muxer& muxer, int stream, double until, const std::stop_token& stop) {
+    while (!lastWritten) {
+      throwIfStopped(stop);
+      if (runs.empty()) {
+        if (static_cast<double>(mix->position()) / ExportAudioMix::kFormat.sampleRate >= until) return;
+        encodeRun();
+      }
+      Run& run = runs.front();
+      if (static_cast<double>(run.from) / ExportAudioMix::kFormat.sampleRate >= until) return;
+      for (auto& packet : run.packets) muxer.write(stream, std::move(packet));
+      lastWritten = run.last;
+      runs.pop_front();
+    }
+  }
+};
+
+ExportAudioAhead::ExportAudioAhead(const ExportAudioMuxRequest& request, double aheadSeconds)
+    : thread_([this, request, aheadSeconds](std::stop_token stop) {
+        nameCurrentThread("export-sound");
+        try {
+          sound_ = std::make_unique<Sound>(request);
+          if (sound_->hasAudio()) sound_->encodeAhead(aheadSeconds, stop);
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      }) {}
+
+ExportAudioAhead::~ExportAudioAhead() = default;
+
+std::unique_ptr<ExportAudioAhead::Sound> ExportAudioAhead::take() {
+  if (thread_.joinable()) thread_.join();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  return std::move(sound_);
+}
+
+namespace {
+
 // Writes the rendered video's packets and the encoded mix into `path`.
-void writeMuxedFile(const ExportAudioMuxRequest& request, ExportAudioMix& mix, const std::filesystem::path& path,
-                    const std::stop_token& stop) {
+void writeMuxedFile(const ExportAudioMuxRequest& request, ExportAudioAhead::Sound& sound,
+                    const std::filesystem::path& path, const std::stop_token& stop) {
   MediaDemuxer rendered(request.renderedFile);
   const auto videoStream = rendered.firstStream(MediaStreamKind::video);
   if (!videoStream) throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
 
-  AudioEncoderSettings audioSettings;
-  audioSettings.codec = "aac";
-  audioSettings.sampleRate = ExportAudioMix::kFormat.sampleRate;
-  audioSettings.channels = ExportAudioMix::kFormat.channels;
-  audioSettings.bitRate = 192'000;
-  AudioEncoder encoder(audioSettings);
-
   Muxer muxer(MuxerSettings{path, "mp4", false, true});
   const int video = muxer.addStream(rendered.streamParameters(*videoStream));
-  const int audio = muxer.addStream(encoder.streamParameters());
+  const int audio = muxer.addStream(sound.encoder->streamParameters());
   muxer.start();
 
-  bool audioDone = false;
-  // Audio up to `until` seconds, so that the two streams are written side by side.
-  const auto writeAudio = [&](double until) {
-    while (!audioDone && static_cast<double>(mix.position()) / ExportAudioMix::kFormat.sampleRate < until) {
-      throwIfStopped(stop);
-      const AudioSamples run = mix.next();
-      if (!run.isValid()) {
-        for (auto& packet : encoder.flush()) muxer.write(audio, std::move(packet));
-        audioDone = true;
-        break;
-      }
-      for (auto& packet : encoder.encode(run)) muxer.write(audio, std::move(packet));
-    }
-  };
+  // Audio up to half a second past each video packet, so that the two streams are written
+  // side by side.
   const MediaRational frameInterval{1, std::max(1, request.framesPerSecond)};
   while (std::optional<EncodedPacket> packet = rendered.readPacket(*videoStream)) {
     throwIfStopped(stop);
     packet->setDuration(rescaleTime(1, frameInterval, packet->timeBase()));
-    writeAudio(secondsOf(*packet) + 0.5);
+    sound.writeUpTo(muxer, audio, secondsOf(*packet) + 0.5, stop);
     muxer.write(video, std::move(*packet));
   }
-  writeAudio(std::numeric_limits<double>::infinity());
+  sound.writeUpTo(muxer, audio, std::numeric_limits<double>::infinity(), stop);
   muxer.finish();
 }
 
 }  // namespace
 
-std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop) {
+std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop,
+                                     ExportAudioAhead* ahead) {
   WorkFiles work(request.renderedFile);
   throwIfStopped(stop);
 
-  std::optional<ExportAudioMix> mix;
-  if (!request.audioClips.empty())
-    mix.emplace(request.audioClips, AudioGainEnvelope::fromVolumeBlocks(request.volumeBlocks), request.duration);
-  if (!mix || !mix->hasAudio()) {
+  const std::unique_ptr<ExportAudioAhead::Sound> sound =
+      ahead != nullptr ? ahead->take() : std::make_unique<ExportAudioAhead::Sound>(request);
+  if (!sound || !sound->hasAudio()) {
     const auto exported = moveExportIntoPlace(request.renderedFile, request.outputURL);
     work.succeeded();
     return exported;
@@ -108,7 +183,7 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
 
   const auto muxing = exportTemporaryURL(request.outputURL, "-muxing");
   work.add(muxing);
-  writeMuxedFile(request, *mix, muxing, stop);
+  writeMuxedFile(request, *sound, muxing, stop);
   throwIfStopped(stop);
   const auto exported = moveExportIntoPlace(muxing, request.outputURL);
   std::error_code ignored;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "document/AudioVolumeBlock.hpp"
@@ -35,6 +38,39 @@ struct ExportAudioMuxRequest {
 // removed and the output is left as it was. Throws ExportRendererError
 // (couldNotCreateCompositionTrack when the rendered file has no video stream), MediaError
 // from reading, encoding or writing, and std::filesystem::filesystem_error from the move.
-std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop = {});
+//
+// With `ahead`, the sound that it mixed and encoded meanwhile is written first (see
+// ExportAudioAhead); its failures are thrown here, as if they came now.
+class ExportAudioAhead;
+std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop = {},
+                                     ExportAudioAhead* ahead = nullptr);
+
+// The sound of an export, mixed and encoded on a thread of its own while the pictures
+// render, so that the last step after them mostly copies packets. At most `kAheadSeconds`
+// of sound are encoded ahead (their packets wait in memory, about 24 kB a second); the rest
+// is encoded while the file is written. The packets, and where they lie between the video's,
+// are those the last step alone would write. Destroying it stops and joins its thread.
+class ExportAudioAhead {
+ public:
+  static constexpr double kAheadSeconds = 600;
+
+  // Starts at once and encodes `aheadSeconds` of sound at most; `request`'s rendered file
+  // and output are not used.
+  explicit ExportAudioAhead(const ExportAudioMuxRequest& request, double aheadSeconds = kAheadSeconds);
+  ~ExportAudioAhead();
+  ExportAudioAhead(const ExportAudioAhead&) = delete;
+  ExportAudioAhead& operator=(const ExportAudioAhead&) = delete;
+
+  struct Sound;
+
+ private:
+  friend std::filesystem::path muxExportAudio(const ExportAudioMuxRequest&, std::stop_token, ExportAudioAhead*);
+  // Waits for the thread; rethrows its failure.
+  std::unique_ptr<Sound> take();
+
+  std::unique_ptr<Sound> sound_;
+  std::exception_ptr failure_;
+  std::jthread thread_;  // last: started after and stopped before what it uses
+};
 
 }  // namespace vorna

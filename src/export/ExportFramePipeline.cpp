@@ -13,14 +13,17 @@ namespace vorna {
 
 namespace {
 
-// Planned frames waiting for a drawer.
-constexpr std::size_t kPlannedDepth = 2;
+// Planned frames waiting for a drawer. Each holds its sources' scaled pictures (two 1080 x
+// 608 BGRA pictures for a stacked frame), so every frame queued here costs a few megabytes;
+// one is enough for the drawer to find its next frame ready.
+constexpr std::size_t kPlannedDepth = 1;
 
-// Drawer threads: drawing and converting a 1080 x 1920 frame takes about as long as the
-// encoder spends on it, so one drawer alone holds the encoder back whenever the machine is
-// busy; a few keep it fed. Never more than the cores beside the planner.
+// Drawer threads. Drawing and converting a 1080 x 1920 frame takes a tenth of what the
+// encoder spends on it, so one drawer keeps the encoder fed, busy machine or not; each
+// further drawer would add a canvas (8 MB), the frames it holds and its share of the cores
+// taken from the encoder's threads.
 int drawerCount() {
-  constexpr unsigned kMost = 2;
+  constexpr unsigned kMost = 1;
   const unsigned cores = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMost));
 }
@@ -58,8 +61,8 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
                                          std::int64_t frameCount, std::stop_token stop)
     : pool_(output.format, output.width, output.height),
       planned_(kPlannedDepth),
-      // Each drawer may finish one frame ahead of those still being drawn.
-      drawn_(static_cast<std::size_t>(drawerCount() + 1)),
+      // A drawer finishes the frame the encoder takes next while the encoder works on one.
+      drawn_(static_cast<std::size_t>(drawerCount())),
       drawersLeft_(drawerCount()) {
   const double duration = request.timeline.duration;
   const int width = output.width;
@@ -71,7 +74,9 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
       ExportFramePlanner planner(request, canvas, readers, ExportReaderCalls::sideBySide);
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
         const double t = std::min(duration, static_cast<double>(i) / fps);
-        if (!planned_.push(PlannedFrame{i, planner.plan(t)})) return;
+        // Decoded and scaled only once there is room for it: pictures made ahead would wait
+        // in memory, while the drawer waits on the encoder anyway.
+        if (!planned_.waitForRoom() || !planned_.push(PlannedFrame{i, planner.plan(t)})) return;
       }
       planned_.close();
     } catch (...) {
@@ -105,6 +110,13 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
     Scaler conversion(output);
     while (std::optional<PlannedFrame> planned = planned_.pop()) {
       drawer.draw(canvas, planned->content);
+      // The sources' pictures go back to their readers now, not after the frame has waited
+      // for its turn at the encoder.
+      const std::int64_t index = planned->index;
+      planned.reset();
+      // The frame buffer is taken once the frame may be handed on: a converted frame that
+      // waited for the encoder would only hold one more buffer.
+      if (!drawn_.waitForTurn(index)) return;
       VideoFrame frame = pool_.take();
       try {
         if (direct) {
@@ -115,7 +127,7 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
       } catch (const MediaError&) {
         throw ExportRendererError(ExportRendererError::writerFailed);
       }
-      if (!drawn_.put(planned->index, std::move(frame))) return;
+      if (!drawn_.put(index, std::move(frame))) return;
     }
     // The last drawer to run out of planned frames ends the stream.
     if (drawersLeft_.fetch_sub(1) == 1) drawn_.close();

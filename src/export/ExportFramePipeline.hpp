@@ -42,14 +42,14 @@ class ExportFramePool {
 
 // The frame loop of one render in overlapping stages. The planner thread lays out each
 // frame and has its source pictures decoded, each slot's on a thread of its own, side by
-// side (ExportReaderCalls::sideBySide); a few drawer threads, each with a BGRA canvas of its
-// own, take the planned frames in turn, paint them and convert them into frames of the
-// encoder's layout; the thread that owns the pipeline takes the finished frames in order
-// with `next` and encodes them. Drawing and conversion cost more per frame than planning,
-// so they run on several frames at once, and beside the encoder rather than on its thread,
-// so the encoder is fed without waiting. At most two planned frames wait for a drawer, and
-// a drawer that gets more than a few frames ahead of the encoder waits (no frame is ever
-// dropped).
+// side (ExportReaderCalls::sideBySide); the drawer threads (one, see drawerCount), each
+// with a BGRA canvas of its own, take the planned frames in turn, paint them and convert
+// them into frames of the encoder's layout; the thread that owns the pipeline takes the
+// finished frames in order with `next` and encodes them. Drawing and conversion run beside
+// the encoder rather than on its thread, so the encoder is fed without waiting. One planned
+// frame waits for a drawer, a drawer lets go of a frame's source pictures as soon as it has
+// painted them, and a drawer that gets more than a frame ahead of the encoder waits (no
+// frame is ever dropped): every frame in flight holds megabytes.
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning

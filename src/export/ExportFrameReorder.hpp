@@ -33,6 +33,14 @@ class ExportFrameReorder {
     return true;
   }
 
+  // Waits until `index` may be put, so that a thread fills a frame's buffer only when it can
+  // hand it on. False when the hand-off was aborted.
+  bool waitForTurn(std::int64_t index) {
+    std::unique_lock lock(mutex_);
+    roomFor_.wait(lock, [&] { return aborted_ || index < next_ + depth_; });
+    return !aborted_;
+  }
+
   // The next frame in order; waits for it. None once the hand-off is closed and that frame
   // never came, or aborted.
   std::optional<T> take() {

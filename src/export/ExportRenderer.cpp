@@ -85,6 +85,10 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
     throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
   }
 
+  // The sound is mixed and encoded beside the pictures; the last step then mostly copies.
+  const ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
+  ExportAudioAhead sound(soundRequest);
+
   const ExportFrameDrawer drawer(Size{static_cast<double>(width), static_cast<double>(height)},
                                  request.timeline.shapeClips, duration, request.metadata.watermarkSettings, watermark);
   {
@@ -119,7 +123,7 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
     throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
   }
   writer.reset();
-  return muxAudio(renderingURL, request, stop);
+  return muxExportAudio(soundRequest, std::move(stop), &sound);
 }
 
 QImage ExportRenderer::watermarkImage(const std::optional<std::filesystem::path>& customURL) const {
@@ -130,8 +134,8 @@ std::filesystem::path ExportRenderer::temporaryURL(const std::filesystem::path& 
   return exportTemporaryURL(destination, suffix);
 }
 
-std::filesystem::path ExportRenderer::muxAudio(const std::filesystem::path& renderedURL,
-                                               const ExportRenderRequest& request, std::stop_token stop) const {
+ExportAudioMuxRequest ExportRenderer::audioMuxRequest(const std::filesystem::path& renderedURL,
+                                                      const ExportRenderRequest& request) {
   ExportAudioMuxRequest mux;
   mux.renderedFile = renderedURL;
   mux.audioClips = makeAudioClips(request.timeline, request.audioAssets, request.audioAssetURLs, request.isAudioMuted);
@@ -139,7 +143,7 @@ std::filesystem::path ExportRenderer::muxAudio(const std::filesystem::path& rend
   mux.duration = request.timeline.duration;
   mux.framesPerSecond = exportFramesPerSecond(request.metadata.exportSettings);
   mux.outputURL = request.outputURL;
-  return muxExportAudio(mux, std::move(stop));
+  return mux;
 }
 
 }  // namespace vorna

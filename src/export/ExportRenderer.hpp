@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string_view>
 
+#include "export/ExportAudioMux.hpp"
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"
 
@@ -57,10 +58,9 @@ class ExportRenderer {
   static std::filesystem::path temporaryURL(const std::filesystem::path& destination, std::string_view suffix);
 
  private:
-  // Adds the audio to the finished video and puts it in place; the rendering file is gone
-  // after it. Returns the exported file.
-  std::filesystem::path muxAudio(const std::filesystem::path& renderedURL, const ExportRenderRequest& request,
-                                 std::stop_token stop) const;
+  // What the last step needs to add the audio to the finished video and put it in place.
+  static ExportAudioMuxRequest audioMuxRequest(const std::filesystem::path& renderedURL,
+                                               const ExportRenderRequest& request);
 
   std::shared_ptr<ExportSourceReaderFactory> readerFactory_;
   QImage bundledWatermark_;

@@ -31,6 +31,14 @@ class ExportStageQueue {
     return true;
   }
 
+  // Waits until the queue has room, so that a producer makes its next item only when it can
+  // hand it on (the items in flight hold memory). False when the queue was aborted or closed.
+  bool waitForRoom() {
+    std::unique_lock lock(mutex_);
+    notFull_.wait(lock, [&] { return aborted_ || closed_ || items_.size() < depth_; });
+    return !aborted_ && !closed_;
+  }
+
   // Waits for the next item. None once the queue is closed and drained, or aborted.
   std::optional<T> pop() {
     std::unique_lock lock(mutex_);

@@ -190,5 +190,35 @@ TEST_F(ExportAudioMuxTest, FailuresAndCancellationRemoveTheWorkFiles) {
   EXPECT_FALSE(std::filesystem::exists(out / "export.mp4"));
 }
 
+// The sound mixed and encoded ahead, while the pictures render, gives the very file the last
+// step alone writes, with and without volume blocks and however little of it was encoded
+// ahead; its failures come out of the last step, which removes the work files.
+TEST_F(ExportAudioMuxTest, SoundEncodedAheadGivesTheSameFileAndFailsInTheLastStep) {
+  for (const auto& blocks : {std::vector<AudioVolumeBlock>{}, std::vector<AudioVolumeBlock>{block(0.5, 2.5, 150)}}) {
+    ExportAudioMuxRequest alone = request(blocks);
+    alone.outputURL = out / "alone.mp4";
+    const std::string expected = bytesOf(muxExportAudio(alone));
+
+    ExportAudioMuxRequest withAhead = request(blocks);
+    withAhead.outputURL = out / "ahead.mp4";
+    ExportAudioAhead ahead(withAhead);
+    EXPECT_EQ(bytesOf(muxExportAudio(withAhead, {}, &ahead)), expected);
+
+    // A second encoded ahead, the rest while the file is written.
+    ExportAudioMuxRequest partly = request(blocks);
+    partly.outputURL = out / "partly.mp4";
+    ExportAudioAhead second(partly, 1.0);
+    EXPECT_EQ(bytesOf(muxExportAudio(partly, {}, &second)), expected);
+    for (const char* name : {"alone.mp4", "ahead.mp4", "partly.mp4"}) std::filesystem::remove(out / name);
+  }
+
+  test::writeFile(dir / "broken.m4a", "not audio");
+  ExportAudioMuxRequest broken = request();
+  broken.audioClips = {{dir / "broken.m4a", 0, 3, 0}};
+  ExportAudioAhead ahead(broken);
+  EXPECT_THROW(muxExportAudio(broken, {}, &ahead), MediaError);
+  EXPECT_TRUE(hiddenFiles(out).empty());
+}
+
 }  // namespace
 }  // namespace vorna
