@@ -22,27 +22,9 @@ constexpr int kMixFrames = 1024;
 constexpr std::chrono::milliseconds kFeedInterval{10};
 // How far ahead of the stream the files of the coming pieces are opened (frames).
 constexpr std::int64_t kOpenAhead = kFormat.sampleRate / 2;
-// The sound follows the picture's clock once it has seen it run this long...
-constexpr double kPictureSettles = 0.1;
-// ... and as long as its last time is no older than this.
-constexpr double kPictureStale = 0.5;
-// A picture time this far ahead of its clock is a jump of the picture (a seek); one this far
-// behind is a late tick, unless all the times since kPictureSettles are as far behind.
-constexpr double kPictureJump = 0.05;
-// What is written is moved onto the picture's clock when it is more than this from it (half a
-// frame) at kAlignChecks feeds in a row, and less than the view's own drift limit (beyond
-// that the view seeks): the stream's reported latency wavers by a few milliseconds on a busy
-// machine, which must not move the sound.
-constexpr std::int64_t kAlignTolerance = kFormat.sampleRate * 15 / 1000;
-constexpr int kAlignChecks = 4;
-constexpr std::int64_t kAlignLimit = kFormat.sampleRate * 45 / 100;
 
 std::int64_t framesOf(double seconds) {
   return std::isfinite(seconds) ? std::max<std::int64_t>(0, std::llround(seconds * kFormat.sampleRate)) : 0;
-}
-
-double secondsOf(std::chrono::steady_clock::time_point at) {
-  return std::chrono::duration<double>(at.time_since_epoch()).count();
 }
 
 }  // namespace
@@ -61,42 +43,8 @@ struct OutputCommand {
 // What the main thread and the worker share; the queue is guarded by `lock`, the rest are
 // atomics written by the worker only.
 struct TimelineAudioOutput::Shared {
-  struct PictureTime {
-    double seconds = 0;
-    std::chrono::steady_clock::time_point at;
-  };
-  // The picture's latest time, written by the main thread at each of its steps and read by
-  // the worker without a lock, so that a main thread held up by a busy machine never holds
-  // the sound up: `version` is odd while a write is under way and changes with each.
-  struct PictureMailbox {
-    std::atomic<std::uint64_t> version{0};
-    std::atomic<double> seconds{0};
-    std::atomic<std::chrono::steady_clock::rep> at{0};
-
-    void put(PictureTime time) {
-      const std::uint64_t start = version.load(std::memory_order_relaxed);
-      version.store(start + 1, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_release);
-      seconds.store(time.seconds, std::memory_order_relaxed);
-      at.store(time.at.time_since_epoch().count(), std::memory_order_relaxed);
-      version.store(start + 2, std::memory_order_release);
-    }
-    // The time written since version `seen`, if one was and no write is under way.
-    std::optional<PictureTime> take(std::uint64_t& seen) {
-      const std::uint64_t before = version.load(std::memory_order_acquire);
-      if (before == seen || before % 2 != 0) return std::nullopt;
-      PictureTime time{seconds.load(std::memory_order_relaxed),
-                       std::chrono::steady_clock::time_point(
-                           std::chrono::steady_clock::duration(at.load(std::memory_order_relaxed)))};
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (version.load(std::memory_order_relaxed) != before) return std::nullopt;
-      seen = before;
-      return time;
-    }
-  };
   std::mutex lock;
   std::deque<OutputCommand> commands;  // guarded by lock
-  PictureMailbox picture;
   std::atomic<std::uint64_t> appliedSequence{0};
   std::atomic<std::int64_t> heardFrame{0};
   std::atomic<int> decoderOpens{0};
@@ -191,10 +139,6 @@ class TimelineAudioOutput::Worker final : public QObject {
     position_ = std::max<std::int64_t>(0, frame);
     runStart_ = position_;
     heardInRun_ = position_;
-    streamFrames_ = 0;
-    jumps_.clear();
-    picture_.reset();
-    driftChecks_ = 0;
     if (mix_) mix_->seek(position_);
   }
 
@@ -245,19 +189,12 @@ class TimelineAudioOutput::Worker final : public QObject {
     silentSince_.reset();
   }
 
-  // The frame being heard: what was written minus what the stream and the sink still hold
-  // (less the moves onto the picture's clock that are still to be heard), never before the
-  // frame the run started from and never going back within a run.
+  // The frame being heard: what was written minus what the stream and the sink still hold,
+  // never before the frame the run started from and never going back within a run.
   std::int64_t heardFrame() {
     if (playing_ && stream_) {
       const std::optional<std::int64_t> pending = stream_->pendingFrames();
-      if (pending) {
-        const std::int64_t heardInStream = streamFrames_ - *pending;
-        while (!jumps_.empty() && jumps_.front().streamFrame <= heardInStream) jumps_.pop_front();
-        std::int64_t unheard = 0;
-        for (const Jump& jump : jumps_) unheard += jump.frames;
-        heardInRun_ = std::max(heardInRun_, position_ - *pending - unheard);
-      }
+      if (pending) heardInRun_ = std::max(heardInRun_, position_ - *pending);
       return std::max(runStart_, heardInRun_);
     }
     if (silentSince_) {
@@ -288,72 +225,6 @@ class TimelineAudioOutput::Worker final : public QObject {
     publish();
   }
 
-  // The picture's latest time, taken over from the main thread into `picture_`. A time that
-  // runs with the steady clock extends the clock; a late one (the main thread was busy) is
-  // left out; a jump ahead, or a clock that stood still for kPictureSettles, starts it again.
-  void takePictureTime() {
-    const std::optional<Shared::PictureTime> time = shared_->picture.take(pictureVersion_);
-    if (!time) return;
-    const double at = secondsOf(time->at);
-    const double offset = time->seconds - at;
-    const bool behind = picture_ && offset < picture_->offset - kPictureJump;
-    if (!picture_ || offset > picture_->offset + kPictureJump || (behind && at - picture_->last > kPictureSettles)) {
-      picture_ = PictureClock{offset, at, at};
-      return;
-    }
-    if (behind) return;
-    picture_->offset = std::max(picture_->offset, offset);
-    picture_->last = at;
-  }
-
-  // The frame the picture shows now, once its clock is known.
-  std::optional<std::int64_t> pictureFrame() {
-    takePictureTime();
-    if (!picture_) return std::nullopt;
-    const double now = secondsOf(std::chrono::steady_clock::now());
-    if (picture_->last - picture_->first < kPictureSettles || now - picture_->last > kPictureStale) return std::nullopt;
-    return framesOf(picture_->offset + now);
-  }
-
-  // Moves what is written next onto the picture's clock when it has drifted from it: it will
-  // be heard once what the stream and the sink hold has been, so it is to be the picture's
-  // frame of then. The sound starts late by the time it takes to start, and falls behind
-  // when the stream has run dry; both are made up here by leaving sound out (or playing a
-  // stretch again when it runs ahead).
-  void alignWithPicture() {
-    if (!mix_) return;
-    const std::optional<std::int64_t> picture = pictureFrame();
-    if (!picture) return;
-    const std::optional<std::int64_t> pending = stream_->pendingFrames();
-    if (!pending) return;
-    std::int64_t target = *picture + *pending;
-    const std::int64_t measured = target - position_;
-    if (std::abs(measured) < kAlignTolerance || std::abs(measured) > kAlignLimit) {
-      driftChecks_ = 0;
-      return;
-    }
-    // The smallest of the drifts in a row, all the same way.
-    if (driftChecks_ == 0 || (measured > 0) != (smallestDrift_ > 0)) {
-      driftChecks_ = 0;
-      smallestDrift_ = measured;
-    } else if (std::abs(measured) < std::abs(smallestDrift_)) {
-      smallestDrift_ = measured;
-    }
-    if (++driftChecks_ < kAlignChecks) return;
-    driftChecks_ = 0;
-    const std::int64_t drift = smallestDrift_;
-    target = position_ + drift;
-    if (drift > 0) {
-      // Left out by mixing it unheard: cheaper than a seek, which opens the files again.
-      for (std::int64_t left = drift; left > 0; left -= kMixFrames)
-        mix_->next(static_cast<int>(std::min<std::int64_t>(left, kMixFrames)));
-    } else {
-      mix_->seek(target);
-    }
-    jumps_.push_back({streamFrames_, drift});
-    position_ = target;
-  }
-
   // What the stream asks for, and more where what it holds with the sink comes to less than
   // the buffer: a sink run at a small latency (another program asks for one) would otherwise
   // leave the stream only what the server keeps beyond the latency it planned for the sink.
@@ -367,7 +238,6 @@ class TimelineAudioOutput::Worker final : public QObject {
   }
 
   void write(std::int64_t frames) {
-    if (frames > 0) alignWithPicture();
     while (frames > 0) {
       const auto count = static_cast<int>(std::min<std::int64_t>(frames, kMixFrames));
       samples_.assign(static_cast<std::size_t>(count) * kFormat.channels, 0.0f);
@@ -379,7 +249,6 @@ class TimelineAudioOutput::Worker final : public QObject {
       }
       stream_->write(samples_.data(), count);
       position_ += count;
-      streamFrames_ += count;
       frames -= count;
     }
     countOpens();
@@ -404,25 +273,6 @@ class TimelineAudioOutput::Worker final : public QObject {
   std::int64_t position_ = 0;    // the frame of the next sample handed over
   std::int64_t runStart_ = 0;    // where the stream was last moved to
   std::int64_t heardInRun_ = 0;  // the latest frame heard since then
-  // Frames handed to the stream since the run started, and where in them the sound was moved
-  // onto the picture's clock and by how much, for the moves not heard yet.
-  struct Jump {
-    std::int64_t streamFrame = 0;
-    std::int64_t frames = 0;
-  };
-  std::int64_t streamFrames_ = 0;
-  std::deque<Jump> jumps_;
-  // The picture's clock: its time minus the steady clock's (seconds), and the first and the
-  // latest steady time it was seen at.
-  struct PictureClock {
-    double offset = 0;
-    double first = 0;
-    double last = 0;
-  };
-  std::optional<PictureClock> picture_;
-  std::uint64_t pictureVersion_ = 0;  // of the picture's time taken last
-  int driftChecks_ = 0;               // feeds in a row that found the sound off the picture
-  std::int64_t smallestDrift_ = 0;    // the smallest drift they found
   std::unique_ptr<PulsePlaybackStream> stream_;
   std::optional<std::chrono::steady_clock::time_point> silentSince_;
   std::int64_t silentFrom_ = 0;
@@ -514,11 +364,6 @@ void TimelineAudioOutput::seek(double seconds, bool thenPlay) {
   // Read before the command is moved: the order of a call's arguments is the compiler's.
   const double time = static_cast<double>(command.frame) / kFormat.sampleRate;
   post(std::move(command), true, time);
-}
-
-void TimelineAudioOutput::followPicture(double seconds) {
-  if (!std::isfinite(seconds)) return;
-  shared_->picture.put({seconds, std::chrono::steady_clock::now()});
 }
 
 double TimelineAudioOutput::currentTime() const {

@@ -15,13 +15,6 @@
 // `currentTime` reads without waiting. Until the worker has applied a seek or a new item,
 // `currentTime` gives the time asked for, so a seek is seen at once.
 //
-// The picture's clock: when the owner tells the picture's times (`followPicture`) and they
-// run with the steady clock, what is written is kept on it: the sample written now is to be
-// the picture's frame of the moment it will be heard (now plus what the stream and the sink
-// hold). A drift of more than 10 ms (the start, a stream that ran dry) is made up by leaving
-// sound out, or by playing a stretch again when the sound runs ahead; a drift beyond 0.45 s
-// is left to the owner's seek. The heard time counts such a move once it is heard.
-//
 // Decoders are opened by the mix half a second before the stream reaches a piece and closed
 // when it has passed it; a seek closes them all. An output that cannot start (no sound
 // server, the device gone) or that fails while playing leaves the stream silent: the time
@@ -72,9 +65,6 @@ class TimelineAudioOutput {
   void seek(double seconds, bool thenPlay);
   // Timeline seconds of the sample being heard; not a number without an item.
   double currentTime() const;
-  // The time the picture shows now, told at each of its steps while playing. Once these times
-  // have run with the steady clock for a while, the sound is kept on that clock (see above).
-  void followPicture(double seconds);
 
   // -- Observation --
   int seekCount() const { return seeks_; }

@@ -52,8 +52,6 @@ void TimelineAudioPlaybackView::update(const AudioPlaybackClip& clip, bool isPla
   isPlaying_ = isPlaying;
   if (clipChanged) configurePlayer();
   if (playingChanged) applyPlaybackState();
-  // The clip's time is the picture's: the player keeps its sound on it.
-  if (isPlaying_ && !configurationTask_) player_.followPicture(clip_.timelineTime);
 }
 
 void TimelineAudioPlaybackView::configurePlayer() {

@@ -19,8 +19,7 @@
 // - A change of the volume blocks alone replaces the current item's gain; no file is opened.
 // - While paused, every clip change seeks the player exactly to the clip's time. While
 //   playing, the player runs on freely and is seeked (then played) only when its time is
-//   unusable or more than 0.45 s from the clip's. Every clip while playing tells the player
-//   the picture's time, on whose clock it keeps its sound within that.
+//   unusable or more than 0.45 s from the clip's.
 // - Muted and playing, the player stays paused; a drift seek still starts it, muted.
 // Nothing is reported: pieces that cannot be played, or an output that cannot start, leave
 // the playback silent.
