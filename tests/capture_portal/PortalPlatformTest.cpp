@@ -56,7 +56,9 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
     std::size_t entry;
     const char* name;
   };
-  const Case cases[] = {{"a display", 0, "Display"}, {"a window", 1, "Window"}};
+  // The test desktop names its display's stream and not its window's: the source takes the
+  // desktop's name where there is one, else its kind's.
+  const Case cases[] = {{"a named display", 0, "Built-in Display"}, {"an unnamed window", 1, "Window"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScreenSourceChoice choice =
@@ -67,8 +69,12 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
     EXPECT_EQ(choice.option->displayName, c.name);
     EXPECT_FALSE(chooser->isChooserOption(*choice.option));
     const auto listed = catalog.screenSourceOptions();
-    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
-                            [&](const CaptureSourceOption& option) { return option.id == choice.option->id; }));
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const CaptureSourceOption& option) { return option.id == choice.option->id; });
+    ASSERT_NE(found, listed.end());
+    if (found->kind == SourceKind::windowCapture) {
+      EXPECT_EQ(found->displayName, c.name);
+    }
   }
 
   desktop.answerDialogWith(QStringLiteral("cancel"));

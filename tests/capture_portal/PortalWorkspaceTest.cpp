@@ -58,7 +58,8 @@ TEST_F(PortalWorkspaceTest, PickingAChooserEntryBindsTheSlotToTheSourceChosenInT
     const char* name;
   };
   const Case cases[] = {
-      {"Choose a Display…", SourceID::source1, SourceKind::displayCapture, "Display"},
+      // The test desktop names its display's stream and not its window's.
+      {"Choose a Display…", SourceID::source1, SourceKind::displayCapture, "Built-in Display"},
       {"Choose a Window…", SourceID::source2, SourceKind::windowCapture, "Window"},
   };
   for (const Case& c : cases) {

@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint32_t kMonitor = 1;
 constexpr std::uint32_t kWindow = 2;
 constexpr const char* kVendor = "vorna-test";
+constexpr const char* kDisplayName = "Built-in Display";
 
 }  // namespace
 
@@ -184,8 +185,9 @@ class ScreenCastBackend : public QObject {
     const int width = monitor ? 640 : 320;
     const int height = monitor ? 360 : 240;
     try {
-      session->sources.push_back(std::make_unique<TestPatternSource>(monitor ? "Test Display" : "Test Window", width,
-                                                                     height, settings_.format));
+      // The display has a name of the desktop's; the window has none.
+      const std::optional<std::string> name = monitor ? std::optional<std::string>(kDisplayName) : std::nullopt;
+      session->sources.push_back(std::make_unique<TestPatternSource>(name, width, height, settings_.format));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "test screen cast: %s\n", error.what());
       return 2;
