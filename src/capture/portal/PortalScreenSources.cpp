@@ -178,6 +178,13 @@ std::optional<ShareableContent> PortalScreenSources::currentContent() {
   return content;
 }
 
+std::optional<std::uint32_t> PortalScreenSources::nodeOf(std::uint32_t id) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = shared_.find(id);
+  if (found == shared_.end()) return std::nullopt;
+  return found->second.grant.nodeId;
+}
+
 std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenContentFilter& filter,
                                                                 const ScreenStreamConfiguration& configuration,
                                                                 ScreenStreamHandlers handlers) {

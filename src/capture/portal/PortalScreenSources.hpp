@@ -76,6 +76,8 @@ class PortalScreenSources final : public QObject,
 
   // The sources shared now.
   std::optional<ShareableContent> currentContent() override;
+  // The PipeWire node that shows shared source `id`; none once the sharing ended.
+  std::optional<std::uint32_t> nodeOf(std::uint32_t id) const;
   // A stream of a shared source. Throws `ScreenCaptureStreamError` with the source's text
   // when the filter names no shared source (the sharing ended).
   std::unique_ptr<ScreenCaptureStream> start(const ScreenContentFilter& filter,

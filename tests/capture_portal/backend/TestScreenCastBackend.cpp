@@ -94,6 +94,8 @@ struct Settings {
   uint lastCursorMode = 0;
   uint lastPersistMode = 0;
   uint lastTypes = 0;
+  int displayWidth = 640;
+  int displayHeight = 360;
 };
 
 class Session : public QObject {
@@ -182,8 +184,8 @@ class ScreenCastBackend : public QObject {
       type = (session->types & kMonitor) != 0 ? kMonitor : kWindow;
     }
     const bool monitor = type == kMonitor;
-    const int width = monitor ? 640 : 320;
-    const int height = monitor ? 360 : 240;
+    const int width = monitor ? settings_.displayWidth : 320;
+    const int height = monitor ? settings_.displayHeight : 240;
     try {
       // The display has a name of the desktop's; the window has none.
       const std::optional<std::string> name = monitor ? std::optional<std::string>(kDisplayName) : std::nullopt;
@@ -232,6 +234,11 @@ class Control : public QObject {
       settings_.format = SPA_VIDEO_FORMAT_BGRx;
   }
   void ResizeStreams(int width, int height) { backend_.resizeStreams(width, height); }
+  // The size of the displays shared from now on.
+  void SetDisplaySize(int width, int height) {
+    settings_.displayWidth = width;
+    settings_.displayHeight = height;
+  }
   void StopStreams() { backend_.stopStreams(); }
   uint DialogCount() const { return settings_.dialogs; }
   uint LastCursorMode() const { return settings_.lastCursorMode; }
