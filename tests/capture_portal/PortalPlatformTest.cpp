@@ -7,6 +7,7 @@
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureServices.hpp"
+#include "capture/EventLoopWait.hpp"
 #include "capture/portal/PortalPlatform.hpp"
 
 namespace vorna {
@@ -91,8 +92,11 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
 TEST(PortalPlatformTest, ScreenAccessIsRefusedWhereNoPortalAnswers) {
   // A bus without the portal: the test session's own bus minus the portal is not to be had,
   // so a connection that is not connected stands for a desktop without one.
-  portal::PortalCapturePermissionService service(nullptr, QDBusConnection(QStringLiteral("no-such-connection")));
+  auto sources = std::make_shared<portal::PortalScreenSources>(QDBusConnection(QStringLiteral("no-such-connection")));
+  portal::PortalCapturePermissionService service(nullptr, sources);
+  ASSERT_TRUE(test::runEventsUntil([&] { return sources->offered().has_value(); }));
   EXPECT_FALSE(service.screenCaptureAccessGranted());
+  EXPECT_FALSE(service.requestScreenCaptureAccess());
 }
 
 }  // namespace

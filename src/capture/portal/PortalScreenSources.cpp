@@ -88,6 +88,11 @@ PortalScreenSources::PortalScreenSources(QDBusConnection bus)
   });
 }
 
+std::optional<PortalScreenCastOffer> PortalScreenSources::offered() const {
+  const std::lock_guard lock(mutex_);
+  return offer_;
+}
+
 std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
   std::vector<CaptureSourceOption> options;
   const auto add = [&](const char* id, SourceKind kind, const char* name) {

@@ -60,6 +60,9 @@ class PortalScreenSources final : public QObject,
 
   // What the desktop offers ("Choose a Display…" and "Choose a Window…" where it does).
   QCoro::Task<PortalScreenCastOffer> offer();
+  // The desktop's answer to the question asked at construction; none until it answered
+  // (nothing offered when no portal answers). Any thread.
+  std::optional<PortalScreenCastOffer> offered() const;
 
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
   // key still restores it, else through the desktop's dialog. The new token is kept.
