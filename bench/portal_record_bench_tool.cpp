@@ -15,8 +15,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -24,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "RecordingTake.hpp"
 #include "capture/CapturePermissions.hpp"
 #include "capture/ScreenSourceAssetRecorder.hpp"
 #include "capture/portal/PortalScreenSources.hpp"
@@ -44,19 +43,7 @@ int usage() {
   return 2;
 }
 
-// Runs the event loop until `done` holds, asking every 10 ms; the loop sleeps in between.
-template <class Done>
-void runUntil(Done done) {
-  if (done()) return;
-  QEventLoop loop;
-  QTimer check;
-  check.setInterval(10);
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  check.start();
-  loop.exec();
-}
+using bench::runUntil;
 
 void await(QFuture<void> future) {
   runUntil([&] { return future.isFinished(); });
