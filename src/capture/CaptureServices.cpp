@@ -75,7 +75,7 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     auto sources = std::make_shared<portal::PortalScreenSources>(bus);
     platform.permissions =
-        std::make_unique<portal::PortalCapturePermissionService>(std::move(platform.permissions), bus, sources);
+        std::make_unique<portal::PortalCapturePermissionService>(std::move(platform.permissions), sources);
     platform.shareableContent = std::make_unique<portal::PortalContent>(sources);
     platform.screenStreams = std::make_unique<portal::PortalStreams>(sources);
     platform.windows = std::make_unique<portal::PortalWindowControl>();

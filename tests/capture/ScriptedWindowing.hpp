@@ -30,6 +30,7 @@ struct ScriptedWindow {
 class ScriptedWindows final : public WindowControlService {
  public:
   bool trusted = true;
+  bool refusedBySession = false;  // a Wayland session
   std::optional<ControlledWindow> focused;
   std::optional<ControlledWindow> main;
   std::vector<ControlledWindow> order;  // frontmost first
@@ -41,6 +42,7 @@ class ScriptedWindows final : public WindowControlService {
                        std::optional<Size> minimumSize = std::nullopt, int refusesFromAttempt = 0);
 
   bool isTrusted() override { return trusted; }
+  bool isRefusedBySession() const override { return refusedBySession; }
   std::optional<ControlledWindow> focusedWindow(std::int32_t) override { return focused; }
   std::optional<ControlledWindow> mainWindow(std::int32_t) override { return main; }
   std::optional<std::vector<ControlledWindow>> windows(std::int32_t) override;

@@ -7,6 +7,7 @@
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureServices.hpp"
+#include "capture/EventLoopWait.hpp"
 #include "capture/portal/PortalPlatform.hpp"
 
 namespace vorna {
@@ -56,7 +57,9 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
     std::size_t entry;
     const char* name;
   };
-  const Case cases[] = {{"a display", 0, "Display"}, {"a window", 1, "Window"}};
+  // The test desktop names its display's stream and not its window's: the source takes the
+  // desktop's name where there is one, else its kind's.
+  const Case cases[] = {{"a named display", 0, "Built-in Display"}, {"an unnamed window", 1, "Window"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScreenSourceChoice choice =
@@ -67,8 +70,12 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
     EXPECT_EQ(choice.option->displayName, c.name);
     EXPECT_FALSE(chooser->isChooserOption(*choice.option));
     const auto listed = catalog.screenSourceOptions();
-    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
-                            [&](const CaptureSourceOption& option) { return option.id == choice.option->id; }));
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const CaptureSourceOption& option) { return option.id == choice.option->id; });
+    ASSERT_NE(found, listed.end());
+    if (found->kind == SourceKind::windowCapture) {
+      EXPECT_EQ(found->displayName, c.name);
+    }
   }
 
   desktop.answerDialogWith(QStringLiteral("cancel"));
@@ -85,8 +92,11 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
 TEST(PortalPlatformTest, ScreenAccessIsRefusedWhereNoPortalAnswers) {
   // A bus without the portal: the test session's own bus minus the portal is not to be had,
   // so a connection that is not connected stands for a desktop without one.
-  portal::PortalCapturePermissionService service(nullptr, QDBusConnection(QStringLiteral("no-such-connection")));
+  auto sources = std::make_shared<portal::PortalScreenSources>(QDBusConnection(QStringLiteral("no-such-connection")));
+  portal::PortalCapturePermissionService service(nullptr, sources);
+  ASSERT_TRUE(test::runEventsUntil([&] { return sources->offered().has_value(); }));
   EXPECT_FALSE(service.screenCaptureAccessGranted());
+  EXPECT_FALSE(service.requestScreenCaptureAccess());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "document/ProjectStorageManager.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
+#include "support/WidgetGrabs.hpp"
 
 namespace vorna {
 namespace {
@@ -123,6 +124,8 @@ TEST_F(PortalTakeTest, ATakeOfASharedDisplayAndASharedWindowIsReadBackWithItsSou
     const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
     ASSERT_FALSE(decoded.empty());
     const test::DecodedFrame& last = decoded.back();
+    test::saveGrabForReview(QImage(last.rgb.data(), last.width, last.height, last.width * 3, QImage::Format_RGB888),
+                            QStringLiteral("portal-take-%1").arg(i == 0 ? "display" : "window"));
     const std::uint32_t bars[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
     for (int bar = 0; bar < 4; ++bar) {
       EXPECT_TRUE(shows(last, (2 * bar + 1) * last.width / 8, last.height / 2, bars[bar])) << "bar " << bar;

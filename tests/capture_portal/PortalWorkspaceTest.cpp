@@ -58,7 +58,8 @@ TEST_F(PortalWorkspaceTest, PickingAChooserEntryBindsTheSlotToTheSourceChosenInT
     const char* name;
   };
   const Case cases[] = {
-      {"Choose a Display…", SourceID::source1, SourceKind::displayCapture, "Display"},
+      // The test desktop names its display's stream and not its window's.
+      {"Choose a Display…", SourceID::source1, SourceKind::displayCapture, "Built-in Display"},
       {"Choose a Window…", SourceID::source2, SourceKind::windowCapture, "Window"},
   };
   for (const Case& c : cases) {
@@ -82,6 +83,16 @@ TEST_F(PortalWorkspaceTest, ClosingTheDesktopsDialogBindsNothingAndRefusesScreen
   test::runEventLoopFor(200);
   EXPECT_FALSE(model->source2().kind.has_value());
   EXPECT_FALSE(capture->permissionService().screenCaptureAccessGranted());
+  // The control center's screen capture row reads as refused, with its check offered.
+  const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+  const auto screen = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
+    return row.id == WorkspacePermissionItem::ID::screenRecording;
+  });
+  ASSERT_NE(screen, rows.end());
+  EXPECT_NE(screen->status, WorkspacePermissionStatus::ready);
+  EXPECT_EQ(screen->title, "Screen capture");
+  EXPECT_EQ(screen->detail, "Needed when a display or window source is selected.");
+  EXPECT_EQ(screen->actionTitle, std::optional<std::string>("Check"));
 }
 
 TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindows) {

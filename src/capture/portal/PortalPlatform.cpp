@@ -1,26 +1,20 @@
 #include "capture/portal/PortalPlatform.hpp"
 
-#include <QDBusConnectionInterface>
-
 namespace vorna::portal {
 
 bool PortalCapturePermissionService::screenCaptureAccessGranted() {
-  if (sources_ && sources_->lastDialogCancelled()) return false;
-  return portalAnswers();
+  if (sources_->lastDialogCancelled()) return false;
+  return portalOffersScreens();
 }
 
 bool PortalCapturePermissionService::requestScreenCaptureAccess() {
-  if (sources_) sources_->forgetCancelledDialog();
-  return portalAnswers();
+  sources_->forgetCancelledDialog();
+  return portalOffersScreens();
 }
 
-bool PortalCapturePermissionService::portalAnswers() {
-  QDBusConnectionInterface* busInterface = bus_.interface();
-  if (busInterface == nullptr) return false;
-  const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-  if (busInterface->isServiceRegistered(service).value()) return true;
-  const QDBusReply<QStringList> activatable = busInterface->activatableServiceNames();
-  return activatable.isValid() && activatable.value().contains(service);
+bool PortalCapturePermissionService::portalOffersScreens() const {
+  const std::optional<PortalScreenCastOffer> offered = sources_->offered();
+  return !offered || offered->displays || offered->windows;
 }
 
 }  // namespace vorna::portal

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <memory>
 
 #include "capture/CapturePermissionService.hpp"
@@ -12,27 +11,27 @@
 namespace vorna::portal {
 
 // Screen capture permission on a Wayland desktop: the desktop asks the user itself, source by
-// source, so access is there whenever a screen cast portal answers on the session bus, and
-// refused once the user closed its dialog without choosing, until they choose again. Cameras
-// and microphones are answered by `inner`, as on X11.
+// source, so access is there while the screen cast portal offers displays or windows (and
+// before it first answered, as the pickers offer their entries then), and refused once the
+// user closed its dialog without choosing, until they choose again. The answer is the one
+// `sources` got when it asked the portal off the event loop: a check never waits on the bus.
+// Cameras and microphones are answered by `inner`, as on X11. Main thread.
 class PortalCapturePermissionService final : public CapturePermissionService {
  public:
-  PortalCapturePermissionService(std::unique_ptr<CapturePermissionService> inner, QDBusConnection bus,
-                                 std::shared_ptr<PortalScreenSources> sources = nullptr)
-      : inner_(std::move(inner)), bus_(std::move(bus)), sources_(std::move(sources)) {}
+  PortalCapturePermissionService(std::unique_ptr<CapturePermissionService> inner,
+                                 std::shared_ptr<PortalScreenSources> sources)
+      : inner_(std::move(inner)), sources_(std::move(sources)) {}
 
   CaptureAuthorization cameraAuthorization() override { return inner_->cameraAuthorization(); }
   CaptureAuthorization microphoneAuthorization() override { return inner_->microphoneAuthorization(); }
-  // Whether the portal's service runs or can be started on the session bus.
   bool screenCaptureAccessGranted() override;
   // The next choice asks the user again.
   bool requestScreenCaptureAccess() override;
 
  private:
-  bool portalAnswers();
+  bool portalOffersScreens() const;
 
   std::unique_ptr<CapturePermissionService> inner_;
-  QDBusConnection bus_;
   std::shared_ptr<PortalScreenSources> sources_;
 };
 

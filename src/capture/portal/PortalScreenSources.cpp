@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <QSettings>
+#include <chrono>
 
 #include "capture/CaptureSourceCatalog.hpp"
 #include "capture/ScreenContentPlacement.hpp"
+#include "capture/pipewire/PipeWireNodeName.hpp"
 #include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+#include "concurrency/Promises.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
 
 namespace vorna::portal {
 
@@ -19,9 +23,16 @@ QString settingsKey(const std::string& sourceKey) {
   return QString::fromUtf8(QByteArray::fromStdString(sourceKey).toHex());
 }
 
-// A shared source as the content lists it. Windows are named by their kind: the portal gives
-// no title.
-void describe(std::uint32_t id, const PortalScreenCastGrant& grant, ShareableContent& content) {
+constexpr const char* kDisplayName = "Display";
+constexpr const char* kWindowName = "Window";
+
+// How long the desktop's name for a node is waited for before the source is named by its kind.
+constexpr std::chrono::milliseconds kNameTimeout{2000};
+
+// A shared source as the content lists it. A window's title is the desktop's name for it, else
+// its kind: the portal gives no title.
+void describe(std::uint32_t id, const PortalScreenCastGrant& grant, const std::optional<std::string>& name,
+              ShareableContent& content) {
   const Rect frame(0, 0, grant.width, grant.height);
   if (grant.kind == PortalSourceKind::display) {
     content.displays.push_back(ShareableDisplay{id, frame});
@@ -29,10 +40,22 @@ void describe(std::uint32_t id, const PortalScreenCastGrant& grant, ShareableCon
   }
   ShareableWindow window;
   window.windowID = id;
-  window.title = "Window";
+  window.title = name.value_or(kWindowName);
   window.frame = frame;
   window.isOnScreen = true;
   content.windows.push_back(window);
+}
+
+// Reads the name of node `nodeId` on `queue`. A plain function, not a coroutine, so that the
+// task's captures are ordinary values.
+QFuture<std::optional<std::string>> readNodeNameOn(SerialTaskQueue& queue, int fd, std::uint32_t nodeId) {
+  auto promise = startedPromise<std::optional<std::string>>();
+  QFuture<std::optional<std::string>> future = promise->future();
+  queue.run([promise, fd, nodeId] {
+    promise->addResult(pipewire::readPipeWireNodeName(fd, nodeId, kNameTimeout));
+    promise->finish();
+  });
+  return future;
 }
 
 }  // namespace
@@ -57,11 +80,17 @@ void PortalRestoreTokens::setToken(const std::string& sourceKey, const std::opti
 constexpr const char* kChooseDisplayID = "portal-choose-display";
 constexpr const char* kChooseWindowID = "portal-choose-window";
 
-PortalScreenSources::PortalScreenSources(QDBusConnection bus) : bus_(std::move(bus)) {
+PortalScreenSources::PortalScreenSources(QDBusConnection bus)
+    : bus_(std::move(bus)), names_(std::make_unique<SerialTaskQueue>()) {
   QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) {
     const std::lock_guard lock(mutex_);
     offer_ = offered;
   });
+}
+
+std::optional<PortalScreenCastOffer> PortalScreenSources::offered() const {
+  const std::lock_guard lock(mutex_);
+  return offer_;
 }
 
 std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
@@ -93,7 +122,7 @@ QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption 
   if (chosen.display) {
     choice.outcome = ScreenSourceChoice::Outcome::chosen;
     choice.option = CaptureSourceCatalog::displayOption(*chosen.display, 1);
-    choice.option->displayName = "Display";
+    choice.option->displayName = chosen.name.value_or(kDisplayName);
   }
   if (chosen.window) {
     choice.outcome = ScreenSourceChoice::Outcome::chosen;
@@ -109,7 +138,7 @@ QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalS
 QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std::string sourceKey) {
   auto session = std::make_unique<PortalScreenCastSession>(bus_);
   PortalScreenCastResult result = co_await session->open(kind, tokens_.token(sourceKey));
-  PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure};
+  PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure, std::nullopt};
   if (result.outcome == PortalOutcome::cancelled) lastDialogCancelled_ = true;
   if (result.outcome != PortalOutcome::granted) co_return choice;
   lastDialogCancelled_ = false;
@@ -117,8 +146,10 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   PortalScreenCastGrant grant = std::move(*result.grant);
   if (grant.restoreToken) tokens_.setToken(sourceKey, grant.restoreToken);
   const std::uint32_t id = nextID_++;
+  std::optional<std::string> name = co_await nodeName(grant);
+  choice.name = name;
   ShareableContent described;
-  describe(id, grant, described);
+  describe(id, grant, name, described);
   if (!described.displays.empty()) choice.display = described.displays.front();
   if (!described.windows.empty()) choice.window = described.windows.front();
   // The desktop ending the session ends the source; its streams stop on their own.
@@ -130,8 +161,14 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
       shared_.erase(found);
     }
   });
-  keep(id, Shared{std::move(session), std::move(grant)});
+  keep(id, Shared{std::move(session), std::move(grant), std::move(name)});
   co_return choice;
+}
+
+QCoro::Task<std::optional<std::string>> PortalScreenSources::nodeName(const PortalScreenCastGrant& grant) {
+  const int fd = ::dup(grant.pipeWire.fileDescriptor());
+  if (fd < 0) co_return std::nullopt;
+  co_return co_await settled(readNodeNameOn(*names_, fd, grant.nodeId));
 }
 
 void PortalScreenSources::keep(std::uint32_t id, Shared shared) {
@@ -142,8 +179,15 @@ void PortalScreenSources::keep(std::uint32_t id, Shared shared) {
 std::optional<ShareableContent> PortalScreenSources::currentContent() {
   ShareableContent content;
   const std::lock_guard lock(mutex_);
-  for (const auto& [id, source] : shared_) describe(id, source.grant, content);
+  for (const auto& [id, source] : shared_) describe(id, source.grant, source.name, content);
   return content;
+}
+
+std::optional<std::uint32_t> PortalScreenSources::nodeOf(std::uint32_t id) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = shared_.find(id);
+  if (found == shared_.end()) return std::nullopt;
+  return found->second.grant.nodeId;
 }
 
 std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenContentFilter& filter,

@@ -17,6 +17,10 @@
 #include "capture/ShareableContent.hpp"
 #include "capture/portal/PortalScreenCastSession.hpp"
 
+namespace vorna {
+class SerialTaskQueue;
+}
+
 namespace vorna::portal {
 
 // Where the desktop's restore tokens are kept: the application's settings (QSettings), one
@@ -33,13 +37,15 @@ struct PortalChoice {
   std::optional<ShareableDisplay> display;  // granted displays
   std::optional<ShareableWindow> window;    // granted windows
   QString failure;                          // failed only: the text for the user
+  std::optional<std::string> name;          // granted only: the desktop's name for the source
 };
 
 // The displays and windows a Wayland desktop shares with the application through its screen
 // cast portal. An application cannot list other applications' windows there: a source is
 // shared once the user chooses it in the desktop's dialog (`choose`), and stays shared, under
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
-// shareable content; a stream started on one reads its PipeWire node.
+// shareable content; a stream started on one reads its PipeWire node. A source is named as the
+// desktop names its node, else "Display" or "Window"; the name is read off the main thread.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
 // reads on its own thread; must outlive the streams it started.
@@ -54,6 +60,9 @@ class PortalScreenSources final : public QObject,
 
   // What the desktop offers ("Choose a Display…" and "Choose a Window…" where it does).
   QCoro::Task<PortalScreenCastOffer> offer();
+  // The desktop's answer to the question asked at construction; none until it answered
+  // (nothing offered when no portal answers). Any thread.
+  std::optional<PortalScreenCastOffer> offered() const;
 
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
   // key still restores it, else through the desktop's dialog. The new token is kept.
@@ -70,6 +79,8 @@ class PortalScreenSources final : public QObject,
 
   // The sources shared now.
   std::optional<ShareableContent> currentContent() override;
+  // The PipeWire node that shows shared source `id`; none once the sharing ended.
+  std::optional<std::uint32_t> nodeOf(std::uint32_t id) const;
   // A stream of a shared source. Throws `ScreenCaptureStreamError` with the source's text
   // when the filter names no shared source (the sharing ended).
   std::unique_ptr<ScreenCaptureStream> start(const ScreenContentFilter& filter,
@@ -80,7 +91,10 @@ class PortalScreenSources final : public QObject,
   struct Shared {
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;
+    std::optional<std::string> name;  // the desktop's name for the source, where it gives one
   };
+  // The desktop's name for the node of `grant`, read on `names_`.
+  QCoro::Task<std::optional<std::string>> nodeName(const PortalScreenCastGrant& grant);
   // Adds a shared source; outside the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, Shared shared);
 
@@ -91,6 +105,7 @@ class PortalScreenSources final : public QObject,
   mutable std::mutex mutex_;
   std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered; guarded by mutex_
   std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
+  std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names are read
 };
 
 }  // namespace vorna::portal

@@ -22,7 +22,8 @@ constexpr std::array<std::array<std::uint8_t, 3>, 4> kBars{{{255, 0, 0}, {0, 255
 
 }  // namespace
 
-TestPatternSource::TestPatternSource(const std::string& description, int width, int height, spa_video_format format)
+TestPatternSource::TestPatternSource(const std::optional<std::string>& description, int width, int height,
+                                     spa_video_format format)
     : format_(format), width_(width), height_(height) {
   pw_init(nullptr, nullptr);
   loop_ = pw_thread_loop_new("test-pattern", nullptr);
@@ -35,9 +36,10 @@ TestPatternSource::TestPatternSource(const std::string& description, int width, 
     pw_thread_loop_unlock(loop_);
     throw std::runtime_error("PipeWire cannot be reached");
   }
-  stream_ = pw_stream_new(core_, "test-pattern",
-                          pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
-                                            PW_KEY_NODE_DESCRIPTION, description.c_str(), nullptr));
+  pw_properties* properties =
+      pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", nullptr);
+  if (description) pw_properties_set(properties, PW_KEY_NODE_DESCRIPTION, description->c_str());
+  stream_ = pw_stream_new(core_, "test-pattern", properties);
   static pw_stream_events events = [] {
     pw_stream_events e = kEvents;
     e.state_changed = &TestPatternSource::onStateChanged;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vorna::test {
@@ -16,9 +17,10 @@ namespace vorna::test {
 class TestPatternSource {
  public:
   // Connects to the PipeWire daemon of the environment and publishes the node, named
-  // `description` (node.description). Throws std::runtime_error when PipeWire cannot be
+  // `description` (node.description) where given; without one the node has only the internal
+  // name that PipeWire gives every stream. Throws std::runtime_error when PipeWire cannot be
   // reached or the node is not published.
-  TestPatternSource(const std::string& description, int width, int height, spa_video_format format);
+  TestPatternSource(const std::optional<std::string>& description, int width, int height, spa_video_format format);
   ~TestPatternSource();
   TestPatternSource(const TestPatternSource&) = delete;
   TestPatternSource& operator=(const TestPatternSource&) = delete;

@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint32_t kMonitor = 1;
 constexpr std::uint32_t kWindow = 2;
 constexpr const char* kVendor = "vorna-test";
+constexpr const char* kDisplayName = "Built-in Display";
 
 }  // namespace
 
@@ -93,6 +94,8 @@ struct Settings {
   uint lastCursorMode = 0;
   uint lastPersistMode = 0;
   uint lastTypes = 0;
+  int displayWidth = 640;
+  int displayHeight = 360;
 };
 
 class Session : public QObject {
@@ -181,11 +184,12 @@ class ScreenCastBackend : public QObject {
       type = (session->types & kMonitor) != 0 ? kMonitor : kWindow;
     }
     const bool monitor = type == kMonitor;
-    const int width = monitor ? 640 : 320;
-    const int height = monitor ? 360 : 240;
+    const int width = monitor ? settings_.displayWidth : 320;
+    const int height = monitor ? settings_.displayHeight : 240;
     try {
-      session->sources.push_back(std::make_unique<TestPatternSource>(monitor ? "Test Display" : "Test Window", width,
-                                                                     height, settings_.format));
+      // The display has a name of the desktop's; the window has none.
+      const std::optional<std::string> name = monitor ? std::optional<std::string>(kDisplayName) : std::nullopt;
+      session->sources.push_back(std::make_unique<TestPatternSource>(name, width, height, settings_.format));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "test screen cast: %s\n", error.what());
       return 2;
@@ -230,6 +234,11 @@ class Control : public QObject {
       settings_.format = SPA_VIDEO_FORMAT_BGRx;
   }
   void ResizeStreams(int width, int height) { backend_.resizeStreams(width, height); }
+  // The size of the displays shared from now on.
+  void SetDisplaySize(int width, int height) {
+    settings_.displayWidth = width;
+    settings_.displayHeight = height;
+  }
   void StopStreams() { backend_.stopStreams(); }
   uint DialogCount() const { return settings_.dialogs; }
   uint LastCursorMode() const { return settings_.lastCursorMode; }

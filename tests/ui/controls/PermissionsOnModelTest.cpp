@@ -63,6 +63,11 @@ class PermissionsOnModel : public test::WorkspaceModelTest {
   }
 
   StyledButton& badge() { return *view->recordingRow()->permissionBadge(); }
+  SourceControlsView* sourceCard(SourceID slot) {
+    for (SourceControlsView* each : view->findChildren<SourceControlsView*>())
+      if (each->sourceID() == slot) return each;
+    return nullptr;
+  }
   PermissionsPopoverContent& openPopover() {
     QTest::mouseClick(&badge(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(view->permissionPopover()));
@@ -216,9 +221,7 @@ TEST_F(PermissionsOnModel, TilesWithoutSettingsExplainAndDoNothing) {
 // The window-stage row of a bound window says in one line that the window manager does not
 // let us move windows, and its buttons, which could do nothing, are disabled.
 TEST_F(PermissionsOnModel, TheStagingRowSaysWhenTheWindowManagerRefuses) {
-  SourceControlsView* card = nullptr;
-  for (SourceControlsView* each : view->findChildren<SourceControlsView*>())
-    if (each->sourceID() == SourceID::source1) card = each;
+  SourceControlsView* card = sourceCard(SourceID::source1);
   ASSERT_NE(card, nullptr);
   QCoreApplication::processEvents();
   SourceWindowStageControlRow& row = *card->windowStageRow();
@@ -238,6 +241,27 @@ TEST_F(PermissionsOnModel, TheStagingRowSaysWhenTheWindowManagerRefuses) {
   EXPECT_TRUE(row.unavailableLabel()->isHidden());
   EXPECT_TRUE(row.autoResizeButton()->isEnabled());
   EXPECT_TRUE(row.stageButton()->isEnabled());
+}
+
+// On a Wayland session the same row says in one line that Wayland lets no app move other
+// apps' windows, and its buttons stay disabled.
+TEST_F(PermissionsOnModel, OnAWaylandSessionTheStagingRowSaysWhyAndStaysDisabled) {
+  scripted.windows->refusedBySession = true;
+  SourceDefinition other = model->source1();
+  other.windowID = 4242;
+  model->setSource1(other);
+  SourceControlsView* card = sourceCard(SourceID::source1);
+  ASSERT_NE(card, nullptr);
+  QCoreApplication::processEvents();
+  SourceWindowStageControlRow& row = *card->windowStageRow();
+  ASSERT_TRUE(row.unavailableLabel()->isVisible());
+  EXPECT_EQ(row.unavailableLabel()->shownLines(), QStringList{"Not available on Wayland"}) << "one line, whole";
+  EXPECT_FALSE(row.autoResizeButton()->isEnabled());
+  EXPECT_FALSE(row.stageButton()->isEnabled());
+  QTest::mouseClick(row.stageButton(), Qt::LeftButton);
+  QTest::mouseClick(row.autoResizeButton(), Qt::LeftButton);
+  EXPECT_TRUE(scripted.windows->requests.empty()) << "no window was moved";
+  test::saveGrabForReview(test::grabOf(*card), "source-card-on-wayland");
 }
 
 }  // namespace
