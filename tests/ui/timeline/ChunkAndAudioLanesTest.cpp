@@ -459,17 +459,23 @@ T& child(QWidget& root, const char* name) {
   return *widget;
 }
 
-TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
-  TimelinePlaceholderView view;
-  view.resize(1000, 600);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+// A paused, editable ten-second timeline with an audio lane.
+TimelineViewInputs audioLaneInputs(bool canAdjustVolume) {
   TimelineViewInputs in;
   in.recordingState = RecordingState::paused;
   in.isEditable = true;
   in.timelineDuration = in.elapsedTime = 10;
   in.laneSet.hasAudio = true;
-  in.canAdjustAudioVolume = true;
+  in.canAdjustAudioVolume = canAdjustVolume;
+  return in;
+}
+
+TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
+  TimelinePlaceholderView view;
+  view.resize(1000, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TimelineViewInputs in = audioLaneInputs(true);
   struct Case {
     double percent;
     bool minus, plus, reset;
@@ -528,12 +534,7 @@ TEST(AudioLaneLabel, MuteStaysInEveryStateAndTheNameStaysWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view.resize(c.viewWidth, 600);
-    TimelineViewInputs in;
-    in.recordingState = RecordingState::paused;
-    in.isEditable = true;
-    in.timelineDuration = in.elapsedTime = 10;
-    in.laneSet.hasAudio = true;
-    in.canAdjustAudioVolume = c.canAdjustVolume;
+    TimelineViewInputs in = audioLaneInputs(c.canAdjustVolume);
     in.isAudioMuted = c.isMuted;
     view.setInputs(in);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -585,12 +586,7 @@ TEST(AudioLaneLabel, TheVolumeIsShownWholeBesideTheWholeName) {
     for (const Case& c : volumes) {
       SCOPED_TRACE(testing::Message() << width << " wide at " << c.percent << " %");
       view.resize(width, 600);
-      TimelineViewInputs in;
-      in.recordingState = RecordingState::paused;
-      in.isEditable = true;
-      in.timelineDuration = in.elapsedTime = 10;
-      in.laneSet.hasAudio = true;
-      in.canAdjustAudioVolume = true;
+      TimelineViewInputs in = audioLaneInputs(true);
       in.audioVolumePercent = c.percent;
       view.setInputs(in);
       QApplication::processEvents();
