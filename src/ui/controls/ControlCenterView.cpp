@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/controls/ControlCenterTexts.hpp"
@@ -172,6 +174,10 @@ QWidget* ControlCenterView::makeSections() {
   inversion_->raise();
   connect(inversion_, &QAbstractButton::clicked, this, &ControlCenterView::inversionClicked);
   sourcePair_->installEventFilter(this);
+  // The button keeps inside the shown part of the pair: it moves with each scroll step and
+  // each change of the panel's height.
+  scrollArea_->viewport()->installEventFilter(this);
+  connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ControlCenterView::placeInversionButton);
   column->addWidget(sourcePair_);
 
   // 2. Audio, 3. Layout, 4. Shapes, 5. Aspect.
@@ -233,7 +239,9 @@ void ControlCenterView::applyGate(bool canEditShapes) {
 }
 
 bool ControlCenterView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sourcePair_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+  const bool resized = event->type() == QEvent::Resize;
+  if ((watched == sourcePair_ && (resized || event->type() == QEvent::LayoutRequest)) ||
+      (watched == scrollArea_->viewport() && resized))
     placeInversionButton();
   return QWidget::eventFilter(watched, event);
 }
@@ -241,8 +249,23 @@ bool ControlCenterView::eventFilter(QObject* watched, QEvent* event) {
 void ControlCenterView::placeInversionButton() {
   const QRectF circle = inversion_->circleRect();
   const QPointF centre = QRectF(sourcePair_->rect()).center();
-  inversion_->move(static_cast<int>(std::lround(centre.x() - circle.center().x())),
-                   static_cast<int>(std::lround(centre.y() - circle.center().y())));
+  const int x = static_cast<int>(std::lround(centre.x() - circle.center().x()));
+  const int centred = static_cast<int>(std::lround(centre.y() - circle.center().y()));
+  // The shown part of the pair, in its own coordinates.
+  const QWidget* viewport = scrollArea_->viewport();
+  const QRect shown =
+      QRect(sourcePair_->mapFrom(viewport, QPoint(0, 0)), viewport->size()).intersected(sourcePair_->rect());
+  // Where the pair's centre is scrolled out of view, the button, its shadow and its focus ring
+  // stay whole at the nearest edge of the shown part; where less of the pair shows than the
+  // button needs, it goes with the pair's edge that is still in view. A pair lower than the
+  // button keeps it centred.
+  const int side = inversion_->height();
+  int y = centred;
+  if (shown.height() >= side)
+    y = std::clamp(centred, shown.top(), shown.bottom() + 1 - side);
+  else if (!shown.isEmpty() && sourcePair_->height() >= side)
+    y = shown.top() > 0 ? sourcePair_->height() - side : 0;
+  inversion_->move(x, y);
   inversion_->raise();
 }
 

@@ -3,7 +3,8 @@
 // The control center: a fixed header (title, running time, the recording row and, while an
 // export runs, its progress) above a vertically scrolling column of sections: the two
 // source cards with the inversion button over their centre, the audio section, the Layout
-// section, the shapes section and the Aspect section.
+// section, the shapes section and the Aspect section. Where the scroll position leaves the
+// cards' centre out of view, the inversion button stays whole at the edge of their shown part.
 //
 // Binding: the panel reads its inputs through the binding's `read` function whenever its
 // host reports a change (`scheduleRefresh`); a burst of changes gives one refresh per turn of

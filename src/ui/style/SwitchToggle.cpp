@@ -19,19 +19,19 @@ SwitchToggle::SwitchToggle(const QString& title, QWidget* parent) : QAbstractBut
 }
 
 QRectF SwitchToggle::pillRect() const {
-  return {width() - kPillWidth, (height() - kPillHeight) / 2.0, kPillWidth, kPillHeight};
+  return {width() - kRingRoom - kPillWidth, (height() - kPillHeight) / 2.0, kPillWidth, kPillHeight};
 }
 
 QSize SwitchToggle::sizeHint() const {
   const QFontMetricsF metrics(font());
   const double titleWidth = text().isEmpty() ? 0 : std::ceil(metrics.horizontalAdvance(text())) + kTitleSpacing;
-  const double height = std::max(kPillHeight + 2, std::ceil(metrics.height()));
-  return {static_cast<int>(std::ceil(titleWidth + kPillWidth)), static_cast<int>(height)};
+  const double height = std::max(kPillHeight + 2 * kRingRoom, std::ceil(metrics.height()));
+  return {static_cast<int>(std::ceil(titleWidth + kPillWidth + kRingRoom)), static_cast<int>(height)};
 }
 
 QSize SwitchToggle::minimumSizeHint() const {
   const double ellipsis = text().isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(QStringLiteral("…"));
-  return {static_cast<int>(std::ceil(ellipsis + kTitleSpacing + kPillWidth)), sizeHint().height()};
+  return {static_cast<int>(std::ceil(ellipsis + kTitleSpacing + kPillWidth + kRingRoom)), sizeHint().height()};
 }
 
 void SwitchToggle::paintEvent(QPaintEvent*) {

@@ -22,6 +22,8 @@ const QColor& secondaryText() {
 
 constexpr double kTitleMinimumScale = 0.75;
 constexpr double kVolumeTextMinimumScale = 0.72;
+// How narrow the volume buttons may get in a narrow column: their symbol and a sliver of bezel.
+constexpr int kCompactVolumeButtonWidth = 14;
 
 }  // namespace
 
@@ -96,9 +98,10 @@ TimelineLabelColumn::RowWidgets TimelineLabelColumn::makeRow(const TimelineLaneR
           new TimelineFittedLabel(monospacedDigitsFont(textStylePixelSize(TextStyle::caption2), TextWeight::semibold),
                                   colour, kVolumeTextMinimumScale, widgets.row);
       widgets.volume->setObjectName(QStringLiteral("volume"));
-      // In a narrow column the volume text gives way first: the buttons and the lane's name keep
-      // their room.
+      // In a narrow column the volume buttons narrow first, to their symbol, so that the volume
+      // is shown whole (shrunk down to its minimum scale) beside the lane's whole name.
       widgets.volume->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+      widgets.volume->setKeepsWholeText(true);
       widgets.plus = makeButton(widgets.row, "volumeUp", QStringLiteral("plus"), [this] {
         if (callbacks_.onIncreaseVolume) callbacks_.onIncreaseVolume();
       });
@@ -107,7 +110,11 @@ TimelineLabelColumn::RowWidgets TimelineLabelColumn::makeRow(const TimelineLaneR
         if (callbacks_.onResetVolume) callbacks_.onResetVolume();
       });
       widgets.reset->setHelp(QStringLiteral("Reset audio volume"));
-      for (StyledButton* button : {widgets.minus, widgets.plus, widgets.reset}) button->setTint(colour);
+      for (StyledButton* button : {widgets.minus, widgets.plus, widgets.reset}) {
+        button->setTint(colour);
+        button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+        button->setMinimumWidth(kCompactVolumeButtonWidth);
+      }
       layout->addWidget(widgets.minus);
       layout->addWidget(widgets.volume);
       layout->addWidget(widgets.plus);

@@ -11,7 +11,9 @@
 //                     and reset, tinted with the lane colour (minus is enabled above 0
 //                     percent, plus below 200, reset away from 100 by 0.001 or more); then,
 //                     in every state, the mute button ("Mute audio" / "Unmute audio"). The
-//                     title "Audio" keeps the room to be shown whole.
+//                     title "Audio" and the volume keep the room to be shown whole (each
+//                     shrinking to its minimum scale); in a narrow column minus, plus and
+//                     reset narrow to their symbol first.
 //
 // Main thread only.
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -106,6 +107,41 @@ TEST(SwitchToggle, ClickOrSpaceTogglesAndOnlyTheUserIsReported) {
   EXPECT_EQ(clicked.count(), 2);
   EXPECT_TRUE(toggle.isChecked());
   EXPECT_EQ(toggle.text(), "Countdown Record");
+}
+
+// The focus ring goes all round the pill, also on the side where the switch ends at the edge
+// of its row ("Destination preview" at the Aspect card's right edge): the switch keeps the
+// ring's room inside its own rectangle, so nothing of the ring is cut.
+TEST(SwitchToggle, TheFocusRingIsDrawnWholeRoundThePill) {
+  QWidget host;
+  auto* row = new QHBoxLayout(&host);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->addStretch(1);
+  auto* toggle = new SwitchToggle("Destination preview", &host);
+  row->addWidget(toggle);
+  showOnPanel(host, {260, 48});
+  const QRect pill = toggle->pillRect().toRect().translated(toggle->pos());
+  const QPoint centre = pill.center();
+  // Just outside the pill on each side, where the ring is drawn.
+  const QPoint outside[] = {{pill.right() + 2, centre.y()},
+                            {pill.left() - 2, centre.y()},
+                            {centre.x(), pill.top() - 2},
+                            {centre.x(), pill.bottom() + 2}};
+  const auto ringShows = [&](const QImage& image, QPoint at) {
+    return colourDistance(image.pixel(at), VornaPalette::accent().rgb()) < 90;
+  };
+  const QImage unfocused = grabOf(host);
+  for (QPoint at : outside) EXPECT_FALSE(ringShows(unfocused, at)) << at.x() << "," << at.y();
+
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  toggle->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(toggle->hasFocus());
+  const QImage focused = grabOf(host);
+  test::saveGrabForReview(focused, QStringLiteral("switch-focus-ring"));
+  EXPECT_TRUE(QRectF(toggle->rect()).contains(toggle->pillRect().adjusted(-2.5, -2.5, 2.5, 2.5)))
+      << "the ring's room is inside the switch";
+  for (QPoint at : outside) EXPECT_TRUE(ringShows(focused, at)) << at.x() << "," << at.y();
 }
 
 struct PopoverFixture : ::testing::Test {

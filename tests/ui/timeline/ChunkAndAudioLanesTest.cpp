@@ -459,17 +459,23 @@ T& child(QWidget& root, const char* name) {
   return *widget;
 }
 
-TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
-  TimelinePlaceholderView view;
-  view.resize(1000, 600);
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+// A paused, editable ten-second timeline with an audio lane.
+TimelineViewInputs audioLaneInputs(bool canAdjustVolume) {
   TimelineViewInputs in;
   in.recordingState = RecordingState::paused;
   in.isEditable = true;
   in.timelineDuration = in.elapsedTime = 10;
   in.laneSet.hasAudio = true;
-  in.canAdjustAudioVolume = true;
+  in.canAdjustAudioVolume = canAdjustVolume;
+  return in;
+}
+
+TEST(AudioLaneLabel, VolumeControlsFollowThePercent) {
+  TimelinePlaceholderView view;
+  view.resize(1000, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TimelineViewInputs in = audioLaneInputs(true);
   struct Case {
     double percent;
     bool minus, plus, reset;
@@ -528,12 +534,7 @@ TEST(AudioLaneLabel, MuteStaysInEveryStateAndTheNameStaysWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view.resize(c.viewWidth, 600);
-    TimelineViewInputs in;
-    in.recordingState = RecordingState::paused;
-    in.isEditable = true;
-    in.timelineDuration = in.elapsedTime = 10;
-    in.laneSet.hasAudio = true;
-    in.canAdjustAudioVolume = c.canAdjustVolume;
+    TimelineViewInputs in = audioLaneInputs(c.canAdjustVolume);
     in.isAudioMuted = c.isMuted;
     view.setInputs(in);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -564,6 +565,40 @@ TEST(AudioLaneLabel, MuteStaysInEveryStateAndTheNameStaysWhole) {
             .arg(c.viewWidth)
             .arg(c.canAdjustVolume ? QStringLiteral("volume") : QStringLiteral("mute"))
             .arg(c.isMuted ? QStringLiteral("-muted") : QString()));
+  }
+}
+
+// The volume in decibels is shown whole beside the whole name "Audio" at the timeline's usual
+// widths (703 is the timeline of a 1,280-point window): the minus, plus and reset buttons
+// narrow first.
+TEST(AudioLaneLabel, TheVolumeIsShownWholeBesideTheWholeName) {
+  TimelinePlaceholderView view;
+  applyVornaStyle(*qApp);
+  applyDarkPalette(view);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  struct Case {
+    double percent;
+    const char* text;
+  };
+  const Case volumes[] = {{100, "0 dB"}, {0, "-∞ dB"}, {50, "-6.0 dB"}, {200, "+6.0 dB"}};
+  for (int width : {703, 760, 1000}) {
+    for (const Case& c : volumes) {
+      SCOPED_TRACE(testing::Message() << width << " wide at " << c.percent << " %");
+      view.resize(width, 600);
+      TimelineViewInputs in = audioLaneInputs(true);
+      in.audioVolumePercent = c.percent;
+      view.setInputs(in);
+      QApplication::processEvents();
+
+      QWidget& audio = child<QWidget>(view, "audio");
+      EXPECT_EQ(child<TimelineFittedLabel>(audio, "volume").shownText().toStdString(), c.text);
+      EXPECT_EQ(child<TimelineFittedLabel>(audio, "title").shownText().toStdString(), "Audio");
+      EXPECT_LE(child<QWidget>(audio, "mute").geometry().right(), audio.width() - 1) << "the toggle is not clipped";
+      if (c.percent == 100)
+        saveGrabForReview(view.grab().toImage().copy(QRect(QPoint(0, 0), QSize(audio.width() + 60, view.height()))),
+                          QStringLiteral("audio-lane-volume-%1").arg(width));
+    }
   }
 }
 
