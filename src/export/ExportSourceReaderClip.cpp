@@ -42,6 +42,12 @@ void ExportSourceReaderClip::release() {
   lastRequestedSecond_.reset();
 }
 
+bool ExportSourceReaderClip::passesKeyFrame(double m) const {
+  if (!reading_ || !ahead_ || !(m - kPreRoll > ahead_->presentationSecond())) return false;
+  const std::optional<double> key = decoder_->keyFrameAtOrBefore(m - kPreRoll);
+  return key && *key > ahead_->presentationSecond();
+}
+
 bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats) {
   if (reading_) return true;
   try {
@@ -58,7 +64,11 @@ bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats
 }
 
 std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, ExportSourceReaderStats& stats) {
-  if (lastRequestedSecond_ && m + kBackJump < *lastRequestedSecond_) resetReader();
+  if (lastRequestedSecond_ && m + kBackJump < *lastRequestedSecond_) {
+    resetReader();
+  } else if (passesKeyFrame(m)) {
+    resetReader();
+  }
   lastRequestedSecond_ = m;
   if (!makeReader(m, stats)) return current_;
 

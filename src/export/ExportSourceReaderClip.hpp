@@ -24,8 +24,10 @@ struct ExportSourceReaderStats {
 // forward only as far as needed to know that frame: one frame is read ahead and kept for the
 // next request, never shown early. Where the recording has a gap, the frame before the gap
 // stays on screen. A request more than 1 ms earlier than the previous one restarts decoding
-// 1/30 s before it (from the key frame at or before that); a later, equal or slightly earlier
-// request continues where decoding stands.
+// 1/30 s before it (from the key frame at or before that), and so does a later request whose
+// key frame lies past the frame read ahead (a seek forward decodes from that key frame, not
+// every frame up to it); any other later, equal or slightly earlier request continues where
+// decoding stands. Requests that step forward frame by frame never restart.
 class ExportSourceReaderClip {
  public:
   // How far ahead of the asked time a frame counts as shown (seconds).
@@ -61,6 +63,8 @@ class ExportSourceReaderClip {
  private:
   ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration);
   bool makeReader(double m, ExportSourceReaderStats& stats);
+  // Whether a request for `m` is better served from its own key frame than by decoding on.
+  bool passesKeyFrame(double m) const;
 
   ExportSourceClip clip_;
   double assetDuration_ = 0;
