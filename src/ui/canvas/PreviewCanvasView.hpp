@@ -109,7 +109,7 @@ class PreviewCanvasView : public QWidget {
   void releaseOnShape(const Drag& drag);
   void dragTo(QPointF canvasPoint, bool ended);
   void markDirty();
-  void updatePlaybackPlayers();
+  void updatePlaybackPlayers(const PreviewCanvasInputs& previous);
   void updatePlaybackTargets(const LayoutInstructions& layout);
   CanvasPlaybackPictures playbackPictures() const;
   // Tells `onLivePictureDrawnSize` the live pictures' drawn sizes that changed.

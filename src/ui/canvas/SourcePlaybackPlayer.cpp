@@ -39,6 +39,12 @@ void SourcePlaybackPlayer::setDrawTarget(const PlaybackDrawTarget& target) {
   worker_->setDrawTarget(target_);
 }
 
+void SourcePlaybackPlayer::holdPicture(ExportSourceFrame picture) {
+  if (picture_ || answeredGeneration_ != 0 || picture.image.isNull()) return;
+  picture_ = std::move(picture);
+  if (pictureChanged_) pictureChanged_();
+}
+
 double SourcePlaybackPlayer::currentTime() const {
   if (!isPlayerPlaying_) return anchorTime_;
   return anchorTime_ + (clock_->nowSeconds() - anchorClock_);
