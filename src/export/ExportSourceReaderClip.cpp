@@ -19,10 +19,19 @@ constexpr int kDecoderThreads = 1;
 }  // namespace
 
 std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip) {
-  MediaDemuxer demuxer(clip.url);
+  return open(clip, probe(clip.url));
+}
+
+ExportSourceReaderClip::FileInfo ExportSourceReaderClip::probe(const std::filesystem::path& url) {
+  MediaDemuxer demuxer(url);
+  return {demuxer.firstStream(MediaStreamKind::video).has_value(), demuxer.duration()};
+}
+
+std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip,
+                                                                     const FileInfo& file) {
   const double fallback = std::round(clip.duration * 600.0) / 600.0;
-  const double assetDuration = demuxer.duration().value_or(fallback);
-  if (!demuxer.firstStream(MediaStreamKind::video) || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
+  const double assetDuration = file.duration.value_or(fallback);
+  if (!file.hasVideo || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
   return std::unique_ptr<ExportSourceReaderClip>(new ExportSourceReaderClip(clip, assetDuration));
 }
 

@@ -39,6 +39,17 @@ class ExportSourceReaderClip {
   // file cannot be opened or its index cannot be read.
   static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip);
 
+  // What `open` reads of the file itself, so that a caller that opens the same file again
+  // (the canvas, for every new list of segments) may keep it.
+  struct FileInfo {
+    bool hasVideo = false;
+    std::optional<double> duration;  // the length the file states
+  };
+  // Throws MediaError as `open` does.
+  static FileInfo probe(const std::filesystem::path& url);
+  // `open` with the file's information already read.
+  static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip, const FileInfo& file);
+
   double startTime() const { return clip_.startTime; }
   double duration() const { return clip_.duration; }
   double mediaStartTime() const { return clip_.mediaStartTime; }

@@ -143,6 +143,8 @@ class PreviewCanvasView : public QWidget {
   QImage composite_;                             // every layer, for the countdown's blur
 
   std::shared_ptr<const PlaybackClock> playbackClock_;
+  // What the players found in the recorded files, kept while the view lives.
+  std::shared_ptr<PlaybackFileProbes> fileProbes_ = std::make_shared<PlaybackFileProbes>();
   // Declared last: the players' threads stop before the view's state goes.
   std::map<SourceID, std::unique_ptr<SourcePlaybackPlayer>> players_;
 };

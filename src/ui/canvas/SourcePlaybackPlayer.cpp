@@ -5,10 +5,11 @@
 namespace vorna {
 
 SourcePlaybackPlayer::SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock,
-                                           std::function<void()> pictureChanged)
+                                           std::function<void()> pictureChanged,
+                                           std::shared_ptr<PlaybackFileProbes> probes)
     : clock_(std::move(clock)), pictureChanged_(std::move(pictureChanged)) {
-  worker_ = std::make_unique<SourcePlaybackWorker>(clock_,
-                                                   [this](SourcePlaybackResult result) { handle(std::move(result)); });
+  worker_ = std::make_unique<SourcePlaybackWorker>(
+      clock_, [this](SourcePlaybackResult result) { handle(std::move(result)); }, std::move(probes));
 }
 
 SourcePlaybackPlayer::~SourcePlaybackPlayer() { worker_.reset(); }

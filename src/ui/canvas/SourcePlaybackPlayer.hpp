@@ -47,8 +47,10 @@ class SourcePlaybackPlayer {
     int pauses = 0;
   };
 
-  // `pictureChanged` is called on the main thread whenever `picture()` changes.
-  SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged);
+  // `pictureChanged` is called on the main thread whenever `picture()` changes. Files are
+  // opened through `probes` (see `SourcePlaybackWorker`).
+  SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged,
+                       std::shared_ptr<PlaybackFileProbes> probes = nullptr);
   ~SourcePlaybackPlayer();
   SourcePlaybackPlayer(const SourcePlaybackPlayer&) = delete;
   SourcePlaybackPlayer& operator=(const SourcePlaybackPlayer&) = delete;

@@ -21,8 +21,12 @@ ExportSourceClip exportClip(const SourcePlaybackSegmentClip& segment) {
 
 }  // namespace
 
-SourcePlaybackWorker::SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver)
-    : clock_(std::move(clock)), deliver_(std::move(deliver)), thread_([this](std::stop_token stop) { run(stop); }) {}
+SourcePlaybackWorker::SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver,
+                                           std::shared_ptr<PlaybackFileProbes> probes)
+    : clock_(std::move(clock)),
+      deliver_(std::move(deliver)),
+      probes_(probes ? std::move(probes) : std::make_shared<PlaybackFileProbes>()),
+      thread_([this](std::stop_token stop) { run(stop); }) {}
 
 SourcePlaybackWorker::~SourcePlaybackWorker() {
   thread_.request_stop();
@@ -68,7 +72,7 @@ std::unique_ptr<ExportFileSourceReader> SourcePlaybackWorker::open(const Pending
   for (const SourcePlaybackSegmentClip& segment : list.segments) {
     if (stop.stop_requested() || hasNewerList()) return nullptr;
     try {
-      auto clip = ExportSourceReaderClip::open(exportClip(segment));
+      auto clip = probes_->open(exportClip(segment));
       if (!clip) continue;
       // A piece that starts at or after its file's end has nothing to show.
       if (std::isfinite(clip->assetDuration()) && clip->mediaStartTime() >= clip->assetDuration()) continue;

@@ -41,6 +41,7 @@
 #include "export/ExportSourceReader.hpp"
 #include "ui/canvas/PlaybackClock.hpp"
 #include "ui/canvas/PlaybackDrawTarget.hpp"
+#include "ui/canvas/PlaybackFileProbes.hpp"
 
 namespace vorna {
 
@@ -62,8 +63,10 @@ class SourcePlaybackWorker {
  public:
   using Deliver = std::function<void(SourcePlaybackResult)>;
 
-  // `deliver` runs on the main thread, from the event loop, never after destruction.
-  SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver);
+  // `deliver` runs on the main thread, from the event loop, never after destruction. Files are
+  // opened through `probes` (shared with the canvas's other players; none: a set of its own).
+  SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver,
+                       std::shared_ptr<PlaybackFileProbes> probes = nullptr);
   ~SourcePlaybackWorker();
   SourcePlaybackWorker(const SourcePlaybackWorker&) = delete;
   SourcePlaybackWorker& operator=(const SourcePlaybackWorker&) = delete;
@@ -93,6 +96,7 @@ class SourcePlaybackWorker {
 
   const std::shared_ptr<const PlaybackClock> clock_;
   const Deliver deliver_;
+  const std::shared_ptr<PlaybackFileProbes> probes_;
 
   mutable std::mutex lock_;
   std::condition_variable_any wake_;
