@@ -72,7 +72,8 @@ bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats
   return true;
 }
 
-std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, ExportSourceReaderStats& stats) {
+std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, ExportSourceReaderStats& stats,
+                                                                   const std::function<bool()>& abandon) {
   if (lastRequestedSecond_ && m + kBackJump < *lastRequestedSecond_) {
     resetReader();
   } else if (passesKeyFrame(m)) {
@@ -88,7 +89,7 @@ std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, Exp
       current_ = std::move(ahead_);
       ahead_.reset();
     }
-    if (ended_) break;
+    if (ended_ || (abandon && abandon())) break;
     try {
       ahead_ = decoder_->next();
     } catch (const MediaError&) {

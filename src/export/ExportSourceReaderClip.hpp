@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,7 +65,11 @@ class ExportSourceReaderClip {
   // The frame for media time m, or none when nothing could be decoded. Decoder failures are
   // not thrown: the clip then keeps answering with the last good frame, and a later request
   // tries to start decoding again.
-  std::optional<DecodedVideoFrame> nextFrame(double m, ExportSourceReaderStats& stats);
+  // `abandon`, when given, is asked before each frame is decoded; once it answers true the
+  // request ends early with the frame reached so far (not the asked one), and the decoder stays
+  // where it stands for the next request.
+  std::optional<DecodedVideoFrame> nextFrame(double m, ExportSourceReaderStats& stats,
+                                             const std::function<bool()>& abandon = {});
   // Drops the decoding position and the frames held (the decoder itself is kept).
   void resetReader();
   // Drops the decoder too, with its threads and buffers: for a clip the export has moved past.

@@ -122,7 +122,15 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
     if (reader && request && !target.isEmpty()) {
       const double now = clock_->nowSeconds();
       const double t = request->isPlaying ? request->time + (now - request->clockStart) : request->time;
-      std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t);
+      // A newer request or list stops the decoding for this one: a seek's frame waits for no
+      // other seek's.
+      const std::uint64_t serving = request->generation;
+      const auto superseded = [&] {
+        std::lock_guard lock(lock_);
+        return stop.stop_requested() || pendingList_.has_value() || (request_ && request_->generation != serving);
+      };
+      std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t, superseded);
+      if (superseded()) continue;
       const bool samePicture =
           servedGeneration != 0 &&
           (decoded ? shownDecoded && &decoded->picture.native() == &shownDecoded->picture.native() : !shownDecoded);

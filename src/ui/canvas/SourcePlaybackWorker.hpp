@@ -13,6 +13,9 @@
 // no video, lasts no time, or starts at or after its file's end is left out silently; the
 // others play. Pictures are decoded and scaled here, straight to the size they are drawn at.
 //
+// A request that is superseded while its frame is being decoded is dropped between two frames
+// and the newest one served instead.
+//
 // Results go back through the owner's main-thread queue, merged while the main thread has not
 // taken them: the newest picture (tagged with the generation of the request it answers; an
 // empty picture when no segment covers the time) and the number of the newest list opened.
