@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,9 +115,8 @@ double median(std::vector<double> values) {
 double runFfmpeg(const std::filesystem::path& file, double t, int frames) {
   const std::string time = std::to_string(t);
   const std::string count = std::to_string(frames);
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",  "-ss",
-                                   time,     "-i",       file.string(),   "-frames:v", count,    "-f",
-                                   "null",   "-"};
+  std::vector<std::string> args = {"ffmpeg", "-nostdin",    "-hide_banner", "-loglevel", "error", "-ss",  time,
+                                   "-i",     file.string(), "-frames:v",    count,       "-f",    "null", "-"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -166,8 +166,10 @@ struct SeekWorkspace {
     takeCamera = scratch.path() / "take-camera.mov";
     // The four files side by side: the base take and the one copied for every later take.
     std::vector<std::future<void>> writing;
-    writing.push_back(std::async(std::launch::async, [&] { record(pathOf(first, "mp4"), 1920, 1080, kBaseSeconds, 1); }));
-    writing.push_back(std::async(std::launch::async, [&] { record(pathOf(first, "mov"), 1280, 720, kBaseSeconds, 2); }));
+    writing.push_back(
+        std::async(std::launch::async, [&] { record(pathOf(first, "mp4"), 1920, 1080, kBaseSeconds, 1); }));
+    writing.push_back(
+        std::async(std::launch::async, [&] { record(pathOf(first, "mov"), 1280, 720, kBaseSeconds, 2); }));
     writing.push_back(std::async(std::launch::async, [&] { record(takeDisplay, 1920, 1080, kTakeSeconds, 3); }));
     writing.push_back(std::async(std::launch::async, [&] { record(takeCamera, 1280, 720, kTakeSeconds, 4); }));
     for (auto& w : writing) w.get();
@@ -273,6 +275,12 @@ struct SeekWorkspace {
   // A take: recording (the players go), a new segment with two fresh files, paused again.
   Take landTake() {
     model.setRecordingState(RecordingState::recording);
+    // The slots' live pictures during the take, the last of which the canvas shows at its end.
+    for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
+      QImage picture(960, 540, QImage::Format_RGB32);
+      picture.fill(slot == SourceID::source1 ? Qt::darkCyan : Qt::darkMagenta);
+      model.handleLivePreviewFrame(slot, picture);
+    }
     QCoreApplication::processEvents();
     Take take{Uuid::random(), {}, {}};
     take.display = pathOf(take.segment, "mp4");

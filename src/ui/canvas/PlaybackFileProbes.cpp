@@ -7,8 +7,8 @@ namespace vorna {
 std::unique_ptr<ExportSourceReaderClip> PlaybackFileProbes::open(const ExportSourceClip& clip) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(clip.url, error);
-  const std::filesystem::file_time_type modified = error ? std::filesystem::file_time_type{}
-                                                         : std::filesystem::last_write_time(clip.url, error);
+  const std::filesystem::file_time_type modified =
+      error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(clip.url, error);
   if (!error) {
     std::lock_guard guard(lock_);
     const auto known = entries_.find(clip.url);

@@ -97,7 +97,8 @@ void PreviewCanvasView::updatePlaybackPlayers(const PreviewCanvasInputs& previou
     }
     std::unique_ptr<SourcePlaybackPlayer>& player = players_[slot];
     if (!player) {
-      player = std::make_unique<SourcePlaybackPlayer>(playbackClock_, [this] { markDirty(); }, fileProbes_);
+      player = std::make_unique<SourcePlaybackPlayer>(
+          playbackClock_, [this] { markDirty(); }, fileProbes_);
       // The slot showed its live picture until now (at the end of a take, the take's last
       // picture): it stays until the media's first picture is ready.
       const std::optional<LiveSourcePreviewFrame>& live =
