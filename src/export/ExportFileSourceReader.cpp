@@ -19,7 +19,7 @@ ExportFileSourceReader::ExportFileSourceReader(std::vector<std::unique_ptr<Expor
 
 ExportFileSourceReader::~ExportFileSourceReader() = default;
 
-std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t) {
+std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t, const std::function<bool()>& abandon) {
   for (std::size_t i = 0; i < clips_.size(); ++i) {
     ExportSourceReaderClip& clip = *clips_[i];
     const double end = clip.startTime() + clip.duration();
@@ -32,7 +32,7 @@ std::optional<ExportDecodedFrame> ExportFileSourceReader::decodedFrame(double t)
       if (activeClip_ != nullptr) activeClip_->release();
       activeClip_ = &clip;
     }
-    auto picture = clip.nextFrame(media, stats_);
+    auto picture = clip.nextFrame(media, stats_, abandon);
     if (!picture) return std::nullopt;
     return ExportDecodedFrame{std::move(*picture), clip.sourceAspectRatio()};
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,7 +44,9 @@ class ExportFileSourceReader : public ExportSourceReader {
   // clips the later one answers). The media time is the clip's `mediaStartTime` plus the time
   // into the clip, held at most 1 ms before the file's end. None when no clip covers t or
   // nothing could be decoded.
-  std::optional<ExportDecodedFrame> decodedFrame(double t);
+  // `abandon` as in `ExportSourceReaderClip::nextFrame`: a caller with a newer time to show
+  // stops decoding for this one (the answer is then not `t`'s).
+  std::optional<ExportDecodedFrame> decodedFrame(double t, const std::function<bool()>& abandon = {});
 
   // The renderer's view: `decodedFrame` scaled straight to the size `drawSize` gives for the
   // source's aspect ratio (the clip's recorded ratio, else the picture's own). Never throws: a

@@ -19,10 +19,19 @@ constexpr int kDecoderThreads = 1;
 }  // namespace
 
 std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip) {
-  MediaDemuxer demuxer(clip.url);
+  return open(clip, probe(clip.url));
+}
+
+ExportSourceReaderClip::FileInfo ExportSourceReaderClip::probe(const std::filesystem::path& url) {
+  MediaDemuxer demuxer(url);
+  return {demuxer.firstStream(MediaStreamKind::video).has_value(), demuxer.duration()};
+}
+
+std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip,
+                                                                     const FileInfo& file) {
   const double fallback = std::round(clip.duration * 600.0) / 600.0;
-  const double assetDuration = demuxer.duration().value_or(fallback);
-  if (!demuxer.firstStream(MediaStreamKind::video) || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
+  const double assetDuration = file.duration.value_or(fallback);
+  if (!file.hasVideo || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
   return std::unique_ptr<ExportSourceReaderClip>(new ExportSourceReaderClip(clip, assetDuration));
 }
 
@@ -42,6 +51,12 @@ void ExportSourceReaderClip::release() {
   lastRequestedSecond_.reset();
 }
 
+bool ExportSourceReaderClip::passesKeyFrame(double m) const {
+  if (!reading_ || !ahead_ || !(m - kPreRoll > ahead_->presentationSecond())) return false;
+  const std::optional<double> key = decoder_->keyFrameAtOrBefore(m - kPreRoll);
+  return key && *key > ahead_->presentationSecond();
+}
+
 bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats) {
   if (reading_) return true;
   try {
@@ -57,8 +72,13 @@ bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats
   return true;
 }
 
-std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, ExportSourceReaderStats& stats) {
-  if (lastRequestedSecond_ && m + kBackJump < *lastRequestedSecond_) resetReader();
+std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, ExportSourceReaderStats& stats,
+                                                                   const std::function<bool()>& abandon) {
+  if (lastRequestedSecond_ && m + kBackJump < *lastRequestedSecond_) {
+    resetReader();
+  } else if (passesKeyFrame(m)) {
+    resetReader();
+  }
   lastRequestedSecond_ = m;
   if (!makeReader(m, stats)) return current_;
 
@@ -69,7 +89,7 @@ std::optional<DecodedVideoFrame> ExportSourceReaderClip::nextFrame(double m, Exp
       current_ = std::move(ahead_);
       ahead_.reset();
     }
-    if (ended_) break;
+    if (ended_ || (abandon && abandon())) break;
     try {
       ahead_ = decoder_->next();
     } catch (const MediaError&) {

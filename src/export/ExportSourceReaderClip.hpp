@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,8 +25,10 @@ struct ExportSourceReaderStats {
 // forward only as far as needed to know that frame: one frame is read ahead and kept for the
 // next request, never shown early. Where the recording has a gap, the frame before the gap
 // stays on screen. A request more than 1 ms earlier than the previous one restarts decoding
-// 1/30 s before it (from the key frame at or before that); a later, equal or slightly earlier
-// request continues where decoding stands.
+// 1/30 s before it (from the key frame at or before that), and so does a later request whose
+// key frame lies past the frame read ahead (a seek forward decodes from that key frame, not
+// every frame up to it); any other later, equal or slightly earlier request continues where
+// decoding stands. Requests that step forward frame by frame never restart.
 class ExportSourceReaderClip {
  public:
   // How far ahead of the asked time a frame counts as shown (seconds).
@@ -36,6 +39,17 @@ class ExportSourceReaderClip {
   // is not stated is read with the clip's duration standing in. Throws MediaError when the
   // file cannot be opened or its index cannot be read.
   static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip);
+
+  // What `open` reads of the file itself, so that a caller that opens the same file again
+  // (the canvas, for every new list of segments) may keep it.
+  struct FileInfo {
+    bool hasVideo = false;
+    std::optional<double> duration;  // the length the file states
+  };
+  // Throws MediaError as `open` does.
+  static FileInfo probe(const std::filesystem::path& url);
+  // `open` with the file's information already read.
+  static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip, const FileInfo& file);
 
   double startTime() const { return clip_.startTime; }
   double duration() const { return clip_.duration; }
@@ -51,7 +65,11 @@ class ExportSourceReaderClip {
   // The frame for media time m, or none when nothing could be decoded. Decoder failures are
   // not thrown: the clip then keeps answering with the last good frame, and a later request
   // tries to start decoding again.
-  std::optional<DecodedVideoFrame> nextFrame(double m, ExportSourceReaderStats& stats);
+  // `abandon`, when given, is asked before each frame is decoded; once it answers true the
+  // request ends early with the frame reached so far (not the asked one), and the decoder stays
+  // where it stands for the next request.
+  std::optional<DecodedVideoFrame> nextFrame(double m, ExportSourceReaderStats& stats,
+                                             const std::function<bool()>& abandon = {});
   // Drops the decoding position and the frames held (the decoder itself is kept).
   void resetReader();
   // Drops the decoder too, with its threads and buffers: for a clip the export has moved past.
@@ -61,6 +79,8 @@ class ExportSourceReaderClip {
  private:
   ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration);
   bool makeReader(double m, ExportSourceReaderStats& stats);
+  // Whether a request for `m` is better served from its own key frame than by decoding on.
+  bool passesKeyFrame(double m) const;
 
   ExportSourceClip clip_;
   double assetDuration_ = 0;

@@ -138,6 +138,16 @@ void MediaDemuxer::seek(int stream, double seconds) {
   ff::check(r, "seek in " + path_.string());
 }
 
+std::optional<double> MediaDemuxer::keyFrameAtOrBefore(int stream, double seconds) const {
+  AVFormatContext* input = native_->input.get();
+  if (stream < 0 || stream >= static_cast<int>(input->nb_streams) || !std::isfinite(seconds)) return std::nullopt;
+  AVStream* avStream = input->streams[stream];
+  const auto target = static_cast<std::int64_t>(std::round(seconds / av_q2d(avStream->time_base)));
+  const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(avStream, target, AVSEEK_FLAG_BACKWARD);
+  if (entry == nullptr || entry->timestamp > target) return std::nullopt;
+  return static_cast<double>(entry->timestamp) * av_q2d(avStream->time_base);
+}
+
 int MediaDemuxer::sendNextPacket(int stream, AVCodecContext* decoder) {
   std::optional<EncodedPacket> packet = readPacket(stream);
   if (!packet) return AVERROR_EOF;

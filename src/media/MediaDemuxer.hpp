@@ -42,6 +42,10 @@ class MediaDemuxer {
   // Moves to the last key frame of `stream` at or before `seconds` (the first key frame when
   // there is none before). Throws MediaError when the file cannot be repositioned.
   void seek(int stream, double seconds);
+  // The time of the last key frame of `stream` at or before `seconds` in the file's index
+  // (decoding time, which is never later than the frame's presentation time); none when the
+  // index holds no key frame that early.
+  std::optional<double> keyFrameAtOrBefore(int stream, double seconds) const;
   // Sends the next packet of `stream` to `decoder` (see `ff::DecodeLoop`): 0, AVERROR_EOF at
   // the end of the file, or the decoder's error. A damaged packet the decoder refuses is
   // dropped (the decoder recovers at the next key frame). Throws MediaError on a read failure.

@@ -34,6 +34,10 @@ void VideoDecoder::seek(double seconds) {
   s.loop.restart();
 }
 
+std::optional<double> VideoDecoder::keyFrameAtOrBefore(double seconds) const {
+  return state_->demuxer->keyFrameAtOrBefore(state_->stream, seconds);
+}
+
 std::optional<DecodedVideoFrame> VideoDecoder::next() {
   State& s = *state_;
   ff::Frame frame = ff::allocFrame();

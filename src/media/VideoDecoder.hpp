@@ -28,6 +28,9 @@ class VideoDecoder {
 
   // Restarts decoding at the last key frame at or before `seconds`. Throws MediaError.
   void seek(double seconds);
+  // The decoding time of the last key frame at or before `seconds` (see
+  // `MediaDemuxer::keyFrameAtOrBefore`); none when the file's index has none.
+  std::optional<double> keyFrameAtOrBefore(double seconds) const;
   // The next picture; none once the stream has ended. A packet the decoder refuses is
   // skipped. Throws MediaError when the file cannot be read.
   std::optional<DecodedVideoFrame> next();

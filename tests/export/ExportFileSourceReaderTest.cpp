@@ -96,7 +96,7 @@ TEST_F(ExportFileSourceReaderTest, BackJumpsOverOneMillisecondRestartDecoding) {
   EXPECT_EQ(indexAt(reader, 14.0 / 30 + 0.01), 14);
   EXPECT_EQ(indexAt(reader, 1.9), 57);
   EXPECT_EQ(indexAt(reader, 0.0), 0);
-  EXPECT_EQ(reader.stats().decoderStarts, 5);
+  EXPECT_EQ(reader.stats().decoderStarts, 6) << "1.9 s lies past the key frame at 1 s: decoding restarts there";
 }
 
 TEST_F(ExportFileSourceReaderTest, DecodingStartsOneThirtiethOfASecondBeforeTheFirstRequest) {
@@ -110,6 +110,23 @@ TEST_F(ExportFileSourceReaderTest, DecodingStartsOneThirtiethOfASecondBeforeTheF
   ExportFileSourceReader beforeKey({clip(video("a.mp4"), 0, 2)});
   EXPECT_EQ(indexAt(beforeKey, 1.0 + 0.01), 30);
   EXPECT_EQ(beforeKey.stats().framesDecoded, 32);
+}
+
+// A seek forward past a key frame (a paused canvas sent to a later time) decodes from that key
+// frame instead of every frame up to it; a step that stays before the next key frame decodes
+// on.
+TEST_F(ExportFileSourceReaderTest, AJumpPastAKeyFrameDecodesFromThatKeyFrame) {
+  ExportFileSourceReader reader({clip(video("a.mp4"), 0, 2)});
+  EXPECT_EQ(indexAt(reader, 0.1), 3);
+  EXPECT_EQ(reader.stats().framesDecoded, 5);
+  EXPECT_EQ(indexAt(reader, 0.5), 15);
+  EXPECT_EQ(reader.stats().decoderStarts, 1) << "no key frame between: decoding goes on";
+  EXPECT_EQ(reader.stats().framesDecoded, 17);
+  EXPECT_EQ(indexAt(reader, 1.5), 45);
+  EXPECT_EQ(reader.stats().decoderStarts, 2);
+  EXPECT_EQ(reader.stats().framesDecoded, 17 + 17) << "frames 30 to 46, not 17 to 46";
+  EXPECT_EQ(indexAt(reader, 1.5 + 1.0 / 30), 46) << "the next frame still comes from the decoder's place";
+  EXPECT_EQ(reader.stats().decoderStarts, 2);
 }
 
 TEST_F(ExportFileSourceReaderTest, AGapInTheRecordingHoldsTheFrameBeforeIt) {

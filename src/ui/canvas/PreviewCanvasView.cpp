@@ -4,8 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "capture/LivePictureMaker.hpp"
 #include "ui/canvas/ShapeHitTesting.hpp"
 #include "ui/style/BlurEffect.hpp"
 
@@ -70,13 +73,13 @@ void PreviewCanvasView::markDirty() {
 
 void PreviewCanvasView::setInputs(PreviewCanvasInputs inputs) {
   const std::optional<int> previousCountdown = inputs_.recordCountdownValue;
-  inputs_ = std::move(inputs);
+  PreviewCanvasInputs previous = std::exchange(inputs_, std::move(inputs));
   relayout(true);
   editor_.sync(inputs_);
   if (drag_ && drag_->shapeID && ShapeEditorLayer::blocksCanvas(inputs_)) drag_.reset();
   updateGhosts();
   updateCountdown(previousCountdown);
-  updatePlaybackPlayers();
+  updatePlaybackPlayers(previous);
   markDirty();
 }
 
@@ -85,7 +88,7 @@ const SourcePlaybackPlayer* PreviewCanvasView::playbackPlayer(SourceID slot) con
   return player == players_.end() ? nullptr : player->second.get();
 }
 
-void PreviewCanvasView::updatePlaybackPlayers() {
+void PreviewCanvasView::updatePlaybackPlayers(const PreviewCanvasInputs& previous) {
   for (SourceID slot : {SourceID::source1, SourceID::source2}) {
     const std::optional<SourcePlaybackClip>& clip = inputs_.playbackClip(slot);
     if (!clip) {
@@ -93,7 +96,18 @@ void PreviewCanvasView::updatePlaybackPlayers() {
       continue;
     }
     std::unique_ptr<SourcePlaybackPlayer>& player = players_[slot];
-    if (!player) player = std::make_unique<SourcePlaybackPlayer>(playbackClock_, [this] { markDirty(); });
+    if (!player) {
+      player = std::make_unique<SourcePlaybackPlayer>(
+          playbackClock_, [this] { markDirty(); }, fileProbes_);
+      // The slot showed its live picture until now (at the end of a take, the take's last
+      // picture): it stays until the media's first picture is ready.
+      const std::optional<LiveSourcePreviewFrame>& live =
+          previous.previewFrame(slot) ? previous.previewFrame(slot) : inputs_.previewFrame(slot);
+      if (live && !live->image.isNull() && !previous.playbackClip(slot)) {
+        const QSize captured = livePictureSourceSize(live->image);
+        player->holdPicture({live->image, static_cast<double>(captured.width()) / std::max(captured.height(), 1)});
+      }
+    }
     player->update(*clip, inputs_.isPlaybackPlaying);
   }
 }

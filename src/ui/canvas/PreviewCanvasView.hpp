@@ -109,7 +109,7 @@ class PreviewCanvasView : public QWidget {
   void releaseOnShape(const Drag& drag);
   void dragTo(QPointF canvasPoint, bool ended);
   void markDirty();
-  void updatePlaybackPlayers();
+  void updatePlaybackPlayers(const PreviewCanvasInputs& previous);
   void updatePlaybackTargets(const LayoutInstructions& layout);
   CanvasPlaybackPictures playbackPictures() const;
   // Tells `onLivePictureDrawnSize` the live pictures' drawn sizes that changed.
@@ -143,6 +143,8 @@ class PreviewCanvasView : public QWidget {
   QImage composite_;                             // every layer, for the countdown's blur
 
   std::shared_ptr<const PlaybackClock> playbackClock_;
+  // What the players found in the recorded files, kept while the view lives.
+  std::shared_ptr<PlaybackFileProbes> fileProbes_ = std::make_shared<PlaybackFileProbes>();
   // Declared last: the players' threads stop before the view's state goes.
   std::map<SourceID, std::unique_ptr<SourcePlaybackPlayer>> players_;
 };

@@ -5,10 +5,11 @@
 namespace vorna {
 
 SourcePlaybackPlayer::SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock,
-                                           std::function<void()> pictureChanged)
+                                           std::function<void()> pictureChanged,
+                                           std::shared_ptr<PlaybackFileProbes> probes)
     : clock_(std::move(clock)), pictureChanged_(std::move(pictureChanged)) {
-  worker_ = std::make_unique<SourcePlaybackWorker>(clock_,
-                                                   [this](SourcePlaybackResult result) { handle(std::move(result)); });
+  worker_ = std::make_unique<SourcePlaybackWorker>(
+      clock_, [this](SourcePlaybackResult result) { handle(std::move(result)); }, std::move(probes));
 }
 
 SourcePlaybackPlayer::~SourcePlaybackPlayer() { worker_.reset(); }
@@ -37,6 +38,12 @@ void SourcePlaybackPlayer::setDrawTarget(const PlaybackDrawTarget& target) {
   if (next == target_) return;
   target_ = next;
   worker_->setDrawTarget(target_);
+}
+
+void SourcePlaybackPlayer::holdPicture(ExportSourceFrame picture) {
+  if (picture_ || answeredGeneration_ != 0 || picture.image.isNull()) return;
+  picture_ = std::move(picture);
+  if (pictureChanged_) pictureChanged_();
 }
 
 double SourcePlaybackPlayer::currentTime() const {

@@ -47,8 +47,10 @@ class SourcePlaybackPlayer {
     int pauses = 0;
   };
 
-  // `pictureChanged` is called on the main thread whenever `picture()` changes.
-  SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged);
+  // `pictureChanged` is called on the main thread whenever `picture()` changes. Files are
+  // opened through `probes` (see `SourcePlaybackWorker`).
+  SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged,
+                       std::shared_ptr<PlaybackFileProbes> probes = nullptr);
   ~SourcePlaybackPlayer();
   SourcePlaybackPlayer(const SourcePlaybackPlayer&) = delete;
   SourcePlaybackPlayer& operator=(const SourcePlaybackPlayer&) = delete;
@@ -56,11 +58,17 @@ class SourcePlaybackPlayer {
   // The block's clip and the timeline's playing flag, at every change; the first call is the
   // block's first appearance.
   void update(const SourcePlaybackClip& clip, bool isPlaying);
+  // A picture to show until the player's first answer arrives: the one the slot showed before
+  // the player came (its live picture at the end of a take), so that the slot does not go
+  // blank while the media opens. Ignored once the player has a picture.
+  void holdPicture(ExportSourceFrame picture);
   // Where the picture is drawn; a change rescales the picture shown.
   void setDrawTarget(const PlaybackDrawTarget& target);
 
   // The picture to draw: scaled to the draw target's content size; none where the media
-  // shows nothing (no segment covers the time) or before the first picture.
+  // shows nothing (no segment covers the time) or before the first picture (unless one is
+  // held). A request's picture replaces the one shown only when it is ready, so a seek keeps
+  // the last picture on screen meanwhile.
   const ExportSourceFrame* picture() const { return picture_ ? &*picture_ : nullptr; }
 
   // The player's own time (timeline seconds).

@@ -21,8 +21,12 @@ ExportSourceClip exportClip(const SourcePlaybackSegmentClip& segment) {
 
 }  // namespace
 
-SourcePlaybackWorker::SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver)
-    : clock_(std::move(clock)), deliver_(std::move(deliver)), thread_([this](std::stop_token stop) { run(stop); }) {}
+SourcePlaybackWorker::SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver,
+                                           std::shared_ptr<PlaybackFileProbes> probes)
+    : clock_(std::move(clock)),
+      deliver_(std::move(deliver)),
+      probes_(probes ? std::move(probes) : std::make_shared<PlaybackFileProbes>()),
+      thread_([this](std::stop_token stop) { run(stop); }) {}
 
 SourcePlaybackWorker::~SourcePlaybackWorker() {
   thread_.request_stop();
@@ -68,7 +72,7 @@ std::unique_ptr<ExportFileSourceReader> SourcePlaybackWorker::open(const Pending
   for (const SourcePlaybackSegmentClip& segment : list.segments) {
     if (stop.stop_requested() || hasNewerList()) return nullptr;
     try {
-      auto clip = ExportSourceReaderClip::open(exportClip(segment));
+      auto clip = probes_->open(exportClip(segment));
       if (!clip) continue;
       // A piece that starts at or after its file's end has nothing to show.
       if (std::isfinite(clip->assetDuration()) && clip->mediaStartTime() >= clip->assetDuration()) continue;
@@ -118,7 +122,15 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
     if (reader && request && !target.isEmpty()) {
       const double now = clock_->nowSeconds();
       const double t = request->isPlaying ? request->time + (now - request->clockStart) : request->time;
-      std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t);
+      // A newer request or list stops the decoding for this one: a seek's frame waits for no
+      // other seek's.
+      const std::uint64_t serving = request->generation;
+      const auto superseded = [&] {
+        std::lock_guard lock(lock_);
+        return stop.stop_requested() || pendingList_.has_value() || (request_ && request_->generation != serving);
+      };
+      std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t, superseded);
+      if (superseded()) continue;
       const bool samePicture =
           servedGeneration != 0 &&
           (decoded ? shownDecoded && &decoded->picture.native() == &shownDecoded->picture.native() : !shownDecoded);

@@ -13,6 +13,9 @@
 // no video, lasts no time, or starts at or after its file's end is left out silently; the
 // others play. Pictures are decoded and scaled here, straight to the size they are drawn at.
 //
+// A request that is superseded while its frame is being decoded is dropped between two frames
+// and the newest one served instead.
+//
 // Results go back through the owner's main-thread queue, merged while the main thread has not
 // taken them: the newest picture (tagged with the generation of the request it answers; an
 // empty picture when no segment covers the time) and the number of the newest list opened.
@@ -41,6 +44,7 @@
 #include "export/ExportSourceReader.hpp"
 #include "ui/canvas/PlaybackClock.hpp"
 #include "ui/canvas/PlaybackDrawTarget.hpp"
+#include "ui/canvas/PlaybackFileProbes.hpp"
 
 namespace vorna {
 
@@ -62,8 +66,10 @@ class SourcePlaybackWorker {
  public:
   using Deliver = std::function<void(SourcePlaybackResult)>;
 
-  // `deliver` runs on the main thread, from the event loop, never after destruction.
-  SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver);
+  // `deliver` runs on the main thread, from the event loop, never after destruction. Files are
+  // opened through `probes` (shared with the canvas's other players; none: a set of its own).
+  SourcePlaybackWorker(std::shared_ptr<const PlaybackClock> clock, Deliver deliver,
+                       std::shared_ptr<PlaybackFileProbes> probes = nullptr);
   ~SourcePlaybackWorker();
   SourcePlaybackWorker(const SourcePlaybackWorker&) = delete;
   SourcePlaybackWorker& operator=(const SourcePlaybackWorker&) = delete;
@@ -93,6 +99,7 @@ class SourcePlaybackWorker {
 
   const std::shared_ptr<const PlaybackClock> clock_;
   const Deliver deliver_;
+  const std::shared_ptr<PlaybackFileProbes> probes_;
 
   mutable std::mutex lock_;
   std::condition_variable_any wake_;

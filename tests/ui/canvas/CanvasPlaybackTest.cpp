@@ -238,6 +238,43 @@ TEST_F(CanvasPlaybackTest, PausedFramesAgreeWithTheExport) {
   }
 }
 
+// While a slot's media opens or a seek decodes, the slot keeps the picture it showed: when
+// recorded media takes the place of the live picture (the end of a take), the live picture
+// stays until the media's first picture is ready; a seek keeps the frame shown until the new
+// one is ready. Grabbed before the event loop runs, so no answer can have arrived.
+TEST_F(CanvasPlaybackTest, TheSlotKeepsItsLastPictureUntilTheNewOneIsReady) {
+  const CompositionState composition = stacked(SplitValue::fifty, {SourceFitMode::fit, SourceAnchor::center, {}},
+                                               {SourceFitMode::fit, SourceAnchor::center, {}});
+  PreviewCanvasInputs live = test::plainInputs(composition);
+  live.source1.kind = SourceKind::displayCapture;
+  QImage red(320, 180, QImage::Format_RGB32);
+  red.fill(QColor(220, 30, 30));
+  live.source1PreviewFrame = LiveSourcePreviewFrame{SourceID::source1, red};
+  canvas_.view.setInputs(live);
+  const auto centre = [&] {
+    const Rect slot = instruction(SourceID::source1).frame.standardized();
+    return QPoint(slot.midX(), slot.midY());
+  };
+  ASSERT_LE(colourDistance(canvas_.grabCanvas().pixel(centre()), qRgb(220, 30, 30)), 12) << "the live picture";
+
+  PreviewCanvasInputs recorded = live;
+  recorded.source1PlaybackClip = playbackClip(SourceID::source1, {segment(a_, 0, 2)}, 0.5);
+  canvas_.view.setInputs(recorded);
+  ASSERT_NE(canvas_.view.playbackPlayer(SourceID::source1), nullptr);
+  EXPECT_LE(colourDistance(canvas_.grabCanvas().pixel(centre()), qRgb(220, 30, 30)), 12)
+      << "the live picture stays while the media opens";
+  const SourcePlaybackPlayer* player = canvas_.view.playbackPlayer(SourceID::source1);
+  ASSERT_TRUE(test::waitUntil([&] { return player->isSettled(); }));
+  EXPECT_EQ(indexIn(canvas_.grabCanvas(), instruction(SourceID::source1), 16.0 / 9.0), 15);
+
+  recorded.source1PlaybackClip->timelineTime = 1.5;
+  canvas_.view.setInputs(recorded);
+  EXPECT_EQ(indexIn(canvas_.grabCanvas(), instruction(SourceID::source1), 16.0 / 9.0), 15)
+      << "the frame shown stays while the seek decodes";
+  ASSERT_TRUE(test::waitUntil([&] { return player->isSettled(); }));
+  EXPECT_EQ(indexIn(canvas_.grabCanvas(), instruction(SourceID::source1), 16.0 / 9.0), 45);
+}
+
 TEST_F(CanvasPlaybackTest, WithdrawingTheClipStopsThePlayer) {
   const CompositionState composition = stacked(SplitValue::fifty, {SourceFitMode::fit, SourceAnchor::center, {}},
                                                {SourceFitMode::fit, SourceAnchor::center, {}});

@@ -1,0 +1,33 @@
+#include "ui/canvas/PlaybackFileProbes.hpp"
+
+#include <system_error>
+
+namespace vorna {
+
+std::unique_ptr<ExportSourceReaderClip> PlaybackFileProbes::open(const ExportSourceClip& clip) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(clip.url, error);
+  const std::filesystem::file_time_type modified =
+      error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(clip.url, error);
+  if (!error) {
+    std::lock_guard guard(lock_);
+    const auto known = entries_.find(clip.url);
+    if (known != entries_.end() && known->second.size == size && known->second.modified == modified)
+      return ExportSourceReaderClip::open(clip, known->second.info);
+  }
+  // Read outside the lock: the other slot's thread opens its own files meanwhile.
+  const ExportSourceReaderClip::FileInfo info = ExportSourceReaderClip::probe(clip.url);
+  {
+    std::lock_guard guard(lock_);
+    ++filesRead_;
+    if (!error) entries_[clip.url] = Entry{size, modified, info};
+  }
+  return ExportSourceReaderClip::open(clip, info);
+}
+
+int PlaybackFileProbes::filesRead() const {
+  std::lock_guard guard(lock_);
+  return filesRead_;
+}
+
+}  // namespace vorna

@@ -1,0 +1,40 @@
+#pragma once
+
+// What opening each recorded file found (whether it has video, the length it states), kept by
+// the canvas for all its players: a new segment list (every take adds one, and the players
+// come anew after it) then reads only the files it has not seen, instead of every file of the
+// timeline again. A file is read again when its size or modification time has changed.
+//
+// Thread-safe: the players' threads open their lists through it at the same time.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "export/ExportSourceReaderClip.hpp"
+
+namespace vorna {
+
+class PlaybackFileProbes {
+ public:
+  // `ExportSourceReaderClip::open` of the clip, with the file read only when it is not known.
+  // Throws MediaError as that does (a file that cannot be read is not kept).
+  std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip);
+
+  // How many files were read; for tests and diagnostics.
+  int filesRead() const;
+
+ private:
+  struct Entry {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    ExportSourceReaderClip::FileInfo info;
+  };
+
+  mutable std::mutex lock_;
+  std::map<std::filesystem::path, Entry> entries_;  // guarded by lock_
+  int filesRead_ = 0;                               // guarded by lock_
+};
+
+}  // namespace vorna
