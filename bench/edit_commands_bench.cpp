@@ -109,6 +109,7 @@ void BM_PausedLiveChangeWithAutosave(benchmark::State& state) {
     high = !high;
   }
   if (workspace.model.undoStack().empty()) state.SkipWithError("no change reached the timeline");
+  workspace.model.finishAutosaveNow();  // the saves are written on the writer's thread
   if (workspace.model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_PausedLiveChangeWithAutosave)

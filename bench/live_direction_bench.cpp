@@ -108,6 +108,7 @@ void liveChanges(benchmark::State& state, bool saved) {
     model.setZoom(zoomed ? ZoomLevel::oneHundred : ZoomLevel::oneSeventyFive, SourceID::source2);
     zoomed = !zoomed;
   }
+  model.finishAutosaveNow();  // the saves are written on the writer's thread
   if (saved && model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 

@@ -130,14 +130,20 @@ void BM_EleventhTickSave(benchmark::State& state) {
   model.setRecordingState(RecordingState::recording);
   // Up to the first tick that saves: ten more ticks then lead up to the next one.
   model.setAutosaveStatus("bench");
-  while (model.autosaveStatus() == "bench") model.recordingTick();
+  // The saves are written on the writer's thread: each is waited for outside the timing.
+  while (model.autosaveStatus() == "bench") {
+    model.recordingTick();
+    model.finishAutosaveNow();
+  }
   for (auto _ : state) {
     state.PauseTiming();
+    model.finishAutosaveNow();
     for (int i = 0; i < 10; ++i) model.recordingTick();
     model.setAutosaveStatus("bench");
     state.ResumeTiming();
     model.recordingTick();
   }
+  model.finishAutosaveNow();
   if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the tick did not save");
 }
 BENCHMARK(BM_EleventhTickSave)->Unit(benchmark::kMillisecond);

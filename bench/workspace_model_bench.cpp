@@ -1,7 +1,8 @@
 // links: vorna_workspace
 // The workspace model's two costs that every edit and every 1.1 s of a take pay: one
-// autosave of a large project (header stamped, snapshot built from the model, the five
-// documents written into a temporary package), and one commit of a large timeline through
+// autosave of a large project as the main thread pays it (header stamped, snapshot built from
+// the model and handed to the writer, whose thread writes the five documents into a temporary
+// package meanwhile), and one commit of a large timeline through
 // the `timeline` setter (its equality check, then the store).
 
 #include <benchmark/benchmark.h>
@@ -96,6 +97,7 @@ void BM_AutosaveLargeProject(benchmark::State& state) {
   model.setRecordingState(RecordingState::recording);
   model.autosave(true);  // later saves rotate the backup, as autosaves during a take do
   for (auto _ : state) model.autosave(true);
+  model.finishAutosaveNow();  // the saves are written on the writer's thread
   if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_AutosaveLargeProject)->Unit(benchmark::kMillisecond);

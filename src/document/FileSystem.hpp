@@ -5,7 +5,9 @@
 // fail; `PosixFileSystem` is the real implementation.
 //
 // Contract for every implementation:
-// - Called on the main thread only, synchronously; no operation is retried.
+// - Synchronous; no operation is retried. Called on the main thread and on the thread that
+//   writes a workspace's autosaves, also at the same time: an implementation keeps no state
+//   that two calls could share unguarded.
 // - Failures throw `std::system_error` (the real one throws `std::filesystem::filesystem_error`,
 //   which carries the paths). The callers pass them on unchanged or swallow them where the
 //   storage rules say so; they never inspect the error code.

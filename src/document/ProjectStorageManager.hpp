@@ -12,9 +12,13 @@
 //   Assets/                recorder output and microphone files "audio-<name>.m4a"
 //   Assets/Watermarks/     at most one "custom-watermark-<UUID>.<ext>"
 //
-// Main thread only; every operation is synchronous and does its file access through the
-// given `FileSystem` on the calling thread (a save encodes a long timeline's actions on a few
-// threads of its own and joins them before it writes). The manager holds its package location
+// Every operation is synchronous and does its file access through the given `FileSystem` on
+// the calling thread (a save encodes a long timeline's actions on a few threads of its own and
+// joins them before it writes). Saves run on one thread at a time, which need not be the main
+// thread (a workspace writes its autosaves on a thread of its own); the other operations run
+// on the main thread, and may run while a save is under way on another: they share nothing
+// with a save but the file system. The owner does not delete the package or rename the
+// project while a save of it is under way. The manager holds its package location
 // and file system and caches no document for reading. It keeps the texts of its last save,
 // with their memory, for the next one: writing megabytes into fresh memory costs more than
 // encoding them, and the workspace.json it wrote last is then known by its bytes, so that the

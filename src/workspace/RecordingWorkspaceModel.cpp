@@ -1,6 +1,7 @@
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 #include "document/Date.hpp"
+#include "workspace/AutosaveWriter.hpp"
 
 namespace vorna {
 

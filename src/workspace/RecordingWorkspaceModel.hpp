@@ -41,6 +41,8 @@
 
 namespace vorna {
 
+class AutosaveWriter;
+
 // The one object that holds an open project while the workspace shows it. Every workspace
 // view reads its properties and calls its operations; recording, live direction, autosave,
 // restore, previews, playback, export and the editing commands are its operations.
@@ -373,15 +375,21 @@ class RecordingWorkspaceModel final : public QObject {
   // the cursor. `isPlaybackPlaying` becomes false (signalled only when it was true).
   void stopPlayback();
 
-  // Saves the workspace with its recovery record, synchronously. Writes the slot bindings and
-  // the microphone into the project header, the live composition too while the timeline is
-  // empty, and stamps the header's `updatedAt` with now (one `projectMetadataChanged`); then
-  // hands the snapshot of the workspace to the project store. `autosaveStatus` becomes
-  // "Autosaved", or "Autosave failed" when the store throws: nothing in memory is lost, the
-  // documents already on disk stay whole, and the next autosave writes everything again.
-  // Without a project store it does nothing at all. Callers pass `isCaptureActive()` unless
-  // their operation says otherwise.
+  // Saves the workspace with its recovery record. Writes the slot bindings and the microphone
+  // into the project header, the live composition too while the timeline is empty, and stamps
+  // the header's `updatedAt` with now (one `projectMetadataChanged`); then hands a snapshot of
+  // the workspace to the autosave writer, which writes the package on its own thread
+  // (AutosaveWriter.hpp) and returns at once. When the write has ended, `autosaveStatus`
+  // becomes "Autosaved", or "Autosave failed" when the store threw: nothing in memory is lost,
+  // the documents already on disk stay whole, and the next autosave writes everything again.
+  // Without a project store, and once the workspace is closed, it does nothing at all.
+  // Callers pass `isCaptureActive()` unless their operation says otherwise.
   void autosave(bool needsRecovery);
+  // Resumes once every autosave handed over is on disk and its status shown (at once when
+  // none is under way): what needs the package on disk awaits this.
+  QCoro::Task<void> autosaveFinished();
+  // The same, waiting here: for the few steps that go on synchronously.
+  void finishAutosaveNow();
 
   // -- Edit transaction, undo and redo (TimelineEditTransaction.cpp) --
 
@@ -1106,6 +1114,8 @@ class RecordingWorkspaceModel final : public QObject {
   std::vector<TimelineProject> redoStack_;
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
+  std::unique_ptr<AutosaveWriter> autosaveWriter_;       // with the project store; finishes its saves as it goes
+  bool isAutosaveClosed_ = false;                        // set once closing has saved for the last time
   double autosaveTickAccumulator_ = 0;                   // seconds recorded since the last tick save
   bool isHandlingCaptureInterruption_ = false;
   std::shared_ptr<ExportRun> exportRun_;  // the export under way; null between runs

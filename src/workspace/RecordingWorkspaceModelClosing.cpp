@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "workspace/AutosaveWriter.hpp"
 #include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -68,10 +69,20 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
 
   // A take's files can outlive its segment (a restore that dropped an interrupted take):
   // only a package without recorded media is discarded as empty.
+  // The last save is on disk, and no save after it, before the close ends: whoever opens the
+  // package next (the home screen's listing) reads it whole.
   if (state_.timeline.hasRecordedContent() || (projectStore_ && projectStore_->holdsRecordedMedia())) {
     autosave(false);
+    isAutosaveClosed_ = true;
+    co_await autosaveFinished();
     co_return;
   }
+  // A save still waiting is of no use to a package about to go, and one under way would make
+  // its folder again: it ends first.
+  isAutosaveClosed_ = true;
+  if (autosaveWriter_) autosaveWriter_->dropWaiting();
+  co_await autosaveFinished();
+  if (!guard) co_return;
   if (projectStore_) {
     try {
       projectStore_->deletePackage();

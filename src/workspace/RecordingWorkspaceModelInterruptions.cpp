@@ -10,9 +10,10 @@
 // its elapsed time, stops every recorder, leaves the take paused and saves. Closing the
 // workspace, the fourth, is in RecordingWorkspaceModelClosing.cpp.
 //
-// Main thread only. The waits are the recorders' stop and the preview refresh; a report that
-// arrives meanwhile finds the state already paused, or `isHandlingCaptureInterruption_` set,
-// and is ignored: only a take's first interruption is handled.
+// Main thread only. The waits are the recorders' stop, the preview refresh and the last save
+// (the package is on disk once a take has ended); a report that arrives meanwhile finds the
+// state already paused, or `isHandlingCaptureInterruption_` set, and is ignored: only a
+// take's first interruption is handled.
 
 namespace vorna {
 
@@ -41,6 +42,8 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   co_await refreshPreviews();
   if (!guard) co_return;
   autosave(false);
+  // The take has ended once its last save is on disk.
+  co_await autosaveFinished();
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::handleCaptureInterruption(SourceID slot, std::string message) {
@@ -83,6 +86,7 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   if (!guard) co_return;
   autosave(true);
   isHandlingCaptureInterruption_ = false;
+  co_await autosaveFinished();
 }
 
 void RecordingWorkspaceModel::closeOpenSegment() {
@@ -112,6 +116,7 @@ QCoro::Task<void> RecordingWorkspaceModel::stopCapture() {
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
   setCaptureStatus(kRawCaptureStoppedStatus);
   autosave(isCaptureActive());
+  co_await autosaveFinished();
 }
 
 }  // namespace vorna

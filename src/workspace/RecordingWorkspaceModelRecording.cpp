@@ -341,6 +341,8 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
   setRecordCountdownValue(std::nullopt);
   startRecordingTimer();
   autosave(true);
+  // The start has ended once the record that offers the take for recovery is on disk.
+  co_await autosaveFinished();
 }
 
 void RecordingWorkspaceModel::prepareRecordingAtTimelineEnd(std::optional<CompositionState> composition) {

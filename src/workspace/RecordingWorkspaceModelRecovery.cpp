@@ -4,6 +4,7 @@
 
 #include "document/Date.hpp"
 #include "document/SortedTimelineActions.hpp"
+#include "workspace/AutosaveWriter.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
@@ -220,6 +221,12 @@ void RecordingWorkspaceModel::discardRecovery() {
   recordingTimer_.reset();
   stopPlayback();
   stopLivePreviews({}, false);  // runs on by itself and holds the model weakly
+  // A save under way would make the package again after its deletion: it ends first (a
+  // waiting one is of no use any more).
+  if (autosaveWriter_) {
+    autosaveWriter_->dropWaiting();
+    autosaveWriter_->finishNow();
+  }
   if (projectStore_) {
     try {
       projectStore_->deletePackage();

@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceAutosave.hpp"
 
+#include "workspace/AutosaveWriter.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
 
@@ -42,23 +43,29 @@ WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool
   return snapshot;
 }
 
-// Synchronous on the main thread: the package's documents are written before this returns.
-// The header is written in place, so it is signalled once even when nothing but the date
-// changed; the status text goes through its setter, so a run of good saves signals once.
+// The header is stamped and the snapshot copied here, on the main thread; encoding and writing
+// happen on the writer's thread (made with the first save). The header is written in place,
+// so it is signalled once even when nothing but the date changed; the status text goes
+// through its setter when the save has ended, so a run of good saves signals once.
 void RecordingWorkspaceModel::autosave(bool needsRecovery) {
-  if (!projectStore_) return;
+  if (!projectStore_ || isAutosaveClosed_) return;
   mutate(
       state_.projectMetadata, [&](ProjectMetadata& header) { stampAutosaveHeader(header, state_, Date::now()); },
       &RecordingWorkspaceModel::projectMetadataChanged);
-  const WorkspaceAutosaveSnapshot snapshot = makeAutosaveSnapshot(state_, needsRecovery);
-  try {
-    projectStore_->save(snapshot);
-  } catch (...) {
-    // The status says only that the save failed; the error itself is not shown.
-    setAutosaveStatus(kAutosaveFailedStatus);
-    return;
+  if (!autosaveWriter_) {
+    autosaveWriter_ = std::make_unique<AutosaveWriter>(projectStore_, [this](AutosaveWriter::Outcome outcome) {
+      setAutosaveStatus(outcome == AutosaveWriter::Outcome::saved ? kAutosavedStatus : kAutosaveFailedStatus);
+    });
   }
-  setAutosaveStatus(kAutosavedStatus);
+  autosaveWriter_->save(makeAutosaveSnapshot(state_, needsRecovery));
+}
+
+QCoro::Task<void> RecordingWorkspaceModel::autosaveFinished() {
+  if (autosaveWriter_) co_await autosaveWriter_->finished();
+}
+
+void RecordingWorkspaceModel::finishAutosaveNow() {
+  if (autosaveWriter_) autosaveWriter_->finishNow();
 }
 
 }  // namespace vorna

@@ -2,10 +2,12 @@
 
 // The real file system with failures on demand: each rule makes the calls of one operation
 // on matching paths throw EIO (or, for `exists`, report nothing there), so a test can break
-// any single step of a save, a listing or a migration. Every call is recorded.
+// any single step of a save, a listing or a migration. Every call is recorded. Rules and
+// records are guarded by a lock: a workspace writes its autosaves on a thread of its own.
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -35,6 +37,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   // Calls of `operation` whose (first) path matches fail from now on, once `skip` of them
   // have gone through.
   void failOn(FileOperation operation, PathMatch match, int skip = 0) {
+    std::lock_guard guard(lock_);
     rules_.push_back({operation, std::move(match), skip, {}});
   }
   void failOn(FileOperation operation, std::string nameFragment, int skip = 0) {
@@ -43,9 +46,13 @@ class FaultInjectingFileSystem final : public FileSystem {
   // Calls of `operation` whose (first) path matches run `raise`, which throws whatever a
   // test needs (std::bad_alloc, a plain std::runtime_error), instead of failing with EIO.
   void raiseOn(FileOperation operation, PathMatch match, std::function<void()> raise) {
+    std::lock_guard guard(lock_);
     rules_.push_back({operation, std::move(match), 0, std::move(raise)});
   }
-  void clearFailures() { rules_.clear(); }
+  void clearFailures() {
+    std::lock_guard guard(lock_);
+    rules_.clear();
+  }
 
   static PathMatch nameContains(std::string fragment) {
     return [fragment = std::move(fragment)](const std::filesystem::path& p) {
@@ -58,6 +65,7 @@ class FaultInjectingFileSystem final : public FileSystem {
 
   std::optional<std::filesystem::path> dataDirectory;  // what userDataDirectory() answers
   bool reverseListings = false;                        // folder listings come out reversed
+  // Read by a test while nothing else runs.
   mutable std::vector<std::pair<FileOperation, std::filesystem::path>> calls;
 
   std::optional<std::filesystem::path> userDataDirectory() const override { return dataDirectory; }
@@ -123,17 +131,24 @@ class FaultInjectingFileSystem final : public FileSystem {
   };
 
   bool fails(FileOperation operation, const std::filesystem::path& p) const {
-    calls.emplace_back(operation, p);
+    std::function<void()> raise;
     bool fail = false;
-    for (const Rule& rule : rules_) {
-      if (rule.operation != operation || !rule.match(p)) continue;
-      if (rule.skip > 0)
-        --rule.skip;
-      else if (rule.raise)
-        rule.raise();
-      else
-        fail = true;
+    {
+      std::lock_guard guard(lock_);
+      calls.emplace_back(operation, p);
+      for (const Rule& rule : rules_) {
+        if (rule.operation != operation || !rule.match(p)) continue;
+        if (rule.skip > 0) {
+          --rule.skip;
+        } else if (rule.raise) {
+          raise = rule.raise;  // thrown at once: the later rules are not looked at
+          break;
+        } else {
+          fail = true;
+        }
+      }
     }
+    if (raise) raise();
     return fail;
   }
   void check(FileOperation operation, const std::filesystem::path& p) const {
@@ -142,7 +157,8 @@ class FaultInjectingFileSystem final : public FileSystem {
   }
 
   PosixFileSystem real_;
-  std::vector<Rule> rules_;
+  mutable std::mutex lock_;
+  std::vector<Rule> rules_;  // guarded by lock_, as `calls` is
 };
 
 }  // namespace vorna::test

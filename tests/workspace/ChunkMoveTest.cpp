@@ -172,7 +172,7 @@ TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
   EXPECT_EQ(model->timeline(), current);
   EXPECT_EQ(model->undoStack(), undo);
   EXPECT_EQ(model->redoStack(), redo);
-  EXPECT_EQ(std::filesystem::last_write_time(paths().timelineJSON), aged);
+  EXPECT_EQ(timelineDocumentWritten(), aged);
   EXPECT_EQ(model->autosaveStatus(), status);
 }
 

@@ -87,7 +87,7 @@ TEST_F(EditRangeTest, CompletingARangeSetsTheMissingPointAndSavesEvenWhenNothing
 
   const auto aged = ageTimelineDocument();
   model->completeEditRange(std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(std::filesystem::last_write_time(paths().timelineJSON), aged) << "a NaN time is ignored";
+  EXPECT_EQ(timelineDocumentWritten(), aged) << "a NaN time is ignored";
   EXPECT_EQ(model->editRange(), (TimeRange{0, 2}));
 }
 

@@ -48,16 +48,27 @@ class EditingModelTest : public WorkspaceModelTest {
   }
 
   const ProjectPackagePaths& paths() const { return store->paths(); }
-  bool packageWritten() const { return std::filesystem::exists(paths().timelineJSON); }
+  bool packageWritten() const {
+    finishAutosaves();
+    return std::filesystem::exists(paths().timelineJSON);
+  }
   TimelineProject savedTimeline() const {
+    finishAutosaves();
     return json::decodeDocument<TimelineProject>(readFile(paths().timelineJSON));
   }
   ProjectRecoveryMetadata savedRecovery() const {
+    finishAutosaves();
     return json::decodeDocument<ProjectRecoveryMetadata>(readFile(paths().recoveryJSON));
+  }
+  // When the package's timeline document was written last, once every save has ended.
+  std::filesystem::file_time_type timelineDocumentWritten() const {
+    finishAutosaves();
+    return std::filesystem::last_write_time(paths().timelineJSON);
   }
 
   // Dates the package's timeline document back by an hour, so that any later write shows.
   std::filesystem::file_time_type ageTimelineDocument() const {
+    finishAutosaves();
     const auto aged = std::filesystem::last_write_time(paths().timelineJSON) - std::chrono::hours(1);
     std::filesystem::last_write_time(paths().timelineJSON, aged);
     return aged;

@@ -173,6 +173,7 @@ TEST_F(FullExportTest, ARunCommitsTheSettingsRendersAndReportsTheFileInOrder) {
   // Everything before the render happened at once: the settings are committed and saved.
   EXPECT_TRUE(model->isExporting());
   EXPECT_EQ(model->recordingState(), RecordingState::exporting);
+  finishAutosaves();
   const auto saved = json::decodeDocument<ProjectMetadata>(readFile(paths().projectJSON));
   EXPECT_EQ(saved.exportSettings, committedExportSettings(ExportPreset::socialReady, "B"));
   EXPECT_EQ(saved.exportSettings.framesPerSecond, 30);

@@ -60,8 +60,8 @@ class ExportModelTest : public EditingModelTest {
   static constexpr int kFps = 30;
 
   std::unique_ptr<RecordingWorkspaceModel> makeExportModel() {
-    return std::make_unique<RecordingWorkspaceModel>(
-        RecordingWorkspaceModel::Services{*capture, clock, folders, modelChoosers, modelRevealer}, store);
+    return watched(std::make_unique<RecordingWorkspaceModel>(
+        RecordingWorkspaceModel::Services{*capture, clock, folders, modelChoosers, modelRevealer}, store));
   }
 
   // A workspace paused on `timeline` with a raw video of each segment's length in the

@@ -81,6 +81,7 @@ TEST_F(LiveDirectionTest, WhileRecordingEachControlAppendsOneNormalisedActionAtT
     EXPECT_EQ(model->compositionState(), CompositionState::defaultState().applying(action.type))
         << "the live composition is the timeline's at the clock";
     EXPECT_EQ(saves(), control.what == std::string("framing fill") ? 2 : 1);
+    finishAutosaves();
     const auto saved = store->load();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->timeline.actions, model->timeline().actions);
@@ -217,6 +218,7 @@ TEST_F(LiveDirectionTest, TwoChangesOfOneLaneInOneInstantLeaveTheLaterOne) {
   model->setZoom(ZoomLevel::twoHundred, SourceID::source1);
   ASSERT_EQ(model->timeline().actions.size(), 1U);
   EXPECT_EQ(model->timeline().actions[0].type, TimelineActionType::zoom(SourceID::source1, ZoomLevel::twoHundred));
+  finishAutosaves();
   EXPECT_EQ(store->load()->timeline.actions, model->timeline().actions);
 }
 
@@ -224,10 +226,12 @@ TEST_F(LiveDirectionTest, IdleChangesStayLiveAndOnlyFramingIsSaved) {
   model->setZoom(ZoomLevel::oneFifty, SourceID::source1);
   EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::oneFifty);
   EXPECT_EQ(saves(), 0);
+  finishAutosaves();
   EXPECT_FALSE(store->load()) << "nothing reached the disk";
 
   model->setFraming({SourceFitMode::fit, SourceAnchor::center, {}}, SourceID::source2);
   EXPECT_EQ(saves(), 1);
+  finishAutosaves();
   const auto saved = store->load();
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->compositionState.source2Framing, (SourceFraming{SourceFitMode::fit, SourceAnchor::center, {}}));

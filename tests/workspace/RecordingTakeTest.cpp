@@ -33,6 +33,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   withShape.shapeClips.push_back(shape);
   model->setTimeline(withShape);
   ASSERT_TRUE(runEventsUntil([&] { return model->sourcePreviewFrames().size() == 2; }));
+  model->finishAutosaveNow();
   files->saves.clear();
 
   record();
@@ -76,6 +77,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   EXPECT_EQ(model->elapsedTimeText(), "00:01");
   EXPECT_EQ(files->saves.size(), 1U) << "ten ticks do not save";
   clock.advance(std::chrono::milliseconds(100));
+  model->finishAutosaveNow();  // the tick's save is written on the writer's thread
   EXPECT_EQ(files->saves, (std::vector<bool>{true, true}));
   test::runEventLoopFor(1200);  // the recorders write for real
   clock.advance(std::chrono::milliseconds(400));
@@ -246,6 +248,7 @@ TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage
       std::ofstream(store->paths().assetsDirectory / c.mediaOfADroppedTake) << "800 KB of playable recording";
     }
     files->failPackageDeletion = c.deletionFails;
+    model->finishAutosaveNow();
     files->saves.clear();
     ASSERT_TRUE(runToEnd(model->closeWorkspace()));
     EXPECT_EQ(model->autosaveStatus(), c.status);

@@ -333,6 +333,7 @@ TEST_F(RecoveryTest, ContinueSavesWithTheRecoveryFlagCleared) {
   QObject::connect(model.get(), &RecordingWorkspaceModel::autosaveStatusChanged,
                    [&] { statuses.push_back(model->autosaveStatus()); });
   model->confirmRecovery();
+  finishAutosaves();
   EXPECT_EQ(statuses, (std::vector<std::string>{"Recovery confirmed", "Autosaved"}));
   EXPECT_FALSE(model->isRecoveryDialogPresented());
   EXPECT_FALSE(model->hasRecoveredAutosave());

@@ -155,7 +155,7 @@ TEST_F(ShapeCommandsTest, AnArrowRefusesABorderButLeavesAnUndoStepAPixelatedShap
   model->setSelectedShapeColor(ShapeColor::red);
   EXPECT_EQ(model->timeline(), pixelated);
   EXPECT_EQ(model->undoStack().size(), depth);
-  EXPECT_EQ(std::filesystem::last_write_time(paths().timelineJSON), aged);
+  EXPECT_EQ(timelineDocumentWritten(), aged);
 
   model->setSelectedShapeStyle(ShapeStyle::bordered);
   model->setSelectedShapeColor(ShapeColor::red);

@@ -127,6 +127,7 @@ TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedD
     model->selectSource(c.option, c.slot);
     EXPECT_EQ(model->compositionState().framing(c.slot), c.framing);
     EXPECT_TRUE(model->timeline().actions.empty()) << "nothing is recorded while idle";
+    finishAutosaves();
     const auto saved = store->load();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->compositionState.framing(c.slot), c.framing);
@@ -148,6 +149,7 @@ TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedD
   ASSERT_EQ(model->timeline().actions.size(), 1U);
   EXPECT_EQ(model->timeline().actions[0].timestamp, 2.5);
   EXPECT_EQ(model->timeline().actions[0].type, TimelineActionType::framing(SourceID::source2, cases[0].framing));
+  finishAutosaves();
   EXPECT_TRUE(store->load()->recovery.needsRecovery);
   model->setRecordingState(RecordingState::idle);
 }
@@ -169,6 +171,7 @@ TEST_F(SourcePreviewsTest, ClearingASlotStopsItsPreviewAndDropsItsPicture) {
   // No late picture of the cleared slot arrives.
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage&) { return true; }));
   EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source2), 0U);
+  finishAutosaves();
   EXPECT_EQ(store->load()->metadata.source2, SourceDefinition::placeholder(SourceID::source2));
 }
 

@@ -134,6 +134,7 @@ TEST_F(TimelineEditTransactionTest, UndoWhilePausedPutsClockCursorAndComposition
     EXPECT_EQ(model->elapsedTime(), 4) << c.what;
     EXPECT_EQ(model->playbackTime(), c.restoredCursor) << c.what;
     EXPECT_EQ(model->compositionState(), c.composition) << c.what;
+    finishAutosaves();
     EXPECT_EQ(model->autosaveStatus(), "Autosaved") << c.what;
     EXPECT_EQ(savedTimeline().duration, 4) << c.what;
 
@@ -208,7 +209,7 @@ TEST_F(TimelineEditTransactionTest, UndoAndRedoDoNothingWhileATakeIsUnderWay) {
     EXPECT_EQ(model->timeline(), timeline) << c.what;
     EXPECT_EQ(model->undoStack().size(), 1u) << c.what;
     EXPECT_EQ(model->redoStack().size(), 1u) << c.what;
-    EXPECT_EQ(std::filesystem::last_write_time(paths().timelineJSON), aged) << c.what;
+    EXPECT_EQ(timelineDocumentWritten(), aged) << c.what;
   }
 }
 
@@ -299,7 +300,7 @@ TEST_F(TimelineEditTransactionTest, AWithdrawnEditLeavesNoTrace) {
   EXPECT_EQ(model->undoStack(), undo);
   EXPECT_EQ(model->redoStack(), redo);
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{}));
-  EXPECT_EQ(std::filesystem::last_write_time(paths().timelineJSON), aged);
+  EXPECT_EQ(timelineDocumentWritten(), aged);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 class WatermarkSettingsTest : public ExportModelTest {
  protected:
   WatermarkSettings savedWatermark() const {
+    finishAutosaves();
     return json::decodeDocument<ProjectMetadata>(readFile(paths().projectJSON)).watermarkSettings;
   }
   std::vector<std::string> storedImages() const {

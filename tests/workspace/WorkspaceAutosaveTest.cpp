@@ -22,12 +22,14 @@ class WorkspaceAutosaveTest : public WorkspaceModelTest {
  protected:
   template <class T>
   T document(const std::filesystem::path& path) const {
+    finishAutosaves();
     return json::decodeDocument<T>(test::readFile(path));
   }
   const ProjectPackagePaths& paths() const { return store->paths(); }
 
   // Entries of the package whose name starts with a dot (the atomic writes' temporary files).
   std::vector<std::string> hiddenEntries() const {
+    finishAutosaves();
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(paths().packageURL)) {
       const std::string name = entry.path().filename().string();
@@ -102,6 +104,7 @@ TEST_F(WorkspaceAutosaveTest, WritesTheWorkspaceIntoTheFiveDocuments) {
 
   const Date beforeSave = Date::now();
   model->autosave(false);
+  finishAutosaves();
   EXPECT_EQ(model->autosaveStatus(), "Autosaved");
 
   const ProjectMetadata& header = model->projectMetadata();
@@ -163,6 +166,7 @@ TEST_F(WorkspaceAutosaveTest, TheHeaderTakesTheLiveCompositionOnlyWhileTheTimeli
   first.isInverted = true;
   model->setCompositionState(first);
   model->autosave(false);
+  finishAutosaves();
   EXPECT_EQ(model->projectMetadata().compositionState, first);
   EXPECT_EQ(document<ProjectMetadata>(paths().projectJSON).compositionState, first);
   EXPECT_EQ(document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON).compositionState, first);
@@ -175,6 +179,7 @@ TEST_F(WorkspaceAutosaveTest, TheHeaderTakesTheLiveCompositionOnlyWhileTheTimeli
   second.source1Zoom = ZoomLevel::twoHundred;
   model->setCompositionState(second);
   model->autosave(true);
+  finishAutosaves();
   EXPECT_EQ(model->projectMetadata().compositionState, first);
   EXPECT_EQ(document<ProjectMetadata>(paths().projectJSON).compositionState, first);
   EXPECT_EQ(document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON).compositionState, second);
@@ -187,6 +192,7 @@ TEST_F(WorkspaceAutosaveTest, TheRecoveryRecordFollowsTheTake) {
 
   for (int tick = 0; tick < 2; ++tick) {
     model->autosave(model->isCaptureActive());
+    finishAutosaves();
     const auto recovery = document<ProjectRecoveryMetadata>(paths().recoveryJSON);
     EXPECT_TRUE(recovery.needsRecovery);
     EXPECT_EQ(recovery.lastKnownRecordingState, RecordingState::recording);
@@ -199,6 +205,7 @@ TEST_F(WorkspaceAutosaveTest, TheRecoveryRecordFollowsTheTake) {
 
   model->setRecordingState(RecordingState::paused);
   model->autosave(false);
+  finishAutosaves();
   const auto recovery = document<ProjectRecoveryMetadata>(paths().recoveryJSON);
   EXPECT_FALSE(recovery.needsRecovery);
   EXPECT_EQ(recovery.lastKnownRecordingState, RecordingState::paused);
@@ -209,7 +216,10 @@ TEST_F(WorkspaceAutosaveTest, TheRecoveryRecordFollowsTheTake) {
 TEST_F(WorkspaceAutosaveTest, AutosavedIsAnnouncedOnceOverSeveralSaves) {
   const auto model = makeModel();
   PropertySignals announced(*model);
-  for (int i = 0; i < 3; ++i) model->autosave(false);
+  for (int i = 0; i < 3; ++i) {
+    model->autosave(false);
+    finishAutosaves();
+  }
   EXPECT_EQ(model->autosaveStatus(), "Autosaved");
   // The header is written in place on every save, so it is announced every time.
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{"autosaveStatus", 1}, {"projectMetadata", 3}}));
@@ -220,6 +230,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   store = makeStore(files);
   const auto model = makeModel();
   model->autosave(false);
+  finishAutosaves();
   ASSERT_EQ(model->autosaveStatus(), "Autosaved");
   PropertySignals announced(*model);
 
@@ -228,6 +239,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   model->setSource1(cameraBinding());
   model->setRecordingState(RecordingState::paused);
   model->autosave(false);
+  finishAutosaves();
   EXPECT_EQ(model->autosaveStatus(), "Autosave failed");
   EXPECT_EQ(model->projectMetadata().source1, cameraBinding()) << "the header keeps what was written into it";
   EXPECT_EQ(document<ProjectMetadata>(paths().projectJSON).source1, cameraBinding());
@@ -239,6 +251,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   // The disk is fine again: the next save writes every document anew.
   files->clearFailures();
   model->autosave(false);
+  finishAutosaves();
   EXPECT_EQ(model->autosaveStatus(), "Autosaved");
   const auto snapshot = document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON);
   EXPECT_EQ(snapshot.recordingState, RecordingState::paused);
@@ -253,6 +266,7 @@ TEST_F(WorkspaceAutosaveTest, APackageFolderThatCannotBeMadeFailsTheSave) {
   store = makeStore(files);
   const auto model = makeModel();
   model->autosave(false);
+  finishAutosaves();
   EXPECT_EQ(model->autosaveStatus(), "Autosave failed");
   EXPECT_FALSE(std::filesystem::exists(paths().packageURL));
 }
@@ -264,7 +278,10 @@ TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {
   PropertySignals announced(*model);
 
   model->autosave(true);
+
+  finishAutosaves();
   model->autosave(false);
+  finishAutosaves();
   EXPECT_TRUE(announced.signalled().empty());
   EXPECT_EQ(model->projectMetadata(), before);
   EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
@@ -279,6 +296,7 @@ TEST_F(WorkspaceAutosaveTest, ANonFiniteTimeNeverMakesTheSaveFail) {
   model->setElapsedTime(std::numeric_limits<double>::infinity());
   model->setEditRangeEnd(-std::numeric_limits<double>::infinity());
   model->autosave(false);
+  finishAutosaves();
   EXPECT_EQ(model->autosaveStatus(), "Autosaved");
   EXPECT_EQ(document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON).playbackTime, 1.5);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <filesystem>
 #include <map>
@@ -81,10 +82,26 @@ class WorkspaceModelTest : public TempDirTest {
   }
 
   std::unique_ptr<RecordingWorkspaceModel> makeModel(std::shared_ptr<ProjectStorageManager> projectStore) {
-    return std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders},
-                                                     std::move(projectStore));
+    return watched(std::make_unique<RecordingWorkspaceModel>(
+        RecordingWorkspaceModel::Services{*capture, clock, folders}, std::move(projectStore)));
+  }
+  // A model made by the test itself, whose autosaves `finishAutosaves` waits for too.
+  std::unique_ptr<RecordingWorkspaceModel> watched(std::unique_ptr<RecordingWorkspaceModel> model) {
+    models_.emplace_back(model.get());
+    return model;
   }
   std::unique_ptr<RecordingWorkspaceModel> makeModel() { return makeModel(store); }
+
+  // Autosaves are written on a thread of their own: a test that reads the package waits for
+  // every model it made to have written what it was handed, and to have shown the outcome.
+  void finishAutosaves() const {
+    for (const QPointer<RecordingWorkspaceModel>& model : models_) {
+      if (model) model->finishAutosaveNow();
+    }
+  }
+
+ private:
+  std::vector<QPointer<RecordingWorkspaceModel>> models_;
 };
 
 // Counts the change signal of every property of an object, by property name.

@@ -42,7 +42,11 @@ class ControlCenterOnModel : public test::WorkspaceModelTest {
   }
   void TearDown() override { view.reset(); }
 
-  std::filesystem::path workspaceJSON() const { return store->paths().workspaceJSON; }
+  // Where the package's workspace document lies, once every autosave handed over is written.
+  std::filesystem::path workspaceJSON() const {
+    finishAutosaves();
+    return store->paths().workspaceJSON;
+  }
   bool savedCountdown() const {
     return json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(workspaceJSON())).isRecordCountdownEnabled;
   }

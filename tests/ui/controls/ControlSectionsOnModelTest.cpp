@@ -86,15 +86,22 @@ class SectionsOnModel : public test::WorkspaceModelTest {
   void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
-  bool packageWritten() const { return std::filesystem::exists(store->paths().workspaceJSON); }
+  // The package as written once every autosave handed over has ended.
+  bool packageWritten() const {
+    model->finishAutosaveNow();
+    return std::filesystem::exists(store->paths().workspaceJSON);
+  }
   void forgetPackage() const {
+    model->finishAutosaveNow();
     std::filesystem::remove(store->paths().workspaceJSON);
     std::filesystem::remove(store->paths().projectJSON);
   }
   ProjectMetadata savedMetadata() const {
+    model->finishAutosaveNow();
     return json::decodeDocument<ProjectMetadata>(test::readFile(store->paths().projectJSON));
   }
   bool savedSafeZones() const {
+    model->finishAutosaveNow();
     return json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(store->paths().workspaceJSON))
         .isSafeZonesVisible;
   }
