@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchScratchFolder.hpp"
+#include "LargeProjectParts.hpp"
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
@@ -58,24 +59,8 @@ void fill(WorkspaceState& state) {
   timeline = TimelineProject::empty();
   timeline.id = Uuid::random();
   timeline.duration = 1000;
-  for (int i = 0; i < 500; ++i) {
-    const Uuid id = Uuid::random();
-    const std::string prefix = "Assets/" + id.toString().substr(0, 8);
-    timeline.segments.push_back({id, std::nullopt, i * 2.0, i * 2.0 + 2, 0});
-    state.rawAssets.push_back({Uuid::random(), SourceID::source1, id, SourceKind::displayCapture,
-                               prefix + "-source1-displayCapture.mp4", Date(1767225600), 2.0, 0.5625});
-    state.rawAssets.push_back({Uuid::random(), SourceID::source2, id, SourceKind::cameraCapture,
-                               prefix + "-source2-cameraCapture.mov", Date(1767225600), 2.0, 16.0 / 9});
-    state.audioAssets.push_back(
-        {Uuid::random(), id, "mic", "Microphone", "Assets/audio-" + prefix.substr(7) + ".m4a", Date(1767225600), 2.0});
-  }
-  for (int i = 0; i < 10'000; ++i) {
-    const SourceID source = i % 2 == 0 ? SourceID::source1 : SourceID::source2;
-    const TimelineActionType type = i % 3 == 0   ? TimelineActionType::zoom(source, ZoomLevel::oneFifty)
-                                    : i % 3 == 1 ? TimelineActionType::visibility(source, i % 4 == 1)
-                                                 : TimelineActionType::layout(CompositionState::defaultState());
-    timeline.actions.push_back({Uuid::random(), i * 0.1, type});
-  }
+  bench::addRecordedSegments(timeline, state.rawAssets, state.audioAssets, 500);
+  bench::addLiveChanges(timeline, 10'000);
   state.recordingState = RecordingState::recording;
 }
 

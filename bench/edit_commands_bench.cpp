@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchScratchFolder.hpp"
+#include "LargeProjectParts.hpp"
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
@@ -33,13 +34,7 @@ TimelineProject largeTimeline() {
   timeline.id = Uuid::random();
   timeline.duration = 1000;
   for (int i = 0; i < 500; ++i) timeline.segments.push_back({Uuid::random(), std::nullopt, i * 2.0, i * 2.0 + 2, 0});
-  for (int i = 0; i < 10'000; ++i) {
-    const SourceID source = i % 2 == 0 ? SourceID::source1 : SourceID::source2;
-    const TimelineActionType type = i % 3 == 0   ? TimelineActionType::zoom(source, ZoomLevel::oneFifty)
-                                    : i % 3 == 1 ? TimelineActionType::visibility(source, i % 4 == 1)
-                                                 : TimelineActionType::layout(CompositionState::defaultState());
-    timeline.actions.push_back({Uuid::random(), i * 0.1, type});
-  }
+  bench::addLiveChanges(timeline, 10'000);
   for (int i = 0; i < 1'000; ++i) timeline.highlights.push_back({Uuid::random(), i * 1.0 + 0.37});
   for (int i = 0; i < 200; ++i) {
     ShapeClip shape;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BenchScratchFolder.hpp"
+#include "LargeProjectParts.hpp"
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
@@ -42,13 +43,7 @@ TimelineProject largeTimeline(bool groupsOfFive) {
       timeline.segmentGroups.push_back(group);
     }
   }
-  for (int i = 0; i < 10'000; ++i) {
-    const SourceID source = i % 2 == 0 ? SourceID::source1 : SourceID::source2;
-    const TimelineActionType type = i % 3 == 0   ? TimelineActionType::zoom(source, ZoomLevel::oneFifty)
-                                    : i % 3 == 1 ? TimelineActionType::visibility(source, i % 4 == 1)
-                                                 : TimelineActionType::layout(CompositionState::defaultState());
-    timeline.actions.push_back({Uuid::random(), i * 0.1, type});
-  }
+  bench::addLiveChanges(timeline, 10'000);
   return timeline;
 }
 
