@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,20 +13,17 @@
 namespace vorna {
 namespace {
 
-long minorFaultsOfThisThread() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_minflt;
-}
-
-// Touches one byte of every page of the range for writing; the page faults that took.
-long faultsWhileFilling(std::uint8_t* data, std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const long before = minorFaultsOfThisThread();
-  for (std::size_t offset = 0; offset < bytes; offset += page) {
-    data[offset] = static_cast<std::uint8_t>(offset / page);
-  }
-  return minorFaultsOfThisThread() - before;
+// How many pages holding the range are not in memory yet: each would wait for a page fault
+// when first written. Asked of the kernel (mincore) rather than counted from this thread's
+// faults, which a sanitizer's own bookkeeping of the same writes would add to.
+std::size_t pagesNotMappedIn(const std::uint8_t* data, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(data) / page * page;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes + page - 1) / page * page;
+  std::vector<unsigned char> resident((end - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0) return resident.size();
+  return static_cast<std::size_t>(
+      std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }));
 }
 
 // Fresh anonymous pages, none touched yet; unmapped at the end.
@@ -52,8 +49,9 @@ TEST(PrefaultedMemory, AnUnalignedRangeHasEveryPageThatHoldsItMappedIn) {
   // From inside the first page to inside the last: both are whole pages of the range.
   std::uint8_t* start = pages.data + 100;
   const std::size_t bytes = 63 * pages.page;
+  ASSERT_EQ(pagesNotMappedIn(pages.data, 64 * pages.page), 64U);
   prefaultForWriting(start, bytes);
-  EXPECT_EQ(faultsWhileFilling(pages.data, 64 * pages.page), 0);
+  EXPECT_EQ(pagesNotMappedIn(pages.data, 64 * pages.page), 0U);
 }
 
 TEST(PrefaultedMemory, LeavesWhatTheMemoryHeld) {
@@ -73,7 +71,7 @@ TEST(FrameBufferPool, ANewBufferComesWithItsPagesMappedIn) {
   std::optional<VideoFrame> frame = pool.acquire(1920, 1080);
   ASSERT_TRUE(frame);
   // Filled row by row as a grab fills it: no page of the 8 MB waits for a fault.
-  EXPECT_EQ(faultsWhileFilling(frame->plane(0), static_cast<std::size_t>(frame->stride(0)) * 1080), 0);
+  EXPECT_EQ(pagesNotMappedIn(frame->plane(0), static_cast<std::size_t>(frame->stride(0)) * 1080), 0U);
 }
 
 }  // namespace
