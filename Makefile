@@ -27,6 +27,7 @@ run: build-release
 test: build-sanitize build-release
 	@scripts/with-test-services scripts/run-tests $(BUILD)/sanitize $(BUILD)/release
 
+# BENCH_LOAD=N measures with N busy processes running (see scripts/run-benchmarks).
 bench: build-release
 	@scripts/with-test-services scripts/run-benchmarks $(BUILD)/release
 
