@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFileWriter.hpp"
@@ -115,6 +116,10 @@ void SampleBufferAssetWriter::holdLastPicture(VideoFileWriter& file, const Video
 }
 
 void SampleBufferAssetWriter::run() {
+  // Raised before the encoder opens, so that the encoder's own threads, started from this one,
+  // run raised too: an encoder behind fills the queue, and frames are refused.
+  nameCurrentThread("video-encode");
+  raiseThreadPriority(ThreadPriority::encoding);
   RecordingCanvas canvas;
   ColorMatrix matrix = ColorMatrix::bt709;
   {

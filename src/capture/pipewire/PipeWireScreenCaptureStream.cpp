@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "capture/pipewire/PipeWireVideoReader.hpp"
+#include "concurrency/ThreadPriority.hpp"
 
 namespace vorna::pipewire {
 
@@ -30,6 +31,10 @@ void PipeWireScreenCaptureStream::stop() {
 
 std::int64_t PipeWireScreenCaptureStream::droppedFrameCount() const { return reader_->droppedCount(); }
 
-void PipeWireScreenCaptureStream::run(std::stop_token stopToken) { reader_->run(stopToken); }
+void PipeWireScreenCaptureStream::run(std::stop_token stopToken) {
+  nameCurrentThread("screen-grab");
+  raiseThreadPriority(ThreadPriority::capture);
+  reader_->run(stopToken);
+}
 
 }  // namespace vorna::pipewire

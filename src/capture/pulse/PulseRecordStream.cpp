@@ -16,6 +16,7 @@
 #include "capture/pulse/PulseFailureText.hpp"
 #include "capture/pulse/PulseLoopLock.hpp"
 #include "capture/pulse/RecordCaptureInstant.hpp"
+#include "concurrency/ThreadPriority.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna::pulse {
@@ -68,8 +69,13 @@ PulseRecordStream::~PulseRecordStream() {
 void PulseRecordStream::connectContext(const std::optional<std::string>& server) {
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) throw CaptureRecordingError::audioInputRejected();
+  pa_threaded_mainloop_set_name(loop_, "microphone");
   {
     LoopLock lock(loop_);
+    // The loop's thread takes the sound from the server and writes it: it runs ahead of
+    // ordinary work, as the sound played back does.
+    pa_threaded_mainloop_once_unlocked(
+        loop_, [](pa_threaded_mainloop*, void*) { raiseThreadPriority(ThreadPriority::sound); }, nullptr);
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
     if (context_ == nullptr) throw CaptureRecordingError::audioInputRejected();
     pa_context_set_state_callback(context_, contextStateChanged, this);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "capture/CaptureRecordingError.hpp"
+#include "concurrency/ThreadPriority.hpp"
 #include "media/MediaError.hpp"
 
 namespace vorna::v4l2 {
@@ -38,6 +39,9 @@ void LibavCameraStream::stop() {
 }
 
 void LibavCameraStream::read(std::stop_token stop, CameraStreamHandlers handlers) {
+  // A picture read late waits in the device's few buffers; once they are full, pictures are lost.
+  nameCurrentThread("camera-read");
+  raiseThreadPriority(ThreadPriority::capture);
   while (!stop.stop_requested()) {
     LiveVideoRead next;
     try {

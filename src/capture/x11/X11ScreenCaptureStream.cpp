@@ -6,6 +6,7 @@
 
 #include "capture/FrameBufferPool.hpp"
 #include "capture/x11/ScreenGrabber.hpp"
+#include "concurrency/ThreadPriority.hpp"
 
 namespace vorna::x11 {
 
@@ -40,6 +41,9 @@ void X11ScreenCaptureStream::stop() {
 
 void X11ScreenCaptureStream::run(std::stop_token stopToken) {
   using Clock = std::chrono::steady_clock;
+  // A grab that waits for a processor behind other work misses its tick, and the frame is lost.
+  nameCurrentThread("screen-grab");
+  raiseThreadPriority(ThreadPriority::capture);
   Settings current = initial_;
   auto pool = std::make_unique<FrameBufferPool>(current.configuration.queueDepth);
   auto deadline = Clock::now();

@@ -6,14 +6,12 @@
 #include <pulse/sample.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <thread>
 
 #include "capture/pulse/PulseLoopLock.hpp"
+#include "concurrency/ThreadPriority.hpp"
 
 namespace vorna {
 
@@ -24,28 +22,12 @@ using pulse::LoopLock;
 constexpr const char* kClientName = "Vorna";
 // The server asks for more sound in steps of this much.
 constexpr pa_usec_t kRequestMicroseconds = 20'000;
-// The nice value asked for the threads that feed the sound.
-constexpr int kAudioNice = -11;
 
 void release(pa_operation* operation) {
   if (operation != nullptr) pa_operation_unref(operation);
 }
 
 }  // namespace
-
-void raiseAudioThreadPriority() {
-  // On Linux a thread's own id names it alone to setpriority. A process allowed to (by
-  // CAP_SYS_NICE) gets kAudioNice outright; otherwise RLIMIT_NICE n allows nice values down
-  // to 20 - n.
-  const auto thread = static_cast<id_t>(gettid());
-  if (setpriority(PRIO_PROCESS, thread, kAudioNice) == 0) return;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NICE, &limit) != 0) return;
-  const long lowest = 20 - static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 40));
-  const int nice = static_cast<int>(std::max<long>(kAudioNice, lowest));
-  if (nice >= 0) return;
-  setpriority(PRIO_PROCESS, thread, nice);
-}
 
 std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(const Settings& settings) {
   std::unique_ptr<PulsePlaybackStream> stream(new PulsePlaybackStream(settings));
@@ -94,7 +76,7 @@ bool PulsePlaybackStream::connect() {
   LoopLock lock(loop_);
   // The loop's thread carries the sound to the server: it runs ahead of ordinary work too.
   pa_threaded_mainloop_once_unlocked(
-      loop_, [](pa_threaded_mainloop*, void*) { raiseAudioThreadPriority(); }, nullptr);
+      loop_, [](pa_threaded_mainloop*, void*) { raiseThreadPriority(ThreadPriority::sound); }, nullptr);
 
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
   if (context_ == nullptr) return false;

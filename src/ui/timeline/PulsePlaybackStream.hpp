@@ -74,9 +74,4 @@ class PulsePlaybackStream {
   std::atomic<bool> failed_{false};
 };
 
-// Asks the system to run the calling thread ahead of ordinary work, as far as this process
-// may (a lower nice value: all the way with CAP_SYS_NICE, else within RLIMIT_NICE); leaves it
-// as it is otherwise.
-void raiseAudioThreadPriority();
-
 }  // namespace vorna

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "concurrency/ThreadPriority.hpp"
 #include "ui/timeline/PulsePlaybackStream.hpp"
 
 namespace vorna {
@@ -64,7 +65,7 @@ class TimelineAudioOutput::Worker final : public QObject {
   }
 
   void begin() {
-    raiseAudioThreadPriority();
+    raiseThreadPriority(ThreadPriority::sound);
     feedTimer_.start();
   }
   // Stops the feed and the sound; the worker is then idle and may go from any thread.
