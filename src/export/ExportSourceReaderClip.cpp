@@ -23,20 +23,24 @@ std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const Expor
 }
 
 ExportSourceReaderClip::FileInfo ExportSourceReaderClip::probe(const std::filesystem::path& url) {
-  MediaDemuxer demuxer(url);
+  return probe(MediaDemuxer(url));
+}
+
+ExportSourceReaderClip::FileInfo ExportSourceReaderClip::probe(const MediaDemuxer& demuxer) {
   return {demuxer.firstStream(MediaStreamKind::video).has_value(), demuxer.duration()};
 }
 
-std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip,
-                                                                     const FileInfo& file) {
+std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip, const FileInfo& file,
+                                                                     std::unique_ptr<MediaDemuxer> opened) {
   const double fallback = std::round(clip.duration * 600.0) / 600.0;
   const double assetDuration = file.duration.value_or(fallback);
   if (!file.hasVideo || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
-  return std::unique_ptr<ExportSourceReaderClip>(new ExportSourceReaderClip(clip, assetDuration));
+  return std::unique_ptr<ExportSourceReaderClip>(new ExportSourceReaderClip(clip, assetDuration, std::move(opened)));
 }
 
-ExportSourceReaderClip::ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration)
-    : clip_(clip), assetDuration_(assetDuration) {}
+ExportSourceReaderClip::ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration,
+                                               std::unique_ptr<MediaDemuxer> opened)
+    : clip_(clip), assetDuration_(assetDuration), opened_(std::move(opened)) {}
 
 void ExportSourceReaderClip::resetReader() {
   reading_ = false;
@@ -47,6 +51,7 @@ void ExportSourceReaderClip::resetReader() {
 
 void ExportSourceReaderClip::release() {
   resetReader();
+  opened_.reset();
   decoder_.reset();
   lastRequestedSecond_.reset();
 }
@@ -60,7 +65,14 @@ bool ExportSourceReaderClip::passesKeyFrame(double m) const {
 bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats) {
   if (reading_) return true;
   try {
-    if (!decoder_) decoder_ = std::make_unique<VideoDecoder>(clip_.url, kDecoderThreads);
+    if (!decoder_) {
+      if (opened_) {
+        decoder_ = std::make_unique<VideoDecoder>(std::move(opened_), kDecoderThreads);
+      } else {
+        ++stats.filesOpened;
+        decoder_ = std::make_unique<VideoDecoder>(clip_.url, kDecoderThreads);
+      }
+    }
     decoder_->seek(std::max(0.0, m - kPreRoll));
   } catch (const MediaError&) {
     decoder_.reset();

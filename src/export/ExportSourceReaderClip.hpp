@@ -7,6 +7,7 @@
 
 #include "export/ExportSourceClip.hpp"
 #include "media/DecodedVideoFrame.hpp"
+#include "media/MediaDemuxer.hpp"
 #include "media/VideoDecoder.hpp"
 
 namespace vorna {
@@ -15,6 +16,7 @@ namespace vorna {
 struct ExportSourceReaderStats {
   int decoderStarts = 0;  // seeks that restarted decoding (the first request of a clip included)
   int framesDecoded = 0;
+  int filesOpened = 0;  // files the clips' decoders opened themselves (not handed an open one)
 };
 
 // The decoding state of one clip of a source reader: the clip's decoder, the last frame shown
@@ -48,8 +50,12 @@ class ExportSourceReaderClip {
   };
   // Throws MediaError as `open` does.
   static FileInfo probe(const std::filesystem::path& url);
-  // `open` with the file's information already read.
-  static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip, const FileInfo& file);
+  static FileInfo probe(const MediaDemuxer& demuxer);
+  // `open` with the file's information already read. `opened`, when given, is the file open
+  // with its index read (the one `probe` looked at): the clip's decoder starts from it instead
+  // of opening the file again, and it is held until then.
+  static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip, const FileInfo& file,
+                                                      std::unique_ptr<MediaDemuxer> opened = nullptr);
 
   double startTime() const { return clip_.startTime; }
   double duration() const { return clip_.duration; }
@@ -77,13 +83,14 @@ class ExportSourceReaderClip {
   void release();
 
  private:
-  ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration);
+  ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration, std::unique_ptr<MediaDemuxer> opened);
   bool makeReader(double m, ExportSourceReaderStats& stats);
   // Whether a request for `m` is better served from its own key frame than by decoding on.
   bool passesKeyFrame(double m) const;
 
   ExportSourceClip clip_;
   double assetDuration_ = 0;
+  std::unique_ptr<MediaDemuxer> opened_;  // handed to the decoder when it is made
   std::unique_ptr<VideoDecoder> decoder_;
   bool reading_ = false;  // the decoder is positioned for the current run of requests
   bool ended_ = false;    // the decoder has delivered its last frame

@@ -52,7 +52,8 @@ class RegularMediaFile {
 
 }  // namespace
 
-MediaDemuxer::MediaDemuxer(const std::filesystem::path& path) : path_(path), native_(std::make_unique<Native>()) {
+MediaDemuxer::MediaDemuxer(const std::filesystem::path& path, Reading reading)
+    : path_(path), native_(std::make_unique<Native>()) {
   ff::limitLogging();
   const AVInputFormat* mov = av_find_input_format("mov");
   if (mov == nullptr) throw MediaError("open " + path.string() + ": the mov demuxer is not available");
@@ -66,7 +67,7 @@ MediaDemuxer::MediaDemuxer(const std::filesystem::path& path) : path_(path), nat
   av_dict_free(&options);
   ff::check(opened, "open " + path.string());
   native_->input.reset(raw);
-  ff::check(avformat_find_stream_info(raw, nullptr), "read " + path.string());
+  if (reading == Reading::streamInfo) ff::check(avformat_find_stream_info(raw, nullptr), "read " + path.string());
 }
 
 MediaDemuxer::~MediaDemuxer() = default;

@@ -22,8 +22,20 @@ class MediaDemuxer {
  public:
   struct Native;  // the FFmpeg input inside; reachable only from within the media library
 
+  // How much of the file opening reads.
+  enum class Reading {
+    // The header, the index and the first packets, which are decoded to learn every stream
+    // parameter (for a 1080p video that decoding is most of the opening's time).
+    streamInfo,
+    // The header and the index only. What only decoding tells (a video's pixel format and
+    // reordering delay) stays unset: enough for `VideoDecoder`, which learns it from the
+    // stream itself, and for the streams, their kinds and lengths; not for copying the
+    // streams' parameters into another file.
+    indexOnly,
+  };
+
   // Opens the file and reads its index. Throws MediaError when it cannot be opened or read.
-  explicit MediaDemuxer(const std::filesystem::path& path);
+  explicit MediaDemuxer(const std::filesystem::path& path, Reading reading = Reading::streamInfo);
   ~MediaDemuxer();
   MediaDemuxer(const MediaDemuxer&) = delete;
   MediaDemuxer& operator=(const MediaDemuxer&) = delete;

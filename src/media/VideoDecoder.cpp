@@ -14,9 +14,13 @@ struct VideoDecoder::State {
   ff::DecodeLoop loop;
 };
 
-VideoDecoder::VideoDecoder(const std::filesystem::path& path, int threadCount) : state_(std::make_unique<State>()) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& path, int threadCount)
+    : VideoDecoder(std::make_unique<MediaDemuxer>(path), threadCount) {}
+
+VideoDecoder::VideoDecoder(std::unique_ptr<MediaDemuxer> demuxer, int threadCount) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.demuxer = std::make_unique<MediaDemuxer>(path);
+  s.demuxer = std::move(demuxer);
+  const std::filesystem::path& path = s.demuxer->path();
   const auto stream = s.demuxer->firstStream(MediaStreamKind::video);
   if (!stream) throw MediaError("decode " + path.string() + ": no video stream");
   s.stream = *stream;

@@ -8,6 +8,8 @@
 
 namespace vorna {
 
+class MediaDemuxer;
+
 // Decodes the first video stream of an MP4 or QuickTime file (see `MediaDemuxer`) in
 // presentation order, with frame threads. The one video decoder of the application: export
 // and playback both read recordings through it. Not thread-safe: one thread uses a decoder
@@ -22,6 +24,9 @@ class VideoDecoder {
   // pictures in memory). Throws MediaError when the file cannot be opened, has no video
   // stream or its codec cannot be opened.
   explicit VideoDecoder(const std::filesystem::path& path, int threadCount = 0);
+  // Decodes the file `demuxer` has open (its index already read), so that a caller that has
+  // just opened the file to look at it does not open and read it again. Throws as above.
+  explicit VideoDecoder(std::unique_ptr<MediaDemuxer> demuxer, int threadCount = 0);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;

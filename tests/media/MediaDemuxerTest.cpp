@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaError.hpp"
+#include "media/VideoDecoder.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/TempDir.hpp"
 
@@ -77,6 +80,36 @@ TEST_F(MediaDemuxerTest, ARegularFileOpensAlsoThroughALink) {
     int packets = 0;
     while (demuxer.readPacket(*demuxer.firstStream(MediaStreamKind::video))) ++packets;
     EXPECT_EQ(packets, 30);
+  }
+}
+
+// Opening only the index (as playback does for a new recording) decodes nothing, and the
+// decoder it is handed to still gives every frame in order at the same times.
+TEST_F(MediaDemuxerTest, AnIndexOnlyOpeningDecodesTheSameFrames) {
+  for (const char* name : {"display.mp4", "camera.mov"}) {
+    SCOPED_TRACE(name);
+    test::VideoSpec video;
+    video.seconds = 2;
+    test::writeTestVideo(dir / name, video);
+    const auto frames = [](std::unique_ptr<MediaDemuxer> demuxer, double from) {
+      VideoDecoder decoder(std::move(demuxer), 1);
+      decoder.seek(from);
+      std::vector<double> times;
+      while (const auto frame = decoder.next()) times.push_back(frame->presentationSecond());
+      return times;
+    };
+    auto full = std::make_unique<MediaDemuxer>(dir / name);
+    auto indexOnly = std::make_unique<MediaDemuxer>(dir / name, MediaDemuxer::Reading::indexOnly);
+    EXPECT_EQ(indexOnly->firstStream(MediaStreamKind::video), full->firstStream(MediaStreamKind::video));
+    ASSERT_TRUE(indexOnly->duration());
+    EXPECT_NEAR(*indexOnly->duration(), *full->duration(), 1e-3);
+    for (const double from : {0.0, 1.2}) {
+      SCOPED_TRACE(from);
+      const std::vector<double> expected = frames(std::make_unique<MediaDemuxer>(dir / name), from);
+      EXPECT_GE(expected.size(), from == 0 ? 60u : 20u);
+      EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+      EXPECT_EQ(frames(std::make_unique<MediaDemuxer>(dir / name, MediaDemuxer::Reading::indexOnly), from), expected);
+    }
   }
 }
 

@@ -16,13 +16,16 @@ std::unique_ptr<ExportSourceReaderClip> PlaybackFileProbes::open(const ExportSou
       return ExportSourceReaderClip::open(clip, known->second.info);
   }
   // Read outside the lock: the other slot's thread opens its own files meanwhile.
-  const ExportSourceReaderClip::FileInfo info = ExportSourceReaderClip::probe(clip.url);
+  // The file opened here is the one the clip decodes from: its index is read once. The decoder
+  // learns the rest from the stream, so the opening decodes nothing.
+  auto opened = std::make_unique<MediaDemuxer>(clip.url, MediaDemuxer::Reading::indexOnly);
+  const ExportSourceReaderClip::FileInfo info = ExportSourceReaderClip::probe(*opened);
   {
     std::lock_guard guard(lock_);
     ++filesRead_;
     if (!error) entries_[clip.url] = Entry{size, modified, info};
   }
-  return ExportSourceReaderClip::open(clip, info);
+  return ExportSourceReaderClip::open(clip, info, std::move(opened));
 }
 
 int PlaybackFileProbes::filesRead() const {

@@ -3,7 +3,9 @@
 // What opening each recorded file found (whether it has video, the length it states), kept by
 // the canvas for all its players: a new segment list (every take adds one, and the players
 // come anew after it) then reads only the files it has not seen, instead of every file of the
-// timeline again. A file is read again when its size or modification time has changed.
+// timeline again. A file is read again when its size or modification time has changed. The
+// opening that reads a file is handed on to the clip it was opened for, whose decoder starts
+// from it, so a new file is opened and its index read once before its first picture.
 //
 // Thread-safe: the players' threads open their lists through it at the same time.
 

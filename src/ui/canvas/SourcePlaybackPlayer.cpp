@@ -72,7 +72,11 @@ void SourcePlaybackPlayer::configurePlayer() {
   isLoading_ = true;
   ++stats_.loads;
   worker_->load(listNumber_, loadedSegments_);
-  // Pictures of the list being replaced are no longer shown once they arrive.
+  // The list's first request goes with it: the clip's time, paused, which the thread answers
+  // as soon as the list is open. Pictures of the list being replaced are no longer shown once
+  // they arrive.
+  anchorTime_ = clip_->timelineTime;
+  anchorClock_ = clock_->nowSeconds();
   send();
 }
 
@@ -123,7 +127,10 @@ void SourcePlaybackPlayer::handle(SourcePlaybackResult result) {
   }
   if (isLoading_ && result.loadedList == listNumber_) {
     isLoading_ = false;
-    seekToClipTime(clip_->timelineTime, isPlaying_);
+    // Paused where the newest request already asks: its answer is on its way. Playing starts
+    // the clock now that the media is open.
+    if (isPlaying_ || isPlayerPlaying_ || anchorTime_ != clip_->timelineTime)
+      seekToClipTime(clip_->timelineTime, isPlaying_);
   }
 }
 

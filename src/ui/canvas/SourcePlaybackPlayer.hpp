@@ -8,10 +8,11 @@
 //
 // The player keeps its own time: paused at the time it was last sent to, or playing on the
 // steady clock from the time at which it started. The canvas hands it every change:
-//  - a new source or segment list pauses the player and opens the list on the thread (the
-//    last picture stays meanwhile); when the newest list is open, the player seeks to the
-//    clip's time and playing flag as they are then. A list superseded before it opened never
-//    becomes current.
+//  - a new source or segment list pauses the player at the clip's time and opens the list on
+//    the thread (the last picture stays meanwhile), which then shows that time at once. When
+//    the newest list is open, a player that is to play (or whose clip's time moved meanwhile)
+//    seeks to the clip's time and playing flag as they are then. A list superseded before it
+//    opened never becomes current.
 //  - a new time, ratio or the same list again: while playing and within 0.45 s of the clip's
 //    time, nothing but play; otherwise an exact seek to the clip's time, then play when the
 //    canvas plays.

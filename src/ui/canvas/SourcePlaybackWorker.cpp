@@ -129,7 +129,10 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
         std::lock_guard lock(lock_);
         return stop.stop_requested() || pendingList_.has_value() || (request_ && request_->generation != serving);
       };
+      const ExportSourceReaderStats before = reader->stats();
       std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t, superseded);
+      decoderStarts_.fetch_add(reader->stats().decoderStarts - before.decoderStarts);
+      filesReopened_.fetch_add(reader->stats().filesOpened - before.filesOpened);
       if (superseded()) continue;
       const bool samePicture =
           servedGeneration != 0 &&

@@ -83,6 +83,10 @@ class SourcePlaybackWorker {
   int requestsServed() const { return requestsServed_.load(); }
   int picturesScaled() const { return picturesScaled_.load(); }
   int listsOpened() const { return listsOpened_.load(); }
+  // Over all lists: decoding restarts (see `ExportSourceReaderStats`) and the files the
+  // decoders opened themselves, beyond the ones `probes` handed over.
+  int decoderStarts() const { return decoderStarts_.load(); }
+  int filesReopened() const { return filesReopened_.load(); }
 
  private:
   struct PendingList {
@@ -113,6 +117,8 @@ class SourcePlaybackWorker {
   std::atomic<int> requestsServed_ = 0;
   std::atomic<int> picturesScaled_ = 0;
   std::atomic<int> listsOpened_ = 0;
+  std::atomic<int> decoderStarts_ = 0;
+  std::atomic<int> filesReopened_ = 0;
 
   MainThreadQueue queue_;
   // Declared last: stopped and joined before anything it uses goes.

@@ -217,5 +217,41 @@ TEST_F(SourcePlaybackPlayerTest, ADrawTargetChangeRescalesThePictureShown) {
       << "a recorded ratio places the picture";
 }
 
+TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeShowsTheTakesFrameFromOneOpening) {
+  // As after a take: a fresh player for the slot, whose list adds a file no player has opened,
+  // and a time inside that file. The slot's last live picture is held meanwhile.
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  SourcePlaybackPlayer earlier(clock_, nullptr, probes);
+  earlier.setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+  earlier.update(clip({segment(a_, 0, 2)}, 1), false);
+  settle(earlier);
+  const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
+  const int readBefore = probes->filesRead();
+
+  std::vector<int> seen;  // -1: the held picture; -2: none
+  std::unique_ptr<SourcePlaybackPlayer> player;
+  player = std::make_unique<SourcePlaybackPlayer>(
+      clock_,
+      [&] {
+        const ExportSourceFrame* picture = player->picture();
+        seen.push_back(!picture                                          ? -2
+                       : picture->image.pixel(0, 0) == qRgb(255, 0, 255) ? -1
+                                                                         : indexShown(picture->image));
+      },
+      probes);
+  player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+  QImage live(320, 180, QImage::Format_RGB32);
+  live.fill(qRgb(255, 0, 255));
+  player->holdPicture({live, 16.0 / 9.0});
+  player->update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.5), false);
+  settle(*player);
+
+  EXPECT_EQ(shown(*player), 2015);
+  EXPECT_EQ(seen, (std::vector<int>{-1, 2015})) << "the held picture, then the take's frame: nothing between";
+  EXPECT_EQ(player->worker().decoderStarts(), 1) << "only the asked time is decoded";
+  EXPECT_EQ(probes->filesRead() - readBefore, 1) << "only the take's file is read";
+  EXPECT_EQ(player->worker().filesReopened(), 0) << "its decoder starts from that opening";
+}
+
 }  // namespace
 }  // namespace vorna
