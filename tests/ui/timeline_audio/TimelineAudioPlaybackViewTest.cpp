@@ -76,6 +76,28 @@ TEST_F(TimelineAudioPlaybackViewTest, PausedScrubbingSeeksExactly) {
   EXPECT_EQ(view->player().decoderOpenCount(), 0);
 }
 
+TEST_F(TimelineAudioPlaybackViewTest, APausedPositionThatStandsGetsThePlayReady) {
+  installPaused(clipAt(3));
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 1; })) << "the output opens while paused";
+  ASSERT_TRUE(waitUntil([&] { return view->player().decoderOpenCount() >= 1; })) << "and the sound from 3 s is mixed";
+  test::processEventsFor(50ms);
+  EXPECT_FALSE(view->player().isSoundRunning()) << "nothing plays while paused";
+  EXPECT_EQ(view->player().currentTime(), 3) << "mixing ahead leaves the time standing";
+
+  const int opens = view->player().decoderOpenCount();
+  view->update(clipAt(3), true);
+  ASSERT_TRUE(waitUntil([&] { return view->player().isSoundRunning(); }));
+  EXPECT_EQ(view->player().soundStartCount(), 1) << "the play uncorks the output made ready";
+  EXPECT_EQ(view->player().decoderOpenCount(), opens) << "with the pieces already open";
+  ASSERT_TRUE(waitUntil([&] { return view->player().currentTime() > 3.1; }));
+
+  // A pause ends the playback's output; the next one is made ready where it stands.
+  view->update(clipAt(4), false);
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 2; }));
+  EXPECT_FALSE(view->player().isSoundRunning());
+  EXPECT_EQ(view->player().currentTime(), 4);
+}
+
 TEST_F(TimelineAudioPlaybackViewTest, PlayingDriftsOnlyPastTheThresholdSeek) {
   installPaused(clipAt(1));
   view->update(clipAt(1), true);
