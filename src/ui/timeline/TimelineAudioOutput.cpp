@@ -41,9 +41,8 @@ struct OutputCommand {
   bool muted = false;
   std::int64_t frame = 0;
   bool thenPlay = false;
-  // When the main thread posted it: a start plays from where the picture is by the time the
-  // worker gets to it.
-  std::chrono::steady_clock::time_point postedAt;
+  // For a play: how long ago the picture set off from the current time.
+  std::chrono::steady_clock::duration late{};
 };
 
 // What the main thread and the worker share; the queue is guarded by `lock`, the rest are
@@ -119,7 +118,7 @@ class TimelineAudioOutput::Worker final : public QObject {
       case OutputCommand::Kind::play:
         if (playing_) break;
         playing_ = true;
-        startSound(command.postedAt);
+        startSound(framesOf(std::chrono::duration<double>(command.late).count()));
         break;
       case OutputCommand::Kind::pause:
         if (!playing_) break;
@@ -132,7 +131,7 @@ class TimelineAudioOutput::Worker final : public QObject {
         }
         moveTo(command.frame);
         playing_ = true;
-        startSound(command.postedAt);
+        startSound(0);
         break;
     }
   }
@@ -166,7 +165,7 @@ class TimelineAudioOutput::Worker final : public QObject {
   void remixFromHeard() {
     if (!playing_ || !stream_) return;
     moveTo(heardFrame());
-    startSound(std::nullopt);
+    startSound(0);
   }
 
   // Opens the playback's stream, corked, unless it is open and sound (once opened, or again
@@ -214,23 +213,19 @@ class TimelineAudioOutput::Worker final : public QObject {
     if (mix_) mix_->seek(position_);
   }
 
-  // Plays from `position_`, on the playback's stream (opened at its first play, or again after
-  // a failure), or silently on the steady clock when no stream can be had. A start asked for
-  // at `askedAt` skips what the picture has passed since: the picture's clock ran from the ask
-  // on, and the sound is to be heard with it rather than late by the time it took to come here.
-  void startSound(std::optional<std::chrono::steady_clock::time_point> askedAt) {
+  // Plays from `position_` moved on by `late` frames (what the picture has passed since it set
+  // off), on the playback's stream (opened at its first play, or again after a failure), or
+  // silently on the steady clock when no stream can be had.
+  void startSound(std::int64_t late) {
     if (!mix_) return;
     if (!openStream()) {
       unprepare();
       // No sound: the time runs on without it.
-      silentSince_ = askedAt.value_or(std::chrono::steady_clock::now());
-      silentFrom_ = position_;
+      silentSince_ = std::chrono::steady_clock::now();
+      silentFrom_ = position_ + late;
       return;
     }
-    if (askedAt) {
-      const std::chrono::duration<double> late = std::chrono::steady_clock::now() - *askedAt;
-      skip(framesOf(late.count()));
-    }
+    skip(late);
     writePrepared();
     feed();
     stream_->setCorked(false);
@@ -385,7 +380,6 @@ TimelineAudioOutput::~TimelineAudioOutput() {
 
 void TimelineAudioOutput::post(OutputCommand command, bool movesPosition, double time) {
   command.sequence = ++nextSequence_;
-  command.postedAt = std::chrono::steady_clock::now();
   if (movesPosition) {
     positionSequence_ = command.sequence;
     positionTime_ = time;
@@ -424,11 +418,12 @@ void TimelineAudioOutput::setMuted(bool muted) {
   post(std::move(command), false, 0);
 }
 
-void TimelineAudioOutput::play() {
+void TimelineAudioOutput::play(std::chrono::steady_clock::duration late) {
   if (playing_) return;
   playing_ = true;
   OutputCommand command;
   command.kind = OutputCommand::Kind::play;
+  command.late = std::max(late, std::chrono::steady_clock::duration::zero());
   post(std::move(command), false, 0);
 }
 

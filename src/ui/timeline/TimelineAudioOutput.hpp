@@ -11,8 +11,8 @@
 // A paused position that stands for a moment gets the next play ready: the stream is opened
 // corked and the first `buffer` of sound is mixed, so that a play only hands it over and
 // uncorks (opening a stream and the pieces' decoders is what takes long on a busy machine).
-// A play or a seek that plays starts the sound where the picture is by the time the worker
-// gets to it: the picture's clock runs from the call on, so what it has passed is skipped.
+// A play told how long ago the picture set off starts the sound that much further on, where
+// the picture is.
 //
 // Threads: every member is called on the main thread (the owner's) and returns at once. The
 // calls become commands in a small queue that the worker applies in order; nothing comes
@@ -62,7 +62,8 @@ class TimelineAudioOutput {
   void setGain(AudioGainEnvelope gain);
   void setMuted(bool muted);
   bool isMuted() const { return muted_; }
-  void play();
+  // `late`: how long ago the picture set off from the current time; the sound skips as much.
+  void play(std::chrono::steady_clock::duration late = {});
   void pause();
   // Whether the output was last told to play.
   bool isPlaying() const { return playing_; }

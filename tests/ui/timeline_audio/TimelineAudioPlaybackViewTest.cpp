@@ -98,6 +98,29 @@ TEST_F(TimelineAudioPlaybackViewTest, APausedPositionThatStandsGetsThePlayReady)
   EXPECT_EQ(view->player().currentTime(), 4);
 }
 
+TEST_F(TimelineAudioPlaybackViewTest, APlayToldLateStartsWhereThePictureIs) {
+  installPaused(clipAt(3));
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 1; }));
+  // The playback clock set off from 3 s, and 0.3 s passed on it before the view heard of it.
+  AudioPlaybackClip playing = clipAt(3);
+  playing.playbackStartedAt = clock.now();
+  clock.advance(300ms);
+  view->update(playing, true);
+  ASSERT_TRUE(waitUntil([&] { return view->player().isSoundRunning(); }));
+  EXPECT_GE(view->player().currentTime(), 3.3) << "the sound starts where the picture is";
+  EXPECT_LT(view->player().currentTime(), 3.5);
+
+  // One set off longer ago than the drift limit is left to the drift seek.
+  view->update(clipAt(8), false);
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 2; }));
+  playing = clipAt(8);
+  playing.playbackStartedAt = clock.now();
+  clock.advance(2s);
+  view->update(playing, true);
+  ASSERT_TRUE(waitUntil([&] { return view->player().isSoundRunning(); }));
+  EXPECT_LT(view->player().currentTime(), 8.3);
+}
+
 TEST_F(TimelineAudioPlaybackViewTest, PlayingDriftsOnlyPastTheThresholdSeek) {
   installPaused(clipAt(1));
   view->update(clipAt(1), true);
