@@ -9,6 +9,7 @@
 // Every `url` is an asset's location as `ProjectPackagePaths::resolve` gives it; an asset
 // whose path it refuses has no file and gets no piece.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ struct AudioPlaybackClip {
   std::vector<AudioVolumeBlock> volumeBlocks;
   double timelineTime = 0;
   bool isMuted = false;
+  // While playing: when the playback clock set off (on the workspace's clock), so that the
+  // sound, told of the play a little later, starts where the picture is by then.
+  std::optional<std::chrono::steady_clock::time_point> playbackStartedAt;
 
   friend bool operator==(const AudioPlaybackClip&, const AudioPlaybackClip&) = default;
 };

@@ -111,8 +111,11 @@ std::optional<AudioPlaybackSegmentClip> PlaybackPlanIndex::audioPlaybackSegmentC
 
 std::optional<AudioPlaybackClip> PlaybackPlanIndex::audioPlaybackClip(double time, bool isMuted) const {
   if (audioPieces_.empty()) return std::nullopt;
-  return AudioPlaybackClip{
-      .segments = audioPieces_, .volumeBlocks = volumeBlocks_, .timelineTime = time, .isMuted = isMuted};
+  return AudioPlaybackClip{.segments = audioPieces_,
+                           .volumeBlocks = volumeBlocks_,
+                           .timelineTime = time,
+                           .isMuted = isMuted,
+                           .playbackStartedAt = std::nullopt};
 }
 
 std::vector<ShapeClip> visibleShapes(const TimelineProject& timeline, const std::optional<Uuid>& selectedShapeID,

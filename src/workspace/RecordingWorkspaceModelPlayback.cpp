@@ -68,7 +68,9 @@ std::vector<ShapeClip> RecordingWorkspaceModel::visibleShapes() const {
 
 std::optional<AudioPlaybackClip> RecordingWorkspaceModel::audioPlaybackClips() const {
   if (!isTimelineEditable() || !projectStore_ || state_.audioAssets.empty()) return std::nullopt;
-  return playbackPlans().audioPlaybackClip(state_.playbackTime, state_.isAudioMuted);
+  std::optional<AudioPlaybackClip> clip = playbackPlans().audioPlaybackClip(state_.playbackTime, state_.isAudioMuted);
+  if (clip) clip->playbackStartedAt = playbackStartedAt_;
+  return clip;
 }
 
 std::optional<AudioPlaybackSegmentClip> RecordingWorkspaceModel::audioPlaybackSegmentClip(

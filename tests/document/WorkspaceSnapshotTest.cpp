@@ -334,7 +334,7 @@ TEST(PlaybackClip, EqualityComparesCursorAndLocations) {
   EXPECT_NE(clip, moved);
   EXPECT_EQ(clip, SourcePlaybackClip(clip));
 
-  const AudioPlaybackClip audio{{{kSegment, kSegment, "/p/Assets/audio-3F2504E0.m4a", 0, 4, 0}}, {}, 2, false};
+  const AudioPlaybackClip audio{{{kSegment, kSegment, "/p/Assets/audio-3F2504E0.m4a", 0, 4, 0}}, {}, 2, false, {}};
   auto audioLater = audio;
   audioLater.timelineTime = 2.01;
   EXPECT_NE(audio, audioLater);

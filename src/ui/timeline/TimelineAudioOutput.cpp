@@ -23,6 +23,9 @@ constexpr int kMixFrames = 1024;
 constexpr std::chrono::milliseconds kFeedInterval{10};
 // How far ahead of the stream the files of the coming pieces are opened (frames).
 constexpr std::int64_t kOpenAhead = kFormat.sampleRate / 2;
+// A paused position that has stood this long gets the next play ready; a scrub's seeks, much
+// closer together, open no file.
+constexpr std::chrono::milliseconds kPrepareAfter{150};
 
 std::int64_t framesOf(double seconds) {
   return std::isfinite(seconds) ? std::max<std::int64_t>(0, std::llround(seconds * kFormat.sampleRate)) : 0;
@@ -39,6 +42,8 @@ struct OutputCommand {
   bool muted = false;
   std::int64_t frame = 0;
   bool thenPlay = false;
+  // For a play: how long ago the picture set off from the current time.
+  std::chrono::steady_clock::duration late{};
 };
 
 // What the main thread and the worker share; the queue is guarded by `lock`, the rest are
@@ -84,11 +89,13 @@ class TimelineAudioOutput::Worker final : public QObject {
       apply(command);
       shared_->appliedSequence.store(command.sequence);
     }
+    lastCommandAt_ = std::chrono::steady_clock::now();
     publish();
   }
 
  private:
   void apply(OutputCommand& command) {
+    if (command.kind != OutputCommand::Kind::setGain && command.kind != OutputCommand::Kind::setMuted) refused_ = false;
     switch (command.kind) {
       case OutputCommand::Kind::replaceItem:
         // A new composition is a new playback: its own stream.
@@ -100,6 +107,8 @@ class TimelineAudioOutput::Worker final : public QObject {
         moveTo(0);
         break;
       case OutputCommand::Kind::setGain:
+        // What was mixed ahead while paused has the old gain: it is mixed again.
+        unprepare();
         if (mix_) mix_->setEnvelope(std::move(command.gain));
         remixFromHeard();
         break;
@@ -110,7 +119,7 @@ class TimelineAudioOutput::Worker final : public QObject {
       case OutputCommand::Kind::play:
         if (playing_) break;
         playing_ = true;
-        startSound();
+        startSound(framesOf(std::chrono::duration<double>(command.late).count()));
         break;
       case OutputCommand::Kind::pause:
         if (!playing_) break;
@@ -123,7 +132,7 @@ class TimelineAudioOutput::Worker final : public QObject {
         }
         moveTo(command.frame);
         playing_ = true;
-        startSound();
+        startSound(0);
         break;
     }
   }
@@ -137,6 +146,7 @@ class TimelineAudioOutput::Worker final : public QObject {
       shared_->soundRunning.store(false);
     }
     silentSince_.reset();
+    prepared_.clear();
     position_ = std::max<std::int64_t>(0, frame);
     runStart_ = position_;
     heardInRun_ = position_;
@@ -156,32 +166,96 @@ class TimelineAudioOutput::Worker final : public QObject {
   void remixFromHeard() {
     if (!playing_ || !stream_) return;
     moveTo(heardFrame());
-    startSound();
+    startSound(0);
   }
 
-  // Plays from `position_`, on the playback's stream (opened at its first play, or again after
-  // a failure), or silently on the steady clock when no stream can be had.
-  void startSound() {
-    if (!mix_) return;
+  // Opens the playback's stream, corked, unless it is open and sound (once opened, or again
+  // after a failure). Whether there is one.
+  bool openStream() {
     if (stream_ && stream_->hasFailed()) closeStream();
-    if (!stream_) {
-      PulsePlaybackStream::Settings settings;
-      settings.sink = settings_.deviceID.toStdString();
-      settings.sampleRate = kFormat.sampleRate;
-      settings.channels = kFormat.channels;
-      settings.buffer = settings_.buffer;
-      stream_ = PulsePlaybackStream::open(settings);
-      if (stream_) shared_->soundStarts.fetch_add(1);
+    if (stream_) return true;
+    PulsePlaybackStream::Settings settings;
+    settings.sink = settings_.deviceID.toStdString();
+    settings.sampleRate = kFormat.sampleRate;
+    settings.channels = kFormat.channels;
+    settings.buffer = settings_.buffer;
+    stream_ = PulsePlaybackStream::open(settings);
+    if (stream_) shared_->soundStarts.fetch_add(1);
+    return stream_ != nullptr;
+  }
+
+  // While paused, gets the next play ready: the stream open and corked, and the buffer's worth
+  // of sound from `position_` mixed, so that a play only writes it and uncorks. Opening a
+  // stream and opening and decoding the pieces are what take long on a loaded machine.
+  void prepare() {
+    if (playing_ || !mix_ || !prepared_.empty() || refused_) return;
+    // A server that does not answer is asked again at the next play, seek or item, not at
+    // every command while paused.
+    refused_ = !openStream();
+    if (refused_) return;
+    const std::int64_t frames = settings_.buffer.count() * kFormat.sampleRate / 1000;
+    prepared_.reserve(static_cast<std::size_t>(frames) * kFormat.channels);
+    for (std::int64_t done = 0; done < frames;) {
+      const auto count = static_cast<int>(std::min<std::int64_t>(frames - done, kMixFrames));
+      const AudioSamples run = mix_->next(count);
+      const std::size_t from = prepared_.size();
+      prepared_.resize(from + static_cast<std::size_t>(count) * kFormat.channels, 0.0f);
+      if (run.isValid()) std::copy_n(run.floats(), run.frameCount() * kFormat.channels, prepared_.begin() + from);
+      done += count;
     }
-    if (!stream_) {
+    mix_->openAhead(position_ + frames + kOpenAhead);
+    countOpens();
+  }
+
+  // Drops what `prepare` mixed; the mix goes back to `position_`.
+  void unprepare() {
+    if (prepared_.empty()) return;
+    prepared_.clear();
+    if (mix_) mix_->seek(position_);
+  }
+
+  // Plays from `position_` moved on by `late` frames (what the picture has passed since it set
+  // off), on the playback's stream (opened at its first play, or again after a failure), or
+  // silently on the steady clock when no stream can be had.
+  void startSound(std::int64_t late) {
+    if (!mix_) return;
+    if (!openStream()) {
+      unprepare();
       // No sound: the time runs on without it.
       silentSince_ = std::chrono::steady_clock::now();
-      silentFrom_ = position_;
+      silentFrom_ = position_ + late;
       return;
     }
+    skip(late);
+    writePrepared();
     feed();
     stream_->setCorked(false);
     shared_->soundRunning.store(true);
+  }
+
+  // Moves the start on by `frames`, out of what was prepared first, then through the mix.
+  void skip(std::int64_t frames) {
+    const auto preparedFrames = static_cast<std::int64_t>(prepared_.size()) / kFormat.channels;
+    const std::int64_t fromPrepared = std::min(frames, preparedFrames);
+    prepared_.erase(prepared_.begin(), prepared_.begin() + fromPrepared * kFormat.channels);
+    for (std::int64_t left = frames - fromPrepared; left > 0;) {
+      const auto count = static_cast<int>(std::min<std::int64_t>(left, kMixFrames));
+      mix_->next(count);
+      left -= count;
+    }
+    position_ += frames;
+    runStart_ = position_;
+    heardInRun_ = position_;
+  }
+
+  // Hands what `prepare` mixed to the stream.
+  void writePrepared() {
+    if (prepared_.empty()) return;
+    const auto frames = static_cast<std::int64_t>(prepared_.size()) / kFormat.channels;
+    if (muted_) std::fill(prepared_.begin(), prepared_.end(), 0.0f);
+    stream_->write(prepared_.data(), frames);
+    position_ += frames;
+    prepared_.clear();
   }
 
   void closeStream() {
@@ -206,6 +280,7 @@ class TimelineAudioOutput::Worker final : public QObject {
   }
 
   void feed() {
+    if (!playing_ && std::chrono::steady_clock::now() - lastCommandAt_ >= kPrepareAfter) prepare();
     if (playing_ && stream_) {
       if (stream_->hasFailed()) {
         // The output went away while playing: go on silently from what was heard.
@@ -278,6 +353,11 @@ class TimelineAudioOutput::Worker final : public QObject {
   std::optional<std::chrono::steady_clock::time_point> silentSince_;
   std::int64_t silentFrom_ = 0;
   std::vector<float> samples_;
+  // Interleaved sound from `position_` on, mixed while paused for the next play; the mix
+  // stands at its end.
+  std::vector<float> prepared_;
+  bool refused_ = false;  // no stream could be opened for `prepare`
+  std::chrono::steady_clock::time_point lastCommandAt_;
 };
 
 TimelineAudioOutput::TimelineAudioOutput(Settings settings) : shared_(std::make_shared<Shared>()) {
@@ -339,11 +419,12 @@ void TimelineAudioOutput::setMuted(bool muted) {
   post(std::move(command), false, 0);
 }
 
-void TimelineAudioOutput::play() {
+void TimelineAudioOutput::play(std::chrono::steady_clock::duration late) {
   if (playing_) return;
   playing_ = true;
   OutputCommand command;
   command.kind = OutputCommand::Kind::play;
+  command.late = std::max(late, std::chrono::steady_clock::duration::zero());
   post(std::move(command), false, 0);
 }
 

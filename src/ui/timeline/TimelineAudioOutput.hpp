@@ -2,11 +2,17 @@
 
 // The sound of the timeline's audio playback: one worker thread that mixes the installed
 // composition (TimelineAudioComposition.hpp) and feeds one PulseAudio stream per playback
-// (PulsePlaybackStream.hpp, 44,100 Hz stereo float), opened at play and kept until the
-// playback pauses or the composition is replaced: a seek while playing drops what the stream
-// holds and writes on from the new place, a new gain or mute while playing is mixed again
-// from the sample being heard. The stream holds about `buffer` of sound ahead, enough to ride out a stall of the
+// (PulsePlaybackStream.hpp, 44,100 Hz stereo float), kept until the playback pauses or the
+// composition is replaced: a seek while playing drops what the stream holds and writes on
+// from the new place, a new gain or mute while playing is mixed again from the sample being
+// heard. The stream holds about `buffer` of sound ahead, enough to ride out a stall of the
 // worker on a loaded machine; the worker and the stream's thread ask for a raised priority.
+//
+// A paused position that stands for a moment gets the next play ready: the stream is opened
+// corked and the first `buffer` of sound is mixed, so that a play only hands it over and
+// uncorks (opening a stream and the pieces' decoders is what takes long on a busy machine).
+// A play told how long ago the picture set off starts the sound that much further on, where
+// the picture is.
 //
 // Threads: every member is called on the main thread (the owner's) and returns at once. The
 // calls become commands in a small queue that the worker applies in order; nothing comes
@@ -56,7 +62,8 @@ class TimelineAudioOutput {
   void setGain(AudioGainEnvelope gain);
   void setMuted(bool muted);
   bool isMuted() const { return muted_; }
-  void play();
+  // `late`: how long ago the picture set off from the current time; the sound skips as much.
+  void play(std::chrono::steady_clock::duration late = {});
   void pause();
   // Whether the output was last told to play.
   bool isPlaying() const { return playing_; }

@@ -99,7 +99,12 @@ void TimelineAudioPlaybackView::applyPlaybackState() {
     if (clip_.isMuted) {
       player_.pause();
     } else {
-      player_.play();
+      // The playback clock set off before the play reached this view; a start longer ago than
+      // the drift limit is left to the drift seek.
+      auto late = clip_.playbackStartedAt ? clock_.now() - *clip_.playbackStartedAt
+                                          : std::chrono::steady_clock::duration::zero();
+      if (late > std::chrono::duration<double>(kResyncThreshold)) late = {};
+      player_.play(std::chrono::duration_cast<std::chrono::steady_clock::duration>(late));
     }
   } else {
     player_.pause();

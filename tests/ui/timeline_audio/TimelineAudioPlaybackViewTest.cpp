@@ -76,6 +76,51 @@ TEST_F(TimelineAudioPlaybackViewTest, PausedScrubbingSeeksExactly) {
   EXPECT_EQ(view->player().decoderOpenCount(), 0);
 }
 
+TEST_F(TimelineAudioPlaybackViewTest, APausedPositionThatStandsGetsThePlayReady) {
+  installPaused(clipAt(3));
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 1; })) << "the output opens while paused";
+  ASSERT_TRUE(waitUntil([&] { return view->player().decoderOpenCount() >= 1; })) << "and the sound from 3 s is mixed";
+  test::processEventsFor(50ms);
+  EXPECT_FALSE(view->player().isSoundRunning()) << "nothing plays while paused";
+  EXPECT_EQ(view->player().currentTime(), 3) << "mixing ahead leaves the time standing";
+
+  const int opens = view->player().decoderOpenCount();
+  view->update(clipAt(3), true);
+  ASSERT_TRUE(waitUntil([&] { return view->player().isSoundRunning(); }));
+  EXPECT_EQ(view->player().soundStartCount(), 1) << "the play uncorks the output made ready";
+  EXPECT_EQ(view->player().decoderOpenCount(), opens) << "with the pieces already open";
+  ASSERT_TRUE(waitUntil([&] { return view->player().currentTime() > 3.1; }));
+
+  // A pause ends the playback's output; the next one is made ready where it stands.
+  view->update(clipAt(4), false);
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 2; }));
+  EXPECT_FALSE(view->player().isSoundRunning());
+  EXPECT_EQ(view->player().currentTime(), 4);
+}
+
+TEST_F(TimelineAudioPlaybackViewTest, APlayToldLateStartsWhereThePictureIs) {
+  installPaused(clipAt(3));
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 1; }));
+  // The playback clock set off from 3 s, and 0.3 s passed on it before the view heard of it.
+  AudioPlaybackClip playing = clipAt(3);
+  playing.playbackStartedAt = clock.now();
+  clock.advance(300ms);
+  view->update(playing, true);
+  ASSERT_TRUE(waitUntil([&] { return view->player().isSoundRunning(); }));
+  EXPECT_GE(view->player().currentTime(), 3.3) << "the sound starts where the picture is";
+  EXPECT_LT(view->player().currentTime(), 3.5);
+
+  // One set off longer ago than the drift limit is left to the drift seek.
+  view->update(clipAt(8), false);
+  ASSERT_TRUE(waitUntil([&] { return view->player().soundStartCount() == 2; }));
+  playing = clipAt(8);
+  playing.playbackStartedAt = clock.now();
+  clock.advance(2s);
+  view->update(playing, true);
+  ASSERT_TRUE(waitUntil([&] { return view->player().isSoundRunning(); }));
+  EXPECT_LT(view->player().currentTime(), 8.3);
+}
+
 TEST_F(TimelineAudioPlaybackViewTest, PlayingDriftsOnlyPastTheThresholdSeek) {
   installPaused(clipAt(1));
   view->update(clipAt(1), true);
