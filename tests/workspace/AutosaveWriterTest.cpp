@@ -13,6 +13,7 @@
 
 #include "SourcesTestSupport.hpp"
 #include "WorkspaceTestSupport.hpp"
+#include "document/ForwardingFileSystem.hpp"
 #include "document/Json.hpp"
 
 namespace vorna {
@@ -27,7 +28,7 @@ constexpr auto kHoldBound = 5s;
 
 // The real file system that notes the elapsed time of every workspace document it writes, in
 // order, and can hold the next such write (and make it fail) until the test lets it go.
-class HeldWritesFileSystem final : public FileSystem {
+class HeldWritesFileSystem final : public test::ForwardingFileSystem {
  public:
   void holdNextWorkspaceWrite(bool fail = false) {
     std::lock_guard guard(lock_);
@@ -60,13 +61,6 @@ class HeldWritesFileSystem final : public FileSystem {
     return workspaceWrites_;
   }
 
-  std::optional<std::filesystem::path> userDataDirectory() const override { return real_.userDataDirectory(); }
-  bool exists(const std::filesystem::path& p) const override { return real_.exists(p); }
-  void createDirectories(const std::filesystem::path& p) override { real_.createDirectories(p); }
-  std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& p) const override {
-    return real_.listDirectory(p);
-  }
-  std::string readFile(const std::filesystem::path& p) const override { return real_.readFile(p); }
   void writeNewFile(const std::filesystem::path& p, std::string_view contents) override {
     if (p.filename().string().starts_with(".workspace.json.")) {
       const double elapsed = json::decodeDocument<WorkspaceAutosaveSnapshot>(contents).elapsedTime;
@@ -83,18 +77,8 @@ class HeldWritesFileSystem final : public FileSystem {
     }
     real_.writeNewFile(p, contents);
   }
-  void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    real_.replaceFile(from, to);
-  }
-  void syncDirectory(const std::filesystem::path& p) override { real_.syncDirectory(p); }
-  void moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    real_.moveItem(from, to);
-  }
-  void removeItem(const std::filesystem::path& p) override { real_.removeItem(p); }
-  void removeAll(const std::filesystem::path& p) override { real_.removeAll(p); }
 
  private:
-  PosixFileSystem real_;
   mutable std::mutex lock_;
   std::condition_variable changed_;
   bool hold_ = false;  // guarded by lock_, as every field below

@@ -18,38 +18,26 @@
 #include "capture/MicrophoneCaptureBackend.hpp"
 #include "capture/RecordingTestSupport.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
-#include "document/PosixFileSystem.hpp"
+#include "document/ForwardingFileSystem.hpp"
 
 namespace vorna::test {
 
 // The real file system; every write of a package's recovery record is logged with its flag.
-class SaveLoggingFileSystem final : public FileSystem {
+class SaveLoggingFileSystem final : public ForwardingFileSystem {
  public:
   // The recovery flag of each save, in order.
   std::vector<bool> saves;
   // Deleting the package fails with EIO.
   bool failPackageDeletion = false;
 
-  std::optional<std::filesystem::path> userDataDirectory() const override { return real_.userDataDirectory(); }
-  bool exists(const std::filesystem::path& p) const override { return real_.exists(p); }
-  void createDirectories(const std::filesystem::path& p) override { real_.createDirectories(p); }
-  std::vector<DirectoryEntry> listDirectory(const std::filesystem::path& p) const override {
-    return real_.listDirectory(p);
-  }
-  std::string readFile(const std::filesystem::path& p) const override { return real_.readFile(p); }
-  void writeNewFile(const std::filesystem::path& p, std::string_view contents) override {
-    real_.writeNewFile(p, contents);
-  }
   void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
     real_.replaceFile(from, to);
     if (to.filename() == "recovery.json") saves.push_back(readsNeedsRecovery(real_.readFile(to)));
   }
-  void syncDirectory(const std::filesystem::path& p) override { real_.syncDirectory(p); }
   void moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override {
     real_.moveItem(from, to);
     if (to.filename() == "recovery.json") saves.push_back(readsNeedsRecovery(real_.readFile(to)));
   }
-  void removeItem(const std::filesystem::path& p) override { real_.removeItem(p); }
   void removeAll(const std::filesystem::path& p) override {
     if (failPackageDeletion && p.extension() == ".vorna") {
       throw std::filesystem::filesystem_error("remove", p, std::make_error_code(std::errc::io_error));
@@ -64,9 +52,6 @@ class SaveLoggingFileSystem final : public FileSystem {
     const auto value = text.find_first_not_of(" :\t\n", key + 15);
     return value != std::string::npos && text.compare(value, 4, "true") == 0;
   }
-
- private:
-  PosixFileSystem real_;
 };
 
 // The test sound server's microphones, whose streams wait in `start` (on the recorder's own
