@@ -13,7 +13,11 @@
 //  - SeekToPicture: seeks within a take whose files the players have open.
 //  - FirstSeekAfterTake: a take lands (the recording state goes to recording and back, with a
 //    new segment and two fresh files, so the players start cold), and the first seek goes
-//    into the new take at once.
+//    into the new take at once. It is set against two later seeks in the same take: one to a
+//    random time (which may decode on from where the first left the decoders, and needs as
+//    many frames as its own time asks), and one back to the first seek's own time after a
+//    seek to the take's end, which decodes the same frames from the same key frame as the
+//    first did, warm: what being first costs.
 // While a seek waits for its picture the canvas must keep the slot's last picture: any poll
 // that finds a slot without a picture is counted as `blank_polls`.
 
@@ -341,6 +345,7 @@ void FirstSeekAfterTake(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> firsts;
     std::vector<double> laters;
+    std::vector<double> agains;
     std::vector<double> floors;
     for (int i = 0; i < kTakes; ++i) {
       const Take take = workspace.landTake();
@@ -348,23 +353,40 @@ void FirstSeekAfterTake(benchmark::State& state) {
       const double t = into(random);
       workspace.model.seek(start + t);
       firsts.push_back(workspace.waitForPicture(true));
-      if (std::getenv("SEEK_BENCH_TRACE")) std::fprintf(stderr, "first %.2f: %.1f ms\n", t, firsts.back() * 1000);
       const double later = into(random);
       workspace.model.seek(start + later);
       laters.push_back(workspace.waitForPicture(true));
+      // From past every time `into` draws (short of the end, where the canvas shows the live
+      // pictures), back to the first seek's time: decoding restarts
+      // at the same key frame.
+      workspace.model.seek(start + kTakeSeconds - 0.2);
+      workspace.waitForPicture(true);
+      workspace.model.seek(start + t);
+      agains.push_back(workspace.waitForPicture(true));
+      if (std::getenv("SEEK_BENCH_TRACE"))
+        std::fprintf(stderr, "take %d: first %.2f s in %.1f ms, later %.2f s in %.1f ms, again in %.1f ms\n", i, t,
+                     firsts.back() * 1000, later, laters.back() * 1000, agains.back() * 1000);
       floors.push_back(std::max(ffmpegDecodeSeconds(take.display, t), ffmpegDecodeSeconds(take.camera, t)));
     }
     const double first = median(firsts);
     const double later = median(laters);
+    const double again = median(agains);
     const double floor = median(floors);
     state.counters["first_ms"] = first * 1000;
     state.counters["later_ms"] = later * 1000;
+    state.counters["again_ms"] = again * 1000;
     state.counters["floor_ms"] = floor * 1000;
     state.counters["ratio"] = floor > 0 ? first / floor : 0;
     state.counters["blank_polls"] = workspace.blankPolls;
     printLine("First seek after a take (median of 10 takes)", first, floor);
-    std::printf("First seek after a take %.1f ms against the later seeks' %.1f ms: ratio %.2f (goal: at most 1)\n",
-                first * 1000, later * 1000, later > 0 ? first / later : 0.0);
+    std::printf(
+        "First seek after a take %.1f ms against a later seek to the same time %.1f ms: ratio %.2f (goal: at "
+        "most 1)\n",
+        first * 1000, again * 1000, again > 0 ? first / again : 0.0);
+    std::printf(
+        "First seek after a take %.1f ms against the later seeks to random times' %.1f ms: ratio %.2f (measures "
+        "which frames the times need, not being first: no goal)\n",
+        first * 1000, later * 1000, later > 0 ? first / later : 0.0);
     std::fflush(stdout);
   }
 }

@@ -31,16 +31,24 @@ ExportSourceReaderClip::FileInfo ExportSourceReaderClip::probe(const MediaDemuxe
 }
 
 std::unique_ptr<ExportSourceReaderClip> ExportSourceReaderClip::open(const ExportSourceClip& clip, const FileInfo& file,
-                                                                     std::unique_ptr<MediaDemuxer> opened) {
+                                                                     std::unique_ptr<MediaDemuxer> opened,
+                                                                     std::shared_ptr<VideoDecoderSpares> spares) {
   const double fallback = std::round(clip.duration * 600.0) / 600.0;
   const double assetDuration = file.duration.value_or(fallback);
   if (!file.hasVideo || !(fallback > 0) || !(assetDuration > 0)) return nullptr;
-  return std::unique_ptr<ExportSourceReaderClip>(new ExportSourceReaderClip(clip, assetDuration, std::move(opened)));
+  return std::unique_ptr<ExportSourceReaderClip>(
+      new ExportSourceReaderClip(clip, assetDuration, std::move(opened), std::move(spares)));
 }
 
 ExportSourceReaderClip::ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration,
-                                               std::unique_ptr<MediaDemuxer> opened)
-    : clip_(clip), assetDuration_(assetDuration), opened_(std::move(opened)) {}
+                                               std::unique_ptr<MediaDemuxer> opened,
+                                               std::shared_ptr<VideoDecoderSpares> spares)
+    : clip_(clip), assetDuration_(assetDuration), opened_(std::move(opened)), spares_(std::move(spares)) {}
+
+ExportSourceReaderClip::~ExportSourceReaderClip() {
+  resetReader();  // the pictures held go back to the decoder's buffers first
+  if (spares_) spares_->setAside(std::move(decoder_));
+}
 
 void ExportSourceReaderClip::resetReader() {
   reading_ = false;
@@ -52,6 +60,7 @@ void ExportSourceReaderClip::resetReader() {
 void ExportSourceReaderClip::release() {
   resetReader();
   opened_.reset();
+  if (spares_) spares_->setAside(std::move(decoder_));
   decoder_.reset();
   lastRequestedSecond_.reset();
 }
@@ -66,12 +75,13 @@ bool ExportSourceReaderClip::makeReader(double m, ExportSourceReaderStats& stats
   if (reading_) return true;
   try {
     if (!decoder_) {
-      if (opened_) {
-        decoder_ = std::make_unique<VideoDecoder>(std::move(opened_), kDecoderThreads);
-      } else {
+      std::unique_ptr<MediaDemuxer> file = std::move(opened_);
+      if (!file) {
         ++stats.filesOpened;
-        decoder_ = std::make_unique<VideoDecoder>(clip_.url, kDecoderThreads);
+        file = std::make_unique<MediaDemuxer>(clip_.url);
       }
+      if (spares_) decoder_ = spares_->takeFor(file);
+      if (!decoder_) decoder_ = std::make_unique<VideoDecoder>(std::move(file), kDecoderThreads);
     }
     decoder_->seek(std::max(0.0, m - kPreRoll));
   } catch (const MediaError&) {

@@ -9,6 +9,7 @@
 #include "media/DecodedVideoFrame.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/VideoDecoder.hpp"
+#include "media/VideoDecoderSpares.hpp"
 
 namespace vorna {
 
@@ -53,9 +54,14 @@ class ExportSourceReaderClip {
   static FileInfo probe(const MediaDemuxer& demuxer);
   // `open` with the file's information already read. `opened`, when given, is the file open
   // with its index read (the one `probe` looked at): the clip's decoder starts from it instead
-  // of opening the file again, and it is held until then.
+  // of opening the file again, and it is held until then. `spares`, when given, is where the
+  // clip looks for its decoder first, and where its decoder goes when the clip does.
   static std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip, const FileInfo& file,
-                                                      std::unique_ptr<MediaDemuxer> opened = nullptr);
+                                                      std::unique_ptr<MediaDemuxer> opened = nullptr,
+                                                      std::shared_ptr<VideoDecoderSpares> spares = nullptr);
+  ~ExportSourceReaderClip();
+  ExportSourceReaderClip(const ExportSourceReaderClip&) = delete;
+  ExportSourceReaderClip& operator=(const ExportSourceReaderClip&) = delete;
 
   double startTime() const { return clip_.startTime; }
   double duration() const { return clip_.duration; }
@@ -83,7 +89,8 @@ class ExportSourceReaderClip {
   void release();
 
  private:
-  ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration, std::unique_ptr<MediaDemuxer> opened);
+  ExportSourceReaderClip(const ExportSourceClip& clip, double assetDuration, std::unique_ptr<MediaDemuxer> opened,
+                         std::shared_ptr<VideoDecoderSpares> spares);
   bool makeReader(double m, ExportSourceReaderStats& stats);
   // Whether a request for `m` is better served from its own key frame than by decoding on.
   bool passesKeyFrame(double m) const;
@@ -92,6 +99,7 @@ class ExportSourceReaderClip {
   double assetDuration_ = 0;
   std::unique_ptr<MediaDemuxer> opened_;  // handed to the decoder when it is made
   std::unique_ptr<VideoDecoder> decoder_;
+  std::shared_ptr<VideoDecoderSpares> spares_;
   bool reading_ = false;  // the decoder is positioned for the current run of requests
   bool ended_ = false;    // the decoder has delivered its last frame
   std::optional<DecodedVideoFrame> current_;

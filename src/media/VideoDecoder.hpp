@@ -31,6 +31,22 @@ class VideoDecoder {
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
+  // Whether this decoder decodes the first video stream of `demuxer` exactly as a decoder
+  // opened on it would: the same codec with the same picture size, layout, colour tags, time
+  // base and header data (a take recorded with the same settings as this decoder's file).
+  bool canContinueWith(const MediaDemuxer& demuxer) const;
+  // Whether the two decoders were opened on streams of the same format (as above).
+  bool decodesLike(const VideoDecoder& other) const;
+  // Goes on with `demuxer`'s file in place of its own, as if opened on it (only where
+  // `canContinueWith`): the codec is flushed as a seek flushes it and keeps its threads and
+  // picture buffers, so the new file's first pictures cost no setting up. Call `seek` before
+  // the next picture. Throws MediaError when the file has no video stream.
+  void continueWith(std::unique_ptr<MediaDemuxer> demuxer);
+  // Closes the file and drops the pictures in flight, keeping the codec for `continueWith`,
+  // the only call allowed until then: for a decoder kept aside, which must not hold a file
+  // that may be deleted meanwhile.
+  void closeFile();
+
   // Restarts decoding at the last key frame at or before `seconds`. Throws MediaError.
   void seek(double seconds);
   // The decoding time of the last key frame at or before `seconds` (see

@@ -13,7 +13,7 @@ std::unique_ptr<ExportSourceReaderClip> PlaybackFileProbes::open(const ExportSou
     std::lock_guard guard(lock_);
     const auto known = entries_.find(clip.url);
     if (known != entries_.end() && known->second.size == size && known->second.modified == modified)
-      return ExportSourceReaderClip::open(clip, known->second.info);
+      return ExportSourceReaderClip::open(clip, known->second.info, nullptr, spares_);
   }
   // Read outside the lock: the other slot's thread opens its own files meanwhile.
   // The file opened here is the one the clip decodes from: its index is read once. The decoder
@@ -25,7 +25,7 @@ std::unique_ptr<ExportSourceReaderClip> PlaybackFileProbes::open(const ExportSou
     ++filesRead_;
     if (!error) entries_[clip.url] = Entry{size, modified, info};
   }
-  return ExportSourceReaderClip::open(clip, info, std::move(opened));
+  return ExportSourceReaderClip::open(clip, info, std::move(opened), spares_);
 }
 
 int PlaybackFileProbes::filesRead() const {

@@ -5,7 +5,9 @@
 // come anew after it) then reads only the files it has not seen, instead of every file of the
 // timeline again. A file is read again when its size or modification time has changed. The
 // opening that reads a file is handed on to the clip it was opened for, whose decoder starts
-// from it, so a new file is opened and its index read once before its first picture.
+// from it, so a new file is opened and its index read once before its first picture. The
+// clips share the players' spare decoders (see `VideoDecoderSpares`): a player that comes
+// after a take continues with the decoders of the players before it.
 //
 // Thread-safe: the players' threads open their lists through it at the same time.
 
@@ -24,8 +26,9 @@ class PlaybackFileProbes {
   // Throws MediaError as that does (a file that cannot be read is not kept).
   std::unique_ptr<ExportSourceReaderClip> open(const ExportSourceClip& clip);
 
-  // How many files were read; for tests and diagnostics.
+  // How many files were read, and how many decoders are kept aside; for tests and diagnostics.
   int filesRead() const;
+  std::size_t sparesKept() const { return spares_->size(); }
 
  private:
   struct Entry {
@@ -37,6 +40,7 @@ class PlaybackFileProbes {
   mutable std::mutex lock_;
   std::map<std::filesystem::path, Entry> entries_;  // guarded by lock_
   int filesRead_ = 0;                               // guarded by lock_
+  const std::shared_ptr<VideoDecoderSpares> spares_ = std::make_shared<VideoDecoderSpares>();
 };
 
 }  // namespace vorna

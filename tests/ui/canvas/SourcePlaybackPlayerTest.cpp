@@ -253,5 +253,32 @@ TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeShowsTheTakesFrameFromOneOpeni
   EXPECT_EQ(player->worker().filesReopened(), 0) << "its decoder starts from that opening";
 }
 
+TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeContinuesWithTheDecoderOfThePlayerBefore) {
+  // The players go when a take starts; the next one's file has the same format as the last.
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  {
+    SourcePlaybackPlayer before(clock_, nullptr, probes);
+    before.setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+    before.update(clip({segment(a_, 0, 2)}, 1), false);
+    settle(before);
+    ASSERT_EQ(shown(before), 30);
+  }
+  EXPECT_EQ(probes->sparesKept(), 1u) << "the player's decoder is kept";
+  const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
+
+  SourcePlaybackPlayer player(clock_, nullptr, probes);
+  player.setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+  player.update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.5), false);
+  settle(player);
+  EXPECT_EQ(shown(player), 2015) << "the take's own frame, nothing of the file before";
+  EXPECT_EQ(probes->sparesKept(), 0u) << "the take's clip continues with the kept decoder";
+  player.update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 1.5), false);
+  settle(player);
+  EXPECT_EQ(shown(player), 45) << "the first file, with a decoder of its own";
+  player.update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.2), false);
+  settle(player);
+  EXPECT_EQ(shown(player), 2006);
+}
+
 }  // namespace
 }  // namespace vorna
