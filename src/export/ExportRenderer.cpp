@@ -1,5 +1,9 @@
 #include "export/ExportRenderer.hpp"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -87,6 +91,13 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
     throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
   }
 
+#ifdef __GLIBC__
+  // glibc keeps what was freed so far resident (reading the project and the sources' indexes,
+  // the encoder's own set-up on its opening thread), spread over its per-thread pools, where
+  // the render's own allocations mostly do not land again: handed back now, it stays out of
+  // the export's peak (about 3 MB).
+  malloc_trim(0);
+#endif
   // The sound is mixed and encoded beside the pictures; the last step then mostly copies.
   const ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
   ExportAudioAhead sound(soundRequest);
