@@ -35,8 +35,9 @@ class SourcePlaybackPlayerTest : public test::TempDirTest {
     b_ = test::indexVideo(dir / "b.mp4", 1, 1000);
   }
 
-  std::unique_ptr<SourcePlaybackPlayer> makePlayer() {
-    auto player = std::make_unique<SourcePlaybackPlayer>(clock_, [this] { ++pictureChanges_; });
+  std::unique_ptr<SourcePlaybackPlayer> makePlayer(std::shared_ptr<PlaybackFileProbes> probes = nullptr) {
+    auto player = std::make_unique<SourcePlaybackPlayer>(
+        clock_, [this] { ++pictureChanges_; }, std::move(probes));
     player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
     return player;
   }
@@ -221,10 +222,9 @@ TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeShowsTheTakesFrameFromOneOpeni
   // As after a take: a fresh player for the slot, whose list adds a file no player has opened,
   // and a time inside that file. The slot's last live picture is held meanwhile.
   auto probes = std::make_shared<PlaybackFileProbes>();
-  SourcePlaybackPlayer earlier(clock_, nullptr, probes);
-  earlier.setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
-  earlier.update(clip({segment(a_, 0, 2)}, 1), false);
-  settle(earlier);
+  const auto earlier = makePlayer(probes);
+  earlier->update(clip({segment(a_, 0, 2)}, 1), false);
+  settle(*earlier);
   const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
   const int readBefore = probes->filesRead();
 
@@ -257,27 +257,26 @@ TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeContinuesWithTheDecoderOfThePl
   // The players go when a take starts; the next one's file has the same format as the last.
   auto probes = std::make_shared<PlaybackFileProbes>();
   {
-    SourcePlaybackPlayer before(clock_, nullptr, probes);
-    before.setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
-    before.update(clip({segment(a_, 0, 2)}, 1), false);
-    settle(before);
-    ASSERT_EQ(shown(before), 30);
+    const auto before = makePlayer(probes);
+    before->update(clip({segment(a_, 0, 2)}, 1), false);
+    settle(*before);
+    ASSERT_EQ(shown(*before), 30);
   }
   EXPECT_EQ(probes->sparesKept(), 1u) << "the player's decoder is kept";
   const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
 
-  SourcePlaybackPlayer player(clock_, nullptr, probes);
-  player.setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
-  player.update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.5), false);
-  settle(player);
-  EXPECT_EQ(shown(player), 2015) << "the take's own frame, nothing of the file before";
+  const auto player = makePlayer(probes);
+  const std::vector<SourcePlaybackSegmentClip> segments = {segment(a_, 0, 2), segment(take, 2, 1)};
+  player->update(clip(segments, 2.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 2015) << "the take's own frame, nothing of the file before";
   EXPECT_EQ(probes->sparesKept(), 0u) << "the take's clip continues with the kept decoder";
-  player.update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 1.5), false);
-  settle(player);
-  EXPECT_EQ(shown(player), 45) << "the first file, with a decoder of its own";
-  player.update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.2), false);
-  settle(player);
-  EXPECT_EQ(shown(player), 2006);
+  player->update(clip(segments, 1.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 45) << "the first file, with a decoder of its own";
+  player->update(clip(segments, 2.2), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 2006);
 }
 
 }  // namespace
