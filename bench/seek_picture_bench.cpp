@@ -13,7 +13,8 @@
 //  - SeekToPicture: seeks within a take whose files the players have open.
 //  - FirstSeekAfterTake: a take lands (the recording state goes to recording and back, with a
 //    new segment and two fresh files, so the players start cold), and the first seek goes
-//    into the new take at once. It is set against two later seeks in the same take: one to a
+//    into the new take once the canvas has taken the landing in (its refresh is timed on its
+//    own). It is set against two later seeks in the same take: one to a
 //    random time (which may decode on from where the first left the decoders, and needs as
 //    many frames as its own time asks), and one back to the first seek's own time after a
 //    seek to the take's end, which decodes the same frames from the same key frame as the
@@ -144,6 +145,7 @@ struct Take {
   Uuid segment;
   std::filesystem::path display;
   std::filesystem::path camera;
+  double landing = 0;  // seconds the canvas's refresh for the landed take took
 };
 
 struct SeekWorkspace {
@@ -298,7 +300,14 @@ struct SeekWorkspace {
     model.setRawAssets(assets);
     model.setElapsedTime(timeline.duration);
     model.setPlaybackTime(timeline.duration);
+    const auto landed = std::chrono::steady_clock::now();
+    const int refreshes = binding->updateCount();
     model.setRecordingState(RecordingState::paused);
+    // The canvas takes in the landed take (as the app does when the take stops, before it
+    // handles any click): the new segment lists, the players' clips, the live pictures held.
+    while (binding->updateCount() == refreshes) QCoreApplication::processEvents();
+    take.landing = secondsOf(std::chrono::steady_clock::now() - landed);
+    QCoreApplication::processEvents();
     return take;
   }
 };
@@ -346,9 +355,11 @@ void FirstSeekAfterTake(benchmark::State& state) {
     std::vector<double> firsts;
     std::vector<double> laters;
     std::vector<double> agains;
+    std::vector<double> landings;
     std::vector<double> floors;
     for (int i = 0; i < kTakes; ++i) {
       const Take take = workspace.landTake();
+      landings.push_back(take.landing);
       const double start = workspace.timeline.duration - kTakeSeconds;
       const double t = into(random);
       workspace.model.seek(start + t);
@@ -383,6 +394,8 @@ void FirstSeekAfterTake(benchmark::State& state) {
         "First seek after a take %.1f ms against a later seek to the same time %.1f ms: ratio %.2f (goal: at "
         "most 1)\n",
         first * 1000, again * 1000, again > 0 ? first / again : 0.0);
+    std::printf("The canvas's refresh for a landed take, before the first seek: %.1f ms (median)\n",
+                median(landings) * 1000);
     std::printf(
         "First seek after a take %.1f ms against the later seeks to random times' %.1f ms: ratio %.2f (measures "
         "which frames the times need, not being first: no goal)\n",
