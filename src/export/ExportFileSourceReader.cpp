@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "capture/FrameImage.hpp"
 #include "media/MediaError.hpp"
@@ -95,6 +96,11 @@ VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int w
     handedOut_.push_back(output);
   }
   return output;
+}
+
+void ExportFileSourceReader::passScalingTo(ExportFileSourceReader& next) {
+  next.scaler_ = std::exchange(scaler_, DecodedFrameScaler());
+  next.handedOut_ = std::exchange(handedOut_, {});
 }
 
 }  // namespace vorna

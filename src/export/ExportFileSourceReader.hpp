@@ -66,6 +66,11 @@ class ExportFileSourceReader : public ExportSourceReader {
   // size that is not positive.
   VideoFrame scaled(const ExportDecodedFrame& frame, int width, int height);
 
+  // Hands this reader's scaler and picture buffers to `next`, a reader that takes over from it
+  // on the same thread (a new segment list), which then does not set them up again; this
+  // reader sets up its own if it scales again.
+  void passScalingTo(ExportFileSourceReader& next);
+
   std::size_t clipCount() const { return clips_.size(); }
   const ExportSourceReaderStats& stats() const { return stats_; }
 

@@ -43,6 +43,8 @@ bool isFullRange(const AVFrame* frame) {
 
 DecodedFrameScaler::DecodedFrameScaler() : state_(std::make_unique<State>()) {}
 DecodedFrameScaler::~DecodedFrameScaler() = default;
+DecodedFrameScaler::DecodedFrameScaler(DecodedFrameScaler&&) noexcept = default;
+DecodedFrameScaler& DecodedFrameScaler::operator=(DecodedFrameScaler&&) noexcept = default;
 
 VideoFrame DecodedFrameScaler::scale(const DecodedVideoFrame& picture, PixelFormat format, int width, int height) {
   if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");

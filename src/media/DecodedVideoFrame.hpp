@@ -38,6 +38,9 @@ class DecodedFrameScaler {
   ~DecodedFrameScaler();
   DecodedFrameScaler(const DecodedFrameScaler&) = delete;
   DecodedFrameScaler& operator=(const DecodedFrameScaler&) = delete;
+  // A scaler moved from is only destroyed or assigned to.
+  DecodedFrameScaler(DecodedFrameScaler&&) noexcept;
+  DecodedFrameScaler& operator=(DecodedFrameScaler&&) noexcept;
 
   // The whole picture stretched to `width` x `height` (callers keep the aspect ratio), with
   // the presentation time in microseconds as timestamp. Packed RGB output is opaque. Throws

@@ -92,13 +92,13 @@ void PreviewCanvasView::updatePlaybackPlayers(const PreviewCanvasInputs& previou
   for (SourceID slot : {SourceID::source1, SourceID::source2}) {
     const std::optional<SourcePlaybackClip>& clip = inputs_.playbackClip(slot);
     if (!clip) {
-      players_.erase(slot);  // stops and joins its thread
+      players_.erase(slot);  // stops its thread's work and keeps the thread aside
       continue;
     }
     std::unique_ptr<SourcePlaybackPlayer>& player = players_[slot];
     if (!player) {
       player = std::make_unique<SourcePlaybackPlayer>(
-          playbackClock_, [this] { markDirty(); }, fileProbes_);
+          playbackClock_, [this] { markDirty(); }, fileProbes_, spareWorkers_);
       // The slot showed its live picture until now (at the end of a take, the take's last
       // picture): it stays until the media's first picture is ready.
       const std::optional<LiveSourcePreviewFrame>& live =

@@ -11,8 +11,9 @@
 // over 0.18 s ease-out while the layers beneath blur with a radius of up to 14.
 //
 // Each slot given a playback clip plays its recorded media with a SourcePlaybackPlayer of its
-// own (decoding on a thread per slot), made when the clip appears and stopped and joined when
-// it is withdrawn or the canvas goes.
+// own (decoding on a thread per slot), made when the clip appears and stopped when it is
+// withdrawn; the threads of players that went are kept for the next players (every take
+// withdraws the clips) and joined when the canvas goes.
 //
 // Input goes to what is seen on top. While a shape is selected the shape editor layer takes
 // every press (ShapeEditorLayer: handles, the shape's move and click, and a click elsewhere
@@ -145,6 +146,8 @@ class PreviewCanvasView : public QWidget {
   std::shared_ptr<const PlaybackClock> playbackClock_;
   // What the players found in the recorded files, kept while the view lives.
   std::shared_ptr<PlaybackFileProbes> fileProbes_ = std::make_shared<PlaybackFileProbes>();
+  // The threads of players that went, for the players that come (after every take).
+  std::shared_ptr<SourcePlaybackWorkerSpares> spareWorkers_ = std::make_shared<SourcePlaybackWorkerSpares>();
   // Declared last: the players' threads stop before the view's state goes.
   std::map<SourceID, std::unique_ptr<SourcePlaybackPlayer>> players_;
 };

@@ -6,13 +6,21 @@ namespace vorna {
 
 SourcePlaybackPlayer::SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock,
                                            std::function<void()> pictureChanged,
-                                           std::shared_ptr<PlaybackFileProbes> probes)
-    : clock_(std::move(clock)), pictureChanged_(std::move(pictureChanged)) {
-  worker_ = std::make_unique<SourcePlaybackWorker>(
-      clock_, [this](SourcePlaybackResult result) { handle(std::move(result)); }, std::move(probes));
+                                           std::shared_ptr<PlaybackFileProbes> probes,
+                                           std::shared_ptr<SourcePlaybackWorkerSpares> spares)
+    : clock_(std::move(clock)), pictureChanged_(std::move(pictureChanged)), spares_(std::move(spares)) {
+  const auto deliver = [this](SourcePlaybackResult result) { handle(std::move(result)); };
+  if (spares_) worker_ = spares_->take(deliver);
+  if (!worker_) worker_ = std::make_unique<SourcePlaybackWorker>(clock_, deliver, std::move(probes));
 }
 
-SourcePlaybackPlayer::~SourcePlaybackPlayer() { worker_.reset(); }
+SourcePlaybackPlayer::~SourcePlaybackPlayer() {
+  if (spares_) {
+    spares_->keep(std::move(worker_));
+  } else {
+    worker_.reset();
+  }
+}
 
 void SourcePlaybackPlayer::update(const SourcePlaybackClip& clip, bool isPlaying) {
   const bool appears = !clip_;

@@ -33,6 +33,7 @@
 #include "ui/canvas/PlaybackClock.hpp"
 #include "ui/canvas/PlaybackDrawTarget.hpp"
 #include "ui/canvas/SourcePlaybackWorker.hpp"
+#include "ui/canvas/SourcePlaybackWorkerSpares.hpp"
 
 namespace vorna {
 
@@ -49,9 +50,12 @@ class SourcePlaybackPlayer {
   };
 
   // `pictureChanged` is called on the main thread whenever `picture()` changes. Files are
-  // opened through `probes` (see `SourcePlaybackWorker`).
+  // opened through `probes` (see `SourcePlaybackWorker`). With `spares` (whose workers share
+  // this clock and these probes), the player runs on a kept worker when there is one and
+  // leaves its worker there when it goes.
   SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged,
-                       std::shared_ptr<PlaybackFileProbes> probes = nullptr);
+                       std::shared_ptr<PlaybackFileProbes> probes = nullptr,
+                       std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr);
   ~SourcePlaybackPlayer();
   SourcePlaybackPlayer(const SourcePlaybackPlayer&) = delete;
   SourcePlaybackPlayer& operator=(const SourcePlaybackPlayer&) = delete;
@@ -95,6 +99,7 @@ class SourcePlaybackPlayer {
 
   const std::shared_ptr<const PlaybackClock> clock_;
   const std::function<void()> pictureChanged_;
+  const std::shared_ptr<SourcePlaybackWorkerSpares> spares_;
 
   std::optional<SourcePlaybackClip> clip_;
   bool isPlaying_ = false;

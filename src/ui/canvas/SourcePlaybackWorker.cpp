@@ -33,6 +33,20 @@ SourcePlaybackWorker::~SourcePlaybackWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
+void SourcePlaybackWorker::park() {
+  deliver_ = nullptr;
+  std::unique_lock lock(lock_);
+  parking_ = true;
+  pendingList_.reset();
+  request_.reset();
+  target_ = {};
+  changed_ = true;
+  wake_.notify_all();
+  parked_.wait(lock, [this] { return !parking_; });
+}
+
+void SourcePlaybackWorker::attach(Deliver deliver) { deliver_ = std::move(deliver); }
+
 void SourcePlaybackWorker::load(std::uint64_t number, std::vector<SourcePlaybackSegmentClip> segments) {
   {
     std::lock_guard lock(lock_);
@@ -63,7 +77,7 @@ void SourcePlaybackWorker::setDrawTarget(const PlaybackDrawTarget& target) {
 
 bool SourcePlaybackWorker::hasNewerList() const {
   std::lock_guard lock(lock_);
-  return pendingList_.has_value();
+  return parking_ || pendingList_.has_value();
 }
 
 std::unique_ptr<ExportFileSourceReader> SourcePlaybackWorker::open(const PendingList& list,
@@ -97,17 +111,43 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
     std::optional<PendingList> list;
     std::optional<SourcePlaybackRequest> request;
     PlaybackDrawTarget target;
+    bool parking = false;
     {
       std::lock_guard lock(lock_);
+      parking = parking_;
       list = std::exchange(pendingList_, std::nullopt);
       request = request_;
       target = target_;
       changed_ = false;
     }
 
+    if (parking) {
+      // The list's clips go (their decoders to the spares); the scaler and buffers stay.
+      if (reader) {
+        auto kept = std::make_unique<ExportFileSourceReader>(std::vector<std::unique_ptr<ExportSourceReaderClip>>{});
+        reader->passScalingTo(*kept);
+        reader = std::move(kept);
+      }
+      openedList = 0;
+      servedGeneration = 0;
+      shownDecoded.reset();
+      shownPicture.reset();
+      for (std::atomic<int>* count :
+           {&requestsServed_, &picturesScaled_, &listsOpened_, &decoderStarts_, &filesReopened_})
+        count->store(0);
+      {
+        std::lock_guard lock(lock_);
+        waiting_.reset();  // a result posted before the thread saw the park
+        parking_ = false;
+      }
+      parked_.notify_all();
+      continue;
+    }
+
     if (list) {
       auto opened = open(*list, stop);
-      if (!opened) continue;  // superseded or stopping
+      if (!opened) continue;  // superseded, parked or stopping
+      if (reader) reader->passScalingTo(*opened);
       reader = std::move(opened);
       openedList = list->number;
       listsOpened_.fetch_add(1);
@@ -119,7 +159,7 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
     }
 
     double wakeAt = std::numeric_limits<double>::infinity();  // on the clock; infinity: only when told
-    if (reader && request && !target.isEmpty()) {
+    if (reader && openedList != 0 && request && !target.isEmpty()) {
       const double now = clock_->nowSeconds();
       const double t = request->isPlaying ? request->time + (now - request->clockStart) : request->time;
       // A newer request or list stops the decoding for this one: a seek's frame waits for no
@@ -127,7 +167,8 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
       const std::uint64_t serving = request->generation;
       const auto superseded = [&] {
         std::lock_guard lock(lock_);
-        return stop.stop_requested() || pendingList_.has_value() || (request_ && request_->generation != serving);
+        return stop.stop_requested() || parking_ || pendingList_.has_value() ||
+               (request_ && request_->generation != serving);
       };
       const ExportSourceReaderStats before = reader->stats();
       std::optional<ExportDecodedFrame> decoded = reader->decodedFrame(t, superseded);
@@ -199,7 +240,7 @@ void SourcePlaybackWorker::take() {
     result.swap(waiting_);
     takeScheduled_ = false;
   }
-  if (result) deliver_(std::move(*result));
+  if (result && deliver_) deliver_(std::move(*result));
 }
 
 }  // namespace vorna

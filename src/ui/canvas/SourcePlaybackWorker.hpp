@@ -25,7 +25,9 @@
 // after the shown one. Memory: the decoder's frames, the frame read ahead, one scaled picture.
 //
 // Created and destroyed on the main thread; destruction stops and joins the thread, after
-// which nothing is delivered.
+// which nothing is delivered. A worker whose player goes may be parked instead (see
+// `SourcePlaybackWorkerSpares`) and attached to the next player: its thread, scaler and picture
+// buffers carry on, nothing else of the player before.
 
 #include <atomic>
 #include <condition_variable>
@@ -74,6 +76,14 @@ class SourcePlaybackWorker {
   SourcePlaybackWorker(const SourcePlaybackWorker&) = delete;
   SourcePlaybackWorker& operator=(const SourcePlaybackWorker&) = delete;
 
+  // Main thread. Stops the work in progress (waiting for it as destruction does), lets the
+  // segment list go (its decoders are kept aside as `PlaybackFileProbes` keeps them), and
+  // forgets the list, the request, the draw target, any result not yet delivered and the
+  // counts. Nothing is delivered until `attach`; the next list is numbered from 1 again.
+  void park();
+  // Main thread, after `park`: results go to `deliver` from now on.
+  void attach(Deliver deliver);
+
   // Main thread. `number` grows with every list.
   void load(std::uint64_t number, std::vector<SourcePlaybackSegmentClip> segments);
   void request(const SourcePlaybackRequest& request);
@@ -102,7 +112,7 @@ class SourcePlaybackWorker {
   void take();
 
   const std::shared_ptr<const PlaybackClock> clock_;
-  const Deliver deliver_;
+  Deliver deliver_;  // main thread only
   const std::shared_ptr<PlaybackFileProbes> probes_;
 
   mutable std::mutex lock_;
@@ -113,6 +123,8 @@ class SourcePlaybackWorker {
   bool changed_ = false;                          // guarded by lock_: something new since the last look
   std::optional<SourcePlaybackResult> waiting_;   // guarded by lock_: not yet taken by the main thread
   bool takeScheduled_ = false;                    // guarded by lock_
+  bool parking_ = false;                          // guarded by lock_: `park` waits for the thread
+  std::condition_variable_any parked_;
 
   std::atomic<int> requestsServed_ = 0;
   std::atomic<int> picturesScaled_ = 0;

@@ -35,10 +35,33 @@ class SourcePlaybackPlayerTest : public test::TempDirTest {
     b_ = test::indexVideo(dir / "b.mp4", 1, 1000);
   }
 
-  std::unique_ptr<SourcePlaybackPlayer> makePlayer(std::shared_ptr<PlaybackFileProbes> probes = nullptr) {
+  std::unique_ptr<SourcePlaybackPlayer> makePlayer(std::shared_ptr<PlaybackFileProbes> probes = nullptr,
+                                                   std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr) {
     auto player = std::make_unique<SourcePlaybackPlayer>(
-        clock_, [this] { ++pictureChanges_; }, std::move(probes));
+        clock_, [this] { ++pictureChanges_; }, std::move(probes), std::move(spares));
     player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+    return player;
+  }
+
+  // A player as the slot's after a take: it holds the slot's last live picture (magenta) and
+  // notes every picture it shows in `seen_` (-1: the held picture; -2: none; else the frame).
+  std::unique_ptr<SourcePlaybackPlayer> makeWatchedPlayer(
+      std::shared_ptr<PlaybackFileProbes> probes, std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr) {
+    seen_.clear();
+    auto player = std::make_unique<SourcePlaybackPlayer>(
+        clock_,
+        [this] {
+          const ExportSourceFrame* picture = watched_->picture();
+          seen_.push_back(!picture                                          ? -2
+                          : picture->image.pixel(0, 0) == qRgb(255, 0, 255) ? -1
+                                                                            : indexShown(picture->image));
+        },
+        std::move(probes), std::move(spares));
+    watched_ = player.get();
+    player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
+    QImage live(320, 180, QImage::Format_RGB32);
+    live.fill(qRgb(255, 0, 255));
+    player->holdPicture({live, 16.0 / 9.0});
     return player;
   }
 
@@ -61,6 +84,8 @@ class SourcePlaybackPlayerTest : public test::TempDirTest {
   std::filesystem::path b_;
   std::shared_ptr<test::ManualPlaybackClock> clock_ = std::make_shared<test::ManualPlaybackClock>();
   int pictureChanges_ = 0;
+  const SourcePlaybackPlayer* watched_ = nullptr;
+  std::vector<int> seen_;
 };
 
 TEST_F(SourcePlaybackPlayerTest, PausedTimesShowTheExportsFrame) {
@@ -228,26 +253,12 @@ TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeShowsTheTakesFrameFromOneOpeni
   const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
   const int readBefore = probes->filesRead();
 
-  std::vector<int> seen;  // -1: the held picture; -2: none
-  std::unique_ptr<SourcePlaybackPlayer> player;
-  player = std::make_unique<SourcePlaybackPlayer>(
-      clock_,
-      [&] {
-        const ExportSourceFrame* picture = player->picture();
-        seen.push_back(!picture                                          ? -2
-                       : picture->image.pixel(0, 0) == qRgb(255, 0, 255) ? -1
-                                                                         : indexShown(picture->image));
-      },
-      probes);
-  player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
-  QImage live(320, 180, QImage::Format_RGB32);
-  live.fill(qRgb(255, 0, 255));
-  player->holdPicture({live, 16.0 / 9.0});
+  const auto player = makeWatchedPlayer(probes);
   player->update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.5), false);
   settle(*player);
 
   EXPECT_EQ(shown(*player), 2015);
-  EXPECT_EQ(seen, (std::vector<int>{-1, 2015})) << "the held picture, then the take's frame: nothing between";
+  EXPECT_EQ(seen_, (std::vector<int>{-1, 2015})) << "the held picture, then the take's frame: nothing between";
   EXPECT_EQ(player->worker().decoderStarts(), 1) << "only the asked time is decoded";
   EXPECT_EQ(probes->filesRead() - readBefore, 1) << "only the take's file is read";
   EXPECT_EQ(player->worker().filesReopened(), 0) << "its decoder starts from that opening";
@@ -277,6 +288,61 @@ TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeContinuesWithTheDecoderOfThePl
   player->update(clip(segments, 2.2), false);
   settle(*player);
   EXPECT_EQ(shown(*player), 2006);
+}
+
+TEST_F(SourcePlaybackPlayerTest, APlayerAfterATakeRunsOnTheThreadOfThePlayerBefore) {
+  // The players go when a take starts and come back after it, with the canvas's spare workers.
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  auto spares = std::make_shared<SourcePlaybackWorkerSpares>();
+  const SourcePlaybackWorker* workerBefore = nullptr;
+  const uchar* pixelsBefore = nullptr;
+  {
+    const auto before = makePlayer(probes, spares);
+    before->update(clip({segment(a_, 0, 2)}, 1), false);
+    settle(*before);
+    ASSERT_EQ(shown(*before), 30);
+    workerBefore = &before->worker();
+    pixelsBefore = before->picture()->image.constBits();
+  }
+  EXPECT_EQ(spares->size(), 1u) << "the player's worker is kept";
+  EXPECT_EQ(probes->sparesKept(), 1u) << "and holds no decoder of its own";
+  const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
+
+  const auto player = makePlayer(probes, spares);
+  EXPECT_EQ(&player->worker(), workerBefore) << "the next player runs on it";
+  EXPECT_EQ(spares->size(), 0u);
+  player->update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 2.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 2015) << "the take's own frame";
+  EXPECT_EQ(player->picture()->image.constBits(), pixelsBefore) << "scaled into the buffer the player before let go";
+  EXPECT_EQ(player->worker().listsOpened(), 1) << "its counts start anew";
+  EXPECT_EQ(player->worker().requestsServed(), 1);
+  player->update(clip({segment(a_, 0, 2), segment(take, 2, 1)}, 0.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 15);
+}
+
+TEST_F(SourcePlaybackPlayerTest, NothingOfAPlayerThatWentMidSeekReachesTheNextOnItsWorker) {
+  // A player goes while its thread decodes far into a file; the next player on that thread
+  // shows its held picture and then its own frame, nothing between, and its list is its own.
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  auto spares = std::make_shared<SourcePlaybackWorkerSpares>();
+  for (int round = 0; round < 5; ++round) {
+    {
+      const auto before = makePlayer(probes, spares);
+      before->update(clip({segment(a_, 0, 2)}, 1.95 - 0.1 * round), false);
+      // Gone before, while or after its list opens and its frame decodes.
+      if (round > 0) QTest::qWait(3 * round);
+    }
+    ASSERT_EQ(spares->size(), 1u);
+
+    const auto player = makeWatchedPlayer(probes, spares);
+    player->update(clip({segment(b_, 0, 1)}, 0.5), false);
+    settle(*player);
+    // Whatever the thread was doing for the player before has been delivered by now, if at all.
+    QTest::qWait(20);
+    EXPECT_EQ(seen_, (std::vector<int>{-1, 1015})) << "round " << round;
+  }
 }
 
 }  // namespace
