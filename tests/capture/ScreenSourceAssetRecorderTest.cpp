@@ -144,6 +144,7 @@ TEST_F(ScreenSourceAssetRecorderTest, TheFileHoldsEachPictureAsItWasPaintedAndIn
   spec.width = 320;
   spec.height = 240;
   spec.backgroundPixel = kColours[0];
+  spec.invisibleCursor = true;
   const xcb_window_t window = x.create(spec);
   x.sync();
   SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);

@@ -78,6 +78,22 @@ xcb_window_t XTestWindows::create(const TestWindowSpec& spec, std::optional<xcb_
     values.push_back(*spec.backgroundPixel);
   }
   values.push_back(spec.overrideRedirect ? 1U : 0U);
+  if (spec.invisibleCursor) {
+    // A 1 x 1 shape whose mask shows nothing.
+    const xcb_pixmap_t empty = xcb_generate_id(connection_);
+    xcb_create_pixmap(connection_, 1, empty, root_, 1, 1);
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    const std::uint32_t clear = 0;
+    xcb_create_gc(connection_, gc, empty, XCB_GC_FOREGROUND, &clear);
+    const xcb_rectangle_t whole{0, 0, 1, 1};
+    xcb_poly_fill_rectangle(connection_, empty, gc, 1, &whole);
+    xcb_free_gc(connection_, gc);
+    const xcb_cursor_t cursor = xcb_generate_id(connection_);
+    xcb_create_cursor(connection_, cursor, empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(connection_, empty);
+    mask |= XCB_CW_CURSOR;
+    values.push_back(cursor);
+  }
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, parent.value_or(root_), spec.x, spec.y, spec.width,
                     spec.height, 0, spec.inputOnly ? XCB_WINDOW_CLASS_INPUT_ONLY : XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     spec.inputOnly ? XCB_COPY_FROM_PARENT : visual_, mask, values.data());

@@ -30,6 +30,9 @@ struct TestWindowSpec {
   bool inputOnly = false;
   bool mapped = true;
   std::optional<std::uint32_t> backgroundPixel;  // painted by the server (0x00RRGGBB on TrueColor)
+  // An empty pointer shape over the window: a pointer that tests running beside this one leave
+  // over it draws nothing into pictures captured with the cursor.
+  bool invisibleCursor = false;
 };
 
 // A connection of the test's own to the X server of the test run (DISPLAY), on which windows
