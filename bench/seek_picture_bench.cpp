@@ -14,11 +14,11 @@
 //  - FirstSeekAfterTake: a take lands (the recording state goes to recording and back, with a
 //    new segment and two fresh files, so the players start cold), and the first seek goes
 //    into the new take once the canvas has taken the landing in (its refresh is timed on its
-//    own). It is set against two later seeks in the same take: one to a
-//    random time (which may decode on from where the first left the decoders, and needs as
-//    many frames as its own time asks), and one back to the first seek's own time after a
-//    seek to the take's end, which decodes the same frames from the same key frame as the
-//    first did, warm: what being first costs.
+//    own). It is set against two later seeks in the same take: one to a random time (which
+//    may decode on from where the first left the decoders, and needs as many frames as its
+//    own time asks), and one back to the first seek's own time after a seek to the take's
+//    end, which decodes the same frames from the same key frame as the first did, warm: what
+//    being first costs.
 // While a seek waits for its picture the canvas must keep the slot's last picture: any poll
 // that finds a slot without a picture is counted as `blank_polls`.
 
@@ -368,8 +368,7 @@ void FirstSeekAfterTake(benchmark::State& state) {
       workspace.model.seek(start + later);
       laters.push_back(workspace.waitForPicture(true));
       // From past every time `into` draws (short of the end, where the canvas shows the live
-      // pictures), back to the first seek's time: decoding restarts
-      // at the same key frame.
+      // pictures), back to the first seek's time: decoding restarts at the same key frame.
       workspace.model.seek(start + kTakeSeconds - 0.2);
       workspace.waitForPicture(true);
       workspace.model.seek(start + t);

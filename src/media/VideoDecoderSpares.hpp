@@ -14,9 +14,9 @@ class MediaDemuxer;
 // Decoders whose readers went, kept for the next file of the same format. A decoder that is
 // set up and has decoded keeps its codec state and its picture buffers; a new decoder pays
 // for both on its first pictures (on a 1080p take, about as long again as decoding the few
-// frames a seek needs). The canvas's players go with every take and every new segment list,
-// and a take's files have the format of the takes before them, so a new player's first seek
-// continues with a decoder the old players used, on the new file.
+// frames a seek needs). The canvas's players let their clips go with every take and every
+// new segment list, and a take's files have the format of the takes before them, so the first
+// seek into a new take continues with a decoder the clips before used, on the new file.
 //
 // At most one decoder of each format is kept (the one set aside last), and at most
 // `capacity` in all (the oldest goes first). A kept decoder holds no file. Thread-safe.

@@ -288,5 +288,26 @@ TEST_F(CanvasPlaybackTest, WithdrawingTheClipStopsThePlayer) {
       << "the placeholder is back";
 }
 
+// A take withdraws both slots' clips, and after it each slot plays again on the threads the
+// players before left (their order swapped): each slot shows its own media at the new time.
+TEST_F(CanvasPlaybackTest, AfterATakeEachSlotShowsItsOwnMediaAgain) {
+  const CompositionState composition = stacked(SplitValue::fifty, {SourceFitMode::fit, SourceAnchor::center, {}},
+                                               {SourceFitMode::fit, SourceAnchor::center, {}});
+  show(composition, playbackClip(SourceID::source1, {segment(a_, 0, 2)}, 0.5),
+       playbackClip(SourceID::source2, {segment(b_, 0, 2)}, 0.5));
+  const QImage before = canvas_.grabCanvas();
+  ASSERT_EQ(indexIn(before, instruction(SourceID::source1), 16.0 / 9.0), 15);
+  ASSERT_EQ(indexIn(before, instruction(SourceID::source2), 16.0 / 9.0), 1015);
+
+  show(composition, std::nullopt, std::nullopt);  // recording
+  const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
+  show(composition, playbackClip(SourceID::source1, {segment(a_, 0, 2), segment(take, 2, 1)}, 2.5),
+       playbackClip(SourceID::source2, {segment(b_, 0, 2), segment(a_, 2, 1)}, 2.2));
+  const QImage after = canvas_.grabCanvas();
+  test::saveGrabForReview(after, "canvas-playback-after-take");
+  EXPECT_EQ(indexIn(after, instruction(SourceID::source1), 16.0 / 9.0), 2015);
+  EXPECT_EQ(indexIn(after, instruction(SourceID::source2), 16.0 / 9.0), 6);
+}
+
 }  // namespace
 }  // namespace vorna
