@@ -82,6 +82,15 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
 
   if (progress) progress(0, frameCount);
 
+  const ExportFrameDrawer drawer(Size{static_cast<double>(width), static_cast<double>(height)},
+                                 request.timeline.shapeClips, duration, request.metadata.watermarkSettings, watermark);
+  // The first frames are decoded and drawn while the encoder opens (its set-up takes about as
+  // long as they do), so that it finds its first frame waiting. Destroyed before the drawer
+  // and the readers it uses, whatever the way out.
+  std::optional<ExportFramePipeline> pipeline;
+  pipeline.emplace(request, readers, drawer, ExportVideoWriter::conversionSettings(encoderSettings), fps, frameCount,
+                   stop);
+
   RenderingFileCleanup cleanup(renderingURL);
   std::optional<ExportVideoWriter> writer;
   try {
@@ -102,32 +111,27 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
   ExportAudioAhead sound(soundRequest);
 
-  const ExportFrameDrawer drawer(Size{static_cast<double>(width), static_cast<double>(height)},
-                                 request.timeline.shapeClips, duration, request.metadata.watermarkSettings, watermark);
-  {
-    ExportFramePipeline pipeline(request, readers, drawer, ExportVideoWriter::conversionSettings(encoderSettings), fps,
-                                 frameCount, stop);
-    for (std::int64_t i = 0; i < frameCount; ++i) {
-      if (stop.stop_requested()) {
-        pipeline.stop();
-        throw ExportCancelledError();
-      }
-      std::optional<VideoFrame> frame = pipeline.next();
-      if (!frame) {
-        pipeline.rethrowFailure();
-        throwIfCancelled(stop);
-        throw ExportRendererError(ExportRendererError::writerFailed);
-      }
-      try {
-        writer->append(*frame, exportPresentationTime(i, fps));
-      } catch (const MediaError& error) {
-        pipeline.stop();
-        throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
-      }
-      pipeline.recycle(std::move(*frame));
-      if (progress) progress(i + 1, frameCount);
+  for (std::int64_t i = 0; i < frameCount; ++i) {
+    if (stop.stop_requested()) {
+      pipeline->stop();
+      throw ExportCancelledError();
     }
+    std::optional<VideoFrame> frame = pipeline->next();
+    if (!frame) {
+      pipeline->rethrowFailure();
+      throwIfCancelled(stop);
+      throw ExportRendererError(ExportRendererError::writerFailed);
+    }
+    try {
+      writer->append(*frame, exportPresentationTime(i, fps));
+    } catch (const MediaError& error) {
+      pipeline->stop();
+      throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
+    }
+    pipeline->recycle(std::move(*frame));
+    if (progress) progress(i + 1, frameCount);
   }
+  pipeline.reset();
 
   readers.clear();
   try {
