@@ -12,7 +12,6 @@
 #include "document/DocumentBounds.hpp"
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportClips.hpp"
-#include "export/ExportEncoderPriority.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePipeline.hpp"
@@ -94,8 +93,7 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   RenderingFileCleanup cleanup(renderingURL);
   std::optional<ExportVideoWriter> writer;
   try {
-    // The encoder's workers start as it opens: below the frame makers, they do not crowd them out.
-    runAtLowerPriority(kExportEncoderNiceSteps, [&] { writer.emplace(renderingURL, encoderSettings); });
+    writer.emplace(renderingURL, encoderSettings);
   } catch (const MediaError& error) {
     throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
   }
