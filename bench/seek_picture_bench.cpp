@@ -18,7 +18,11 @@
 //    may decode on from where the first left the decoders, and needs as many frames as its
 //    own time asks), and one back to the first seek's own time after a seek to the take's
 //    end, which decodes the same frames from the same key frame as the first did, warm: what
-//    being first costs.
+//    being first costs. The first seek and that one each come after the same pause: FFmpeg's
+//    decoding of the frame for the floor runs just before each, the app idle meanwhile (as
+//    between a take and a creator's next click). On a busy machine a seek right after another
+//    is faster than any seek after a pause (its threads were just running; after a pause they
+//    wait for the cores the other processes hold), which is not what being first costs.
 // While a seek waits for its picture the canvas must keep the slot's last picture: any poll
 // that finds a slot without a picture is counted as `blank_polls`.
 
@@ -362,6 +366,12 @@ void FirstSeekAfterTake(benchmark::State& state) {
       landings.push_back(take.landing);
       const double start = workspace.timeline.duration - kTakeSeconds;
       const double t = into(random);
+      // The floor is measured before the seek, and again before the seek back to the same
+      // time: both seeks come after the same pause.
+      const auto floorOf = [&] {
+        return std::max(ffmpegDecodeSeconds(take.display, t), ffmpegDecodeSeconds(take.camera, t));
+      };
+      floors.push_back(floorOf());
       workspace.model.seek(start + t);
       firsts.push_back(workspace.waitForPicture(true));
       const double later = into(random);
@@ -371,12 +381,12 @@ void FirstSeekAfterTake(benchmark::State& state) {
       // pictures), back to the first seek's time: decoding restarts at the same key frame.
       workspace.model.seek(start + kTakeSeconds - 0.2);
       workspace.waitForPicture(true);
+      floors.push_back(floorOf());
       workspace.model.seek(start + t);
       agains.push_back(workspace.waitForPicture(true));
       if (std::getenv("SEEK_BENCH_TRACE"))
         std::fprintf(stderr, "take %d: first %.2f s in %.1f ms, later %.2f s in %.1f ms, again in %.1f ms\n", i, t,
                      firsts.back() * 1000, later, laters.back() * 1000, agains.back() * 1000);
-      floors.push_back(std::max(ffmpegDecodeSeconds(take.display, t), ffmpegDecodeSeconds(take.camera, t)));
     }
     const double first = median(firsts);
     const double later = median(laters);
@@ -390,14 +400,14 @@ void FirstSeekAfterTake(benchmark::State& state) {
     state.counters["blank_polls"] = workspace.blankPolls;
     printLine("First seek after a take (median of 10 takes)", first, floor);
     std::printf(
-        "First seek after a take %.1f ms against a later seek to the same time %.1f ms: ratio %.2f (goal: at "
-        "most 1)\n",
+        "First seek after a take %.1f ms against a later seek to the same time after the same pause %.1f ms: ratio "
+        "%.2f (goal: at most 1)\n",
         first * 1000, again * 1000, again > 0 ? first / again : 0.0);
     std::printf("The canvas's refresh for a landed take, before the first seek: %.1f ms (median)\n",
                 median(landings) * 1000);
     std::printf(
         "First seek after a take %.1f ms against the later seeks to random times' %.1f ms: ratio %.2f (measures "
-        "which frames the times need, not being first: no goal)\n",
+        "which frames the times need, and comes right after the first seek, not after a pause: no goal)\n",
         first * 1000, later * 1000, later > 0 ? first / later : 0.0);
     std::fflush(stdout);
   }
