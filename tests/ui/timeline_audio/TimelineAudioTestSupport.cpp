@@ -7,15 +7,14 @@
 #include <pulse/thread-mainloop.h>
 #include <unistd.h>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -98,10 +97,16 @@ NullSinkMonitor::NullSinkMonitor() {
   static std::atomic<int> counter{0};
   name_ = "vorna_timeline_audio_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
   module_ = std::stoi(pactl("load-module module-null-sink sink_name=" + name_ + " rate=44100 channels=2"));
-  const QByteArray id = deviceID();
+  // Asked of the server itself: a client library with a connection of its own (Qt Multimedia's
+  // device list) keeps it up to the process's exit, where its thread may still be handling
+  // the sink's removal while the library is torn down.
   const bool listed = waitUntil([&] {
-    for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
-      if (device.id() == id) return true;
+    std::istringstream sinks(pactl("list short sinks"));
+    for (std::string line; std::getline(sinks, line);) {
+      std::istringstream fields(line);
+      std::string index;
+      std::string name;
+      if (fields >> index >> name && name == name_) return true;
     }
     return false;
   });

@@ -53,7 +53,7 @@ class NullSinkMonitor {
   NullSinkMonitor(const NullSinkMonitor&) = delete;
   NullSinkMonitor& operator=(const NullSinkMonitor&) = delete;
 
-  // The sink's device id as Qt Multimedia lists it; the constructor waits until it does.
+  // The sink's device id (its name on the server); the constructor waits until the server lists it.
   QByteArray deviceID() const { return QByteArray::fromStdString(name_); }
   const std::string& name() const { return name_; }
 
