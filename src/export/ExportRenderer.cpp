@@ -100,9 +100,9 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
 
 #ifdef __GLIBC__
   // glibc keeps what was freed so far resident (reading the project and the sources' indexes,
-  // the encoder's own set-up on its opening thread), spread over its per-thread pools, where
-  // the render's own allocations mostly do not land again: handed back now, it stays out of
-  // the export's peak (about 3 MB).
+  // the encoder's own set-up), spread over its per-thread pools, where the render's own
+  // allocations mostly do not land again: handed back now, it stays out of the export's peak
+  // (about 3 MB).
   malloc_trim(0);
 #endif
   // The sound is mixed and encoded beside the pictures; the last step then mostly copies.
