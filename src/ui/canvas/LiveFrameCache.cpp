@@ -30,7 +30,11 @@ const QImage& LiveFrameCache::scaledFrame(const QImage& frame, QSize pixels) {
 const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, const SourceFraming& framing,
                                           double zoomScale, double devicePixelRatio,
                                           std::optional<double> aspectRatio) {
-  const ContentKey key{frame.cacheKey(), slotSize, framing, zoomScale, devicePixelRatio, aspectRatio};
+  // Keyed by the proportions the picture is placed by, given or not: the take's last live
+  // picture, held by a player until its media's first picture, is the content drawn already.
+  const QSize captured = frame.isNull() ? QSize() : livePictureSourceSize(frame);
+  const double aspect = aspectRatio.value_or(static_cast<double>(captured.width()) / std::max(captured.height(), 1));
+  const ContentKey key{frame.cacheKey(), slotSize, framing, zoomScale, devicePixelRatio, aspect};
   if (key == contentKey_ && !content_.isNull()) return content_;
   contentKey_ = {};
   if (frame.isNull() || !(slotSize.width > 0) || !(slotSize.height > 0)) {
@@ -49,8 +53,6 @@ const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, co
   content_.fill(Qt::transparent);
 
   const Rect slot({0, 0}, slotSize);
-  const QSize captured = livePictureSourceSize(frame);
-  const double aspect = aspectRatio.value_or(static_cast<double>(captured.width()) / std::max(captured.height(), 1));
   const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, aspect, framing, zoomScale);
   const QSize contentPixels(std::max(1, static_cast<int>(std::ceil(geometry.contentSize.width * devicePixelRatio))),
                             std::max(1, static_cast<int>(std::ceil(geometry.contentSize.height * devicePixelRatio))));

@@ -39,7 +39,7 @@ class LiveFrameCache {
     SourceFraming framing;
     double zoomScale = 0;
     double devicePixelRatio = 0;
-    std::optional<double> aspectRatio;
+    double aspectRatio = 0;  // as placed: given, or as captured
     friend bool operator==(const ContentKey&, const ContentKey&) = default;
   };
 

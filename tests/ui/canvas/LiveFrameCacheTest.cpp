@@ -24,6 +24,21 @@ TEST(LiveFrameCache, DrawsOncePerFrameSizeAndFraming) {
   EXPECT_EQ(cache.drawCount(), 5) << "size, framing and zoom each draw anew";
 }
 
+TEST(LiveFrameCache, AFrameHeldWithItsCapturedProportionsIsTheContentDrawn) {
+  // A player holds the take's last live picture, placed by the proportions it was captured
+  // at, until its media's first picture: the slot shows what it showed.
+  LiveFrameCache cache;
+  const QImage live = test::markedPicture({320, 180}, Qt::red);
+  const SourceFraming fit{SourceFitMode::fit, SourceAnchor::center, {}};
+  cache.slotContent(live, {90, 160}, fit, 1.0, 1.0);
+  cache.slotContent(live, {90, 160}, fit, 1.0, 1.0, 320.0 / 180.0);
+  EXPECT_EQ(cache.drawCount(), 1);
+  const QImage& square = cache.slotContent(live, {90, 160}, fit, 1.0, 1.0, 1.0);
+  EXPECT_EQ(cache.drawCount(), 2) << "other proportions place it anew";
+  EXPECT_EQ(cache.contentPixels(), QSize(90, 90));
+  EXPECT_LT(test::colourDistance(square.pixel(45, 40), qRgb(255, 0, 0)), 4);
+}
+
 TEST(LiveFrameCache, ContentIsTheSlotWithTheFittedPicture) {
   LiveFrameCache cache;
   const QImage red = test::markedPicture({320, 180}, Qt::red);
