@@ -3,8 +3,9 @@
 // Adds up the CPU time of this process's threads by name while a piece of work runs, so a
 // benchmark can tell the work of its own named stages from that of a library's workers
 // (which start with the name of the thread that made them). Reads each thread's running
-// time from /proc every 25 milliseconds and keeps the last value seen per thread: a thread
-// that ends loses at most its last interval.
+// time from /proc every 25 milliseconds and adds what each thread ran since the sample
+// before to the name it has now: a thread that ends loses at most its last interval, and a
+// pool's thread that takes a stage's name while it runs the stage counts for that stage.
 
 #include <pthread.h>
 #include <unistd.h>
@@ -39,16 +40,11 @@ class ThreadCpuSampler {
   std::map<std::string, double> secondsByName() const {
     std::lock_guard lock(mutex_);
     std::map<std::string, double> totals;
-    for (const auto& [tid, seen] : seen_) totals[seen.name] += static_cast<double>(seen.nanoseconds) * 1e-9;
+    for (const auto& [name, nanoseconds] : totals_) totals[name] = static_cast<double>(nanoseconds) * 1e-9;
     return totals;
   }
 
  private:
-  struct Seen {
-    std::string name;
-    std::int64_t nanoseconds = 0;
-  };
-
   void run() {
     pthread_setname_np(pthread_self(), "cpu-sampler");
     ownName_ = "cpu-sampler";
@@ -69,15 +65,18 @@ class ThreadCpuSampler {
       if (!std::getline(comm, name) || !(schedstat >> nanoseconds) || name == ownName_) continue;
       if (entry.path().filename() == std::to_string(getpid())) name = "main thread";
       std::lock_guard lock(mutex_);
-      seen_[entry.path().filename().string()] = Seen{name, nanoseconds};
+      std::int64_t& seen = seen_[entry.path().filename().string()];
+      totals_[name] += nanoseconds - seen;
+      seen = nanoseconds;
     }
   }
 
   std::atomic<bool> stopping_{false};
   std::string ownName_;
   mutable std::mutex mutex_;
-  std::map<std::string, Seen> seen_;  // by thread id; guarded by mutex_
-  std::thread thread_;                // last: started after the state it uses
+  std::map<std::string, std::int64_t> seen_;    // running time by thread id; guarded by mutex_
+  std::map<std::string, std::int64_t> totals_;  // by thread name; guarded by mutex_
+  std::thread thread_;                          // last: started after the state it uses
 };
 
 }  // namespace vorna::bench
