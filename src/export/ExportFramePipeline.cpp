@@ -146,8 +146,7 @@ void ExportFramePipeline::stop() {
   planned_.abort();
   drawn_.abort();
   if (planner_.joinable()) planner_.join();
-  for (std::thread& drawer : drawers_)
-    if (drawer.joinable()) drawer.join();
+  for (PaintingThread& drawer : drawers_) drawer.join();
 }
 
 void ExportFramePipeline::rethrowFailure() {

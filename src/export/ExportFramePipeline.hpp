@@ -15,6 +15,7 @@
 #include "export/ExportRenderRequest.hpp"
 #include "export/ExportSourceReader.hpp"
 #include "export/ExportStageQueue.hpp"
+#include "export/PaintingThread.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFrame.hpp"
 
@@ -91,7 +92,7 @@ class ExportFramePipeline {
   std::exception_ptr failure_;  // guarded by mutex_
   // Last, so they are started after and stopped before everything they use.
   std::thread planner_;
-  std::vector<std::thread> drawers_;
+  std::vector<PaintingThread> drawers_;  // on threads of Qt's pool, see PaintingThread
 };
 
 }  // namespace vorna
