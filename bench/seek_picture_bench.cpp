@@ -67,7 +67,7 @@ namespace {
 constexpr double kBaseSeconds = 8;
 constexpr double kTakeSeconds = 3;
 constexpr int kSeeks = 12;
-constexpr int kTakes = 10;
+constexpr int kTakes = 20;  // on a busy machine one take's first and later seeks differ by up to a third either way
 
 QApplication& application() {
   static int argc = 1;
@@ -398,10 +398,21 @@ void FirstSeekAfterTake(benchmark::State& state) {
     state.counters["floor_ms"] = floor * 1000;
     state.counters["ratio"] = floor > 0 ? first / floor : 0;
     state.counters["blank_polls"] = workspace.blankPolls;
-    printLine("First seek after a take (median of 10 takes)", first, floor);
+    printLine("First seek after a take (median of 20 takes)", first, floor);
+    // Take by take: a seek takes 40 to 300 ms by how far its time lies from a key frame, so
+    // the middle of either list can fall in a gap between takes, and the two medians may come
+    // from different takes.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < firsts.size(); ++i)
+      if (agains[i] > 0) ratios.push_back(firsts[i] / agains[i]);
+    state.counters["first_to_again"] = median(ratios);
+    std::printf(
+        "First seek after a take against a later seek to the same time after the same pause, take by take: ratio %.2f "
+        "(median; goal: at most 1)\n",
+        median(ratios));
     std::printf(
         "First seek after a take %.1f ms against a later seek to the same time after the same pause %.1f ms: ratio "
-        "%.2f (goal: at most 1)\n",
+        "%.2f (the medians' ratio)\n",
         first * 1000, again * 1000, again > 0 ? first / again : 0.0);
     std::printf("The canvas's refresh for a landed take, before the first seek: %.1f ms (median)\n",
                 median(landings) * 1000);
