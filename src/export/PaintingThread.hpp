@@ -25,7 +25,7 @@ class PaintingThread {
   PaintingThread(const PaintingThread&) = delete;
   PaintingThread& operator=(const PaintingThread&) = delete;
   PaintingThread(PaintingThread&&) noexcept = default;
-  PaintingThread& operator=(PaintingThread&&) noexcept = default;
+  PaintingThread& operator=(PaintingThread&&) = delete;  // would let go of work still running
 
   // Waits for the work to end; does nothing the second time.
   void join();
