@@ -61,6 +61,11 @@ std::optional<ExportSourceFrame> ExportFileSourceReader::scaledFrame(const Expor
   }
 }
 
+std::optional<double> ExportFileSourceReader::lastClipStartTime() const {
+  if (clips_.empty()) return std::nullopt;
+  return clips_.back()->startTime();
+}
+
 double ExportFileSourceReader::nextChangeTime(double t) const {
   double next = std::numeric_limits<double>::infinity();
   for (const auto& clip : clips_) {

@@ -72,6 +72,8 @@ class ExportFileSourceReader : public ExportSourceReader {
   void passScalingTo(ExportFileSourceReader& next);
 
   std::size_t clipCount() const { return clips_.size(); }
+  // The timeline time at which the last clip starts; none without clips.
+  std::optional<double> lastClipStartTime() const;
   const ExportSourceReaderStats& stats() const { return stats_; }
 
  private:

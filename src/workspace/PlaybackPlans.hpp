@@ -58,6 +58,8 @@ class PlaybackPlanIndex {
   // no segment there, of its first asset without a segment), else that of the first asset a
   // piece plays.
   std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot, double time) const;
+  // The pieces of slot `slot` whatever the cursor's time: those its clips carry.
+  const std::vector<SourcePlaybackSegmentClip>& sourcePlaybackPieces(SourceID slot) const { return plan(slot).pieces; }
 
   // The audio piece of `segment`: the first audio asset recorded under its key, when that
   // exists as a file and the segment's length on the indexed timeline is above 0.

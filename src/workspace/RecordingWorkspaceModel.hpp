@@ -808,6 +808,10 @@ class RecordingWorkspaceModel final : public QObject {
   // of playback and at the media check, never per tick: a file removed in between keeps its
   // piece until then (the canvas's player leaves out a file it cannot open).
   std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const;
+  // The pieces slot `slot`'s clip would carry, while the cursor stands at the timeline's end
+  // (where no clip plays, as after a take): the canvas opens them ahead for the seek that
+  // comes. Empty anywhere else.
+  std::vector<SourcePlaybackSegmentClip> sourcePlaybackPiecesAhead(SourceID slot) const;
   // See PlaybackPlans.hpp, on the current timeline.
   bool segmentContains(const RecordingSegment& segment, double time) const;
   // The shapes to draw at `currentTime`, the selected one always among them.

@@ -58,6 +58,11 @@ std::optional<SourcePlaybackClip> RecordingWorkspaceModel::sourcePlaybackClip(So
   return playbackPlans().sourcePlaybackClip(slot, state_.playbackTime);
 }
 
+std::vector<SourcePlaybackSegmentClip> RecordingWorkspaceModel::sourcePlaybackPiecesAhead(SourceID slot) const {
+  if (!isCursorAtTimelineEnd() || !projectStore_) return {};
+  return playbackPlans().sourcePlaybackPieces(slot);
+}
+
 bool RecordingWorkspaceModel::segmentContains(const RecordingSegment& segment, double time) const {
   return vorna::segmentContains(state_.timeline, segment, time);
 }

@@ -358,12 +358,21 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   model->setRawAssets({raw(SourceID::source1, a, "a1.mp4", 1.5), outside});
   EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source2));
 
+  model->setPlaybackTime(4.85);
+  const std::optional<SourcePlaybackClip> beforeTheEnd = model->sourcePlaybackClip(SourceID::source1);
+  ASSERT_TRUE(beforeTheEnd);
+  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "a clip plays here";
   for (const double cursor : {4.89, 4.95, 5.0}) {
     model->setPlaybackTime(cursor);
     EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1)) << cursor;
+    // What the first seek back will play, for the canvas to open ahead.
+    EXPECT_EQ(model->sourcePlaybackPiecesAhead(SourceID::source1), beforeTheEnd->segments) << cursor;
   }
+  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source2).empty());
+  model->setIsPlaybackPlaying(true);
+  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "playing on to the end";
+  model->setIsPlaybackPlaying(false);
   model->setPlaybackTime(4.85);
-  EXPECT_TRUE(model->sourcePlaybackClip(SourceID::source1));
 
   std::filesystem::remove(url("a1.mp4"));
   model->togglePlayback();  // a start of playback looks at the files again
@@ -373,6 +382,9 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
   model->setRecordingState(RecordingState::idle);
   EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1));
+  model->setPlaybackTime(5.0);
+  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source1).empty())
+      << "nothing opened ahead when the timeline cannot be edited";
   auto withoutStore =
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, nullptr);
   withoutStore->setRecordingState(RecordingState::paused);

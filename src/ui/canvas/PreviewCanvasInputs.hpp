@@ -38,6 +38,10 @@ struct PreviewCanvasInputs {
   SourceDefinition source2 = SourceDefinition::placeholder(SourceID::source2);
   std::optional<SourcePlaybackClip> source1PlaybackClip;
   std::optional<SourcePlaybackClip> source2PlaybackClip;
+  // A slot's pieces while it has no clip because the cursor stands at the timeline's end:
+  // opened ahead, so that the first seek (after a take, most often) finds them open.
+  std::vector<SourcePlaybackSegmentClip> source1PiecesAhead;
+  std::vector<SourcePlaybackSegmentClip> source2PiecesAhead;
   std::optional<LiveSourcePreviewFrame> source1PreviewFrame;
   std::optional<LiveSourcePreviewFrame> source2PreviewFrame;
   bool isPlaybackPlaying = false;
@@ -64,6 +68,9 @@ struct PreviewCanvasInputs {
   const SourceDefinition& source(SourceID slot) const { return slot == SourceID::source2 ? source2 : source1; }
   const std::optional<SourcePlaybackClip>& playbackClip(SourceID slot) const {
     return slot == SourceID::source2 ? source2PlaybackClip : source1PlaybackClip;
+  }
+  const std::vector<SourcePlaybackSegmentClip>& piecesAhead(SourceID slot) const {
+    return slot == SourceID::source2 ? source2PiecesAhead : source1PiecesAhead;
   }
   const std::optional<LiveSourcePreviewFrame>& previewFrame(SourceID slot) const {
     return slot == SourceID::source2 ? source2PreviewFrame : source1PreviewFrame;

@@ -55,6 +55,8 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
   inputs.timeline = model.timeline();
   inputs.timelineFallbackComposition = model.projectMetadata().compositionState;
   inputs.previewTimestamp = model.currentTime();
+  inputs.source1PiecesAhead = model.sourcePlaybackPiecesAhead(SourceID::source1);
+  inputs.source2PiecesAhead = model.sourcePlaybackPiecesAhead(SourceID::source2);
   inputs.usesTimelineResolvedLayout = usesTimelineResolvedLayout(model);
   inputs.rangeEditDestinationOverlay = model.rangeEditDestinationOverlay();
   inputs.showsSafeZones = model.isSafeZonesVisible();

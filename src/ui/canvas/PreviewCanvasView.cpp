@@ -88,17 +88,20 @@ const SourcePlaybackPlayer* PreviewCanvasView::playbackPlayer(SourceID slot) con
   return player == players_.end() ? nullptr : player->second.get();
 }
 
+std::size_t PreviewCanvasView::playbackListsReadyAhead() const { return spareWorkers_->prepared(); }
+
 void PreviewCanvasView::updatePlaybackPlayers(const PreviewCanvasInputs& previous) {
   for (SourceID slot : {SourceID::source1, SourceID::source2}) {
     const std::optional<SourcePlaybackClip>& clip = inputs_.playbackClip(slot);
     if (!clip) {
       players_.erase(slot);  // stops its thread's work and keeps the thread aside
+      spareWorkers_->prepare(inputs_.piecesAhead(slot));
       continue;
     }
     std::unique_ptr<SourcePlaybackPlayer>& player = players_[slot];
     if (!player) {
       player = std::make_unique<SourcePlaybackPlayer>(
-          playbackClock_, [this] { markDirty(); }, fileProbes_, spareWorkers_);
+          playbackClock_, [this] { markDirty(); }, fileProbes_, spareWorkers_, clip->segments);
       // The slot showed its live picture until now (at the end of a take, the take's last
       // picture): it stays until the media's first picture is ready.
       const std::optional<LiveSourcePreviewFrame>& live =

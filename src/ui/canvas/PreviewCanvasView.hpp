@@ -61,6 +61,8 @@ class PreviewCanvasView : public QWidget {
   void setPlaybackClock(std::shared_ptr<const PlaybackClock> clock) { playbackClock_ = std::move(clock); }
   // The playback video of a slot, while it has a clip.
   const SourcePlaybackPlayer* playbackPlayer(SourceID slot) const;
+  // The slots' lists open ahead, their first pictures decoded (see `PreviewCanvasInputs`).
+  std::size_t playbackListsReadyAhead() const;
 
   // Tests run every animation with AnimationDurations::none().
   void setAnimationDurations(const AnimationDurations& durations) { durations_ = durations; }

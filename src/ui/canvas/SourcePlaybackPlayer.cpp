@@ -7,10 +7,11 @@ namespace vorna {
 SourcePlaybackPlayer::SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock,
                                            std::function<void()> pictureChanged,
                                            std::shared_ptr<PlaybackFileProbes> probes,
-                                           std::shared_ptr<SourcePlaybackWorkerSpares> spares)
+                                           std::shared_ptr<SourcePlaybackWorkerSpares> spares,
+                                           const std::vector<SourcePlaybackSegmentClip>& firstSegments)
     : clock_(std::move(clock)), pictureChanged_(std::move(pictureChanged)), spares_(std::move(spares)) {
   const auto deliver = [this](SourcePlaybackResult result) { handle(std::move(result)); };
-  if (spares_) worker_ = spares_->take(deliver);
+  if (spares_) worker_ = spares_->take(deliver, firstSegments);
   if (!worker_) worker_ = std::make_unique<SourcePlaybackWorker>(clock_, deliver, std::move(probes));
 }
 

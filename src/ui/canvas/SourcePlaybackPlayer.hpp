@@ -52,10 +52,12 @@ class SourcePlaybackPlayer {
   // `pictureChanged` is called on the main thread whenever `picture()` changes. Files are
   // opened through `probes` (see `SourcePlaybackWorker`). With `spares` (whose workers share
   // this clock and these probes), the player runs on a kept worker when there is one and
-  // leaves its worker there when it goes.
+  // leaves its worker there when it goes; `firstSegments`, the list the first clip carries,
+  // picks the kept worker that has it open already.
   SourcePlaybackPlayer(std::shared_ptr<const PlaybackClock> clock, std::function<void()> pictureChanged,
                        std::shared_ptr<PlaybackFileProbes> probes = nullptr,
-                       std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr);
+                       std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr,
+                       const std::vector<SourcePlaybackSegmentClip>& firstSegments = {});
   ~SourcePlaybackPlayer();
   SourcePlaybackPlayer(const SourcePlaybackPlayer&) = delete;
   SourcePlaybackPlayer& operator=(const SourcePlaybackPlayer&) = delete;

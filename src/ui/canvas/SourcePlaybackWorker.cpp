@@ -47,6 +47,8 @@ void SourcePlaybackWorker::park() {
 
 void SourcePlaybackWorker::attach(Deliver deliver) { deliver_ = std::move(deliver); }
 
+void SourcePlaybackWorker::prepare(std::vector<SourcePlaybackSegmentClip> segments) { load(0, std::move(segments)); }
+
 void SourcePlaybackWorker::load(std::uint64_t number, std::vector<SourcePlaybackSegmentClip> segments) {
   {
     std::lock_guard lock(lock_);
@@ -106,6 +108,8 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
   PlaybackDrawTarget servedTarget;
   std::optional<ExportDecodedFrame> shownDecoded;
   std::optional<ExportSourceFrame> shownPicture;
+  std::vector<SourcePlaybackSegmentClip> openedSegments;  // the list `reader` has open
+  bool preparing = false;  // a list opened ahead whose first picture is still to be decoded
 
   while (!stop.stop_requested()) {
     std::optional<PendingList> list;
@@ -129,6 +133,9 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
         reader = std::move(kept);
       }
       openedList = 0;
+      openedSegments.clear();
+      preparing = false;
+      readyAhead_.store(false);
       servedGeneration = 0;
       shownDecoded.reset();
       shownPicture.reset();
@@ -145,17 +152,38 @@ void SourcePlaybackWorker::run(std::stop_token stop) {
     }
 
     if (list) {
-      auto opened = open(*list, stop);
-      if (!opened) continue;  // superseded, parked or stopping
-      if (reader) reader->passScalingTo(*opened);
-      reader = std::move(opened);
+      // A list opened ahead is taken as it stands: the same files, opened while the cursor
+      // stood at the timeline's end.
+      const bool openedAhead = reader && openedList == 0 && list->number != 0 && openedSegments == list->segments;
+      if (!openedAhead) {
+        auto opened = open(*list, stop);
+        if (!opened) continue;  // superseded, parked or stopping
+        if (reader) reader->passScalingTo(*opened);
+        reader = std::move(opened);
+        openedSegments = std::move(list->segments);
+      }
       openedList = list->number;
-      listsOpened_.fetch_add(1);
+      preparing = openedList == 0;
+      readyAhead_.store(false);
       servedGeneration = 0;
       shownDecoded.reset();
       shownPicture.reset();
+      if (openedList == 0) continue;
+      listsOpened_.fetch_add(1);
       post(SourcePlaybackResult{openedList, false, 0, std::nullopt});
       continue;  // the request may have changed meanwhile
+    }
+
+    if (preparing) {
+      preparing = false;
+      if (const std::optional<double> newest = reader->lastClipStartTime()) {
+        reader->decodedFrame(*newest, [&] {
+          std::lock_guard lock(lock_);
+          return stop.stop_requested() || changed_;
+        });
+      }
+      readyAhead_.store(true);
+      continue;
     }
 
     double wakeAt = std::numeric_limits<double>::infinity();  // on the clock; infinity: only when told

@@ -83,6 +83,12 @@ class SourcePlaybackWorker {
   void park();
   // Main thread, after `park`: results go to `deliver` from now on.
   void attach(Deliver deliver);
+  // Main thread, on a parked worker: opens `segments` ahead, as `load` would, and decodes
+  // the first picture of the last piece (the newest take's, after a take), which readies its
+  // file, its decoder and their threads for the seek that comes; nothing is delivered. A
+  // `load` of the same list, after `attach`, then takes it as opened at once. A `park` lets
+  // it go; anything newer stops the decoding between two frames.
+  void prepare(std::vector<SourcePlaybackSegmentClip> segments);
 
   // Main thread. `number` grows with every list.
   void load(std::uint64_t number, std::vector<SourcePlaybackSegmentClip> segments);
@@ -97,10 +103,12 @@ class SourcePlaybackWorker {
   // decoders opened themselves, beyond the ones `probes` handed over.
   int decoderStarts() const { return decoderStarts_.load(); }
   int filesReopened() const { return filesReopened_.load(); }
+  // Whether a list given by `prepare` is open, its last piece's first picture decoded.
+  bool isReadyAhead() const { return readyAhead_.load(); }
 
  private:
   struct PendingList {
-    std::uint64_t number = 0;
+    std::uint64_t number = 0;  // 0: opened ahead (see `prepare`)
     std::vector<SourcePlaybackSegmentClip> segments;
   };
 
@@ -131,6 +139,7 @@ class SourcePlaybackWorker {
   std::atomic<int> listsOpened_ = 0;
   std::atomic<int> decoderStarts_ = 0;
   std::atomic<int> filesReopened_ = 0;
+  std::atomic<bool> readyAhead_ = false;
 
   MainThreadQueue queue_;
   // Declared last: stopped and joined before anything it uses goes.

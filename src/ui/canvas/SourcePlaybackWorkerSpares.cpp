@@ -1,5 +1,7 @@
 #include "ui/canvas/SourcePlaybackWorkerSpares.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vorna {
@@ -11,16 +13,40 @@ SourcePlaybackWorkerSpares::~SourcePlaybackWorkerSpares() = default;
 void SourcePlaybackWorkerSpares::keep(std::unique_ptr<SourcePlaybackWorker> worker) {
   if (!worker) return;
   worker->park();
-  workers_.push_back(std::move(worker));
+  workers_.push_back({std::move(worker), {}});
   if (workers_.size() > capacity_) workers_.erase(workers_.begin());
 }
 
-std::unique_ptr<SourcePlaybackWorker> SourcePlaybackWorkerSpares::take(SourcePlaybackWorker::Deliver deliver) {
+void SourcePlaybackWorkerSpares::prepare(const std::vector<SourcePlaybackSegmentClip>& segments) {
+  if (segments.empty() || workers_.empty()) return;
+  if (std::any_of(workers_.begin(), workers_.end(), [&](const Kept& kept) { return kept.segments == segments; }))
+    return;
+  auto chosen = std::find_if(workers_.begin(), workers_.end(), [](const Kept& kept) { return kept.segments.empty(); });
+  if (chosen == workers_.end()) chosen = workers_.begin();
+  Kept kept = std::move(*chosen);
+  workers_.erase(chosen);
+  if (!kept.segments.empty()) kept.worker->park();
+  kept.segments = segments;
+  kept.worker->prepare(segments);
+  workers_.push_back(std::move(kept));
+}
+
+std::unique_ptr<SourcePlaybackWorker> SourcePlaybackWorkerSpares::take(
+    SourcePlaybackWorker::Deliver deliver, const std::vector<SourcePlaybackSegmentClip>& segments) {
   if (workers_.empty()) return nullptr;
-  std::unique_ptr<SourcePlaybackWorker> worker = std::move(workers_.back());
-  workers_.pop_back();
+  auto chosen = std::find_if(workers_.begin(), workers_.end(),
+                             [&](const Kept& kept) { return !segments.empty() && kept.segments == segments; });
+  if (chosen == workers_.end()) chosen = std::prev(workers_.end());
+  std::unique_ptr<SourcePlaybackWorker> worker = std::move(chosen->worker);
+  workers_.erase(chosen);
   worker->attach(std::move(deliver));
   return worker;
+}
+
+std::size_t SourcePlaybackWorkerSpares::prepared() const {
+  return static_cast<std::size_t>(std::count_if(workers_.begin(), workers_.end(), [](const Kept& kept) {
+    return !kept.segments.empty() && kept.worker->isReadyAhead();
+  }));
 }
 
 }  // namespace vorna

@@ -14,6 +14,11 @@ namespace vorna {
 // The workers kept are parked (see `SourcePlaybackWorker::park`): they hold no file and
 // deliver nothing. They all share the canvas's clock and file probes.
 //
+// While the canvas's cursor stands at the timeline's end (after a take), no slot has a player,
+// and the first seek would open every piece of a slot's list and start decoding a file that
+// nothing has read yet. A kept worker may open a list ahead instead (see
+// `SourcePlaybackWorker::prepare`); the player that comes for that list takes that worker.
+//
 // Holds at most `capacity` workers (one per slot); past it, the oldest is destroyed, which
 // stops and joins its thread. Main thread only.
 class SourcePlaybackWorkerSpares {
@@ -25,14 +30,26 @@ class SourcePlaybackWorkerSpares {
 
   // Parks the worker and keeps it.
   void keep(std::unique_ptr<SourcePlaybackWorker> worker);
-  // The worker kept last, attached to `deliver`; none when none is kept.
-  std::unique_ptr<SourcePlaybackWorker> take(SourcePlaybackWorker::Deliver deliver);
+  // Has a kept worker open `segments` ahead, unless one has them open already: one that has
+  // no list, else the one that took its list longest ago. Nothing for an empty list.
+  void prepare(const std::vector<SourcePlaybackSegmentClip>& segments);
+  // The worker that has `segments` open ahead, else the worker kept last, attached to
+  // `deliver`; none when none is kept.
+  std::unique_ptr<SourcePlaybackWorker> take(SourcePlaybackWorker::Deliver deliver,
+                                             const std::vector<SourcePlaybackSegmentClip>& segments = {});
 
   std::size_t size() const { return workers_.size(); }
+  // How many kept workers have a list open ahead, its first picture decoded; for tests and
+  // diagnostics.
+  std::size_t prepared() const;
 
  private:
+  struct Kept {
+    std::unique_ptr<SourcePlaybackWorker> worker;
+    std::vector<SourcePlaybackSegmentClip> segments;  // opened ahead; empty: none
+  };
   const std::size_t capacity_;
-  std::vector<std::unique_ptr<SourcePlaybackWorker>> workers_;  // oldest first
+  std::vector<Kept> workers_;  // oldest first (a worker given a list ahead counts as kept then)
 };
 
 }  // namespace vorna

@@ -127,6 +127,9 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_EQ(in.source1PlaybackClip.has_value(), row.hasPlaybackClip);
     EXPECT_EQ(in.source1PlaybackClip, model->sourcePlaybackClip(SourceID::source1));
     EXPECT_FALSE(in.source2PlaybackClip) << "slot 2 recorded nothing";
+    EXPECT_EQ(in.source1PiecesAhead, model->sourcePlaybackPiecesAhead(SourceID::source1));
+    EXPECT_EQ(in.source1PiecesAhead.empty(), row.state != RecordingState::paused || row.hasPlaybackClip)
+        << "opened ahead only at the timeline's end, where no clip plays";
     ASSERT_TRUE(in.source1PreviewFrame);
     EXPECT_EQ(*in.source1PreviewFrame, model->sourcePreviewFrames().at(SourceID::source1));
     EXPECT_FALSE(in.source2PreviewFrame);

@@ -309,5 +309,38 @@ TEST_F(CanvasPlaybackTest, AfterATakeEachSlotShowsItsOwnMediaAgain) {
   EXPECT_EQ(indexIn(after, instruction(SourceID::source2), 16.0 / 9.0), 6);
 }
 
+// A take lands with the cursor at the timeline's end, where no slot plays: the canvas opens
+// each slot's new list ahead, and the first seek into the take decodes on from the take's
+// first picture instead of opening the files and starting their decoders then.
+TEST_F(CanvasPlaybackTest, AfterATakeTheFirstSeekFindsEachSlotsListOpen) {
+  const CompositionState composition = stacked(SplitValue::fifty, {SourceFitMode::fit, SourceAnchor::center, {}},
+                                               {SourceFitMode::fit, SourceAnchor::center, {}});
+  show(composition, playbackClip(SourceID::source1, {segment(a_, 0, 2)}, 0.5),
+       playbackClip(SourceID::source2, {segment(b_, 0, 1)}, 0.5));
+  show(composition, std::nullopt, std::nullopt);  // recording
+  const auto take1 = test::indexVideo(dir / "take1.mp4", 1, 2000);
+  const auto take2 = test::indexVideo(dir / "take2.mp4", 1, 3000);
+  const std::vector<SourcePlaybackSegmentClip> list1 = {segment(a_, 0, 2), segment(take1, 2, 1)};
+  const std::vector<SourcePlaybackSegmentClip> list2 = {segment(b_, 0, 1), segment(take2, 2, 1)};
+
+  PreviewCanvasInputs landed = test::plainInputs(composition);
+  landed.source1PiecesAhead = list1;
+  landed.source2PiecesAhead = list2;
+  canvas_.view.setInputs(landed);
+  ASSERT_TRUE(test::waitUntil([&] { return canvas_.view.playbackListsReadyAhead() == 2; }));
+  canvas_.view.setInputs(landed);  // any later change at the end leaves them as they are
+  EXPECT_EQ(canvas_.view.playbackListsReadyAhead(), 2u);
+
+  show(composition, playbackClip(SourceID::source1, list1, 2.5), playbackClip(SourceID::source2, list2, 2.3));
+  const QImage grab = canvas_.grabCanvas();
+  EXPECT_EQ(indexIn(grab, instruction(SourceID::source1), 16.0 / 9.0), 2015);
+  EXPECT_EQ(indexIn(grab, instruction(SourceID::source2), 16.0 / 9.0), 3009);
+  for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
+    EXPECT_EQ(canvas_.view.playbackPlayer(slot)->worker().decoderStarts(), 0)
+        << "decoding went on from the take's first picture";
+    EXPECT_EQ(canvas_.view.playbackPlayer(slot)->worker().listsOpened(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace vorna

@@ -36,9 +36,10 @@ class SourcePlaybackPlayerTest : public test::TempDirTest {
   }
 
   std::unique_ptr<SourcePlaybackPlayer> makePlayer(std::shared_ptr<PlaybackFileProbes> probes = nullptr,
-                                                   std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr) {
+                                                   std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr,
+                                                   const std::vector<SourcePlaybackSegmentClip>& firstSegments = {}) {
     auto player = std::make_unique<SourcePlaybackPlayer>(
-        clock_, [this] { ++pictureChanges_; }, std::move(probes), std::move(spares));
+        clock_, [this] { ++pictureChanges_; }, std::move(probes), std::move(spares), firstSegments);
     player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
     return player;
   }
@@ -46,7 +47,8 @@ class SourcePlaybackPlayerTest : public test::TempDirTest {
   // A player as the slot's after a take: it holds the slot's last live picture (magenta) and
   // notes every picture it shows in `seen_` (-1: the held picture; -2: none; else the frame).
   std::unique_ptr<SourcePlaybackPlayer> makeWatchedPlayer(
-      std::shared_ptr<PlaybackFileProbes> probes, std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr) {
+      std::shared_ptr<PlaybackFileProbes> probes, std::shared_ptr<SourcePlaybackWorkerSpares> spares = nullptr,
+      const std::vector<SourcePlaybackSegmentClip>& firstSegments = {}) {
     seen_.clear();
     auto player = std::make_unique<SourcePlaybackPlayer>(
         clock_,
@@ -56,7 +58,7 @@ class SourcePlaybackPlayerTest : public test::TempDirTest {
                           : picture->image.pixel(0, 0) == qRgb(255, 0, 255) ? -1
                                                                             : indexShown(picture->image));
         },
-        std::move(probes), std::move(spares));
+        std::move(probes), std::move(spares), firstSegments);
     watched_ = player.get();
     player->setDrawTarget({{320, 180}, {SourceFitMode::fill, SourceAnchor::center, {}}, 1.0, 1.0, std::nullopt});
     QImage live(320, 180, QImage::Format_RGB32);
@@ -343,6 +345,75 @@ TEST_F(SourcePlaybackPlayerTest, NothingOfAPlayerThatWentMidSeekReachesTheNextOn
     QTest::qWait(20);
     EXPECT_EQ(seen_, (std::vector<int>{-1, 1015})) << "round " << round;
   }
+}
+
+// After a take the cursor stands at the timeline's end, where no slot has a player; the
+// canvas has a kept worker open the slot's list ahead, with the take's first picture decoded.
+TEST_F(SourcePlaybackPlayerTest, TheFirstSeekAfterATakeFindsItsListOpenedAhead) {
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  auto spares = std::make_shared<SourcePlaybackWorkerSpares>();
+  {
+    const auto before = makePlayer(probes, spares);
+    before->update(clip({segment(a_, 0, 2)}, 1), false);
+    settle(*before);
+  }
+  ASSERT_EQ(probes->sparesKept(), 1u);
+  const auto take = test::indexVideo(dir / "take.mp4", 1, 2000);
+  const std::vector<SourcePlaybackSegmentClip> segments = {segment(a_, 0, 2), segment(take, 2, 1)};
+
+  spares->prepare(segments);
+  spares->prepare(segments);  // the canvas asks again at every change; once is enough
+  ASSERT_TRUE(test::waitUntil([&] { return spares->prepared() == 1; }));
+  EXPECT_EQ(probes->sparesKept(), 0u) << "the take's first picture is decoded ahead, with the kept decoder";
+  const int readBefore = probes->filesRead();
+
+  const auto player = makeWatchedPlayer(probes, spares, segments);
+  EXPECT_EQ(spares->size(), 0u) << "the player runs on the worker that opened its list";
+  player->update(clip(segments, 2.5), false);
+  settle(*player);
+  EXPECT_EQ(seen_, (std::vector<int>{-1, 2015})) << "the held picture, then the take's frame: nothing between";
+  EXPECT_EQ(probes->filesRead(), readBefore) << "no file is read again";
+  EXPECT_EQ(player->worker().listsOpened(), 1);
+  EXPECT_EQ(player->worker().decoderStarts(), 0) << "decoding went on from the take's first picture";
+  player->update(clip(segments, 0.5), false);
+  settle(*player);
+  EXPECT_EQ(shown(*player), 15) << "the other pieces play as a list opened by the player would";
+}
+
+// Each slot's list goes to a worker of its own, and a slot's player takes the worker with its
+// list even when another was kept after it; a list that changed is opened ahead anew.
+TEST_F(SourcePlaybackPlayerTest, EachSlotsListOpenedAheadGoesToThatSlotsPlayer) {
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  auto spares = std::make_shared<SourcePlaybackWorkerSpares>();
+  {
+    const auto first = makePlayer(probes, spares);
+    const auto second = makePlayer(probes, spares);
+    first->update(clip({segment(a_, 0, 2)}, 1), false);
+    second->update(clip({segment(b_, 0, 1)}, 0.5), false);
+    settle(*first);
+    settle(*second);
+  }
+  ASSERT_EQ(spares->size(), 2u);
+  const std::vector<SourcePlaybackSegmentClip> display = {segment(a_, 0, 2)};
+  const std::vector<SourcePlaybackSegmentClip> camera = {segment(b_, 0, 1)};
+  const std::vector<SourcePlaybackSegmentClip> edited = {segment(b_, 0, 0.5)};
+  spares->prepare(camera);
+  spares->prepare(display);
+  spares->prepare(edited);  // replaces the list opened longest ago: the camera's
+  spares->prepare(camera);  // and that one comes back in place of the display's
+  ASSERT_TRUE(test::waitUntil([&] { return spares->prepared() == 2; }));
+
+  const auto cameraPlayer = makeWatchedPlayer(probes, spares, camera);
+  cameraPlayer->update(clip(camera, 0.5), false);
+  settle(*cameraPlayer);
+  EXPECT_EQ(shown(*cameraPlayer), 1015);
+  EXPECT_EQ(cameraPlayer->worker().decoderStarts(), 0) << "it went on from the picture decoded ahead";
+  const auto editedPlayer = makePlayer(probes, spares, edited);
+  editedPlayer->update(clip(edited, 0.25), false);
+  settle(*editedPlayer);
+  EXPECT_EQ(shown(*editedPlayer), 1007);
+  EXPECT_EQ(editedPlayer->worker().decoderStarts(), 0) << "it went on from the picture decoded ahead";
+  EXPECT_EQ(spares->size(), 0u);
 }
 
 }  // namespace
