@@ -36,7 +36,12 @@ std::unique_ptr<SourcePlaybackWorker> SourcePlaybackWorkerSpares::take(
   if (workers_.empty()) return nullptr;
   auto chosen = std::find_if(workers_.begin(), workers_.end(),
                              [&](const Kept& kept) { return !segments.empty() && kept.segments == segments; });
-  if (chosen == workers_.end()) chosen = std::prev(workers_.end());
+  if (chosen == workers_.end()) {
+    // One that has no list ahead (another slot's is worth keeping), the one kept last first.
+    const auto unprepared =
+        std::find_if(workers_.rbegin(), workers_.rend(), [](const Kept& kept) { return kept.segments.empty(); });
+    chosen = unprepared == workers_.rend() ? std::prev(workers_.end()) : std::prev(unprepared.base());
+  }
   std::unique_ptr<SourcePlaybackWorker> worker = std::move(chosen->worker);
   workers_.erase(chosen);
   worker->attach(std::move(deliver));

@@ -33,8 +33,8 @@ class SourcePlaybackWorkerSpares {
   // Has a kept worker open `segments` ahead, unless one has them open already: one that has
   // no list, else the one that took its list longest ago. Nothing for an empty list.
   void prepare(const std::vector<SourcePlaybackSegmentClip>& segments);
-  // The worker that has `segments` open ahead, else the worker kept last, attached to
-  // `deliver`; none when none is kept.
+  // The worker that has `segments` open ahead, else the worker kept last that has no list
+  // ahead, else the worker kept last; attached to `deliver`. None when none is kept.
   std::unique_ptr<SourcePlaybackWorker> take(SourcePlaybackWorker::Deliver deliver,
                                              const std::vector<SourcePlaybackSegmentClip>& segments = {});
 

@@ -416,5 +416,33 @@ TEST_F(SourcePlaybackPlayerTest, EachSlotsListOpenedAheadGoesToThatSlotsPlayer) 
   EXPECT_EQ(spares->size(), 0u);
 }
 
+// A player whose list nobody opened ahead takes a kept worker without one, and the slot whose
+// list was opened ahead still finds it.
+TEST_F(SourcePlaybackPlayerTest, APlayerOfAnotherListLeavesTheListOpenedAheadToItsSlot) {
+  auto probes = std::make_shared<PlaybackFileProbes>();
+  auto spares = std::make_shared<SourcePlaybackWorkerSpares>();
+  {
+    const auto first = makePlayer(probes, spares);
+    const auto second = makePlayer(probes, spares);
+  }
+  ASSERT_EQ(spares->size(), 2u);
+  const std::vector<SourcePlaybackSegmentClip> camera = {segment(b_, 0, 1)};
+  spares->prepare(camera);
+  ASSERT_TRUE(test::waitUntil([&] { return spares->prepared() == 1; }));
+
+  const std::vector<SourcePlaybackSegmentClip> other = {segment(a_, 0, 2)};
+  const auto otherPlayer = makePlayer(probes, spares, other);
+  otherPlayer->update(clip(other, 1), false);
+  settle(*otherPlayer);
+  EXPECT_EQ(shown(*otherPlayer), 30);
+  EXPECT_EQ(spares->prepared(), 1u) << "the list opened ahead stays";
+
+  const auto cameraPlayer = makePlayer(probes, spares, camera);
+  cameraPlayer->update(clip(camera, 0.5), false);
+  settle(*cameraPlayer);
+  EXPECT_EQ(shown(*cameraPlayer), 1015);
+  EXPECT_EQ(cameraPlayer->worker().decoderStarts(), 0) << "it went on from the picture decoded ahead";
+}
+
 }  // namespace
 }  // namespace vorna
