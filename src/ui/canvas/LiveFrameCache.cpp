@@ -32,8 +32,11 @@ const QImage& LiveFrameCache::slotContent(const QImage& frame, Size slotSize, co
                                           std::optional<double> aspectRatio) {
   // Keyed by the proportions the picture is placed by, given or not: the take's last live
   // picture, held by a player until its media's first picture, is the content drawn already.
-  const QSize captured = frame.isNull() ? QSize() : livePictureSourceSize(frame);
-  const double aspect = aspectRatio.value_or(static_cast<double>(captured.width()) / std::max(captured.height(), 1));
+  // The stored capture size is text to parse: read only when no proportions are given.
+  const double aspect = aspectRatio ? *aspectRatio : [&frame] {
+    const QSize captured = frame.isNull() ? QSize() : livePictureSourceSize(frame);
+    return static_cast<double>(captured.width()) / std::max(captured.height(), 1);
+  }();
   const ContentKey key{frame.cacheKey(), slotSize, framing, zoomScale, devicePixelRatio, aspect};
   if (key == contentKey_ && !content_.isNull()) return content_;
   contentKey_ = {};
