@@ -1,10 +1,13 @@
 // The report of each screen's first paint: the real program prints its home screen's when
 // asked through the environment and nothing without it, and within the application each page
 // shown (home, workspace, home again) is reported once, after the click that brought it.
+// The real program starts without FFmpeg's libraries and loads them once its first screen
+// is painted.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -41,10 +44,8 @@ class ScreenPaintReportTest : public TempDirTest {
     Clock::time_point when;
   };
 
-  // The program as a process, with the report asked for or not; what it printed within the
-  // first `milliseconds` (or until its first report).
-  QByteArray programOutput(bool requested, int milliseconds) {
-    QProcess program;
+  // Starts the program as a process, with the report asked for or not.
+  void startProgram(QProcess& program, bool requested) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "program-data").string()));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "program-config").string()));
@@ -54,6 +55,12 @@ class ScreenPaintReportTest : public TempDirTest {
     started = Clock::now();
     program.start(QStringLiteral(VORNA_EXECUTABLE), {});
     EXPECT_TRUE(program.waitForStarted(5000));
+  }
+
+  // What the program printed within the first `milliseconds` (or until its first report).
+  QByteArray programOutput(bool requested, int milliseconds) {
+    QProcess program;
+    startProgram(program, requested);
     QByteArray output;
     static_cast<void>(QTest::qWaitFor(
         [&] {
@@ -90,6 +97,21 @@ TEST_F(ScreenPaintReportTest, TheProgramPrintsItsHomeScreensFirstPaintOnlyWhenAs
   EXPECT_LE(when, Clock::now());
 
   EXPECT_EQ(programOutput(false, 3000), QByteArray());
+}
+
+TEST_F(ScreenPaintReportTest, TheProgramLoadsFFmpegOnItsOwnOnceTheHomeScreenIsPainted) {
+  QProcess program;
+  startProgram(program, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.canReadLine(); }, 20000));
+  EXPECT_TRUE(program.readLine().startsWith("vorna: home painted"));
+  // Nothing else is done: no project is opened, nothing is recorded or played.
+  const auto mapped = [&program](const char* library) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mapped("libavformat.so") && mapped("libavcodec.so"); }, 20000));
+  program.terminate();
+  EXPECT_TRUE(program.waitForFinished(5000));
 }
 
 TEST_F(ScreenPaintReportTest, EachScreenShownIsReportedOnceAfterTheClickThatBroughtIt) {

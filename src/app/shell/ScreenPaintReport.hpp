@@ -2,7 +2,7 @@
 
 // When a screen of the window first reached the display: for the start-up benchmark, which
 // times the real program from its start to its first screen, and opening and closing a
-// project to the next one.
+// project to the next one; and for work put off until the first screen is on show.
 //
 // The report follows the root view's pages (the home screen, the workspace): each page, on
 // its first paint, emits `screenPainted` once, with the time on the monotonic clock
@@ -11,10 +11,10 @@
 // turn of the event loop after the page's paint event, which comes after the whole window
 // (the page's children too) has been painted and flushed.
 //
-// `VornaApplication::start` makes one when the environment variable `kEnvironmentVariable`
-// is set (to anything not empty), and it then prints each report as one line on standard
-// output: "vorna: home painted 123456789" (nanoseconds on that clock). Without the variable
-// nothing is made and nothing watches the paints. Main thread only.
+// `VornaApplication::start` makes one, and waits for the first report before it loads the
+// media libraries. When the environment variable `kEnvironmentVariable` is set (to anything
+// not empty), it also prints each report as one line on standard output: "vorna: home
+// painted 123456789" (nanoseconds on that clock). Main thread only.
 
 #include <QObject>
 #include <QPointer>

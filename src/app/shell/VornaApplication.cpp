@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <clocale>
 #include <cstdio>
+#include <thread>
 
 #include "app/AppInfo.hpp"
 #include "app/menubar/TrayStatusItem.hpp"
@@ -20,6 +21,8 @@
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
+#include "media/ThreadName.hpp"
+#include "media/ffmpeg/FFmpegLoading.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/DBusFileRevealer.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"  // RecordingWorkspaceView holds a QPointer to it
@@ -49,6 +52,8 @@ struct VornaApplication::Parts {
   std::unique_ptr<FileDialogChoosers> choosers;
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
+  // Loads FFmpeg's libraries once the first screen is on show (see below); waited for on quit.
+  std::jthread mediaLibraries;
 };
 
 namespace {
@@ -145,7 +150,22 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   });
   p.window = std::make_unique<VornaMainWindow>(root, *p.updateManager, *p.info);
   p.choosers = std::make_unique<FileDialogChoosers>(p.window.get());
-  if (ScreenPaintReport::isRequested()) (new ScreenPaintReport(*root))->printReports();
+  // FFmpeg's libraries are not loaded with the program but on first use: loading them took
+  // longer than the rest of the start. They are loaded on a thread of their own once the
+  // first screen is painted, so that neither the start nor a project opened afterwards
+  // waits for them.
+  auto* paints = new ScreenPaintReport(*root);
+  QObject::connect(
+      paints, &ScreenPaintReport::screenPainted, paints,
+      [&p] {
+        if (p.mediaLibraries.joinable()) return;
+        p.mediaLibraries = std::jthread([] {
+          nameCurrentThread("media-load");
+          ff::loadLibraries();
+        });
+      },
+      Qt::SingleShotConnection);
+  if (ScreenPaintReport::isRequested()) paints->printReports();
   if (p.instance) {
     QObject::connect(p.instance.get(), &SingleInstance::raiseRequested, p.window.get(),
                      [window = p.window.get()] { window->bringToFront(); });

@@ -12,7 +12,9 @@
 // 3. the update manager, the capture services, the desktop services, and the one window
 //    showing the root view (home screen first), placed where it was left
 //    (`MainWindowPlacement`); with VORNA_REPORT_SCREEN_PAINTS set, the first paint of each
-//    screen is printed (`ScreenPaintReport`).
+//    screen is printed (`ScreenPaintReport`);
+// 4. once the first screen is painted, FFmpeg's libraries are loaded on a thread of their
+//    own (`ff::loadLibraries`): the program starts without them.
 //
 // `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
 // parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.
