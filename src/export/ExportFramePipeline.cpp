@@ -30,36 +30,55 @@ int drawerCount() {
 
 }  // namespace
 
-VideoFrame ExportFramePool::take() {
+std::optional<VideoFrame> ExportFramePool::take() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [this] { return aborted_ || !frames_.empty() || out_ < most_; });
+    if (aborted_) return std::nullopt;
     if (!frames_.empty()) {
       VideoFrame frame = std::move(frames_.back());
       frames_.pop_back();
+      ++out_;
       return frame;
     }
+    ++out_;
   }
   VideoFrame frame;
   try {
     frame = VideoFrame(format_, width_, height_);
   } catch (const std::exception&) {
+    frame = VideoFrame();
+  }
+  if (frame.empty() || frame.plane(0) == nullptr) {
+    give(VideoFrame());
     throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
   }
-  if (frame.empty() || frame.plane(0) == nullptr)
-    throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
   return frame;
 }
 
 void ExportFramePool::give(VideoFrame frame) {
-  if (frame.isShared()) return;
-  std::lock_guard lock(mutex_);
-  frames_.push_back(std::move(frame));
+  {
+    std::lock_guard lock(mutex_);
+    if (out_ > 0) --out_;
+    if (!frame.empty() && !frame.isShared()) frames_.push_back(std::move(frame));
+  }
+  returned_.notify_one();
+}
+
+void ExportFramePool::abort() {
+  {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+  }
+  returned_.notify_all();
 }
 
 ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers,
                                          const ExportFrameDrawer& drawer, const ScalerSettings& output, int fps,
                                          std::int64_t frameCount, std::stop_token stop)
-    : pool_(output.format, output.width, output.height),
+    // As many frame buffers as drawers: while the encoder works on one, a drawer draws the
+    // next frame on its canvas and converts it once the encoder hands the buffer back.
+    : pool_(output.format, output.width, output.height, static_cast<std::size_t>(drawerCount())),
       planned_(kPlannedDepth),
       // A drawer finishes the frame the encoder takes next while the encoder works on one.
       drawn_(static_cast<std::size_t>(drawerCount())),
@@ -117,7 +136,9 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
       // The frame buffer is taken once the frame may be handed on: a converted frame that
       // waited for the encoder would only hold one more buffer.
       if (!drawn_.waitForTurn(index)) return;
-      VideoFrame frame = pool_.take();
+      std::optional<VideoFrame> taken = pool_.take();
+      if (!taken) return;
+      VideoFrame frame = std::move(*taken);
       try {
         if (direct) {
           direct->convert(drawn, frame);
@@ -145,6 +166,7 @@ void ExportFramePipeline::recycle(VideoFrame frame) { pool_.give(std::move(frame
 void ExportFramePipeline::stop() {
   planned_.abort();
   drawn_.abort();
+  pool_.abort();
   if (planner_.joinable()) planner_.join();
   for (PaintingThread& drawer : drawers_) drawer.join();
 }
@@ -162,6 +184,7 @@ void ExportFramePipeline::fail(std::exception_ptr error) {
   }
   planned_.abort();
   drawn_.abort();
+  pool_.abort();
 }
 
 }  // namespace vorna

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -21,24 +22,34 @@
 
 namespace vorna {
 
-// Drawn frames go back here once they are encoded, so that a render reuses a handful of
-// frame buffers instead of allocating one per frame.
+// Drawn frames go back here once they are encoded, so that a render reuses the same few
+// frame buffers instead of allocating one per frame. At most `most` are out at once: a
+// taker waits for one to come back rather than making another.
 class ExportFramePool {
  public:
-  ExportFramePool(PixelFormat format, int width, int height) : format_(format), width_(width), height_(height) {}
+  ExportFramePool(PixelFormat format, int width, int height, std::size_t most)
+      : format_(format), width_(width), height_(height), most_(most) {}
 
-  // A free frame, or a new one. Throws ExportRendererError::couldNotCreatePixelBuffer when
-  // none can be made.
-  VideoFrame take();
-  // Takes a frame back once nothing else holds its pixels.
+  // A free frame; a new one while fewer than `most` are out; else waits for one to come
+  // back. None once aborted. Throws ExportRendererError::couldNotCreatePixelBuffer when none
+  // can be made.
+  std::optional<VideoFrame> take();
+  // Takes a frame back. One whose pixels something else still holds is let go, and a new
+  // one may be made in its place.
   void give(VideoFrame frame);
+  // Wakes a waiting taker, and every later one, with none.
+  void abort();
 
  private:
   const PixelFormat format_;
   const int width_;
   const int height_;
+  const std::size_t most_;
   std::mutex mutex_;
-  std::vector<VideoFrame> frames_;  // guarded by mutex_
+  std::condition_variable returned_;
+  std::vector<VideoFrame> frames_;  // guarded by mutex_: those free
+  std::size_t out_ = 0;             // guarded by mutex_: those taken and not given back
+  bool aborted_ = false;            // guarded by mutex_
 };
 
 // The frame loop of one render in overlapping stages. The planner thread lays out each
@@ -50,7 +61,9 @@ class ExportFramePool {
 // the encoder rather than on its thread, so the encoder is fed without waiting. One planned
 // frame waits for a drawer, a drawer lets go of a frame's source pictures as soon as it has
 // painted them, and a drawer that gets more than a frame ahead of the encoder waits (no
-// frame is ever dropped): every frame in flight holds megabytes.
+// frame is ever dropped): every frame in flight holds megabytes. For the same reason a
+// drawer converts into the frame buffer the encoder has just handed back, not into a second
+// one beside it.
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
