@@ -25,37 +25,29 @@ extern "C" {
 // libraries, fills every slot and jumps on through the slot it was handed. From then on an
 // entry jumps straight into FFmpeg. The entries and slots are hidden: only this program's
 // own calls reach them, never FFmpeg's calls among its own libraries.
-#define VORNA_FFMPEG_FUNCTION(name)        \
-  asm(".pushsection .data.rel,\"aw\"\n"    \
-      ".balign 8\n"                        \
-      ".globl vorna_ffmpeg_slot_" #name    \
-      "\n"                                 \
-      ".hidden vorna_ffmpeg_slot_" #name   \
-      "\n"                                 \
-      "vorna_ffmpeg_slot_" #name           \
-      ":\n"                                \
-      "  .quad vorna_ffmpeg_binder_" #name \
-      "\n"                                 \
-      ".popsection\n"                      \
-      ".pushsection .text\n"               \
-      ".globl " #name                      \
-      "\n"                                 \
-      ".hidden " #name                     \
-      "\n"                                 \
-      ".type " #name ", @function\n" #name \
-      ":\n"                                \
-      "  endbr64\n"                        \
-      "  jmp *vorna_ffmpeg_slot_" #name    \
-      "(%rip)\n"                           \
-      "vorna_ffmpeg_binder_" #name         \
-      ":\n"                                \
-      "  endbr64\n"                        \
-      "  leaq vorna_ffmpeg_slot_" #name    \
-      "(%rip), %r11\n"                     \
-      "  jmp vorna_ffmpeg_bind\n"          \
-      ".size " #name ", .-" #name          \
-      "\n"                                 \
+// clang-format off
+#define VORNA_FFMPEG_FUNCTION(name)                          \
+  asm(".pushsection .data.rel,\"aw\"\n"                      \
+      ".balign 8\n"                                          \
+      ".globl vorna_ffmpeg_slot_" #name "\n"                 \
+      ".hidden vorna_ffmpeg_slot_" #name "\n"                \
+      "vorna_ffmpeg_slot_" #name ":\n"                       \
+      "  .quad vorna_ffmpeg_binder_" #name "\n"              \
+      ".popsection\n"                                        \
+      ".pushsection .text\n"                                 \
+      ".globl " #name "\n"                                   \
+      ".hidden " #name "\n"                                  \
+      ".type " #name ", @function\n"                         \
+      #name ":\n"                                            \
+      "  endbr64\n"                                          \
+      "  jmp *vorna_ffmpeg_slot_" #name "(%rip)\n"           \
+      "vorna_ffmpeg_binder_" #name ":\n"                     \
+      "  endbr64\n"                                          \
+      "  leaq vorna_ffmpeg_slot_" #name "(%rip), %r11\n"     \
+      "  jmp vorna_ffmpeg_bind\n"                            \
+      ".size " #name ", .-" #name "\n"                       \
       ".popsection\n");
+// clang-format on
 #include "media/ffmpeg/FFmpegFunctions.inc"
 #undef VORNA_FFMPEG_FUNCTION
 
