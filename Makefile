@@ -11,8 +11,9 @@ build-release: deps
 	@cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNA_SANITIZE=OFF
 	@cmake --build $(BUILD)/release -j $(JOBS)
 
+# The sanitizer build runs the tests only: the benchmarks are built and run in the release build.
 build-sanitize: deps
-	@cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNA_SANITIZE=ON
+	@cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNA_SANITIZE=ON -DVORNA_BUILD_BENCHMARKS=OFF
 	@cmake --build $(BUILD)/sanitize -j $(JOBS)
 
 run: build-release
