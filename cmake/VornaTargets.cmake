@@ -3,10 +3,8 @@
 add_library(vorna_options INTERFACE)
 target_compile_options(vorna_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
 if(VORNA_SANITIZE)
-  # -g1: the line tables that the sanitizers' reports need, without the rest of the debug
-  # information, which made the objects twice as large and the test executables slow to link.
   target_compile_options(vorna_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
   target_link_options(vorna_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(VORNA_FUZZ)
