@@ -21,6 +21,8 @@
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
+#include "document/StaleTemporaryFiles.hpp"
+#include "export/ExportTemporaryFile.hpp"
 #include "media/ThreadName.hpp"
 #include "media/ffmpeg/FFmpegLoading.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -110,6 +112,16 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
     std::fputs("Vorna is already running for this library; its window was asked to come to the front.\n", stderr);
     return nullptr;
   }
+
+  // Hidden files that writes of a killed Vorna left (a document's save in a package, an
+  // export's render in the export folder): this process holds the library, and opens nothing
+  // before they are gone.
+  if (parts->libraryStore) {
+    removeStaleDocumentTemporaries(parts->libraryStore->projectsDirectoryURL(),
+                                   parts->libraryStore->legacyAutosavePackageURL());
+  }
+  if (const std::optional<std::filesystem::path> movies = parts->folders.moviesFolder())
+    removeStaleExportTemporaries(*movies);
 
   applyVornaStyle(application);
   ensureAppResources();
