@@ -21,7 +21,8 @@
 // `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
 // parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.
 //
-// Nothing runs on quit: an interrupted take is recovered from its autosave. Main thread only.
+// SIGTERM, SIGHUP and SIGINT quit as the window's Quit does (`TerminationSignals`). Nothing
+// else runs on quit: an interrupted take is recovered from its autosave. Main thread only.
 
 #include <QString>
 #include <chrono>
