@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,8 +25,15 @@ class HelperProcess {
   // Runs the test `helperTest` ("Suite.Name") of this binary with `variables` ("NAME=value")
   // added to the environment. `started()` tells whether it runs.
   HelperProcess(const std::string& helperTest, const std::vector<std::string>& variables) {
+    // A variable given replaces the one of the same name this process has.
+    const auto given = [&](std::string_view entry) {
+      for (const std::string& variable : variables)
+        if (entry.substr(0, entry.find('=') + 1) == variable.substr(0, variable.find('=') + 1)) return true;
+      return false;
+    };
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (!given(*entry)) environment.emplace_back(*entry);
     environment.insert(environment.end(), variables.begin(), variables.end());
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
