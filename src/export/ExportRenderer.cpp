@@ -67,6 +67,10 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const double duration = request.timeline.duration;
   if (!(duration > 0)) throw ExportRendererError(ExportRendererError::emptyTimeline);
 
+  // What renders of a killed process left in the folder goes first. The renders of one
+  // process run one at a time, and the sweep passes over files this process holds open.
+  removeStaleExportTemporaries(request.outputURL.parent_path());
+
   const ExportSettings& settings = request.metadata.exportSettings;
   const int fps = exportFramesPerSecond(settings);
   const std::int64_t frameCount = frameCountOf(duration, fps);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -12,5 +13,13 @@ namespace vorna {
 // destination's part is shortened (at a character boundary), so a long export name never
 // makes the render fail.
 std::filesystem::path exportTemporaryURL(const std::filesystem::path& destination, std::string_view suffix);
+
+// Whether `name` is such a file's name with one of the renderer's suffixes: "." + a name
+// (possibly empty) + "-" + a UUID + "-rendering" or "-muxing" + ".mp4".
+bool isExportTemporaryName(std::string_view name);
+
+// Removes the stale ones from `folder` (see StaleTemporaryFiles.hpp: regular files only, none
+// that this process holds open). Returns how many were removed.
+std::size_t removeStaleExportTemporaries(const std::filesystem::path& folder);
 
 }  // namespace vorna

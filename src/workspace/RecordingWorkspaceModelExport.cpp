@@ -22,8 +22,8 @@
 // A run is one QCoro task on the main thread. Everything up to the first render happens at
 // once when the run starts; the render runs on a worker thread (renderOnWorkerThread), whose
 // progress comes back through its queue, in order, one queued call per frame. The run holds a
-// stop source of its own: nothing in the user interface cancels a run, but closing the
-// workspace stops it and waits for its end (stopExportForClosing).
+// stop source of its own: the export overlay's Cancel and closing the workspace both stop it
+// (stopExportForClosing; closing also waits for the run's end).
 
 namespace vorna {
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "export/PaintingThread.hpp"
@@ -87,6 +88,50 @@ TEST(PaintingThread, StartsWhenEveryThreadOfThePoolIsTaken) {
     EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   }
   thread->join();
+}
+
+TEST(PaintingThread, LeavesThePoolItsThreadsForAScaledDrawOnTheMainThread) {
+  // A one-core machine: the pool has a single thread. The painting holds its thread for the
+  // whole work, as the export's drawer does for the whole export, and meanwhile the main
+  // thread draws a large scaled picture, whose pieces the raster engine hands to the pool and
+  // waits for.
+  QThreadPool& pool = *QThreadPool::globalInstance();
+  const int limit = pool.maxThreadCount();
+  pool.setMaxThreadCount(1);
+  std::promise<void> exportEnds;
+  std::shared_future<void> ended = exportEnds.get_future().share();
+  std::atomic<bool> endedByTheBound{false};
+  std::optional<PaintingThread> drawer;
+  drawer.emplace([ended] { ended.wait(); });
+  // Ends the painting after a bound, should the draw below wait for it.
+  std::jthread bound([&](std::stop_token stop) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (stop.stop_requested()) return;
+    endedByTheBound = true;
+    exportEnds.set_value();
+  });
+
+  QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(200, 40, 90, 180));
+  QImage canvas(1080, 1920, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::black);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0.5, 100.25, 1079.3, 607.7), picture);
+  }
+  EXPECT_FALSE(endedByTheBound.load()) << "the main thread's draw waited for the painting to end";
+  EXPECT_NE(canvas.pixel(540, 400), QColor(Qt::black).rgba()) << "the picture is drawn";
+
+  bound.request_stop();
+  bound.join();
+  if (!endedByTheBound) exportEnds.set_value();
+  drawer->join();
+  drawer.reset();
+  EXPECT_EQ(pool.maxThreadCount(), 1) << "the place added for the painting went with it";
+  pool.setMaxThreadCount(limit);
 }
 
 TEST(PaintingThread, JoinWaitsForTheWork) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSettings>
 #include <clocale>
 #include <cstdio>
@@ -15,12 +16,15 @@
 #include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/ScreenPaintReport.hpp"
 #include "app/shell/SingleInstance.hpp"
+#include "app/shell/TerminationSignals.hpp"
 #include "app/shell/VornaMainWindow.hpp"
 #include "app/update/UpdateDialogs.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
+#include "document/StaleTemporaryFiles.hpp"
+#include "export/ExportTemporaryFile.hpp"
 #include "media/ThreadName.hpp"
 #include "media/ffmpeg/FFmpegLoading.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -52,6 +56,9 @@ struct VornaApplication::Parts {
   std::unique_ptr<FileDialogChoosers> choosers;
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
+  // SIGTERM and its kind quit as the window's Quit does; after the window has gone they are
+  // passed over until the rest of the application has gone too.
+  std::unique_ptr<TerminationSignals> endSignals;
   // Loads FFmpeg's libraries once the first screen is on show (see below); waited for on quit.
   std::jthread mediaLibraries;
 };
@@ -111,6 +118,16 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
     return nullptr;
   }
 
+  // Hidden files that writes of a killed Vorna left (a document's save in a package, an
+  // export's render in the export folder): this process holds the library, and opens nothing
+  // before they are gone.
+  if (parts->libraryStore) {
+    removeStaleDocumentTemporaries(parts->libraryStore->projectsDirectoryURL(),
+                                   parts->libraryStore->legacyAutosavePackageURL());
+  }
+  if (const std::optional<std::filesystem::path> movies = parts->folders.moviesFolder())
+    removeStaleExportTemporaries(*movies);
+
   applyVornaStyle(application);
   ensureAppResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorna/vorna.svg")));
@@ -150,6 +167,9 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   });
   p.window = std::make_unique<VornaMainWindow>(root, *p.updateManager, *p.info);
   p.choosers = std::make_unique<FileDialogChoosers>(p.window.get());
+  p.endSignals = std::make_unique<TerminationSignals>([window = QPointer<VornaMainWindow>(p.window.get())] {
+    if (window) window->quit();
+  });
   // FFmpeg's libraries are not loaded with the program but on first use: loading them took
   // longer than the rest of the start. They are loaded on a thread of their own once the
   // first screen is painted, so that neither the start nor a project opened afterwards

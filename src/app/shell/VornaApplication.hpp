@@ -9,17 +9,20 @@
 //    else touches the library. A later start hands over to the running one (which raises its
 //    window) and `start` returns null: the caller exits 0. When no lock can be written the
 //    application runs without a library ("The project library is unavailable.");
-// 3. the update manager, the capture services, the desktop services, and the one window
+// 3. the hidden temporary files that a killed Vorna left are removed: the documents' in the
+//    library's packages, the renders' in the Videos folder (StaleTemporaryFiles.hpp);
+// 4. the update manager, the capture services, the desktop services, and the one window
 //    showing the root view (home screen first), placed where it was left
 //    (`MainWindowPlacement`); with VORNA_REPORT_SCREEN_PAINTS set, the first paint of each
 //    screen is printed (`ScreenPaintReport`);
-// 4. once the first screen is painted, FFmpeg's libraries are loaded on a thread of their
+// 5. once the first screen is painted, FFmpeg's libraries are loaded on a thread of their
 //    own (`ff::loadLibraries`): the program starts without them.
 //
 // `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
 // parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.
 //
-// Nothing runs on quit: an interrupted take is recovered from its autosave. Main thread only.
+// SIGTERM, SIGHUP and SIGINT quit as the window's Quit does (`TerminationSignals`). Nothing
+// else runs on quit: an interrupted take is recovered from its autosave. Main thread only.
 
 #include <QString>
 #include <chrono>

@@ -34,8 +34,11 @@ QString exportPercentText(double progress) {
 }
 
 ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std::function<void()> onDismiss,
-                                             QWidget* parent)
-    : WorkspaceOverlay(kCardWidth, parent), onReveal_(std::move(onReveal)), onDismiss_(std::move(onDismiss)) {
+                                             std::function<void()> onCancel, QWidget* parent)
+    : WorkspaceOverlay(kCardWidth, parent),
+      onReveal_(std::move(onReveal)),
+      onDismiss_(std::move(onDismiss)),
+      onCancel_(std::move(onCancel)) {
   QVBoxLayout& stack = cardLayout();
   icon_ = new SymbolIconLabel(QString(), &card());
   icon_->setIconSize(30);
@@ -77,6 +80,14 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(button, 1);
   }
+  cancel_ = new StyledButton(QStringLiteral("Cancel"), QString(), ButtonLook::bordered, &card());
+  cancel_->setFocusPolicy(Qt::NoFocus);
+  cancel_->setFixedWidth(kRowWidth);
+  connect(cancel_, &QAbstractButton::clicked, this, [this] {
+    // Asked once: the run ends at its next frame, and the result replaces this form.
+    cancel_->setEnabled(false);
+    if (onCancel_) onCancel_();
+  });
   connect(done_, &QAbstractButton::clicked, this, [this] {
     if (onDismiss_) onDismiss_();
   });
@@ -90,11 +101,14 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   stack.addWidget(bar_, 0, Qt::AlignHCenter);
   stack.addWidget(percent_);
   stack.addWidget(buttons_, 0, Qt::AlignHCenter);
+  stack.addWidget(cancel_, 0, Qt::AlignHCenter);
   refresh();
 }
 
 void ExportProgressOverlay::setValues(const ExportOverlayValues& values) {
   if (values == values_) return;
+  // A new run can be cancelled again.
+  if (values.isExporting && !values_.isExporting) cancel_->setEnabled(true);
   values_ = values;
   refresh();
 }
@@ -122,6 +136,7 @@ void ExportProgressOverlay::refresh() {
   bar_->setVisible(running);
   percent_->setVisible(running);
   buttons_->setVisible(!running);
+  cancel_->setVisible(running);
   openFolder_->setEnabled(wroteFiles);
   relayoutCard();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // The export's overlay on the workspace screen: while the export runs, its symbol, "Exporting",
-// the status text, a bar and the percentage; afterwards the result, "Export Complete" (some
-// file written) or "Export Failed" (none), with Done and Open Folder. The running form has no
-// button: an export cannot be stopped or hidden from here. Neither button has a key: the
-// overlay's keys do nothing.
+// the status text, a bar, the percentage and Cancel, whatever the progress; afterwards the
+// result, "Export Complete" (some file written) or "Export Failed" (none), with Done and Open
+// Folder. Cancel asks the export to stop and is disabled from then until the run has ended
+// (the run's result then replaces the running form). No button has a key: the overlay's keys
+// do nothing.
 //
-// A plain view of the values it is given; the two actions are its only way out.
+// A plain view of the values it is given; its three actions are its only way out.
 
 #include <QString>
 #include <filesystem>
@@ -42,7 +43,8 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
  public:
   static constexpr int kCardWidth = 360;
 
-  ExportProgressOverlay(std::function<void()> onReveal, std::function<void()> onDismiss, QWidget* parent);
+  ExportProgressOverlay(std::function<void()> onReveal, std::function<void()> onDismiss, std::function<void()> onCancel,
+                        QWidget* parent);
 
   void setValues(const ExportOverlayValues& values);
   const ExportOverlayValues& values() const { return values_; }
@@ -54,12 +56,14 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   QLabel& percent() const { return *percent_; }
   StyledButton& doneButton() const { return *done_; }
   StyledButton& openFolderButton() const { return *openFolder_; }
+  StyledButton& cancelButton() const { return *cancel_; }
 
  private:
   void refresh();
 
   std::function<void()> onReveal_;
   std::function<void()> onDismiss_;
+  std::function<void()> onCancel_;
   ExportOverlayValues values_;
   SymbolIconLabel* icon_ = nullptr;
   QLabel* title_ = nullptr;
@@ -69,6 +73,7 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   QWidget* buttons_ = nullptr;
   StyledButton* done_ = nullptr;
   StyledButton* openFolder_ = nullptr;
+  StyledButton* cancel_ = nullptr;
 };
 
 }  // namespace vorna

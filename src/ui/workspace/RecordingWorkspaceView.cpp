@@ -42,6 +42,10 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
       [guard] {
         if (guard) guard->setIsExportResultPresented(false);
       },
+      // Cancel: the run is asked to stop and ends on its own; nothing here waits for it.
+      [guard] {
+        if (guard) static_cast<void>(guard->stopExportForClosing());
+      },
       this);
   recoveryDialog_ = new RecoveryDialogOverlay(
       [guard] {

@@ -3,12 +3,16 @@
 // bus, a failing export, and the percentage of any progress value.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "WorkspaceScreenTestSupport.hpp"
+#include "document/DocumentBounds.hpp"
 #include "support/PrivateSessionBus.hpp"
 #include "support/RecordingFileManager.hpp"
 #include "ui/style/StyledButton.hpp"
@@ -152,6 +156,52 @@ TEST_F(ExportOverlayScreenTest, TheRunningFormFollowsTheProgress) {
   saveGrabForReview(grab(), "workspace-export-running");
   model->setIsExporting(false);
   EXPECT_FALSE(overlay().isVisible()) << "no result to show";
+}
+
+// The overlay's visible button with `text`, if any.
+QAbstractButton* visibleButton(const QWidget& overlay, const QString& text) {
+  for (QAbstractButton* button : overlay.findChildren<QAbstractButton*>())
+    if (button->isVisible() && button->text() == text) return button;
+  return nullptr;
+}
+
+TEST_F(ExportOverlayScreenTest, CancelStopsARunawayExportFromItsFirstPercent) {
+  // A timeline at the week bound over a second of media: hours of frames, "Exporting 0%" for
+  // a long while.
+  TimelineProject timeline = timelineOf({1.0});
+  timeline.duration = kMaximumTimelineSeconds;
+  RecordingWorkspaceView& s = show(recordedModel(std::move(timeline)));
+  exportWithReturn();
+  QTRY_VERIFY_WITH_TIMEOUT(
+      std::any_of(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator(),
+                  [](const auto& entry) { return entry.path().filename().string().front() == '.'; }),
+      60000);
+  ASSERT_TRUE(model->isExporting()) << model->exportStatus();
+  EXPECT_EQ(overlay().percent().text(), "0%");
+
+  QAbstractButton* cancel = visibleButton(overlay(), QStringLiteral("Cancel"));
+  ASSERT_NE(cancel, nullptr) << "the running export shows Cancel";
+  EXPECT_TRUE(cancel->isEnabled());
+  saveGrabForReview(grab(), "workspace-export-cancel");
+  click(*cancel);
+  EXPECT_FALSE(cancel->isEnabled()) << "asked once";
+  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 20000);
+
+  EXPECT_FALSE(model->isExporting());
+  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_EQ(outputNames(), std::vector<std::string>{}) << "no file, hidden or not, is left";
+  EXPECT_EQ(overlay().title().text(), "Export Failed");
+  EXPECT_EQ(visibleButton(overlay(), QStringLiteral("Cancel")), nullptr) << "the result has no Cancel";
+  click(overlay().doneButton());
+  EXPECT_TRUE(s.columns().isEnabled());
+
+  // The next run can be cancelled again.
+  model->setIsExporting(true);
+  cancel = visibleButton(overlay(), QStringLiteral("Cancel"));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(cancel->isEnabled());
+  model->setIsExporting(false);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "document/StaleTemporaryFiles.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "document/Uuid.hpp"
+
+namespace vorna {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The documents a save writes through `writeFileAtomically` (see ProjectStorageManager.hpp).
+constexpr std::array<std::string_view, 6> kDocumentNames{"project.json",   "timeline.json",         "assets.json",
+                                                         "workspace.json", "workspace.backup.json", "recovery.json"};
+constexpr std::size_t kUuidLength = 36;
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The files this process holds open, by device and inode.
+std::set<FileIdentity> openFilesOfThisProcess() {
+  std::set<FileIdentity> open;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
+    struct stat status {};
+    if (::stat(it->path().c_str(), &status) == 0) open.emplace(status.st_dev, status.st_ino);
+  }
+  return open;
+}
+
+}  // namespace
+
+bool isDocumentTemporaryName(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < 1 + 1 + kUuidLength + kTail.size() || name.front() != '.' || !name.ends_with(kTail)) return false;
+  name.remove_suffix(kTail.size());
+  const std::string_view id = name.substr(name.size() - kUuidLength);
+  name.remove_suffix(kUuidLength);
+  if (!Uuid::parse(id) || !name.ends_with('.')) return false;
+  name.remove_prefix(1);
+  name.remove_suffix(1);
+  for (std::string_view document : kDocumentNames)
+    if (name == document) return true;
+  return false;
+}
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder,
+                                      const std::function<bool(std::string_view name)>& isOurs) {
+  std::vector<std::pair<fs::path, FileIdentity>> candidates;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!isOurs(name)) continue;
+    struct stat status {};
+    if (::lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    candidates.emplace_back(it->path(), FileIdentity{status.st_dev, status.st_ino});
+  }
+  if (candidates.empty()) return 0;
+  const std::set<FileIdentity> open = openFilesOfThisProcess();
+  std::size_t removed = 0;
+  for (const auto& [path, identity] : candidates) {
+    if (open.contains(identity)) continue;
+    std::error_code ignored;
+    if (fs::remove(path, ignored)) ++removed;
+  }
+  return removed;
+}
+
+std::size_t removeStaleDocumentTemporaries(const fs::path& projectsFolder, const fs::path& legacyAutosavePackage) {
+  std::size_t removed = removeStaleTemporaryFiles(legacyAutosavePackage, isDocumentTemporaryName);
+  std::error_code error;
+  for (fs::directory_iterator it(projectsFolder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->path().extension() != ".vorna" || !it->is_directory(ignored) || it->is_symlink(ignored)) continue;
+    removed += removeStaleTemporaryFiles(it->path(), isDocumentTemporaryName);
+  }
+  return removed;
+}
+
+}  // namespace vorna
