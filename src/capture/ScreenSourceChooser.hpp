@@ -32,7 +32,12 @@ class ScreenSourceChooser {
   virtual bool isChooserOption(const CaptureSourceOption& option) const = 0;
   // Opens the dialog for `chooserOption`'s kind, unless the choice kept for `sourceKey`
   // restores the source without asking.
+  // A new choice for the key ends the sharing of the one before.
   virtual QCoro::Task<ScreenSourceChoice> choose(CaptureSourceOption chooserOption, std::string sourceKey) = 0;
+  // Ends the sharing held for `sourceKey` (its slot was cleared or its project closed), so the
+  // desktop stops showing it as shared; a choice for it still in the dialog is dropped when
+  // the user answers. Its streams stop as when the desktop ends the sharing.
+  virtual void release(const std::string& sourceKey) = 0;
 };
 
 }  // namespace vorna

@@ -34,7 +34,11 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   restoreAutosave();
 }
 
-RecordingWorkspaceModel::~RecordingWorkspaceModel() = default;
+RecordingWorkspaceModel::~RecordingWorkspaceModel() {
+  // What the desktop shares for the slots ends with the project.
+  releaseDesktopChoice(SourceID::source1);
+  releaseDesktopChoice(SourceID::source2);
+}
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {
   if (!sortedActions_) sortedActions_.emplace(state_.timeline.actions);

@@ -687,7 +687,8 @@ class RecordingWorkspaceModel final : public QObject {
   // next one), makes a window source the controlled slot and resizes its window to the slot,
   // saves, and starts a refresh of the previews. Returns before the refresh runs.
   void selectSource(const CaptureSourceOption& option, SourceID slot);
-  // Unbinds `slot`, drops its picture, mark and error text, starts stopping its preview,
+  // Unbinds `slot`, drops its picture, mark and error text, ends the desktop's sharing of what
+  // was chosen for it in the desktop's dialog (a Wayland session), starts stopping its preview,
   // hands the control to the other slot when that is a window source (else to none) if this
   // slot had it, saves, and then starts a refresh of the previews. Returns before either
   // task runs; the stop is queued before the refresh.
@@ -724,6 +725,12 @@ class RecordingWorkspaceModel final : public QObject {
   // microphone opens the desktop's sound settings where it has them. Window control goes to
   // `requestAccessibilityAccess`.
   QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id);
+  // Why the desktop last refused or failed to share what was picked in its dialog for a slot
+  // (a Wayland session): the slot's card shows it until the slot's next picture or binding,
+  // and the screen capture row shows it, as missing, until a choice succeeds or the row's
+  // check runs. None otherwise.
+  const std::optional<std::string>& screenChoiceFailure() const { return screenChoiceFailure_; }
+  void showScreenChoiceFailure(SourceID slot, const std::string& text);
   // Whether the settings of the slot's source can be opened on this desktop (none for an
   // unbound slot; on X11 none for displays, windows and cameras either).
   bool canOpenPermissionSettings(SourceID slot);
@@ -1008,6 +1015,7 @@ class RecordingWorkspaceModel final : public QObject {
   void source2Changed();
   void selectedAudioInputChanged();
   void microphoneAuthorizationChanged();
+  void screenChoiceFailureChanged();
   void sourceOptionsChanged();
   void audioInputOptionsChanged();
   void isRefreshingSourceOptionsChanged();
@@ -1197,6 +1205,10 @@ class RecordingWorkspaceModel final : public QObject {
   // refusal, unreachable for any other failure.
   void storeMicrophoneAnswer(const std::exception_ptr& failure);
   std::optional<CaptureAuthorization> microphoneAuthorization_;
+  std::optional<std::string> screenChoiceFailure_;
+  void setScreenChoiceFailure(std::optional<std::string> failure);
+  // Ends the desktop's sharing held for `slot`, where its dialog chose the source.
+  void releaseDesktopChoice(SourceID slot);
   bool isReadingMicrophone_ = false;
   bool readsMicrophoneAgain_ = false;
   bool wasAudioInputEnabled_ = false;  // to ask again when audio input becomes enabled

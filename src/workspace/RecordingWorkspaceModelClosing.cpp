@@ -66,6 +66,8 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   setCaptureStatus("Raw capture stopped");
   co_await stopLivePreviews({}, false);
   if (!guard) co_return;
+  releaseDesktopChoice(SourceID::source1);
+  releaseDesktopChoice(SourceID::source2);
 
   // A take's files can outlive its segment (a restore that dropped an interrupted take):
   // only a package without recorded media is discarded as empty.

@@ -19,6 +19,7 @@ std::vector<WorkspacePermissionItem> RecordingWorkspaceModel::permissionItems() 
   CapturePermissionService& service = services_.capture.permissionService();
   WorkspacePermissionInputs inputs;
   inputs.screenRecordingGranted = service.screenCaptureAccessGranted();
+  inputs.screenCaptureFailure = screenChoiceFailure_;
   inputs.accessibilityGranted = services_.capture.windowControl().isTrusted();
   inputs.isWindowControlRefusedBySession = services_.capture.windowControl().isRefusedBySession();
   inputs.cameraGranted = service.cameraAuthorization() == CaptureAuthorization::granted;
@@ -74,6 +75,7 @@ QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionIt
   if (id != WorkspacePermissionItem::ID::microphone) refreshPermissions();
   switch (id) {
     case WorkspacePermissionItem::ID::screenRecording: {
+      setScreenChoiceFailure(std::nullopt);  // the next choice asks the desktop again
       setCaptureStatus("Checking screen capture access");
       CapturePermissionService& service = services_.capture.permissionService();
       if (service.screenCaptureAccessGranted() || service.requestScreenCaptureAccess()) {

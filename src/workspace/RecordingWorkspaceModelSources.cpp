@@ -12,15 +12,23 @@ namespace vorna {
 
 namespace {
 
+// The key under which the desktop keeps a slot's choice.
+std::string desktopChoiceKey(SourceID slot) { return slot == SourceID::source1 ? "source1" : "source2"; }
+
 // A picker entry that stands for the desktop's own dialog (a Wayland session): the slot is
 // bound to what the user chooses there, once the listing holds it; closing the dialog binds
-// nothing and shows screen capture as refused. The choice kept for the slot may restore the
-// source without the dialog.
+// nothing and shows screen capture as refused; a refusal or failure of the desktop binds
+// nothing and says why. The choice kept for the slot may restore the source without the
+// dialog.
 QCoro::Task<void> chooseThroughDesktop(QPointer<RecordingWorkspaceModel> model, ScreenSourceChooser& chooser,
                                        CaptureSourceOption entry, SourceID slot) {
-  const ScreenSourceChoice choice =
-      co_await chooser.choose(std::move(entry), slot == SourceID::source1 ? "source1" : "source2");
+  const ScreenSourceChoice choice = co_await chooser.choose(std::move(entry), desktopChoiceKey(slot));
   if (!model) co_return;
+  if (choice.outcome == ScreenSourceChoice::Outcome::failed ||
+      (choice.outcome == ScreenSourceChoice::Outcome::chosen && !choice.option)) {
+    model->showScreenChoiceFailure(
+        slot, choice.failure.empty() ? std::string("The desktop could not share the screen.") : choice.failure);
+  }
   if (choice.outcome != ScreenSourceChoice::Outcome::chosen || !choice.option) {
     model->refreshPermissions();
     co_return;
@@ -59,6 +67,9 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
     chooseThroughDesktop(QPointer<RecordingWorkspaceModel>(this), *chooser, option, slot);
     return;
   }
+  if (screenChoiceFailure_ && (option.kind == SourceKind::displayCapture || option.kind == SourceKind::windowCapture)) {
+    setScreenChoiceFailure(std::nullopt);
+  }
   SourceDefinition bound = bindingForOption(option, slot, binding(slot));
   if (slot == SourceID::source1) {
     setSource1(std::move(bound));
@@ -81,6 +92,25 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
   autosave(isCaptureActive());
 }
 
+void RecordingWorkspaceModel::showScreenChoiceFailure(SourceID slot, const std::string& text) {
+  mutate(
+      state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = text; },
+      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  setScreenChoiceFailure(text);
+}
+
+void RecordingWorkspaceModel::setScreenChoiceFailure(std::optional<std::string> failure) {
+  if (screenChoiceFailure_ == failure) return;
+  screenChoiceFailure_ = std::move(failure);
+  emit screenChoiceFailureChanged();
+}
+
+void RecordingWorkspaceModel::releaseDesktopChoice(SourceID slot) {
+  if (ScreenSourceChooser* chooser = managers_.sourceCatalog.screenSourceChooser()) {
+    chooser->release(desktopChoiceKey(slot));
+  }
+}
+
 void RecordingWorkspaceModel::clearSource(SourceID slot) {
   if (slot == SourceID::source1) {
     setSource1(SourceDefinition::placeholder(slot));
@@ -97,6 +127,7 @@ void RecordingWorkspaceModel::clearSource(SourceID slot) {
       state_.sourcePreviewErrorMessages, [slot](SourceMessages& messages) { messages.erase(slot); },
       &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
   stopPreviewOf(slot);  // queued before the refresh below
+  releaseDesktopChoice(slot);
   if (state_.activeControlledSource == slot) setActiveControlledSource(firstWindowSourceID());
   autosave(isCaptureActive());
   refreshPreviews();  // runs on by itself

@@ -15,17 +15,19 @@ struct RowText {
   const char* actionOtherwise;
 };
 
-WorkspacePermissionItem row(WorkspacePermissionItem::ID id, const RowText& text, bool granted, bool needed) {
+WorkspacePermissionItem row(WorkspacePermissionItem::ID id, const RowText& text, bool granted, bool needed,
+                            const std::optional<std::string>& failure = std::nullopt) {
   WorkspacePermissionItem item;
   item.id = id;
   item.title = text.title;
   item.detail = needed ? text.detailWhenNeeded : text.detailOtherwise;
-  if (granted) {
+  if (granted && !failure) {
     item.status = WorkspacePermissionStatus::ready;
     return item;
   }
   item.status = needed ? WorkspacePermissionStatus::required : WorkspacePermissionStatus::optional;
   if (text.detailWhenMissing) item.detail = text.detailWhenMissing;
+  if (failure) item.detail = *failure;
   if (const char* action = needed ? text.actionWhenNeeded : text.actionOtherwise) item.actionTitle = action;
   return item;
 }
@@ -53,7 +55,7 @@ std::vector<WorkspacePermissionItem> workspacePermissionItems(const WorkspacePer
       row(ID::screenRecording,
           {"Screen capture", "Required to preview and record display or window sources.",
            "Needed when a display or window source is selected.", nullptr, "Check", "Check"},
-          in.screenRecordingGranted, in.hasScreenSource),
+          in.screenRecordingGranted, in.hasScreenSource, in.screenCaptureFailure),
       row(ID::accessibility,
           {"Window control", "Required for real auto-resize and Window Stage.",
            "Needed only for auto-resize and Window Stage.",

@@ -43,6 +43,9 @@ struct WorkspacePermissionInputs {
   bool isAudioInputEnabled = false;
   bool canOpenSoundSettings = false;
   bool isWindowControlRefusedBySession = false;  // a Wayland session
+  // Why the desktop last refused or failed to share a screen picked in its dialog: screen
+  // capture reads as missing, with this text.
+  std::optional<std::string> screenCaptureFailure;
 };
 
 // The window manager's refusal, as the window control row and the staging row say it.
@@ -54,7 +57,8 @@ inline constexpr const char* kWindowControlSessionText = "Wayland does not let a
 // control", "Camera" and "Microphone". A granted row is `ready` without an action; any other
 // is `required` when the bindings need it and `optional` otherwise, and offers only what is
 // real here:
-// - screen capture: "Check", which asks again (an X11 session has no permission step);
+// - screen capture: "Check", which asks again (an X11 session has no permission step); after
+//   a refusal or failure of the desktop's dialog the row is missing and says why;
 // - window control: nothing; the detail says the window manager does not let apps move
 //   windows;
 // - camera: nothing; the detail names the fix, the user's membership of the video group;

@@ -1,13 +1,18 @@
 // The capture services of a Wayland session: displays and windows through the portal, window
 // staging refused, screen access granted while a screen cast portal answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDBusConnection>
+#include <QDir>
+#include <QSettings>
 #include <algorithm>
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureServices.hpp"
 #include "capture/EventLoopWait.hpp"
+#include "capture/ScreenStreamLog.hpp"
 #include "capture/portal/PortalPlatform.hpp"
 
 namespace vorna {
@@ -87,6 +92,86 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
   EXPECT_FALSE(services.permissionService().screenCaptureAccessGranted());
   EXPECT_TRUE(services.permissionService().requestScreenCaptureAccess());
   EXPECT_TRUE(services.permissionService().screenCaptureAccessGranted());
+}
+
+CaptureServices::Platform waylandPlatform() {
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  CaptureServices::Platform platform = CaptureServices::linuxPlatform();
+  qunsetenv("XDG_SESSION_TYPE");
+  return platform;
+}
+
+// Sockets of this process that a program it starts would inherit.
+std::vector<int> inheritedSockets() {
+  std::vector<int> sockets;
+  for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+    bool isNumber = false;
+    const int fd = name.toInt(&isNumber);
+    struct stat status {};
+    if (!isNumber || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) sockets.push_back(fd);
+  }
+  return sockets;
+}
+
+// Desktops do not all report the kind they share: xdg-desktop-portal-wlr 0.7 reports every
+// stream as a window. One kind is asked for, and the source is of that kind.
+TEST(PortalPlatformTest, TheKindAskedForStandsWhateverTheDesktopReports) {
+  test::TestScreenCastDesktop desktop;
+  ASSERT_TRUE(desktop.reachable());
+  desktop.reportEveryStreamAsWindow(true);
+  QSettings().clear();
+  CaptureServices services(waylandPlatform());
+  CaptureSourceCatalog catalog = services.makeSourceCatalog();
+  ScreenSourceChooser* chooser = catalog.screenSourceChooser();
+  ASSERT_NE(chooser, nullptr);
+  const std::vector<CaptureSourceOption> entries = chooser->chooserOptions();
+  ASSERT_EQ(entries.size(), 2U);
+  for (const CaptureSourceOption& entry : entries) {
+    SCOPED_TRACE(entry.displayName);
+    const ScreenSourceChoice choice = QCoro::waitFor(chooser->choose(entry, "kind-" + entry.displayName));
+    ASSERT_EQ(choice.outcome, ScreenSourceChoice::Outcome::chosen) << choice.failure;
+    EXPECT_EQ(choice.option->kind, entry.kind);
+    EXPECT_EQ(choice.option->displayID.has_value(), entry.kind == SourceKind::displayCapture);
+    EXPECT_EQ(choice.option->windowID.has_value(), entry.kind == SourceKind::windowCapture);
+    if (entry.kind == SourceKind::displayCapture) {
+      EXPECT_EQ(choice.option->displayName, "Built-in Display");
+    }
+  }
+  desktop.reportEveryStreamAsWindow(false);
+}
+
+// A program the application starts (the sound settings) must not inherit a connection to the
+// shared screen; and the sharing ends with the sources.
+TEST(PortalPlatformTest, NoStartedProgramInheritsTheScreenAndTheSharingEndsWithTheSources) {
+  test::TestScreenCastDesktop desktop;
+  ASSERT_TRUE(desktop.reachable());
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+  QSettings().clear();
+  const std::vector<int> before = inheritedSockets();
+  {
+    CaptureServices::Platform platform = waylandPlatform();
+    ScreenCaptureStreamFactory& streams = *platform.screenStreams;
+    CaptureServices services(std::move(platform));
+    CaptureSourceCatalog catalog = services.makeSourceCatalog();
+    ScreenSourceChooser* chooser = catalog.screenSourceChooser();
+    ASSERT_NE(chooser, nullptr);
+    const ScreenSourceChoice choice = QCoro::waitFor(chooser->choose(chooser->chooserOptions().front(), "inherit"));
+    ASSERT_EQ(choice.outcome, ScreenSourceChoice::Outcome::chosen) << choice.failure;
+    ASSERT_TRUE(choice.option->displayID.has_value());
+    test::ScreenStreamLog log;
+    ScreenStreamConfiguration configuration;
+    configuration.width = 64;
+    configuration.height = 64;
+    auto stream =
+        streams.start(ScreenContentFilter::display(*choice.option->displayID, Rect()), configuration, log.handlers());
+    ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }).has_value());
+    EXPECT_EQ(inheritedSockets(), before);
+    EXPECT_EQ(desktop.openSessions(), 1U);
+    stream->stop();
+  }
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0 && desktop.producerStreams() == 0; }));
 }
 
 TEST(PortalPlatformTest, ScreenAccessIsRefusedWhereNoPortalAnswers) {

@@ -22,17 +22,28 @@ class TestScreenCastDesktop {
                  QStringLiteral("/org/vorna/TestScreenCast"), QStringLiteral("org.vorna.TestScreenCast"),
                  QDBusConnection::sessionBus()) {
     answerDialogWith(QStringLiteral("choose"));
+    reportEveryStreamAsWindow(false);
     sendPixels(QStringLiteral("BGRx"));
   }
 
   bool reachable() const { return control_.isValid(); }
+  // "choose", "cancel", "refuse" (response 2), "fail" (a D-Bus error) or "no-stream".
   void answerDialogWith(const QString& answer) { control_.call(QStringLiteral("SetDialogAnswer"), answer); }
+  // As xdg-desktop-portal-wlr 0.7 does.
+  void reportEveryStreamAsWindow(bool on) { control_.call(QStringLiteral("ReportEveryStreamAsWindow"), on); }
   void sendPixels(const QString& layout) { control_.call(QStringLiteral("SetPixelFormat"), layout); }
   void resizeStreams(int width, int height) { control_.call(QStringLiteral("ResizeStreams"), width, height); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
   uint dialogCount() { return unsignedAnswer(QStringLiteral("DialogCount")); }
   uint lastCursorMode() { return unsignedAnswer(QStringLiteral("LastCursorMode")); }
   uint lastPersistMode() { return unsignedAnswer(QStringLiteral("LastPersistMode")); }
+  QString lastParentWindow() {
+    QDBusReply<QString> reply = control_.call(QStringLiteral("LastParentWindow"));
+    return reply.isValid() ? reply.value() : QString();
+  }
+  // The sessions the desktop holds open, and the streams they serve.
+  uint openSessions() { return unsignedAnswer(QStringLiteral("OpenSessions")); }
+  uint producerStreams() { return unsignedAnswer(QStringLiteral("ProducerStreams")); }
 
  private:
   uint unsignedAnswer(const QString& method) {

@@ -1,9 +1,14 @@
 // A workspace on a Wayland session: picking "Choose a Display…" or "Choose a Window…" binds the
 // slot to what the user chooses in the desktop's dialog; closing the dialog binds nothing and
-// shows screen capture as refused.
+// shows screen capture as refused; a refusal or failure says why; a slot holds one session of
+// the desktop's, closed when it is no longer needed.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
 #include <algorithm>
 
 #include "PortalTestSession.hpp"
@@ -37,6 +42,27 @@ class PortalWorkspaceTest : public test::TempDirTest {
       std::make_shared<ProjectStorageManager>(dir / "Project.vorna", std::make_shared<PosixFileSystem>());
   std::unique_ptr<RecordingWorkspaceModel> model =
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store);
+
+  WorkspacePermissionItem screenRow() {
+    const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+    const auto screen = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
+      return row.id == WorkspacePermissionItem::ID::screenRecording;
+    });
+    return screen == rows.end() ? WorkspacePermissionItem{} : *screen;
+  }
+
+  const SourceDefinition& bound(SourceID slot) {
+    return slot == SourceID::source1 ? model->source1() : model->source2();
+  }
+
+  // Picks `name` for `slot` and waits until the slot is bound to a source of `kind` that it
+  // was not bound to before.
+  void choose(const std::string& name, SourceID slot, SourceKind kind) {
+    const SourceDefinition before = bound(slot);
+    model->selectSource(entry(name), slot);
+    ASSERT_TRUE(test::runEventsUntil([&] { return bound(slot).kind == kind && bound(slot) != before; }))
+        << name << " was not bound";
+  }
 
   CaptureSourceOption entry(const std::string& name) {
     const CaptureSourceOptions& options = model->sourceOptions();
@@ -93,6 +119,126 @@ TEST_F(PortalWorkspaceTest, ClosingTheDesktopsDialogBindsNothingAndRefusesScreen
   EXPECT_EQ(screen->title, "Screen capture");
   EXPECT_EQ(screen->detail, "Needed when a display or window source is selected.");
   EXPECT_EQ(screen->actionTitle, std::optional<std::string>("Check"));
+}
+
+TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePermissionRow) {
+  ASSERT_TRUE(desktop.reachable());
+  test::await(model->refreshSourceOptions());
+  struct Case {
+    const char* what;
+    const char* answer;
+    const char* text;
+  };
+  // xdg-desktop-portal ends the request itself (response 2) when its backend's call fails.
+  const Case cases[] = {
+      {"the desktop refuses", "refuse", "The desktop refused to share the screen."},
+      {"the desktop's call fails", "fail", "The desktop refused to share the screen."},
+      {"the desktop shares no stream", "no-stream", "The desktop shared no screen."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.answerDialogWith(QString::fromLatin1(c.answer));
+    model->selectSource(entry("Choose a Display…"), SourceID::source1);
+    ASSERT_TRUE(test::runEventsUntil([&] { return model->sourcePreviewErrorMessages().contains(SourceID::source1); }));
+    EXPECT_EQ(model->sourcePreviewErrorMessages().at(SourceID::source1), c.text);
+    EXPECT_FALSE(model->source1().kind.has_value());
+    const WorkspacePermissionItem row = screenRow();
+    EXPECT_EQ(row.detail, c.text);
+    EXPECT_NE(row.status, WorkspacePermissionStatus::ready);
+    EXPECT_EQ(row.actionTitle, std::optional<std::string>("Check"));
+    // The row's check asks again: the text goes until the desktop says otherwise.
+    test::await(model->checkPermission(WorkspacePermissionItem::ID::screenRecording));
+    EXPECT_EQ(screenRow().status, WorkspacePermissionStatus::ready);
+    model->clearSource(SourceID::source1);
+  }
+  // A choice that succeeds clears what the last one said.
+  desktop.answerDialogWith(QStringLiteral("refuse"));
+  model->selectSource(entry("Choose a Window…"), SourceID::source2);
+  ASSERT_TRUE(test::runEventsUntil([&] { return model->screenChoiceFailure().has_value(); }));
+  desktop.answerDialogWith(QStringLiteral("choose"));
+  choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
+  EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2));
+  EXPECT_EQ(screenRow().status, WorkspacePermissionStatus::ready);
+}
+
+// Five choices for one slot leave one session and one stream at the desktop; clearing the
+// slot and closing the project close theirs, so the desktop's sharing indicator goes off.
+TEST_F(PortalWorkspaceTest, ASlotHoldsOneSessionOfTheDesktopsClosedWhenTheSlotOrProjectGoes) {
+  ASSERT_TRUE(desktop.reachable());
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+  test::await(model->refreshSourceOptions());
+  for (int choice = 0; choice < 5; ++choice) choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 1 && desktop.producerStreams() == 1; }))
+      << desktop.openSessions() << " sessions, " << desktop.producerStreams() << " streams";
+  choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 2; }));
+
+  model->clearSource(SourceID::source1);
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 1 && desktop.producerStreams() == 1; }));
+  EXPECT_EQ(model->source2().kind, SourceKind::windowCapture);
+
+  test::await(model->closeWorkspace());
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0 && desktop.producerStreams() == 0; }));
+
+  // A project dropped without its close ends its sharing too.
+  model = std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store);
+  test::await(model->refreshSourceOptions());
+  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  model.reset();
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+}
+
+// The desktop's tokens are kept per slot and kind: a window chosen for a slot is not what
+// "Choose a Display…" gives it next.
+TEST_F(PortalWorkspaceTest, AWindowsTokenDoesNotRestoreADisplay) {
+  ASSERT_TRUE(desktop.reachable());
+  test::await(model->refreshSourceOptions());
+  choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
+  const uint dialogs = desktop.dialogCount();
+  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+  EXPECT_EQ(model->source1().displayName, "Built-in Display");
+  // Each kind's own token restores it without the dialog.
+  choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
+  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+}
+
+// A huge token in the settings file (written by hand, or by a broken earlier run) neither
+// silences the pickers nor stays: the desktop asks, and the token it gives replaces it.
+TEST_F(PortalWorkspaceTest, AHugeRestoreTokenFallsBackToTheDialogAndIsReplaced) {
+  ASSERT_TRUE(desktop.reachable());
+  test::await(model->refreshSourceOptions());
+  const QString hexKey = QString::fromLatin1(QByteArray("source1").toHex());
+  // The slot's token under its key of either form: one per slot, and one per slot and kind.
+  const QStringList keys{QStringLiteral("ScreenSharingRestoreTokens/") + hexKey,
+                         QStringLiteral("ScreenSharingRestoreTokens/") + hexKey + QStringLiteral("-display")};
+  // 64 MB silenced the pickers; the bound is a length, so larger ones (150 MB) go the same way.
+  for (const int megabytes : {64}) {
+    SCOPED_TRACE(megabytes);
+    {
+      // Written into the file as it would be by hand: the test's own settings calls would
+      // take longer than the choice.
+      const QString path = QSettings().fileName();
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      const QByteArray huge(megabytes * 1024 * 1024, '7');
+      file.write("[ScreenSharingRestoreTokens]\n");
+      for (const QString& key : keys) {
+        file.write(key.section(QLatin1Char('/'), 1).toLatin1() + '=' + huge + '\n');
+      }
+    }
+    const uint dialogs = desktop.dialogCount();
+    choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+    EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+    const QSettings settings;
+    const QString kept = settings.value(keys.back()).toString();
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_LE(kept.size(), 1024);
+    EXPECT_FALSE(settings.contains(keys.front()));
+    model->clearSource(SourceID::source1);
+  }
 }
 
 TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindows) {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorodbuspendingreply.h>
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
@@ -27,7 +28,15 @@ constexpr uint kEmbeddedCursor = 2;
 constexpr uint kPersistUntilRevoked = 2;
 
 constexpr const char* kNoPortal = "Screen sharing is not available on this desktop.";
-constexpr const char* kRefused = "The desktop could not share the screen.";
+constexpr const char* kRefused = "The desktop refused to share the screen.";
+constexpr const char* kNoStream = "The desktop shared no screen.";
+constexpr const char* kUnreachable = "The desktop's screen sharing cannot be reached.";
+
+// A call the portal answered with an error: its own words, where it gives them.
+QString callFailure(const QDBusError& error) {
+  if (error.message().isEmpty()) return QStringLiteral("The desktop could not share the screen.");
+  return QStringLiteral("The desktop could not share the screen: %1").arg(error.message());
+}
 
 QDBusMessage screenCastCall(const QString& method) {
   return QDBusMessage::createMethodCall(kService, kPath, kScreenCast, method);
@@ -47,7 +56,6 @@ QCoro::Task<std::optional<uint>> readUintProperty(QDBusConnection bus, const QSt
 
 struct StartedStream {
   std::uint32_t nodeId = 0;
-  uint sourceType = 0;
   int width = 0;
   int height = 0;
 };
@@ -64,7 +72,6 @@ std::optional<StartedStream> firstStream(const QVariant& value) {
     argument.beginStructure();
     argument >> stream.nodeId >> properties;
     argument.endStructure();
-    stream.sourceType = properties.value(QStringLiteral("source_type")).toUInt();
     const QVariant size = properties.value(QStringLiteral("size"));
     if (size.canConvert<QDBusArgument>()) {
       const auto pair = size.value<QDBusArgument>();
@@ -103,7 +110,8 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::fail(const QString&
 }
 
 QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKind kind,
-                                                                  std::optional<QString> restoreToken) {
+                                                                  std::optional<QString> restoreToken,
+                                                                  QString parentWindow) {
   const PortalScreenCastOffer offered = co_await offer(bus_);
   if (!(kind == PortalSourceKind::display ? offered.displays : offered.windows)) {
     co_return co_await fail(QString::fromLatin1(kNoPortal));
@@ -119,7 +127,7 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
                         {QStringLiteral("session_handle_token"), sessionToken}};
     QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
     co_await reply;
-    if (reply.isError()) co_return co_await fail(QString::fromLatin1(kNoPortal));
+    if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
     const PortalResponse response = co_await request->response();
     if (response.code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
     sessionPath_ = response.results.value(QStringLiteral("session_handle")).toString();
@@ -129,7 +137,8 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
 
   // SelectSources. A token the portal refuses outright (not one it issued in its form) is
   // dropped, so that the desktop asks as it does for a token it no longer knows.
-  for (bool withToken = restoreToken && !restoreToken->isEmpty();; withToken = false) {
+  for (bool withToken = restoreToken && !restoreToken->isEmpty() && restoreToken->size() <= kMaxRestoreTokenLength;;
+       withToken = false) {
     auto request = std::make_unique<PortalRequest>(bus_);
     QVariantMap options{{QStringLiteral("handle_token"), request->token()},
                         {QStringLiteral("types"), kind == PortalSourceKind::display ? kMonitorType : kWindowType},
@@ -142,7 +151,7 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
     QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
     co_await reply;
     if (reply.isError() && withToken) continue;
-    if (reply.isError()) co_return co_await fail(QString::fromLatin1(kRefused));
+    if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
     const PortalResponse response = co_await request->response();
     if (response.code == 1) co_return PortalScreenCastResult{PortalOutcome::cancelled, std::nullopt, {}};
     if (response.code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
@@ -155,19 +164,18 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
   {
     auto request = std::make_unique<PortalRequest>(bus_);
     QDBusMessage call = screenCastCall(QStringLiteral("Start"));
-    call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QString()
+    call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << parentWindow
          << QVariantMap{{QStringLiteral("handle_token"), request->token()}};
     QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
     co_await reply;
-    if (reply.isError()) co_return co_await fail(QString::fromLatin1(kRefused));
+    if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
     const PortalResponse response = co_await request->response();
     if (response.code == 1) co_return PortalScreenCastResult{PortalOutcome::cancelled, std::nullopt, {}};
     if (response.code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
     const std::optional<StartedStream> stream = firstStream(response.results.value(QStringLiteral("streams")));
-    if (!stream) co_return co_await fail(QString::fromLatin1(kRefused));
+    if (!stream) co_return co_await fail(QString::fromLatin1(kNoStream));
+    // The kind asked for stands: the stream's `source_type` is not trusted to say it.
     grant.nodeId = stream->nodeId;
-    if (stream->sourceType == kWindowType) grant.kind = PortalSourceKind::window;
-    if (stream->sourceType == kMonitorType) grant.kind = PortalSourceKind::display;
     grant.width = stream->width;
     grant.height = stream->height;
     const QString token = response.results.value(QStringLiteral("restore_token")).toString();
@@ -180,7 +188,8 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
     call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QVariantMap();
     QDBusPendingReply<QDBusUnixFileDescriptor> reply = bus_.asyncCall(call);
     co_await reply;
-    if (reply.isError() || !reply.value().isValid()) co_return co_await fail(QString::fromLatin1(kRefused));
+    if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
+    if (!reply.value().isValid()) co_return co_await fail(QString::fromLatin1(kUnreachable));
     grant.pipeWire = reply.value();
   }
   co_return PortalScreenCastResult{PortalOutcome::granted, std::move(grant), {}};

@@ -26,7 +26,7 @@ struct PortalScreenCastGrant {
   PortalSourceKind kind = PortalSourceKind::display;
   int width = 0;  // the source's size when the desktop tells it, else 0
   int height = 0;
-  QDBusUnixFileDescriptor pipeWire;
+  QDBusUnixFileDescriptor pipeWire;  // close-on-exec: a program we start inherits no screen
   // Given back on the next start, lets the desktop share the same source without asking.
   std::optional<QString> restoreToken;
 };
@@ -41,9 +41,12 @@ struct PortalScreenCastResult {
 
 // One screen cast session of the desktop portal (org.freedesktop.portal.ScreenCast):
 // CreateSession, SelectSources (one source of one kind, the pointer embedded where offered,
-// remembered until revoked), Start (the desktop's own dialog, unless a restore token lets it
-// share the source chosen before), OpenPipeWireRemote. Every call is asynchronous; nothing
-// blocks the main thread.
+// remembered until revoked), Start (the desktop's own dialog, attached to `parentWindow`,
+// unless a restore token lets it share the source chosen before), OpenPipeWireRemote. Every
+// call is asynchronous; nothing blocks the main thread.
+//
+// The source is of the kind asked for, whatever `source_type` the desktop reports: some
+// (xdg-desktop-portal-wlr 0.7) report a window for a display, and one kind is asked for.
 //
 // Main thread only. The session must outlive an `open` in progress. Destroying it closes the
 // portal session, which ends its streams.
@@ -58,8 +61,15 @@ class PortalScreenCastSession : public QObject {
   static QCoro::Task<PortalScreenCastOffer> offer(QDBusConnection bus);
 
   // Asks for one source of `kind`; call once per session. A user who closes the dialog
-  // without choosing gives `cancelled`; a stale or unknown token makes the desktop ask.
-  QCoro::Task<PortalScreenCastResult> open(PortalSourceKind kind, std::optional<QString> restoreToken);
+  // without choosing gives `cancelled`; a stale, unknown or oversized token (longer than
+  // `kMaxRestoreTokenLength`) makes the desktop ask. `parentWindow` names the window the
+  // desktop's dialog belongs to ("x11:<id>", "wayland:<handle>"), empty for none.
+  QCoro::Task<PortalScreenCastResult> open(PortalSourceKind kind, std::optional<QString> restoreToken,
+                                           QString parentWindow = {});
+
+  // The longest restore token passed on. The desktops issue short ones (a UUID); a longer
+  // one is no token of theirs, and a huge one would not even cross the bus.
+  static constexpr qsizetype kMaxRestoreTokenLength = 1024;
 
  signals:
   // The desktop ended the session (the user stopped sharing). Not emitted by the destructor.

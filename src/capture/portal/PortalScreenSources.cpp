@@ -1,6 +1,6 @@
 #include "capture/portal/PortalScreenSources.hpp"
 
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <QSettings>
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireNodeName.hpp"
 #include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+#include "capture/portal/PortalParentWindow.hpp"
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
 
@@ -18,9 +19,21 @@ namespace {
 
 const QString kTokenGroup = QStringLiteral("ScreenSharingRestoreTokens");
 
-QString settingsKey(const std::string& sourceKey) {
+// Where a token for `sourceKey` was kept before tokens were kept per kind: of no kind known,
+// it is never used, and goes when the key's next token is kept.
+QString unkindedSettingsKey(const std::string& sourceKey) {
   // QSettings keys treat slashes as groups; the key is kept whole.
-  return QString::fromUtf8(QByteArray::fromStdString(sourceKey).toHex());
+  return kTokenGroup + QLatin1Char('/') + QString::fromUtf8(QByteArray::fromStdString(sourceKey).toHex());
+}
+
+QString settingsKey(const std::string& sourceKey, PortalSourceKind kind) {
+  return unkindedSettingsKey(sourceKey) +
+         (kind == PortalSourceKind::display ? QStringLiteral("-display") : QStringLiteral("-window"));
+}
+
+// A copy of the PipeWire remote's descriptor that a program we start does not inherit.
+int duplicateCloseOnExec(const QDBusUnixFileDescriptor& descriptor) {
+  return ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
 }
 
 constexpr const char* kDisplayName = "Display";
@@ -60,17 +73,19 @@ QFuture<std::optional<std::string>> readNodeNameOn(SerialTaskQueue& queue, int f
 
 }  // namespace
 
-std::optional<QString> PortalRestoreTokens::token(const std::string& sourceKey) const {
+std::optional<QString> PortalRestoreTokens::token(const std::string& sourceKey, PortalSourceKind kind) const {
   QSettings settings;
-  const QString value = settings.value(kTokenGroup + QLatin1Char('/') + settingsKey(sourceKey)).toString();
-  if (value.isEmpty()) return std::nullopt;
+  const QString value = settings.value(settingsKey(sourceKey, kind)).toString();
+  if (value.isEmpty() || value.size() > PortalScreenCastSession::kMaxRestoreTokenLength) return std::nullopt;
   return value;
 }
 
-void PortalRestoreTokens::setToken(const std::string& sourceKey, const std::optional<QString>& token) {
+void PortalRestoreTokens::setToken(const std::string& sourceKey, PortalSourceKind kind,
+                                   const std::optional<QString>& token) {
   QSettings settings;
-  const QString key = kTokenGroup + QLatin1Char('/') + settingsKey(sourceKey);
-  if (token) {
+  settings.remove(unkindedSettingsKey(sourceKey));
+  const QString key = settingsKey(sourceKey, kind);
+  if (token && token->size() <= PortalScreenCastSession::kMaxRestoreTokenLength) {
     settings.setValue(key, *token);
   } else {
     settings.remove(key);
@@ -136,44 +151,70 @@ PortalScreenSources::~PortalScreenSources() = default;
 QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalScreenCastSession::offer(bus_); }
 
 QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std::string sourceKey) {
+  const std::uint64_t ask = ++asks_[sourceKey];
   auto session = std::make_unique<PortalScreenCastSession>(bus_);
-  PortalScreenCastResult result = co_await session->open(kind, tokens_.token(sourceKey));
+  PortalScreenCastResult result =
+      co_await session->open(kind, tokens_.token(sourceKey, kind), portalParentWindow(activeTopLevelWindow()));
   PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure, std::nullopt};
   if (result.outcome == PortalOutcome::cancelled) lastDialogCancelled_ = true;
   if (result.outcome != PortalOutcome::granted) co_return choice;
   lastDialogCancelled_ = false;
 
+  // The token given replaces the one kept (a desktop that gives none keeps nothing: the one
+  // kept was used up or refused).
   PortalScreenCastGrant grant = std::move(*result.grant);
-  if (grant.restoreToken) tokens_.setToken(sourceKey, grant.restoreToken);
+  tokens_.setToken(sourceKey, kind, grant.restoreToken);
   const std::uint32_t id = nextID_++;
   std::optional<std::string> name = co_await nodeName(grant);
+  if (asks_[sourceKey] != ask) {
+    // Released, or chosen again, while the desktop was asked: the session closes with this.
+    co_return PortalChoice{PortalOutcome::cancelled, std::nullopt, std::nullopt, {}, std::nullopt};
+  }
   choice.name = name;
   ShareableContent described;
   describe(id, grant, name, described);
   if (!described.displays.empty()) choice.display = described.displays.front();
   if (!described.windows.empty()) choice.window = described.windows.front();
   // The desktop ending the session ends the source; its streams stop on their own.
-  connect(session.get(), &PortalScreenCastSession::closed, this, [this, id] {
-    std::optional<Shared> ended;  // ends outside the lock
-    const std::lock_guard lock(mutex_);
-    if (auto found = shared_.find(id); found != shared_.end()) {
-      ended = std::move(found->second);
-      shared_.erase(found);
-    }
-  });
-  keep(id, Shared{std::move(session), std::move(grant), std::move(name)});
+  connect(session.get(), &PortalScreenCastSession::closed, this, [this, id] { end(id); });
+  keep(id, sourceKey, Shared{std::move(session), std::move(grant), std::move(name)});
   co_return choice;
 }
 
+void PortalScreenSources::release(const std::string& sourceKey) {
+  ++asks_[sourceKey];
+  const auto held = held_.find(sourceKey);
+  if (held == held_.end()) return;
+  const std::uint32_t id = held->second;
+  held_.erase(held);
+  end(id);
+}
+
+void PortalScreenSources::end(std::uint32_t id) {
+  std::optional<Shared> ended;  // its session closes outside the lock
+  const std::lock_guard lock(mutex_);
+  if (auto found = shared_.find(id); found != shared_.end()) {
+    ended = std::move(found->second);
+    shared_.erase(found);
+  }
+}
+
 QCoro::Task<std::optional<std::string>> PortalScreenSources::nodeName(const PortalScreenCastGrant& grant) {
-  const int fd = ::dup(grant.pipeWire.fileDescriptor());
+  const int fd = duplicateCloseOnExec(grant.pipeWire);
   if (fd < 0) co_return std::nullopt;
   co_return co_await settled(readNodeNameOn(*names_, fd, grant.nodeId));
 }
 
-void PortalScreenSources::keep(std::uint32_t id, Shared shared) {
-  const std::lock_guard lock(mutex_);
-  shared_.emplace(id, std::move(shared));
+void PortalScreenSources::keep(std::uint32_t id, const std::string& sourceKey, Shared shared) {
+  {
+    const std::lock_guard lock(mutex_);
+    shared_.emplace(id, std::move(shared));
+  }
+  const auto before = held_.find(sourceKey);
+  const std::optional<std::uint32_t> previous =
+      before != held_.end() ? std::optional<std::uint32_t>(before->second) : std::nullopt;
+  held_[sourceKey] = id;
+  if (previous) end(*previous);
 }
 
 std::optional<ShareableContent> PortalScreenSources::currentContent() {
@@ -199,7 +240,7 @@ std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenCont
   if (found == shared_.end() || (found->second.grant.kind == PortalSourceKind::window) != isWindow) {
     throw ScreenCaptureStreamError(isWindow ? kScreenWindowClosedText : kScreenDisplayUnavailableText);
   }
-  const int fd = ::dup(found->second.grant.pipeWire.fileDescriptor());
+  const int fd = duplicateCloseOnExec(found->second.grant.pipeWire);
   if (fd < 0) throw ScreenCaptureStreamError("Screen sharing cannot be reached.");
   return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, found->second.grant.nodeId, filter, configuration,
                                                                  std::move(handlers));

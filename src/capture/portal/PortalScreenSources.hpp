@@ -24,11 +24,15 @@ class SerialTaskQueue;
 namespace vorna::portal {
 
 // Where the desktop's restore tokens are kept: the application's settings (QSettings), one
-// token per source key, never the project, so a project opened on another machine stays valid.
+// token per source key and kind (a window's token must not restore a display), never the
+// project, so a project opened on another machine stays valid. A kept token longer than
+// `PortalScreenCastSession::kMaxRestoreTokenLength` reads as none, so the desktop asks and the
+// next choice replaces it.
 class PortalRestoreTokens {
  public:
-  std::optional<QString> token(const std::string& sourceKey) const;
-  void setToken(const std::string& sourceKey, const std::optional<QString>& token);
+  std::optional<QString> token(const std::string& sourceKey, PortalSourceKind kind) const;
+  // None removes the token kept.
+  void setToken(const std::string& sourceKey, PortalSourceKind kind, const std::optional<QString>& token);
 };
 
 // What the user chose in the desktop's dialog.
@@ -46,6 +50,11 @@ struct PortalChoice {
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
 // shareable content; a stream started on one reads its PipeWire node. A source is named as the
 // desktop names its node, else "Display" or "Window"; the name is read off the main thread.
+//
+// A source key (a slot) holds one portal session at a time: a new choice for the key closes
+// the session of the one before, as `release` and the destructor close theirs, so the
+// desktop's sharing indicator goes off with the last one. The desktop's dialog belongs to the
+// window `portalParentWindow` names.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
 // reads on its own thread; must outlive the streams it started.
@@ -67,6 +76,8 @@ class PortalScreenSources final : public QObject,
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
   // key still restores it, else through the desktop's dialog. The new token is kept.
   QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
+  // Ends the sharing held for `sourceKey`, and any choice for it still in the dialog.
+  void release(const std::string& sourceKey) override;
 
   std::vector<CaptureSourceOption> chooserOptions() const override;
   bool isChooserOption(const CaptureSourceOption& option) const override;
@@ -95,8 +106,11 @@ class PortalScreenSources final : public QObject,
   };
   // The desktop's name for the node of `grant`, read on `names_`.
   QCoro::Task<std::optional<std::string>> nodeName(const PortalScreenCastGrant& grant);
-  // Adds a shared source; outside the coroutine, so that its lock is an ordinary one.
-  void keep(std::uint32_t id, Shared shared);
+  // Adds a shared source held for `sourceKey`, ending the one held for it before; outside
+  // the coroutine, so that its lock is an ordinary one.
+  void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);
+  // Ends shared source `id`; its session closes outside the lock.
+  void end(std::uint32_t id);
 
   QDBusConnection bus_;
   PortalRestoreTokens tokens_;
@@ -105,6 +119,8 @@ class PortalScreenSources final : public QObject,
   mutable std::mutex mutex_;
   std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered; guarded by mutex_
   std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
+  std::map<std::string, std::uint32_t> held_;   // the source each key holds; main thread
+  std::map<std::string, std::uint64_t> asks_;   // the choices begun per key, to drop a released one
   std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names are read
 };
 

@@ -106,14 +106,15 @@ struct PermissionReadings {
     bool camera = false;
     bool microphone = false;
     std::optional<CaptureAuthorization> microphoneAnswer;
+    std::optional<std::string> screenFailure;
     friend bool operator==(const Needs&, const Needs&) = default;
   };
   std::optional<Needs> readFor;  // none: read at the next use
   std::vector<PermissionTileItem> tiles;
 
   const std::vector<PermissionTileItem>& current(RecordingWorkspaceModel& model) {
-    const Needs needs{model.hasScreenSource(), model.hasWindowSource(), model.hasCameraSource(),
-                      model.isAudioInputEnabled(), model.microphoneAuthorization()};
+    const Needs needs{model.hasScreenSource(),     model.hasWindowSource(),         model.hasCameraSource(),
+                      model.isAudioInputEnabled(), model.microphoneAuthorization(), model.screenChoiceFailure()};
     if (readFor != needs) {
       tiles = readPermissionTiles(model);
       readFor = needs;
@@ -192,7 +193,7 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
         &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
         &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::source1Changed,
         &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
-        &RecordingWorkspaceModel::microphoneAuthorizationChanged,
+        &RecordingWorkspaceModel::microphoneAuthorizationChanged, &RecordingWorkspaceModel::screenChoiceFailureChanged,
         &RecordingWorkspaceModel::isExportFormPresentedChanged})
     QObject::connect(&model, signal, &view, refresh);
 

@@ -1,10 +1,13 @@
 // A screen cast portal backend for a desktop without a compositor: xdg-desktop-portal asks it
 // for the screen cast sessions of the apps, and it answers each with a test pattern stream of
 // its own in the PipeWire daemon of the environment. What the desktop's dialog would answer
-// is set beforehand through a control interface, as are resizes and the end of sharing.
+// is set beforehand through a control interface, as are resizes and the end of sharing; the
+// same interface counts the sessions open and the streams they serve.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -12,6 +15,7 @@
 #include <QHash>
 #include <QObject>
 #include <QVariantMap>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -88,9 +92,17 @@ namespace vorna::test {
 
 // What the next dialog answers and how the streams look; set by the tests.
 struct Settings {
-  QString dialogAnswer = QStringLiteral("choose");  // "choose" or "cancel"
+  // "choose"; "cancel" (the user closes the dialog); "refuse" (the desktop ends the request,
+  // response 2); "fail" (the backend's call fails with a D-Bus error); "no-stream" (granted
+  // without a stream).
+  QString dialogAnswer = QStringLiteral("choose");
+  // As xdg-desktop-portal-wlr 0.7 does: every stream reports `source_type` 2 (a window),
+  // displays too.
+  bool reportEveryStreamAsWindow = false;
   spa_video_format format = SPA_VIDEO_FORMAT_BGRx;
   uint dialogs = 0;
+  uint sessionCloses = 0;
+  QString lastParentWindow;
   uint lastCursorMode = 0;
   uint lastPersistMode = 0;
   uint lastTypes = 0;
@@ -103,20 +115,33 @@ class Session : public QObject {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.Session")
 
  public:
-  using QObject::QObject;
+  Session(QDBusConnection bus, QString path, Settings& settings, QObject* parent)
+      : QObject(parent), bus_(std::move(bus)), path_(std::move(path)), settings_(settings) {}
   uint types = kMonitor;
   uint persistMode = 0;
   std::optional<uint> restoredType;
   std::vector<std::unique_ptr<TestPatternSource>> sources;
+  bool ended = false;  // by the desktop: no longer open
 
  public slots:
-  void Close() { sources.clear(); }
+  // The app closed the session: its streams end and it goes.
+  void Close() {
+    ++settings_.sessionCloses;
+    sources.clear();
+    bus_.unregisterObject(path_);
+    deleteLater();
+  }
 
  signals:
   void Closed();
+
+ private:
+  QDBusConnection bus_;
+  QString path_;
+  Settings& settings_;
 };
 
-class ScreenCastBackend : public QObject {
+class ScreenCastBackend : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.ScreenCast")
   Q_PROPERTY(uint AvailableSourceTypes READ availableSourceTypes)
@@ -138,14 +163,24 @@ class ScreenCastBackend : public QObject {
   void stopStreams() {
     for (Session* session : sessions_) {
       session->sources.clear();
+      session->ended = true;
       emit session->Closed();
     }
+  }
+  uint openSessions() const {
+    return static_cast<uint>(
+        std::count_if(sessions_.begin(), sessions_.end(), [](const Session* session) { return !session->ended; }));
+  }
+  uint producerStreams() const {
+    std::size_t streams = 0;
+    for (const Session* session : sessions_) streams += session->sources.size();
+    return static_cast<uint>(streams);
   }
 
  public slots:
   uint CreateSession(const QDBusObjectPath&, const QDBusObjectPath& sessionHandle, const QString&, const QVariantMap&,
                      QVariantMap& results) {
-    auto* session = new Session(this);
+    auto* session = new Session(bus_, sessionHandle.path(), settings_, this);
     bus_.registerObject(sessionHandle.path(), session,
                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
     sessions_.insert(sessionHandle.path(), session);
@@ -172,14 +207,24 @@ class ScreenCastBackend : public QObject {
     return 0;
   }
 
-  uint Start(const QDBusObjectPath&, const QDBusObjectPath& sessionHandle, const QString&, const QString&,
+  uint Start(const QDBusObjectPath&, const QDBusObjectPath& sessionHandle, const QString&, const QString& parentWindow,
              const QVariantMap&, QVariantMap& results) {
     Session* session = sessions_.value(sessionHandle.path());
     if (session == nullptr) return 2;
+    settings_.lastParentWindow = parentWindow;
     uint type = session->restoredType.value_or(0);
     if (type == 0) {
       ++settings_.dialogs;
       if (settings_.dialogAnswer == QLatin1String("cancel")) return 1;
+      if (settings_.dialogAnswer == QLatin1String("refuse")) return 2;
+      if (settings_.dialogAnswer == QLatin1String("fail")) {
+        sendErrorReply(QDBusError::Failed, QStringLiteral("The compositor lost its outputs."));
+        return 2;
+      }
+      if (settings_.dialogAnswer == QLatin1String("no-stream")) {
+        results.insert(QStringLiteral("streams"), QVariant::fromValue(QList<StreamEntry>{}));
+        return 0;
+      }
       // The user picks the first kind the app asked for.
       type = (session->types & kMonitor) != 0 ? kMonitor : kWindow;
     }
@@ -195,7 +240,7 @@ class ScreenCastBackend : public QObject {
       return 2;
     }
     QVariantMap properties;
-    properties.insert(QStringLiteral("source_type"), type);
+    properties.insert(QStringLiteral("source_type"), settings_.reportEveryStreamAsWindow ? kWindow : type);
     properties.insert(QStringLiteral("size"), QVariant::fromValue(IntPair{width, height}));
     properties.insert(QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0}));
     const QList<StreamEntry> streams{StreamEntry{session->sources.back()->nodeId(), properties}};
@@ -223,6 +268,7 @@ class Control : public QObject {
 
  public slots:
   void SetDialogAnswer(const QString& answer) { settings_.dialogAnswer = answer; }
+  void ReportEveryStreamAsWindow(bool on) { settings_.reportEveryStreamAsWindow = on; }
   void SetPixelFormat(const QString& name) {
     if (name == QLatin1String("RGBx"))
       settings_.format = SPA_VIDEO_FORMAT_RGBx;
@@ -244,6 +290,10 @@ class Control : public QObject {
   uint LastCursorMode() const { return settings_.lastCursorMode; }
   uint LastPersistMode() const { return settings_.lastPersistMode; }
   uint LastTypes() const { return settings_.lastTypes; }
+  QString LastParentWindow() const { return settings_.lastParentWindow; }
+  uint OpenSessions() const { return backend_.openSessions(); }
+  uint SessionCloses() const { return settings_.sessionCloses; }
+  uint ProducerStreams() const { return backend_.producerStreams(); }
 
  private:
   Settings& settings_;

@@ -2,6 +2,7 @@
 // and clicked through its own window, its Return and Escape, and the looks of its disabled
 // Export button and long texts read back from grabs.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QFileDialog>
 #include <QLabel>
@@ -68,6 +69,35 @@ class ExportFormSheetTest : public WorkspaceScreenTest {
 
   ChoosersOverTheScreen realChoosers;
 };
+
+// The window the X server holds as the one `window` is a dialog of (WM_TRANSIENT_FOR), from
+// which a window manager keeps it over that window and places it there.
+std::optional<xcb_window_t> transientFor(QWindow& window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()),
+                                                            XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// The form is a dialog of the workspace's window, not a window of its own: the X server
+// holds it as that window's dialog, so a desktop that places windows itself puts it over
+// the workspace; and it opens centred over the workspace.
+TEST_F(ExportFormSheetTest, IsADialogOfTheWorkspacesWindowCentredOverIt) {
+  ExportFormSheet& form = openForm();
+  QWidget& window = *screen->window();
+  ASSERT_NE(form.windowHandle(), nullptr);
+  EXPECT_EQ(form.windowHandle()->transientParent(), window.windowHandle());
+  EXPECT_EQ(transientFor(*form.windowHandle()), std::optional<xcb_window_t>(window.winId()));
+  EXPECT_LE((form.geometry().center() - window.geometry().center()).manhattanLength(), 2);
+  // What the X server shows: the form over the workspace.
+  const QImage shown = window.screen()->grabWindow(0).toImage();
+  saveGrabForReview(shown.copy(window.geometry()), "workspace-export-form-over-the-workspace");
+}
 
 TEST_F(ExportFormSheetTest, OpensWithoutFocusInTheNameAndReturnExportsOnlyWithAFolder) {
   ExportFormSheet& form = openForm();
