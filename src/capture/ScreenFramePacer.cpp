@@ -13,10 +13,11 @@ void ScreenFramePacer::delivered(std::int64_t now) {
     due_ = now + interval_;
     return;
   }
-  // Filled more than a quarter interval late: the next slot would open less than half an
-  // interval from now, so the slots start again from this delivery.
-  const std::int64_t next = *due_ + interval_;
-  due_ = next - interval_ / 4 < now + interval_ / 2 ? now + interval_ : next;
+  // Filled more than half an interval late: the thread was held up (a repeat is due a quarter
+  // interval late, and its timer may run a little later still). The slots start again from
+  // this delivery rather than open the next one at once.
+  const std::int64_t late = now - *due_;
+  due_ = late > interval_ / 2 ? now + interval_ : *due_ + interval_;
 }
 
 std::optional<std::int64_t> ScreenFramePacer::heldPictureDue() const {

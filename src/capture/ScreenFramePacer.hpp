@@ -14,10 +14,11 @@ namespace vorna {
 //   comes sooner waits for that instant (and a newer one that comes meanwhile replaces it).
 // - A slot that no new picture reached by a quarter interval after its due time gets the last
 //   picture again, so that a still screen is delivered at the configured rate.
-// - The slots keep their phase, so the interval holds on average. A delivery later than a
-//   quarter interval after its due time (the stream's own thread was held up) starts the slots
-//   again one interval after it: slots missed are not made up for, and no two deliveries come
-//   closer than half an interval.
+// - The slots keep their phase, so the interval holds on average. A delivery more than half
+//   an interval after its due time (the stream's own thread was held up) starts the slots
+//   again one interval after it: slots missed are not made up for. No two deliveries come
+//   closer than half an interval while the thread keeps time, nor closer than a quarter
+//   interval when it is held up.
 //
 // Times are media-clock microseconds. One thread uses a pacer.
 class ScreenFramePacer {

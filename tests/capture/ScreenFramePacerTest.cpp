@@ -20,10 +20,10 @@ struct Delivered {
 
 // Runs a pacer as a stream's thread does: each picture arriving (at `arrivals`) goes at once
 // or waits for its turn (a newer one replacing it); a timer delivers the waiting picture, or
-// the last one again. Nothing runs between `heldUpFrom` and `heldUpTo` (the thread held up):
-// what fell due then runs at `heldUpTo`.
+// the last one again, `timerLateness` after it is due. Nothing runs between `heldUpFrom` and
+// `heldUpTo` (the thread held up): what fell due then runs at `heldUpTo`.
 std::vector<Delivered> run(std::int64_t interval, const std::vector<std::int64_t>& arrivals, std::int64_t until,
-                           std::int64_t heldUpFrom = -1, std::int64_t heldUpTo = -1) {
+                           std::int64_t timerLateness = 0, std::int64_t heldUpFrom = -1, std::int64_t heldUpTo = -1) {
   ScreenFramePacer pacer(interval);
   std::vector<Delivered> delivered;
   bool waiting = false;
@@ -36,6 +36,7 @@ std::vector<Delivered> run(std::int64_t interval, const std::vector<std::int64_t
     } else if (!delivered.empty()) {
       timer = pacer.repeatDue().value_or(INT64_MAX);
     }
+    if (timer != INT64_MAX) timer += timerLateness;
     const std::int64_t arrival = next < arrivals.size() ? arrivals[next] : until;
     if (timer <= arrival) {
       const std::int64_t now = runsAt(timer);
@@ -98,16 +99,18 @@ TEST(ScreenFramePacerTest, OneFrameForEachIntervalWhateverTheSourcesPace) {
     std::vector<std::int64_t> arrivals;
     std::size_t expected;  // frames in two seconds
     std::size_t repeated;
+    std::int64_t timerLateness = 0;
   };
   const Case cases[] = {
       {"a still screen: one picture, then the same again", k30, {0}, 60, 59},
+      {"a still screen, the timer two milliseconds late each time", k30, {0}, 60, 59, 2000},
       {"30 a second with pauses, under 15 a second", k15, bursty, 30, 4},
       {"60 a second under 30 a second", k30, every(kSecond / 60, 0, 2 * kSecond), 60, 0},
       {"30 a second with jitter, at 30 a second", k30, jittery, 60, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto delivered = run(c.interval, c.arrivals, 2 * kSecond);
+    const auto delivered = run(c.interval, c.arrivals, 2 * kSecond, c.timerLateness);
     EXPECT_NEAR(static_cast<double>(delivered.size()), static_cast<double>(c.expected), 1.0);
     EXPECT_NEAR(static_cast<double>(countOf(delivered, Delivery::repeated)), static_cast<double>(c.repeated), 2.0);
     EXPECT_GE(shortestSpacing(delivered), c.interval / 2);
@@ -129,7 +132,7 @@ TEST(ScreenFramePacerTest, AThreadHeldUpMakesNothingUpAfterwards) {
   // runs again, the next a whole slot later, never a burst to catch up.
   const std::int64_t from = 10 * k30 + 1000;
   const std::int64_t to = from + 3 * k30;
-  const auto delivered = run(k30, every(k30, 0, 2 * kSecond), 2 * kSecond, from, to);
+  const auto delivered = run(k30, every(k30, 0, 2 * kSecond), 2 * kSecond, 0, from, to);
   const auto resumed = std::find_if(delivered.begin(), delivered.end(), [&](const Delivered& d) { return d.at >= to; });
   ASSERT_NE(resumed, delivered.end());
   ASSERT_NE(resumed + 1, delivered.end());
