@@ -24,6 +24,7 @@ class TestScreenCastDesktop {
     answerDialogWith(QStringLiteral("choose"));
     reportEveryStreamAsWindow(false);
     sendPixels(QStringLiteral("BGRx"));
+    sendFrames(QStringLiteral("steady"));
   }
 
   bool reachable() const { return control_.isValid(); }
@@ -32,6 +33,9 @@ class TestScreenCastDesktop {
   // As xdg-desktop-portal-wlr 0.7 does.
   void reportEveryStreamAsWindow(bool on) { control_.call(QStringLiteral("ReportEveryStreamAsWindow"), on); }
   void sendPixels(const QString& layout) { control_.call(QStringLiteral("SetPixelFormat"), layout); }
+  // How the sources shared from now on send their pictures: "steady", "still", "cropped",
+  // "faulty", "bursts", "dmabuf" or "modifier" (see TestPatternSource.hpp).
+  void sendFrames(const QString& mode) { control_.call(QStringLiteral("SetSourceMode"), mode); }
   void resizeStreams(int width, int height) { control_.call(QStringLiteral("ResizeStreams"), width, height); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
   uint dialogCount() { return unsignedAnswer(QStringLiteral("DialogCount")); }
