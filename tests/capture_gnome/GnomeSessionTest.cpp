@@ -128,18 +128,24 @@ class GnomeSessionTest : public test::TempDirTest {
   }
 
   // Records `display` for about `seconds`, then stops; the file's path, and the take's length
-  // as the test saw it (from the start's answer to the stop).
-  std::pair<std::filesystem::path, double> take(const SourceDefinition& display, int seconds) {
+  // as the test saw it: from the start's answer to the stop's request, and to its answer.
+  struct Take {
+    std::filesystem::path path;
+    double untilStopAsked = 0;
+    double untilStopped = 0;
+  };
+  Take take(const SourceDefinition& display, int seconds) {
     const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(display)));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(result.rawAssets.size(), 1U);
     if (result.rawAssets.empty()) return {};
     test::runEventLoopFor(seconds * 1000);
+    Take taken{store.packageURL() / result.rawAssets.front().relativePath, clock.elapsed() / 1000.0, 0};
     const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
-    const double length = clock.elapsed() / 1000.0;
+    taken.untilStopped = clock.elapsed() / 1000.0;
     for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
-    return {store.packageURL() / result.rawAssets.front().relativePath, length};
+    return taken;
   }
 
   // The monitor of scripts/with-gnome-session (its --monitor), as Qt sees it.
@@ -183,7 +189,8 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     filler->setMoving(c.moving);
     reports.reports.clear();
     const int livePicturesBefore = frames.count(SourceID::source1);
-    const auto [path, length] = take(display, c.seconds);
+    const Take taken = take(display, c.seconds);
+    const std::filesystem::path& path = taken.path;
     ASSERT_FALSE(path.empty());
     // Live pictures keep coming whether the screen changes or not, and nothing is reported.
     EXPECT_GE(frames.count(SourceID::source1) - livePicturesBefore, c.seconds * 5);
@@ -195,8 +202,8 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     EXPECT_EQ(info.video->height, monitorSize().height());
     // As long as the take, at the take's rate whatever the compositor's pace: one picture
     // every interval, the last one repeated while the screen is still.
-    EXPECT_GE(info.video->duration, length - 0.3);
-    EXPECT_LE(info.video->duration, length + 0.1);
+    EXPECT_GE(info.video->duration, taken.untilStopAsked - 0.3);
+    EXPECT_LE(info.video->duration, taken.untilStopped + 0.1);
     const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
     ASSERT_FALSE(decoded.empty());
     EXPECT_NEAR(static_cast<double>(decoded.size()), info.video->duration / kFrameInterval, 2.0);
