@@ -34,6 +34,8 @@ struct ScreenContentFilter {
 struct ScreenStreamConfiguration {
   int width = 2;  // pixel size of every delivered frame
   int height = 2;
+  // The pace of the frames: one per interval on average while the content can be read, however
+  // seldom the content changes (a still screen is delivered again and again).
   std::int64_t minimumFrameIntervalMicroseconds = 1'000'000 / 15;
   // Frames delivered and still held by anyone. A tick that finds every buffer held drops its
   // frame (and counts it) instead of waiting.

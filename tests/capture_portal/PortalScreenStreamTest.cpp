@@ -1,10 +1,15 @@
 // Displays and windows shared through the desktop portal and read from PipeWire, against the
 // test desktop of scripts/with-portal-session: the dialog's answers, restore tokens, the
-// frames of every pixel layout, a resized window and the end of sharing.
+// frames of every pixel layout, a resized window, the end of sharing, and the buffers and
+// pace of real compositors (crop regions, faulty buffers, a still screen, bursts, pictures
+// offered only in graphics memory).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <vector>
 
 #include "PortalTestSession.hpp"
 #include "capture/EventLoopWait.hpp"
@@ -34,15 +39,68 @@ ScreenContentFilter filterFor(PortalSourceKind kind) {
   return kind == PortalSourceKind::window ? ScreenContentFilter::window(0) : ScreenContentFilter::display(0, Rect());
 }
 
-std::unique_ptr<PipeWireScreenCaptureStream> startStream(const portal::PortalScreenCastGrant& grant, int width,
-                                                         int height, StreamLog& log) {
+std::unique_ptr<PipeWireScreenCaptureStream> startStream(
+    const portal::PortalScreenCastGrant& grant, int width, int height, ScreenStreamHandlers handlers,
+    std::int64_t interval = 1'000'000 / 30,
+    std::chrono::milliseconds agreementBound = PipeWireScreenCaptureStream::kAgreementBound) {
   ScreenStreamConfiguration configuration;
   configuration.width = width;
   configuration.height = height;
-  configuration.minimumFrameIntervalMicroseconds = 1'000'000 / 30;
+  configuration.minimumFrameIntervalMicroseconds = interval;
   return std::make_unique<PipeWireScreenCaptureStream>(::dup(grant.pipeWire.fileDescriptor()), grant.nodeId,
-                                                       filterFor(grant.kind), configuration, log.handlers());
+                                                       filterFor(grant.kind), configuration, std::move(handlers),
+                                                       agreementBound);
 }
+
+std::unique_ptr<PipeWireScreenCaptureStream> startStream(const portal::PortalScreenCastGrant& grant, int width,
+                                                         int height, StreamLog& log) {
+  return startStream(grant, width, height, log.handlers());
+}
+
+// The colour the test source paints where a reader must not look: the margin outside a crop
+// region, and its faulty buffers.
+constexpr std::uint32_t kNeverShown = 0xff00ff;
+
+// Every frame's timestamp, and the frames that showed what they must not, beside the log.
+struct FrameRecord {
+  std::mutex lock;
+  std::vector<std::int64_t> timestamps;
+  int framesShowingTheNeverShown = 0;
+
+  ScreenStreamHandlers wrap(ScreenStreamHandlers inner) {
+    inner.onFrame = [this, onFrame = std::move(inner.onFrame)](ScreenFrame frame) {
+      const VideoFrame& image = frame.image;
+      bool never = false;
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{image.width() - 1, image.height() - 1},
+                                 std::pair{image.width() / 2, image.height() / 2}, std::pair{image.width() / 8, 0}}) {
+        never = never || rgbAt(image, x, y) == kNeverShown;
+      }
+      {
+        std::lock_guard guard(lock);
+        timestamps.push_back(image.timestamp());
+        if (never) ++framesShowingTheNeverShown;
+      }
+      onFrame(std::move(frame));
+    };
+    return inner;
+  }
+  std::size_t count() {
+    std::lock_guard guard(lock);
+    return timestamps.size();
+  }
+  // The shortest time between two frames, and the mean, in microseconds.
+  std::pair<std::int64_t, double> spacing() {
+    std::lock_guard guard(lock);
+    std::int64_t shortest = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = 1; i < timestamps.size(); ++i) {
+      shortest = std::min(shortest, timestamps[i] - timestamps[i - 1]);
+    }
+    const double mean = timestamps.size() < 2 ? 0.0
+                                              : static_cast<double>(timestamps.back() - timestamps.front()) /
+                                                    static_cast<double>(timestamps.size() - 1);
+    return {shortest, mean};
+  }
+};
 
 class PortalScreenStreamTest : public ::testing::Test {
  protected:
@@ -212,6 +270,117 @@ TEST_F(PortalScreenStreamTest, TheUserStoppingSharingStopsTheStreamWithTheSource
     desktop.stopSharing();
     EXPECT_EQ(log.waitForStop(), std::optional<std::string>(c.text));
     EXPECT_TRUE(test::runEventsUntil([&] { return closed; }));
+  }
+}
+
+TEST_F(PortalScreenStreamTest, OnlyThePictureOfBuffersAsCompositorsSendThemIsShown) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    PortalSourceKind kind;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"a window inside a larger buffer, with its crop region", "cropped", PortalSourceKind::window, 320, 240},
+      {"empty, too small and corrupted buffers among good ones", "faulty", PortalSourceKind::display, 640, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.sendFrames(QString::fromLatin1(c.mode));
+    PortalScreenCastSession session(bus);
+    const auto result = test::openPortal(session, c.kind);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
+    StreamLog log;
+    FrameRecord record;
+    auto stream = startStream(*result.grant, c.width, c.height, record.wrap(log.handlers()));
+    ASSERT_TRUE(test::runEventsUntil([&] { return record.count() >= 24; }));
+    stream->stop();
+    std::lock_guard guard(log.lock);
+    EXPECT_EQ(record.framesShowingTheNeverShown, 0);
+    ASSERT_TRUE(log.latest.has_value());
+    EXPECT_EQ(log.latest->info.contentRect, Rect(0, 0, c.width, c.height));
+    for (std::size_t bar = 0; bar < kBars.size(); ++bar) {
+      const int x = static_cast<int>((2 * bar + 1) * c.width / 8);
+      EXPECT_EQ(rgbAt(log.latest->image, x, 0), kBars[bar]) << "bar " << bar;
+      EXPECT_EQ(rgbAt(log.latest->image, x, c.height - 1), kBars[bar]) << "bar " << bar;
+    }
+    EXPECT_FALSE(log.stopMessage.has_value());
+  }
+}
+
+TEST_F(PortalScreenStreamTest, AStillScreenGoesOnAtTheConfiguredRateAndBurstsDoNotCrowdIt) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::int64_t interval;
+  };
+  const Case cases[] = {
+      {"a source that sends its picture once, at 30 frames a second", "still", 1'000'000 / 30},
+      {"a source that sends bursts at 60 a second and pauses, at 15 frames a second", "bursts", 1'000'000 / 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.sendFrames(QString::fromLatin1(c.mode));
+    PortalScreenCastSession session(bus);
+    const auto result = test::openPortal(session, PortalSourceKind::display);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
+    StreamLog log;
+    FrameRecord record;
+    auto stream = startStream(*result.grant, 640, 360, record.wrap(log.handlers()), c.interval);
+    // Well over a second of frames; a source without pictures of its own brings a handful.
+    EXPECT_TRUE(test::runEventsUntil([&] { return record.count() >= 24; }, std::chrono::seconds(8)));
+    stream->stop();
+    std::lock_guard guard(log.lock);
+    EXPECT_TRUE(log.timestampsRise);
+    ASSERT_TRUE(log.latest.has_value());
+    EXPECT_EQ(rgbAt(log.latest->image, 640 / 8, 180), kBars[0]);
+    // One frame for each interval: never two within half an interval, none made up later.
+    const auto [shortest, mean] = record.spacing();
+    EXPECT_GE(shortest, c.interval / 2 - 1000);
+    EXPECT_GE(mean, 0.95 * static_cast<double>(c.interval));
+  }
+}
+
+TEST_F(PortalScreenStreamTest, APictureOfferedOnlyInGraphicsMemoryEndsTheStreamWithAText) {
+  struct Case {
+    const char* what;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"buffers only as DMA-BUF", "dmabuf"},
+      {"formats only with a mandatory modifier", "modifier"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.sendFrames(QString::fromLatin1(c.mode));
+    PortalScreenCastSession session(bus);
+    const auto result = test::openPortal(session, PortalSourceKind::display);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
+    StreamLog log;
+    // PipeWire tells the reader nothing: the stream ends when the bound (shortened here) passes.
+    auto stream = startStream(*result.grant, 640, 360, log.handlers(), 1'000'000 / 30, std::chrono::milliseconds(1000));
+    const auto message = log.waitForStop();
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->rfind("Screen sharing sends the picture in a form that cannot be read.", 0), 0U) << *message;
+    std::lock_guard guard(log.lock);
+    EXPECT_EQ(log.frameCount, 0);
+  }
+}
+
+TEST_F(PortalScreenStreamTest, AStopAskedForReportsNothingUpToTheStreamsEnd) {
+  for (const PortalSourceKind kind : {PortalSourceKind::display, PortalSourceKind::window}) {
+    SCOPED_TRACE(kind == PortalSourceKind::window ? "a window" : "a display");
+    PortalScreenCastSession session(bus);
+    const auto result = test::openPortal(session, kind);
+    ASSERT_EQ(result.outcome, PortalOutcome::granted);
+    StreamLog log;
+    auto stream = startStream(*result.grant, 64, 64, log);
+    ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }).has_value());
+    stream->stop();
+    stream.reset();
+    std::lock_guard guard(log.lock);
+    EXPECT_FALSE(log.stopMessage.has_value()) << *log.stopMessage;
   }
 }
 

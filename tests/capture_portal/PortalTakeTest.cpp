@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "PortalTestSession.hpp"
@@ -15,6 +16,7 @@
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
@@ -161,6 +163,44 @@ TEST_F(PortalTakeTest, SharingStoppedMidTakeIsReportedPerSlotAndTheTakeKeepsItsM
     const test::MediaInfo info = test::probeMedia(store.packageURL() / asset.relativePath);
     ASSERT_TRUE(info.video);
     EXPECT_GE(info.video->frameCount, 10);
+  }
+}
+
+TEST_F(PortalTakeTest, AStillScreenIsRecordedAtTheTakesRateForTheWholeTakeAndStaysLive) {
+  // The desktop sends the picture when sharing starts and never again, as over a still screen.
+  desktop.sendFrames(QStringLiteral("still"));
+  auto r = request();
+  r.source1 = shared(SourceID::source1, PortalSourceKind::display, "still-display");
+  const std::int64_t started = MediaClock::nowMicroseconds();
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 1U);
+  // The live picture goes on too: about a second and a half of it.
+  EXPECT_TRUE(test::waitUntil([&] { return frames.count(SourceID::source1) >= 45; }, 10'000));
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  const double takeSeconds = static_cast<double>(MediaClock::nowMicroseconds() - started) / 1e6;
+  for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+
+  const auto path = store.packageURL() / result.rawAssets[0].relativePath;
+  const test::MediaInfo info = test::probeMedia(path);
+  ASSERT_TRUE(info.video);
+  EXPECT_GE(info.video->duration, takeSeconds - 0.5);
+  EXPECT_LE(info.video->duration, takeSeconds + 0.1);
+  const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
+  ASSERT_GE(decoded.size(), 2U);
+  // Frames all through the take at its rate of 30 a second (with room for a busy machine),
+  // never a gap: the still picture is written again and again. (The first picture stands from
+  // the take's start, however long the stream took to start.)
+  EXPECT_GE(static_cast<double>(decoded.size()), 0.5 * 30 * info.video->duration);
+  double longestGap = 0;
+  for (std::size_t i = 2; i < decoded.size(); ++i) {
+    longestGap = std::max(longestGap, decoded[i].time - decoded[i - 1].time);
+  }
+  EXPECT_LE(longestGap, 0.25);
+  const std::uint32_t bars[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+  for (int bar = 0; bar < 4; ++bar) {
+    EXPECT_TRUE(shows(decoded.back(), (2 * bar + 1) * decoded.back().width / 8, decoded.back().height / 2, bars[bar]))
+        << "bar " << bar;
   }
 }
 

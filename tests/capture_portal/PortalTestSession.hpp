@@ -23,11 +23,15 @@ class TestScreenCastDesktop {
                  QDBusConnection::sessionBus()) {
     answerDialogWith(QStringLiteral("choose"));
     sendPixels(QStringLiteral("BGRx"));
+    sendFrames(QStringLiteral("steady"));
   }
 
   bool reachable() const { return control_.isValid(); }
   void answerDialogWith(const QString& answer) { control_.call(QStringLiteral("SetDialogAnswer"), answer); }
   void sendPixels(const QString& layout) { control_.call(QStringLiteral("SetPixelFormat"), layout); }
+  // How the sources shared from now on send their pictures: "steady", "still", "cropped",
+  // "faulty", "bursts", "dmabuf" or "modifier" (see TestPatternSource.hpp).
+  void sendFrames(const QString& mode) { control_.call(QStringLiteral("SetSourceMode"), mode); }
   void resizeStreams(int width, int height) { control_.call(QStringLiteral("ResizeStreams"), width, height); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
   uint dialogCount() { return unsignedAnswer(QStringLiteral("DialogCount")); }

@@ -10,9 +10,10 @@ namespace vorna::pipewire {
 PipeWireScreenCaptureStream::PipeWireScreenCaptureStream(int pipeWireFd, std::uint32_t nodeId,
                                                          const ScreenContentFilter& filter,
                                                          const ScreenStreamConfiguration& configuration,
-                                                         ScreenStreamHandlers handlers)
-    : reader_(
-          std::make_unique<PipeWireVideoReader>(pipeWireFd, nodeId, filter.kind, configuration, std::move(handlers))) {
+                                                         ScreenStreamHandlers handlers,
+                                                         std::chrono::milliseconds agreementBound)
+    : reader_(std::make_unique<PipeWireVideoReader>(pipeWireFd, nodeId, filter.kind, configuration, std::move(handlers),
+                                                    agreementBound)) {
   thread_ = std::jthread([this](std::stop_token stopToken) { run(std::move(stopToken)); });
 }
 

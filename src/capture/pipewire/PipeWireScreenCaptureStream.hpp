@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,22 +20,34 @@ class PipeWireVideoReader;
 //
 // - Frames in BGRx, RGBx, BGRA or RGBA, in shared-memory buffers, are placed into the
 //   configured frame size as X11 frames are (aspect fit into the top left, the rest black),
-//   made opaque and stamped with `MediaClock` when they arrive.
+//   made opaque and stamped with `MediaClock` when they are delivered. A buffer with a video
+//   crop region shows only that region (a window inside a larger buffer); an empty, too small
+//   or corrupted buffer shows nothing and is skipped.
 // - The node's size may change at any time (a shared window resized); the next frames have
 //   the new content size.
-// - At most one frame per configured interval is delivered; a frame that arrives sooner, or
-//   finds every pooled buffer held (counted as a drop), is released unread.
-// - The node going away (the window closed, the user stopped sharing) or the connection
-//   failing stops the stream with the text of the source's kind.
+// - Frames come at the configured interval whatever the node's pace (`ScreenFramePacer`):
+//   a node sends a picture only when its content changes, so the last picture is delivered
+//   again, re-stamped, for every interval that brought no new one. A new picture that comes
+//   too soon waits for its turn (a newer one replaces it); one that finds every pooled buffer
+//   held is counted as a drop.
+// - The node going away (the window closed, the user stopped sharing) stops the stream with
+//   the text of the source's kind; the connection failing stops it with PipeWire's own words
+//   in the text. A node whose picture cannot be read here (offered only in graphics memory, or
+//   with a mandatory modifier) stops the stream with a text saying so, at the latest
+//   `agreementBound` after the start. A requested stop reports nothing.
 //
 // `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
 class PipeWireScreenCaptureStream final : public ScreenCaptureStream {
  public:
+  // Compositors agree on a format and buffers well within a second.
+  static constexpr std::chrono::milliseconds kAgreementBound{3000};
+
   // Takes `pipeWireFd` (closed on every path) and starts reading node `nodeId` through it.
   // `filter` says only which kind of source the node shows. Throws `ScreenCaptureStreamError`
   // (nothing left running) when the connection cannot be made.
   PipeWireScreenCaptureStream(int pipeWireFd, std::uint32_t nodeId, const ScreenContentFilter& filter,
-                              const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers);
+                              const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
+                              std::chrono::milliseconds agreementBound = kAgreementBound);
   ~PipeWireScreenCaptureStream() override;
 
   // The node stays the same: only the configuration of `update` is taken.

@@ -1,14 +1,18 @@
 #include "capture/pipewire/PipeWireVideoReader.hpp"
 
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <utility>
+#include <variant>
 
 #include "capture/ScreenContentPlacement.hpp"
+#include "capture/pipewire/PipeWireBufferPicture.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna::pipewire {
@@ -17,29 +21,20 @@ namespace {
 
 constexpr const char* kUnreachable = "Screen sharing cannot be reached.";
 constexpr const char* kConnectionLost = "The connection to screen sharing was lost.";
-
-// A frame that arrives up to this part of an interval early still counts as on time, so that
-// a source running at exactly the configured rate is not halved by its jitter.
-constexpr std::int64_t kEarlyFraction = 4;
+constexpr const char* kUnreadable = "Screen sharing sends the picture in a form that cannot be read.";
 
 const char* stoppedText(ScreenContentFilter::Kind kind) {
   return kind == ScreenContentFilter::Kind::window ? kScreenWindowClosedText : kScreenDisplayUnavailableText;
 }
 
-std::optional<CapturedPixelOrder> pixelOrder(spa_video_format format) {
-  switch (format) {
-    case SPA_VIDEO_FORMAT_BGRx:
-    case SPA_VIDEO_FORMAT_BGRA:
-      return CapturedPixelOrder::bgrx;
-    case SPA_VIDEO_FORMAT_RGBx:
-    case SPA_VIDEO_FORMAT_RGBA:
-      return CapturedPixelOrder::rgbx;
-    default:
-      return std::nullopt;
-  }
+// `text` with PipeWire's own words about the failure, when it gave any.
+std::string withDetail(const char* text, const char* detail) {
+  if (detail == nullptr || *detail == '\0') return text;
+  return std::string(text) + " (" + detail + ")";
 }
 
-// The formats offered, the configured size preferred and any size accepted.
+// The formats offered, the configured size preferred and any size accepted. No modifier is
+// offered: the pixels are read from shared memory.
 const spa_pod* enumFormat(spa_pod_builder& builder, const ScreenStreamConfiguration& configuration) {
   spa_rectangle preferred{static_cast<std::uint32_t>(configuration.width),
                           static_cast<std::uint32_t>(configuration.height)};
@@ -58,26 +53,50 @@ const spa_pod* enumFormat(spa_pod_builder& builder, const ScreenStreamConfigurat
       SPA_POD_CHOICE_RANGE_Fraction(&fastest, &slowest, &fastest)));
 }
 
+// The buffers the reader takes (shared memory, read by the processor) and the metadata it
+// reads: the header (its corrupted flag) and the video crop (a window inside a larger buffer).
+// A producer gives metadata only to a reader that asks for it.
+int bufferParams(spa_pod_builder& builder, std::array<const spa_pod*, 3>& params) {
+  params[0] = static_cast<const spa_pod*>(
+      spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
+                                 SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
+  params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+  params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+  return 3;
+}
+
 pw_stream_events streamEvents() {
   pw_stream_events events{};
   events.version = PW_VERSION_STREAM_EVENTS;
   return events;
 }
 
+timespec monotonicTime(std::int64_t microseconds) {
+  return timespec{static_cast<time_t>(microseconds / 1'000'000), static_cast<long>(microseconds % 1'000'000) * 1000};
+}
+
 }  // namespace
 
 PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenContentFilter::Kind kind,
-                                         const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers)
+                                         const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
+                                         std::chrono::milliseconds agreementBound)
     : nodeId_(nodeId),
       kind_(kind),
       handlers_(std::move(handlers)),
+      agreementBound_(agreementBound),
       configuration_(configuration),
-      pool_(std::make_unique<FrameBufferPool>(configuration.queueDepth)) {
+      pool_(std::make_unique<FrameBufferPool>(configuration.queueDepth)),
+      pacer_(configuration.minimumFrameIntervalMicroseconds) {
   pw_init(nullptr, nullptr);
   loop_ = pw_loop_new(nullptr);
   if (loop_ != nullptr) context_ = pw_context_new(loop_, nullptr, 0);
   if (context_ == nullptr) {
     ::close(fd);
+    if (loop_ != nullptr) pw_loop_destroy(loop_);
     throw ScreenCaptureStreamError(kUnreachable);
   }
   // From here on the context owns the descriptor, even when the connection fails.
@@ -110,6 +129,8 @@ PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenCon
     pw_stream_events e = streamEvents();
     e.state_changed = &PipeWireVideoReader::onStateChanged;
     e.param_changed = &PipeWireVideoReader::onParamChanged;
+    e.add_buffer = &PipeWireVideoReader::onAddBuffer;
+    e.remove_buffer = &PipeWireVideoReader::onRemoveBuffer;
     e.process = &PipeWireVideoReader::onProcess;
     return e;
   }();
@@ -126,12 +147,18 @@ PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenCon
   }
   wakeEvent_ = pw_loop_add_event(
       loop_, [](void*, std::uint64_t) {}, nullptr);
+  paceTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onPaceTimer, this);
+  agreementTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onAgreementTimeout, this);
+  armAgreementTimer();
 }
 
 PipeWireVideoReader::~PipeWireVideoReader() { release(); }
 
 void PipeWireVideoReader::release() {
   if (stream_ != nullptr) {
+    // Unhooked first: destroying the stream unlinks it, which is no news for anyone.
+    spa_hook_remove(&streamListener_);
+    held_ = nullptr;
     pw_stream_destroy(stream_);
     stream_ = nullptr;
   }
@@ -141,12 +168,15 @@ void PipeWireVideoReader::release() {
     registry_ = nullptr;
   }
   if (core_ != nullptr) {
+    spa_hook_remove(&coreListener_);
     pw_core_disconnect(core_);
     core_ = nullptr;
   }
-  if (wakeEvent_ != nullptr) {
-    pw_loop_destroy_source(loop_, wakeEvent_);
-    wakeEvent_ = nullptr;
+  for (spa_source** source : {&wakeEvent_, &paceTimer_, &agreementTimer_}) {
+    if (*source != nullptr) {
+      pw_loop_destroy_source(loop_, *source);
+      *source = nullptr;
+    }
   }
   if (context_ != nullptr) {
     pw_context_destroy(context_);
@@ -179,18 +209,20 @@ void PipeWireVideoReader::stopWith(const std::string& message) {
   if (handlers_.onStopped) handlers_.onStopped(message);
 }
 
-void PipeWireVideoReader::onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*) {
+void PipeWireVideoReader::onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  if (state == PW_STREAM_STATE_ERROR) self->stopWith(kConnectionLost);
+  if (state == PW_STREAM_STATE_ERROR) {
+    self->stopWith(withDetail(self->buffersAgreed_ ? kConnectionLost : kUnreadable, error));
+  }
   // A stream that was linked and loses its link has lost its source.
   if (state == PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_UNCONNECTED) {
     self->stopWith(stoppedText(self->kind_));
   }
 }
 
-void PipeWireVideoReader::onCoreError(void* data, std::uint32_t id, int, int, const char*) {
+void PipeWireVideoReader::onCoreError(void* data, std::uint32_t id, int, int, const char* message) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  if (id == PW_ID_CORE) self->stopWith(kConnectionLost);
+  if (id == PW_ID_CORE) self->stopWith(withDetail(kConnectionLost, message));
 }
 
 void PipeWireVideoReader::onGlobalRemoved(void* data, std::uint32_t id) {
@@ -203,73 +235,138 @@ void PipeWireVideoReader::onParamChanged(void* data, std::uint32_t id, const spa
   if (id != SPA_PARAM_Format || param == nullptr) return;
   spa_video_info_raw info{};
   if (spa_format_video_raw_parse(param, &info) < 0) return;
+  // A buffer held from before holds the old format's picture.
+  self->releaseHeld();
   self->format_ = info;
-  // Shared memory only: the pixels are read by the processor.
-  std::array<std::uint8_t, 256> buffer{};
+  self->buffersAgreed_ = false;
+  self->armAgreementTimer();
+  std::array<std::uint8_t, 512> buffer{};
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
-  const spa_pod* params[] = {static_cast<const spa_pod*>(
-      spa_pod_builder_add_object(&builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
-                                 SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))))};
-  pw_stream_update_params(self->stream_, params, 1);
+  std::array<const spa_pod*, 3> params{};
+  const int count = bufferParams(builder, params);
+  pw_stream_update_params(self->stream_, params.data(), static_cast<std::uint32_t>(count));
+}
+
+void PipeWireVideoReader::onAddBuffer(void* data, pw_buffer*) {
+  auto* self = static_cast<PipeWireVideoReader*>(data);
+  self->buffersAgreed_ = true;
+  pw_loop_update_timer(self->loop_, self->agreementTimer_, nullptr, nullptr, false);
+}
+
+void PipeWireVideoReader::onRemoveBuffer(void* data, pw_buffer* buffer) {
+  auto* self = static_cast<PipeWireVideoReader*>(data);
+  if (buffer == self->held_) self->held_ = nullptr;
+}
+
+void PipeWireVideoReader::onAgreementTimeout(void* data, std::uint64_t) {
+  auto* self = static_cast<PipeWireVideoReader*>(data);
+  if (!self->buffersAgreed_) self->stopWith(kUnreadable);
+}
+
+void PipeWireVideoReader::armAgreementTimer() {
+  timespec bound = monotonicTime(std::chrono::duration_cast<std::chrono::microseconds>(agreementBound_).count());
+  timespec never{0, 0};
+  pw_loop_update_timer(loop_, agreementTimer_, &bound, &never, false);
 }
 
 void PipeWireVideoReader::onProcess(void* data) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  // Only the newest waiting buffer is read; older ones go back at once.
+  // Of the buffers waiting, the newest that shows something is kept; the rest go back at once.
   pw_buffer* newest = nullptr;
   while (pw_buffer* next = pw_stream_dequeue_buffer(self->stream_)) {
+    if (std::holds_alternative<PipeWireBufferFault>(readPipeWirePicture(*next->buffer, self->format_))) {
+      pw_stream_queue_buffer(self->stream_, next);
+      continue;
+    }
     if (newest != nullptr) pw_stream_queue_buffer(self->stream_, newest);
     newest = next;
   }
   if (newest == nullptr) return;
-  self->deliver(*newest->buffer);
-  pw_stream_queue_buffer(self->stream_, newest);
+  self->releaseHeld();
+  self->takePendingConfiguration();
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  if (self->pacer_.mayDeliver(now)) {
+    self->deliver(*newest->buffer, now);
+    pw_stream_queue_buffer(self->stream_, newest);
+  } else {
+    self->held_ = newest;
+  }
+  self->armPaceTimer();
 }
 
-void PipeWireVideoReader::deliver(const spa_buffer& buffer) {
-  {
-    std::lock_guard lock(lock_);
-    if (pending_) {
-      if (pending_->queueDepth != configuration_.queueDepth) {
-        pool_ = std::make_unique<FrameBufferPool>(pending_->queueDepth);
-      }
-      configuration_ = *pending_;
-      pending_.reset();
-    }
-  }
+void PipeWireVideoReader::onPaceTimer(void* data, std::uint64_t) {
+  auto* self = static_cast<PipeWireVideoReader*>(data);
+  if (self->finished_) return;
+  self->takePendingConfiguration();
   const std::int64_t now = MediaClock::nowMicroseconds();
-  const std::int64_t interval = std::max<std::int64_t>(1, configuration_.minimumFrameIntervalMicroseconds);
-  if (now < nextDue_ - interval / kEarlyFraction) return;
+  if (self->held_ != nullptr) {
+    if (now >= self->pacer_.heldPictureDue().value_or(now)) {
+      pw_buffer* held = std::exchange(self->held_, nullptr);
+      self->deliver(*held->buffer, now);
+      pw_stream_queue_buffer(self->stream_, held);
+    }
+  } else if (self->last_ && now >= self->pacer_.repeatDue().value_or(now)) {
+    self->deliverLastPictureAgain(now);
+  }
+  self->armPaceTimer();
+}
 
-  if (buffer.n_datas < 1) return;
-  const spa_data& plane = buffer.datas[0];
-  const auto order = pixelOrder(format_.format);
-  const int width = static_cast<int>(format_.size.width);
-  const int height = static_cast<int>(format_.size.height);
-  if (plane.data == nullptr || plane.chunk == nullptr || !order || width < 1 || height < 1) return;
-  if ((plane.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0) return;
-  const std::size_t stride =
-      plane.chunk->stride > 0 ? static_cast<std::size_t>(plane.chunk->stride) : static_cast<std::size_t>(width) * 4;
-  const std::size_t offset = std::min<std::size_t>(plane.chunk->offset, plane.maxsize);
-  if (stride < static_cast<std::size_t>(width) * 4 ||
-      offset + stride * static_cast<std::size_t>(height) > plane.maxsize) {
+void PipeWireVideoReader::armPaceTimer() {
+  const std::optional<std::int64_t> due =
+      held_ != nullptr ? pacer_.heldPictureDue() : (last_ ? pacer_.repeatDue() : std::nullopt);
+  if (!due) {
+    pw_loop_update_timer(loop_, paceTimer_, nullptr, nullptr, false);
     return;
   }
+  timespec at = monotonicTime(std::max<std::int64_t>(*due, 1));
+  timespec never{0, 0};
+  pw_loop_update_timer(loop_, paceTimer_, &at, &never, true);
+}
+
+void PipeWireVideoReader::releaseHeld() {
+  if (held_ == nullptr) return;
+  pw_stream_queue_buffer(stream_, std::exchange(held_, nullptr));
+}
+
+void PipeWireVideoReader::takePendingConfiguration() {
+  std::lock_guard lock(lock_);
+  if (!pending_) return;
+  if (pending_->queueDepth != configuration_.queueDepth) {
+    pool_ = std::make_unique<FrameBufferPool>(pending_->queueDepth);
+  }
+  configuration_ = *pending_;
+  pending_.reset();
+  pacer_.setInterval(configuration_.minimumFrameIntervalMicroseconds);
+}
+
+bool PipeWireVideoReader::deliver(const spa_buffer& buffer, std::int64_t now) {
+  const auto read = readPipeWirePicture(buffer, format_);
+  const auto* picture = std::get_if<PipeWirePicture>(&read);
+  if (picture == nullptr) return false;
 
   const std::int64_t droppedBefore = pool_->droppedCount();
   std::optional<VideoFrame> image = pool_->acquire(configuration_.width, configuration_.height);
   dropped_ += pool_->droppedCount() - droppedBefore;
-  if (!image) return;
-  nextDue_ = std::max(nextDue_ + interval, now);
+  if (!image) return false;
 
   ScreenFrame frame;
   frame.image = std::move(*image);
   frame.image.setTimestamp(now);
-  const auto [placedWidth, placedHeight] = placeScreenContent(static_cast<const std::uint8_t*>(plane.data) + offset,
-                                                              width, height, stride, *order, frame.image);
+  const auto [placedWidth, placedHeight] = placeScreenContent(picture->pixels, picture->width, picture->height,
+                                                              picture->stride, picture->order, frame.image);
   frame.info.status = ScreenFrameStatus::complete;
   frame.info.scaleFactor = 1.0;
   frame.info.contentRect = Rect(0, 0, placedWidth, placedHeight);
+  pacer_.delivered(now);
+  last_ = frame;
+  if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
+  return true;
+}
+
+void PipeWireVideoReader::deliverLastPictureAgain(std::int64_t now) {
+  ScreenFrame frame = *last_;
+  frame.image.setTimestamp(now);
+  pacer_.delivered(now);
   if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
 }
 

@@ -4,6 +4,7 @@
 #include <spa/param/video/raw.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "capture/FrameBufferPool.hpp"
 #include "capture/ScreenCaptureStream.hpp"
+#include "capture/ScreenFramePacer.hpp"
 
 namespace vorna::pipewire {
 
@@ -20,12 +22,24 @@ namespace vorna::pipewire {
 // descriptor, and the stream reading one video node. Built on the owner's thread, then run by
 // one loop thread (`run`); `wake`, `setConfiguration` and `droppedCount` may be called from
 // any thread.
+//
+// Buffers: shared memory only, with header and video crop metadata (`readPipeWirePicture`).
+// Of the buffers waiting at a process call only the newest readable one is kept; it is
+// delivered at once or, when it came too soon for `ScreenFramePacer`, held (one PipeWire
+// buffer, given back when a newer one replaces it or when it is delivered). The last picture
+// delivered is kept and delivered again, re-stamped, from a loop timer whenever no new one
+// reaches its slot, so that a still screen goes on at the configured rate.
+//
+// A stream whose format and buffers are not agreed within `agreementBound` of connecting (or
+// of a new format) stops with a text saying the picture cannot be read: PipeWire itself says
+// nothing to a reader whose link failed for want of a common format or memory type.
 class PipeWireVideoReader {
  public:
   // Takes `fd` (closed on every path). Throws `ScreenCaptureStreamError` when the connection
   // or the stream cannot be made.
   PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenContentFilter::Kind kind,
-                      const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers);
+                      const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
+                      std::chrono::milliseconds agreementBound);
   ~PipeWireVideoReader();
   PipeWireVideoReader(const PipeWireVideoReader&) = delete;
   PipeWireVideoReader& operator=(const PipeWireVideoReader&) = delete;
@@ -40,10 +54,23 @@ class PipeWireVideoReader {
  private:
   static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error);
   static void onParamChanged(void* data, std::uint32_t id, const spa_pod* param);
+  static void onAddBuffer(void* data, pw_buffer* buffer);
+  static void onRemoveBuffer(void* data, pw_buffer* buffer);
   static void onProcess(void* data);
+  static void onPaceTimer(void* data, std::uint64_t expirations);
+  static void onAgreementTimeout(void* data, std::uint64_t expirations);
   static void onGlobalRemoved(void* data, std::uint32_t id);
   static void onCoreError(void* data, std::uint32_t id, int seq, int res, const char* message);
-  void deliver(const spa_buffer& buffer);
+  // Takes a configuration set from another thread.
+  void takePendingConfiguration();
+  // Places `buffer`'s picture into a pooled frame and hands it on; false when it shows nothing.
+  bool deliver(const spa_buffer& buffer, std::int64_t now);
+  void deliverLastPictureAgain(std::int64_t now);
+  // Gives the held buffer back to the stream unread.
+  void releaseHeld();
+  // Sets the pacing timer for the held picture, else for the next repeat.
+  void armPaceTimer();
+  void armAgreementTimer();
   // Destroys what was made, in reverse order; safe on a half-made reader.
   void release();
   void stopWith(const std::string& message);
@@ -51,6 +78,7 @@ class PipeWireVideoReader {
   const std::uint32_t nodeId_;
   const ScreenContentFilter::Kind kind_;
   const ScreenStreamHandlers handlers_;
+  const std::chrono::milliseconds agreementBound_;
   std::atomic<std::int64_t> dropped_{0};
 
   std::mutex lock_;
@@ -59,8 +87,11 @@ class PipeWireVideoReader {
   // The loop thread's alone.
   ScreenStreamConfiguration configuration_;
   std::unique_ptr<FrameBufferPool> pool_;
+  ScreenFramePacer pacer_;
   spa_video_info_raw format_{};
-  std::int64_t nextDue_ = 0;
+  bool buffersAgreed_ = false;
+  pw_buffer* held_ = nullptr;  // a readable buffer waiting for its slot
+  std::optional<ScreenFrame> last_;
   bool finished_ = false;
 
   pw_loop* loop_ = nullptr;
@@ -69,6 +100,8 @@ class PipeWireVideoReader {
   pw_registry* registry_ = nullptr;
   pw_stream* stream_ = nullptr;
   spa_source* wakeEvent_ = nullptr;
+  spa_source* paceTimer_ = nullptr;
+  spa_source* agreementTimer_ = nullptr;
   spa_hook coreListener_{};
   spa_hook registryListener_{};
   spa_hook streamListener_{};

@@ -1,5 +1,6 @@
 #include "TestPatternSource.hpp"
 
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
@@ -19,12 +20,45 @@ const pw_stream_events kEvents = [] {
 
 // The bars' colours as red, green, blue.
 constexpr std::array<std::array<std::uint8_t, 3>, 4> kBars{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}};
+// What a reader must never show: the margin outside a crop region, and faulty buffers.
+constexpr std::array<std::uint8_t, 3> kNeverShown{255, 0, 255};
+// The margin around the picture in the buffers of `cropped`, on every side.
+constexpr int kCropMargin = 24;
+// A tiled layout's modifier (Intel X-tiling): never linear.
+constexpr std::int64_t kTiledModifier = (std::int64_t{1} << 56) | 1;
+
+// What the n-th buffer of `faultyBuffers` is.
+enum class Fault { none, emptyChunk, shortChunk, corruptedChunk, corruptedHeader };
+Fault faultOf(TestPatternMode mode, std::int64_t sent) {
+  if (mode != TestPatternMode::faultyBuffers) return Fault::none;
+  constexpr std::array<Fault, 5> kCycle{Fault::none, Fault::emptyChunk, Fault::shortChunk, Fault::corruptedChunk,
+                                        Fault::corruptedHeader};
+  return kCycle[static_cast<std::size_t>(sent % 5)];
+}
 
 }  // namespace
 
+std::optional<TestPatternMode> testPatternModeNamed(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    TestPatternMode mode;
+  };
+  constexpr std::array<Entry, 7> kModes{{{"steady", TestPatternMode::steady},
+                                         {"still", TestPatternMode::stillAfterFirst},
+                                         {"cropped", TestPatternMode::cropped},
+                                         {"faulty", TestPatternMode::faultyBuffers},
+                                         {"bursts", TestPatternMode::bursts},
+                                         {"dmabuf", TestPatternMode::dmaBufOnly},
+                                         {"modifier", TestPatternMode::mandatoryModifier}}};
+  for (const Entry& entry : kModes) {
+    if (entry.name == name) return entry.mode;
+  }
+  return std::nullopt;
+}
+
 TestPatternSource::TestPatternSource(const std::optional<std::string>& description, int width, int height,
-                                     spa_video_format format)
-    : format_(format), width_(width), height_(height) {
+                                     spa_video_format format, TestPatternMode mode)
+    : format_(format), mode_(mode), width_(width), height_(height) {
   pw_init(nullptr, nullptr);
   loop_ = pw_thread_loop_new("test-pattern", nullptr);
   context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
@@ -51,7 +85,7 @@ TestPatternSource::TestPatternSource(const std::optional<std::string>& descripti
   connectFormat();
   timer_ = pw_loop_add_timer(pw_thread_loop_get_loop(loop_), &TestPatternSource::onTimer, this);
   timespec first{0, 1'000'000};
-  timespec interval{0, 33'333'333};
+  timespec interval{0, mode_ == TestPatternMode::bursts ? 16'666'667 : 33'333'333};
   pw_loop_update_timer(pw_thread_loop_get_loop(loop_), timer_, &first, &interval, false);
   while (nodeId_ == SPA_ID_INVALID && pw_stream_get_state(stream_, nullptr) != PW_STREAM_STATE_ERROR) {
     pw_thread_loop_wait(loop_);
@@ -72,17 +106,33 @@ TestPatternSource::~TestPatternSource() {
   pw_thread_loop_destroy(loop_);
 }
 
+int TestPatternSource::margin() const { return mode_ == TestPatternMode::cropped ? kCropMargin : 0; }
+
 void TestPatternSource::connectFormat() {
   std::array<std::uint8_t, 1024> buffer{};
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
-  spa_rectangle size{static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(height_)};
+  spa_rectangle size{static_cast<std::uint32_t>(width_ + 2 * margin()),
+                     static_cast<std::uint32_t>(height_ + 2 * margin())};
   spa_fraction rate{0, 1};
   spa_fraction maxRate{30, 1};
-  const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
-      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(format_),
-      SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate),
-      SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&maxRate)))};
+  spa_pod_frame object{};
+  spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+                      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(format_), 0);
+  if (mode_ == TestPatternMode::mandatoryModifier) {
+    // As a compositor that shares only graphics memory offers it: the reader must agree on
+    // one of the modifiers, which a reader of shared memory cannot.
+    spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_modifier,
+                         SPA_POD_PROP_FLAG_MANDATORY | SPA_POD_PROP_FLAG_DONT_FIXATE);
+    spa_pod_frame choice{};
+    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Enum, 0);
+    spa_pod_builder_long(&builder, kTiledModifier);
+    spa_pod_builder_long(&builder, kTiledModifier);
+    spa_pod_builder_pop(&builder, &choice);
+  }
+  spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate,
+                      SPA_POD_Fraction(&rate), SPA_FORMAT_VIDEO_maxFramerate, SPA_POD_Fraction(&maxRate), 0);
+  const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object))};
   if (pw_stream_get_state(stream_, nullptr) == PW_STREAM_STATE_UNCONNECTED) {
     pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY,
                       static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
@@ -115,53 +165,105 @@ void TestPatternSource::onParamChanged(void* data, std::uint32_t id, const spa_p
   if (spa_format_video_raw_parse(param, &info) < 0) return;
   self->negotiatedWidth_ = static_cast<int>(info.size.width);
   self->negotiatedHeight_ = static_cast<int>(info.size.height);
+  self->ticks_ = 0;  // a new size is a change: a still source sends it
   const int stride = self->negotiatedWidth_ * 4;
+  const int dataTypes = self->mode_ == TestPatternMode::dmaBufOnly ? 1 << SPA_DATA_DmaBuf
+                                                                   : (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr);
   std::array<std::uint8_t, 1024> buffer{};
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
-  const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
-      SPA_POD_Int(stride * self->negotiatedHeight_), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
-      SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))))};
-  pw_stream_update_params(self->stream_, params, 1);
+  const spa_pod* params[] = {
+      static_cast<const spa_pod*>(spa_pod_builder_add_object(
+          &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+          SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+          SPA_POD_Int(stride * self->negotiatedHeight_), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
+          SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(dataTypes))),
+      static_cast<const spa_pod*>(spa_pod_builder_add_object(
+          &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+          SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header)))),
+      static_cast<const spa_pod*>(spa_pod_builder_add_object(
+          &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+          SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region)))),
+  };
+  pw_stream_update_params(self->stream_, params, 3);
+}
+
+bool TestPatternSource::sendsOnTick() {
+  const std::int64_t tick = ticks_++;
+  switch (mode_) {
+    case TestPatternMode::stillAfterFirst:
+      return tick < 3;
+    case TestPatternMode::bursts:
+      return (tick / 18) % 2 == 0;
+    default:
+      return true;
+  }
 }
 
 void TestPatternSource::onTimer(void* data, std::uint64_t) {
   auto* self = static_cast<TestPatternSource*>(data);
-  if (self->streaming_) pw_stream_trigger_process(self->stream_);
+  if (self->streaming_ && self->sendsOnTick()) pw_stream_trigger_process(self->stream_);
 }
 
 void TestPatternSource::onProcess(void* data) {
   auto* self = static_cast<TestPatternSource*>(data);
   pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream_);
   if (buffer == nullptr) return;
-  spa_data& plane = buffer->buffer->datas[0];
+  spa_buffer& spaBuffer = *buffer->buffer;
+  spa_data& plane = spaBuffer.datas[0];
   const int stride = self->negotiatedWidth_ * 4;
   const auto bytes = static_cast<std::uint32_t>(stride * self->negotiatedHeight_);
+  const Fault fault = faultOf(self->mode_, self->sent_++);
+  auto* header =
+      static_cast<spa_meta_header*>(spa_buffer_find_meta_data(&spaBuffer, SPA_META_Header, sizeof(spa_meta_header)));
+  if (header != nullptr) {
+    header->flags = fault == Fault::corruptedHeader ? SPA_META_HEADER_FLAG_CORRUPTED : 0;
+    header->seq = static_cast<std::uint64_t>(self->sent_);
+  }
+  if (auto* crop = static_cast<spa_meta_region*>(
+          spa_buffer_find_meta_data(&spaBuffer, SPA_META_VideoCrop, sizeof(spa_meta_region)))) {
+    const int margin = self->margin();
+    crop->region.position = spa_point{margin, margin};
+    crop->region.size = spa_rectangle{static_cast<std::uint32_t>(self->negotiatedWidth_ - 2 * margin),
+                                      static_cast<std::uint32_t>(self->negotiatedHeight_ - 2 * margin)};
+  }
   if (plane.data != nullptr && plane.maxsize >= bytes) {
-    self->paint(static_cast<std::uint8_t*>(plane.data), stride);
+    self->paint(static_cast<std::uint8_t*>(plane.data), stride, fault == Fault::none);
     plane.chunk->offset = 0;
-    plane.chunk->size = bytes;
+    plane.chunk->size = fault == Fault::emptyChunk ? 0 : fault == Fault::shortChunk ? bytes / 2 : bytes;
     plane.chunk->stride = stride;
+    plane.chunk->flags = fault == Fault::corruptedChunk ? SPA_CHUNK_FLAG_CORRUPTED : SPA_CHUNK_FLAG_NONE;
   } else {
     plane.chunk->size = 0;
   }
   pw_stream_queue_buffer(self->stream_, buffer);
 }
 
-void TestPatternSource::paint(std::uint8_t* pixels, int stride) const {
+void TestPatternSource::paint(std::uint8_t* pixels, int stride, bool bars) const {
   const bool redFirst = format_ == SPA_VIDEO_FORMAT_RGBx || format_ == SPA_VIDEO_FORMAT_RGBA;
-  for (int x = 0; x < negotiatedWidth_; ++x) {
-    const auto& bar = kBars[static_cast<std::size_t>(x * 4 / negotiatedWidth_)];
-    std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(x) * 4;
-    p[0] = redFirst ? bar[0] : bar[2];
-    p[1] = bar[1];
-    p[2] = redFirst ? bar[2] : bar[0];
+  const auto put = [redFirst](std::uint8_t* p, const std::array<std::uint8_t, 3>& rgb) {
+    p[0] = redFirst ? rgb[0] : rgb[2];
+    p[1] = rgb[1];
+    p[2] = redFirst ? rgb[2] : rgb[0];
     p[3] = 255;
+  };
+  // The margin (none but in `cropped`) and a faulty buffer are the colour never to be shown.
+  const int margin = this->margin();
+  const int pictureWidth = negotiatedWidth_ - 2 * margin;
+  for (int x = 0; x < negotiatedWidth_; ++x) {
+    const bool inside = bars && x >= margin && x < margin + pictureWidth;
+    put(pixels + static_cast<std::ptrdiff_t>(x) * 4,
+        inside ? kBars[static_cast<std::size_t>((x - margin) * 4 / pictureWidth)] : kNeverShown);
   }
   for (int y = 1; y < negotiatedHeight_; ++y) {
-    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride, pixels,
-                static_cast<std::size_t>(negotiatedWidth_) * 4);
+    std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    if (y < margin || y >= negotiatedHeight_ - margin) {
+      for (int x = 0; x < negotiatedWidth_; ++x) put(row + static_cast<std::ptrdiff_t>(x) * 4, kNeverShown);
+    } else {
+      std::memcpy(row, pixels, static_cast<std::size_t>(negotiatedWidth_) * 4);
+    }
+  }
+  if (margin > 0) {
+    for (int x = 0; x < negotiatedWidth_; ++x) put(pixels + static_cast<std::ptrdiff_t>(x) * 4, kNeverShown);
   }
 }
 

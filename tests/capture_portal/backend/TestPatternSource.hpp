@@ -7,20 +7,42 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorna::test {
 
+// How a test pattern source sends its pictures: the ways real compositors do it.
+enum class TestPatternMode {
+  steady,             // a whole buffer every 33 ms
+  stillAfterFirst,    // the picture at the start (three times, 33 ms apart), then nothing, as
+                      // over a still screen: a compositor sends a frame only on a change
+  cropped,            // each buffer larger than the picture by a magenta margin, with a video
+                      // crop region on the picture, as a window cast sends its window
+  faultyBuffers,      // of every five buffers one good; the others painted magenta with an
+                      // empty chunk, a chunk too small for the stride and height, a chunk
+                      // marked corrupted and a header marked corrupted
+  bursts,             // 60 buffers a second for 0.3 s, then nothing for 0.3 s, and again
+  dmaBufOnly,         // buffers offered only as DMA-BUF
+  mandatoryModifier,  // formats offered only with a modifier that must be agreed
+};
+
+// The mode of a name ("steady", "still", "cropped", "faulty", "bursts", "dmabuf", "modifier").
+std::optional<TestPatternMode> testPatternModeNamed(std::string_view name);
+
 // A PipeWire video source that paints four vertical bars (red, green, blue, white, left to
-// right) in one of the 32-bit RGB layouts, in shared-memory buffers, driven at 30 frames a
-// second by its own timer: what a compositor's screen cast stream looks like to its reader.
+// right) in one of the 32-bit RGB layouts, in shared-memory buffers, driven by its own timer
+// as `mode` says: what a compositor's screen cast stream looks like to its reader. It offers
+// header and video crop metadata, as compositors do; a reader gets them only when it asks.
 // Lives on a PipeWire thread loop of its own; every method is called from one other thread.
 class TestPatternSource {
  public:
   // Connects to the PipeWire daemon of the environment and publishes the node, named
   // `description` (node.description) where given; without one the node has only the internal
-  // name that PipeWire gives every stream. Throws std::runtime_error when PipeWire cannot be
+  // name that PipeWire gives every stream. `width` x `height` is the picture's size (the
+  // buffers of `cropped` are larger). Throws std::runtime_error when PipeWire cannot be
   // reached or the node is not published.
-  TestPatternSource(const std::optional<std::string>& description, int width, int height, spa_video_format format);
+  TestPatternSource(const std::optional<std::string>& description, int width, int height, spa_video_format format,
+                    TestPatternMode mode = TestPatternMode::steady);
   ~TestPatternSource();
   TestPatternSource(const TestPatternSource&) = delete;
   TestPatternSource& operator=(const TestPatternSource&) = delete;
@@ -35,7 +57,10 @@ class TestPatternSource {
   static void onProcess(void* data);
   static void onTimer(void* data, std::uint64_t expirations);
   void connectFormat();
-  void paint(std::uint8_t* pixels, int stride) const;
+  // Whether this timer tick sends a buffer.
+  bool sendsOnTick();
+  int margin() const;
+  void paint(std::uint8_t* pixels, int stride, bool bars) const;
 
   pw_thread_loop* loop_ = nullptr;
   pw_context* context_ = nullptr;
@@ -43,13 +68,16 @@ class TestPatternSource {
   pw_stream* stream_ = nullptr;
   spa_hook listener_{};
   spa_source* timer_ = nullptr;
-  spa_video_format format_;
+  const spa_video_format format_;
+  const TestPatternMode mode_;
   // Guarded by the thread loop's lock.
   int width_;
   int height_;
-  int negotiatedWidth_ = 0;
+  int negotiatedWidth_ = 0;  // of the buffers
   int negotiatedHeight_ = 0;
   bool streaming_ = false;
+  std::int64_t ticks_ = 0;  // timer ticks since streaming started
+  std::int64_t sent_ = 0;   // buffers sent
   std::uint32_t nodeId_ = SPA_ID_INVALID;
 };
 

@@ -90,6 +90,7 @@ namespace vorna::test {
 struct Settings {
   QString dialogAnswer = QStringLiteral("choose");  // "choose" or "cancel"
   spa_video_format format = SPA_VIDEO_FORMAT_BGRx;
+  TestPatternMode mode = TestPatternMode::steady;
   uint dialogs = 0;
   uint lastCursorMode = 0;
   uint lastPersistMode = 0;
@@ -189,7 +190,8 @@ class ScreenCastBackend : public QObject {
     try {
       // The display has a name of the desktop's; the window has none.
       const std::optional<std::string> name = monitor ? std::optional<std::string>(kDisplayName) : std::nullopt;
-      session->sources.push_back(std::make_unique<TestPatternSource>(name, width, height, settings_.format));
+      session->sources.push_back(
+          std::make_unique<TestPatternSource>(name, width, height, settings_.format, settings_.mode));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "test screen cast: %s\n", error.what());
       return 2;
@@ -232,6 +234,10 @@ class Control : public QObject {
       settings_.format = SPA_VIDEO_FORMAT_RGBA;
     else
       settings_.format = SPA_VIDEO_FORMAT_BGRx;
+  }
+  // How the streams shared from now on send their pictures (`testPatternModeNamed`).
+  void SetSourceMode(const QString& name) {
+    settings_.mode = testPatternModeNamed(name.toStdString()).value_or(TestPatternMode::steady);
   }
   void ResizeStreams(int width, int height) { backend_.resizeStreams(width, height); }
   // The size of the displays shared from now on.

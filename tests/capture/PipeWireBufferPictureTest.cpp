@@ -1,0 +1,125 @@
+// What a PipeWire buffer shows: the crop region checked against the buffer, and the buffers
+// that show nothing (empty, too small, corrupted, memory that is not mapped).
+#include <gtest/gtest.h>
+#include <spa/buffer/meta.h>
+
+#include <vector>
+
+#include "capture/pipewire/PipeWireBufferPicture.hpp"
+
+namespace vorna {
+namespace {
+
+using pipewire::PipeWireBufferFault;
+using pipewire::PipeWirePicture;
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 30;
+constexpr int kStride = kWidth * 4 + 16;
+
+// One buffer as a stream hands it out, with what each case changes.
+struct TestBuffer {
+  std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(static_cast<std::size_t>(kStride) * kHeight + 64);
+  spa_chunk chunk{0, static_cast<std::uint32_t>(kStride* kHeight), kStride, SPA_CHUNK_FLAG_NONE};
+  spa_data data{};
+  spa_meta_header header{};
+  spa_meta_region crop{};
+  std::vector<spa_meta> metas;
+  spa_buffer buffer{};
+
+  TestBuffer() {
+    data.type = SPA_DATA_MemFd;
+    data.maxsize = static_cast<std::uint32_t>(memory.size());
+    data.data = memory.data();
+    data.chunk = &chunk;
+  }
+  // Points the buffer at its parts; call after changing them.
+  const spa_buffer& build(bool withHeader, bool withCrop) {
+    metas.clear();
+    if (withHeader) metas.push_back(spa_meta{SPA_META_Header, sizeof(header), &header});
+    if (withCrop) metas.push_back(spa_meta{SPA_META_VideoCrop, sizeof(crop), &crop});
+    buffer.n_metas = static_cast<std::uint32_t>(metas.size());
+    buffer.metas = metas.data();
+    buffer.n_datas = 1;
+    buffer.datas = &data;
+    return buffer;
+  }
+};
+
+spa_video_info_raw format(spa_video_format pixels = SPA_VIDEO_FORMAT_BGRx) {
+  spa_video_info_raw info{};
+  info.format = pixels;
+  info.size = spa_rectangle{kWidth, kHeight};
+  return info;
+}
+
+TEST(PipeWireBufferPictureTest, TheCropRegionIsCheckedAgainstTheBuffer) {
+  struct Case {
+    const char* what;
+    spa_region crop;
+    int x, y, width, height;  // the picture's region in the buffer
+  };
+  const Case cases[] = {
+      {"a window inside the buffer", {{4, 3}, {20, 10}}, 4, 3, 20, 10},
+      {"a region past the right and bottom edges is clipped", {{30, 20}, {20, 20}}, 30, 20, 10, 10},
+      {"a region before the left and top edges is clipped", {{-5, -5}, {10, 10}}, 0, 0, 5, 5},
+      {"a region wholly outside is ignored", {{50, 40}, {10, 10}}, 0, 0, kWidth, kHeight},
+      {"an empty region is ignored", {{4, 3}, {0, 10}}, 0, 0, kWidth, kHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBuffer test;
+    test.chunk.offset = 32;
+    test.crop.region = c.crop;
+    const auto read = pipewire::readPipeWirePicture(test.build(true, true), format());
+    const auto* picture = std::get_if<PipeWirePicture>(&read);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixels, test.memory.data() + 32 + c.y * kStride + c.x * 4);
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+    EXPECT_EQ(picture->stride, static_cast<std::size_t>(kStride));
+  }
+}
+
+TEST(PipeWireBufferPictureTest, BuffersThatShowNothingAreTold) {
+  struct Case {
+    const char* what;
+    void (*change)(TestBuffer&);
+    PipeWireBufferFault fault;
+  };
+  const Case cases[] = {
+      {"no bytes", [](TestBuffer& b) { b.chunk.size = 0; }, PipeWireBufferFault::empty},
+      {"marked empty", [](TestBuffer& b) { b.chunk.flags = SPA_CHUNK_FLAG_EMPTY; }, PipeWireBufferFault::empty},
+      {"a chunk marked corrupted", [](TestBuffer& b) { b.chunk.flags = SPA_CHUNK_FLAG_CORRUPTED; },
+       PipeWireBufferFault::corrupted},
+      {"a header marked corrupted", [](TestBuffer& b) { b.header.flags = SPA_META_HEADER_FLAG_CORRUPTED; },
+       PipeWireBufferFault::corrupted},
+      {"fewer bytes than the stride and height need",
+       [](TestBuffer& b) { b.chunk.size = kStride * (kHeight - 1) + kWidth * 4 - 1; }, PipeWireBufferFault::tooSmall},
+      {"a stride narrower than a row", [](TestBuffer& b) { b.chunk.stride = kWidth * 4 - 4; },
+       PipeWireBufferFault::tooSmall},
+      {"a chunk that runs past the memory's end", [](TestBuffer& b) { b.chunk.offset = 65; },
+       PipeWireBufferFault::tooSmall},
+      {"DMA-BUF memory", [](TestBuffer& b) { b.data.type = SPA_DATA_DmaBuf; }, PipeWireBufferFault::unreadable},
+      {"memory that is not mapped", [](TestBuffer& b) { b.data.data = nullptr; }, PipeWireBufferFault::unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBuffer test;
+    c.change(test);
+    const auto read = pipewire::readPipeWirePicture(test.build(true, false), format());
+    ASSERT_TRUE(std::holds_alternative<PipeWireBufferFault>(read));
+    EXPECT_EQ(std::get<PipeWireBufferFault>(read), c.fault);
+  }
+  // The last row needs no padding; a format this reader does not know is not read.
+  TestBuffer exact;
+  exact.chunk.size = kStride * (kHeight - 1) + kWidth * 4;
+  EXPECT_TRUE(
+      std::holds_alternative<PipeWirePicture>(pipewire::readPipeWirePicture(exact.build(false, false), format())));
+  EXPECT_EQ(std::get<PipeWireBufferFault>(
+                pipewire::readPipeWirePicture(exact.build(false, false), format(SPA_VIDEO_FORMAT_NV12))),
+            PipeWireBufferFault::unreadable);
+}
+
+}  // namespace
+}  // namespace vorna
