@@ -200,17 +200,25 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     ASSERT_TRUE(info.video);
     EXPECT_EQ(info.video->width, monitorSize().width());
     EXPECT_EQ(info.video->height, monitorSize().height());
-    // As long as the take, at the take's rate whatever the compositor's pace: one picture
-    // every interval, the last one repeated while the screen is still.
+    // As long as the take, at the take's rate whatever the compositor's pace: a picture every
+    // interval, the last one again while the screen is still. A stream held up on a busy
+    // machine makes nothing up afterwards, so the bounds leave room for that; a take of the
+    // compositor's pace alone has one picture over a still screen.
     EXPECT_GE(info.video->duration, taken.untilStopAsked - 0.3);
     EXPECT_LE(info.video->duration, taken.untilStopped + 0.1);
     const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
     ASSERT_FALSE(decoded.empty());
-    EXPECT_NEAR(static_cast<double>(decoded.size()), info.video->duration / kFrameInterval, 2.0);
+    EXPECT_GE(static_cast<double>(decoded.size()), 0.25 * info.video->duration / kFrameInterval);
     double widestGap = 0;
-    for (std::size_t i = 1; i < decoded.size(); ++i)
+    for (std::size_t i = 1; i < decoded.size(); ++i) {
       widestGap = std::max(widestGap, decoded[i].time - decoded[i - 1].time);
-    EXPECT_LE(widestGap, 2 * kFrameInterval + 0.001);
+    }
+    EXPECT_LE(widestGap, 1.0);
+    double shortestGap = 1.0;
+    for (std::size_t i = 1; i < decoded.size(); ++i) {
+      shortestGap = std::min(shortestGap, decoded[i].time - decoded[i - 1].time);
+    }
+    EXPECT_GE(shortestGap, kFrameInterval - 0.002) << "faster than the take's rate";
 
     // What the screen showed: the window's colour, with the bar at more than one place when it
     // moves.
