@@ -1,12 +1,14 @@
 // The shared main of tests that need Qt: a QApplication on the offscreen platform, or on
-// the real X server when the test executable is built for it.
+// the real X server or the Wayland compositor when the test executable is built for it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-#ifdef VORNA_TEST_PLATFORM_XCB
+#if defined(VORNA_TEST_PLATFORM_XCB)
   qputenv("QT_QPA_PLATFORM", "xcb");
+#elif defined(VORNA_TEST_PLATFORM_WAYLAND)
+  qputenv("QT_QPA_PLATFORM", "wayland");
 #else
   qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif

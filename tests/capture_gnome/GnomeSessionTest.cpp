@@ -1,0 +1,308 @@
+// Screen capture on a real GNOME session (scripts/with-gnome-session): mutter shares its
+// monitor through GNOME's portal backend, whose "Screen Share" dialog is answered with the
+// session's keyboard, as a user would. Takes are recorded through the real recorders and
+// recording manager and read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
+#include "GnomeRemoteDesktop.hpp"
+#include "GnomeScreen.hpp"
+#include "capture/CaptureRecordingManager.hpp"
+#include "capture/LinuxCaptureRecorderFactory.hpp"
+#include "capture/RecordingTestSupport.hpp"
+#include "capture/SharedCameraSessionRegistry.hpp"
+#include "capture/portal/PortalScreenSources.hpp"
+#include "capture/pulse/PulseMicrophoneBackend.hpp"
+#include "document/PosixFileSystem.hpp"
+#include "document/ProjectStorageManager.hpp"
+#include "support/MediaProbe.hpp"
+#include "support/TempDir.hpp"
+#include "support/WidgetGrabs.hpp"
+
+namespace vorna {
+namespace {
+
+using portal::PortalOutcome;
+using portal::PortalSourceKind;
+using test::ScreenFiller;
+
+constexpr double kFrameInterval = 1.0 / 30;  // a screen take's rate
+
+struct GrantedPermissions : CapturePermissionService {
+  CaptureAuthorization cameraAuthorization() override { return CaptureAuthorization::granted; }
+  CaptureAuthorization microphoneAuthorization() override { return CaptureAuthorization::granted; }
+  bool screenCaptureAccessGranted() override { return true; }
+  bool requestScreenCaptureAccess() override { return true; }
+};
+
+bool near(int value, int expected, int margin = 24) { return std::abs(value - expected) <= margin; }
+bool shows(QRgb pixel, QRgb expected) {
+  return near(qRed(pixel), qRed(expected)) && near(qGreen(pixel), qGreen(expected)) &&
+         near(qBlue(pixel), qBlue(expected));
+}
+bool shows(const test::DecodedFrame& frame, int x, int y, QRgb expected) {
+  return shows(qRgb(frame.r(x, y), frame.g(x, y), frame.b(x, y)), expected);
+}
+QImage imageOf(const test::DecodedFrame& frame) {
+  return QImage(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888).copy();
+}
+
+// One session for every test: the remote desktop that answers GNOME's dialogs, the monitor as
+// the screen shows it, and a window of ours that covers the monitor.
+class GnomeSessionTest : public test::TempDirTest {
+ protected:
+  static void SetUpTestSuite() {
+    desktop = new test::GnomeRemoteDesktop(QDBusConnection::sessionBus());
+    screen = new test::GnomeScreen;
+    filler = new ScreenFiller;
+    filler->showFullScreen();
+    if (!desktop->start()) return;
+    screen->start(*desktop, monitorSize().width(), monitorSize().height());
+  }
+  static void TearDownTestSuite() {
+    delete filler;
+    delete screen;
+    delete desktop;
+  }
+
+  void SetUp() override {
+    test::TempDirTest::SetUp();
+    ASSERT_TRUE(desktop->monitorNode()) << "run under scripts/with-gnome-session: "
+                                        << desktop->lastError().toStdString();
+    // The window covers the screen, and GNOME's dialog is not up.
+    filler->setMoving(false);
+    ASSERT_TRUE(screen->waitFor(coveredByFiller)) << "the window never covered the monitor";
+  }
+  void TearDown() override { test::awaitResult(manager.stopAll()); }
+
+  static bool coveredByFiller(const QImage& shown) {
+    for (const QPoint at :
+         {QPoint(shown.width() / 2, shown.height() / 2), QPoint(8, 8), QPoint(shown.width() - 8, shown.height() - 8)}) {
+      if (!shows(shown.pixel(at), ScreenFiller::kBackground)) return false;
+    }
+    return true;
+  }
+
+  // Answers GNOME's "Screen Share" dialog as a user at the keyboard: waits for it to show,
+  // then selects the monitor and shares it. The grabs after each key show where the keyboard
+  // focus went.
+  static void shareTheMonitorInGnomesDialog() {
+    ASSERT_TRUE(screen->waitFor([](const QImage& shown) { return !coveredByFiller(shown); }))
+        << "GNOME's dialog never showed";
+    test::runEventLoopFor(300);  // the dialog's opening animation
+    test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-screen-share-dialog"));
+    int step = 0;
+    for (const std::uint32_t keysym : kShareKeys) {
+      ASSERT_TRUE(desktop->tap(keysym)) << desktop->lastError().toStdString();
+      test::runEventLoopFor(100);
+      test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-screen-share-dialog-%1").arg(++step));
+    }
+  }
+
+  // Shares the monitor for `key` through GNOME's dialog; the token is kept for the key.
+  SourceDefinition sharedDisplay(const std::string& key) {
+    QFuture<portal::PortalChoice> choice = toFuture(sources.choose(PortalSourceKind::display, key));
+    shareTheMonitorInGnomesDialog();
+    EXPECT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
+    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+    if (!choice.isFinished()) return source;
+    EXPECT_EQ(choice.result().outcome, PortalOutcome::granted) << choice.result().failure.toStdString();
+    source.kind = SourceKind::displayCapture;
+    source.displayName = "Display";
+    if (choice.result().display) source.displayID = choice.result().display->displayID;
+    return source;
+  }
+
+  CaptureRecordingRequest request(const SourceDefinition& display) {
+    CaptureRecordingRequest r;
+    r.projectStore = &store;
+    r.onFrame = frames.callback();
+    r.onInterruption = reports.handler();
+    r.source1 = display;
+    return r;
+  }
+
+  // Records `display` for about `seconds`, then stops; the file's path, and the take's length
+  // as the test saw it: from the start's answer to the stop's request, and to its answer.
+  struct Take {
+    std::filesystem::path path;
+    double untilStopAsked = 0;
+    double untilStopped = 0;
+  };
+  Take take(const SourceDefinition& display, int seconds) {
+    const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(display)));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(result.rawAssets.size(), 1U);
+    if (result.rawAssets.empty()) return {};
+    test::runEventLoopFor(seconds * 1000);
+    Take taken{store.packageURL() / result.rawAssets.front().relativePath, clock.elapsed() / 1000.0, 0};
+    const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+    taken.untilStopped = clock.elapsed() / 1000.0;
+    for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
+    return taken;
+  }
+
+  // The monitor of scripts/with-gnome-session (its --monitor), as Qt sees it.
+  static QSize monitorSize() { return QGuiApplication::primaryScreen()->size(); }
+  // The keys that share the monitor in GNOME's dialog. It opens with the focus on "Remember
+  // this selection" (checked); the focus order is that box, the monitor's row (which selects
+  // it and enables Share), Cancel, Share.
+  static constexpr std::array<std::uint32_t, 4> kShareKeys = {test::keysym::tab, test::keysym::tab, test::keysym::tab,
+                                                              test::keysym::space};
+
+  static inline test::GnomeRemoteDesktop* desktop = nullptr;
+  static inline test::GnomeScreen* screen = nullptr;
+  static inline ScreenFiller* filler = nullptr;
+
+  test::FrameLog frames;
+  test::ReportLog reports;
+  GrantedPermissions service;
+  PrivacySettingsPanes panes;
+  CapturePermissions permissions{service, panes};
+  test::LavfiCameraBackend cameras;
+  SharedCameraSessionRegistry registry{cameras};
+  pulse::PulseMicrophoneBackend microphones;
+  portal::PortalScreenSources sources{QDBusConnection::sessionBus()};
+  LinuxCaptureRecorderFactory platform{{permissions, registry, microphones, sources, sources}};
+  CaptureRecordingManager manager{permissions, platform};
+  ProjectStorageManager store{dir / "Take.vorna", std::make_shared<PosixFileSystem>()};
+};
+
+TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingScreenAtTheTakesRate) {
+  const SourceDefinition display = sharedDisplay("gnome-display");
+  ASSERT_TRUE(display.displayID);
+
+  struct Case {
+    const char* what;
+    bool moving;
+    int seconds;
+  };
+  const Case cases[] = {{"a still screen", false, 3}, {"a moving screen", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    filler->setMoving(c.moving);
+    reports.reports.clear();
+    const int livePicturesBefore = frames.count(SourceID::source1);
+    const Take taken = take(display, c.seconds);
+    const std::filesystem::path& path = taken.path;
+    ASSERT_FALSE(path.empty());
+    // Live pictures keep coming whether the screen changes or not, and nothing is reported.
+    EXPECT_GE(frames.count(SourceID::source1) - livePicturesBefore, c.seconds * 5);
+    EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+
+    const test::MediaInfo info = test::probeMedia(path);
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.video->width, monitorSize().width());
+    EXPECT_EQ(info.video->height, monitorSize().height());
+    // As long as the take, at the take's rate whatever the compositor's pace: a picture every
+    // interval, the last one again while the screen is still. A stream held up on a busy
+    // machine makes nothing up afterwards, so the bounds leave room for that; a take of the
+    // compositor's pace alone has one picture over a still screen.
+    EXPECT_GE(info.video->duration, taken.untilStopAsked - 0.3);
+    EXPECT_LE(info.video->duration, taken.untilStopped + 0.1);
+    const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_GE(static_cast<double>(decoded.size()), 0.25 * info.video->duration / kFrameInterval);
+    double widestGap = 0;
+    for (std::size_t i = 1; i < decoded.size(); ++i) {
+      widestGap = std::max(widestGap, decoded[i].time - decoded[i - 1].time);
+    }
+    EXPECT_LE(widestGap, 1.0);
+    double shortestGap = 1.0;
+    for (std::size_t i = 1; i < decoded.size(); ++i) {
+      shortestGap = std::min(shortestGap, decoded[i].time - decoded[i - 1].time);
+    }
+    EXPECT_GE(shortestGap, kFrameInterval - 0.002) << "faster than the take's rate";
+
+    // What the screen showed: the window's colour, with the bar at more than one place when it
+    // moves.
+    test::saveGrabForReview(imageOf(decoded.back()),
+                            QStringLiteral("gnome-take-%1").arg(c.moving ? "moving" : "still"));
+    std::set<int> barPlaces;
+    for (const test::DecodedFrame& frame : decoded) {
+      int barAt = -1;
+      for (int x = 0; x < frame.width; x += 8) {
+        if (shows(frame, x, frame.height / 2, ScreenFiller::kBar)) {
+          barAt = x;
+          break;
+        }
+      }
+      if (barAt >= 0) barPlaces.insert(barAt);
+      const int clearX = barAt >= frame.width / 2 || barAt < 0 ? frame.width / 4 : 3 * frame.width / 4;
+      EXPECT_TRUE(shows(frame, clearX, frame.height / 4, ScreenFiller::kBackground)) << "at " << frame.time;
+    }
+    if (c.moving) {
+      EXPECT_GE(barPlaces.size(), 2U);  // mutter, drawing in software, may be slow to repaint on a busy machine
+    } else {
+      EXPECT_TRUE(barPlaces.empty());
+    }
+  }
+}
+
+TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog) {
+  sharedDisplay("kept-display");
+  ASSERT_TRUE(screen->waitFor(coveredByFiller));
+
+  // Another run of the app: its sources read the token from the settings.
+  portal::PortalScreenSources later(QDBusConnection::sessionBus());
+  bool dialogShown = false;
+  QFuture<portal::PortalChoice> again = toFuture(later.choose(PortalSourceKind::display, "kept-display"));
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    dialogShown = dialogShown || !coveredByFiller(screen->picture());
+    return again.isFinished();
+  }));
+  EXPECT_FALSE(dialogShown);
+  EXPECT_EQ(again.result().outcome, PortalOutcome::granted) << again.result().failure.toStdString();
+  ASSERT_TRUE(again.result().display);
+
+  // It shares the monitor: a take of it shows the window.
+  SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
+  display.kind = SourceKind::displayCapture;
+  display.displayID = again.result().display->displayID;
+  portal::PortalScreenSources& kept = later;
+  LinuxCaptureRecorderFactory laterPlatform{{permissions, registry, microphones, kept, kept}};
+  CaptureRecordingManager laterManager{permissions, laterPlatform};
+  CaptureRecordingRequest r = request(display);
+  const CaptureRecordingResult result = test::awaitResult(laterManager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 1U);
+  test::runEventLoopFor(500);
+  test::awaitResult(laterManager.stopAll());
+  const std::vector<test::DecodedFrame> decoded =
+      test::decodeVideoFrames(store.packageURL() / result.rawAssets.front().relativePath);
+  ASSERT_FALSE(decoded.empty());
+  EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
+}
+
+// Last: GNOME's portal backend is ended here, and the bus starts it again only when asked.
+TEST_F(GnomeSessionTest, TheBackendGoingAwayMidTakeEndsTheSlotWithItsTextAndKeepsTheTake) {
+  const SourceDefinition display = sharedDisplay("ended-display");
+  ASSERT_TRUE(display.displayID);
+  filler->setMoving(true);
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(display)));
+  ASSERT_EQ(result.rawAssets.size(), 1U);
+  ASSERT_TRUE(test::runEventsUntil([&] { return frames.count(SourceID::source1) >= 10; }));
+
+  // GNOME's backend ends; mutter ends the screen casts it asked for and removes their nodes.
+  const QDBusReply<uint> backend = QDBusConnection::sessionBus().interface()->servicePid(
+      QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
+  ASSERT_TRUE(backend.isValid());
+  ASSERT_EQ(::kill(static_cast<pid_t>(backend.value()), SIGTERM), 0);
+  ASSERT_TRUE(test::runEventsUntil([&] { return !reports.reports.empty(); }));
+  EXPECT_EQ(reports.reports.front().slot, SourceID::source1);
+  EXPECT_EQ(reports.reports.front().message, "The display is no longer available.");
+  EXPECT_TRUE(reports.reports.front().onMainThread);
+
+  test::awaitResult(manager.stopAll());
+  const test::MediaInfo info = test::probeMedia(store.packageURL() / result.rawAssets.front().relativePath);
+  ASSERT_TRUE(info.video);
+  EXPECT_GE(info.video->frameCount, 10);
+}
+
+}  // namespace
+}  // namespace vorna
