@@ -52,6 +52,7 @@ struct VornaApplication::Parts {
   std::unique_ptr<FileDialogChoosers> choosers;
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
+  MainWindowPlacement* placement = nullptr;  // the window's child
   // Loads FFmpeg's libraries once the first screen is on show (see below); waited for on quit.
   std::jthread mediaLibraries;
 };
@@ -171,14 +172,17 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
                      [window = p.window.get()] { window->bringToFront(); });
   }
   // The window opens where it was left (on the whole screen the first time) and remembers it.
-  (new MainWindowPlacement(*p.window, p.settings))->restoreAndShow();
+  p.placement = new MainWindowPlacement(*p.window, p.settings);
+  p.placement->restoreAndShow();
   return std::unique_ptr<VornaApplication>(new VornaApplication(std::move(parts)));
 }
 
 VornaApplication::VornaApplication(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
 VornaApplication::~VornaApplication() {
-  // The window (and with it an open project's model) goes before the services it uses.
+  // The window's last place is written while the window is whole; then the window (and with
+  // it an open project's model) goes before the services it uses.
+  if (parts_->placement) parts_->placement->saveNow();
   parts_->window.reset();
 }
 
