@@ -106,18 +106,19 @@ std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions(const
   // The same order as `windowOrder`, with each window's texts normalised once.
   struct SortKey {
     const ShareableWindow* window;
-    std::string applicationName;
-    std::string title;
+    std::u32string applicationName;
+    std::u32string title;
   };
   std::vector<SortKey> keys;
   keys.reserve(windows.size());
   for (const ShareableWindow* window : windows) {
-    keys.push_back({window, catalog_text::normalizedC(applicationNameOf(*window)),
-                    catalog_text::normalizedC(window->title.value_or(""))});
+    keys.push_back({window, catalog_text::codePoints(applicationNameOf(*window)),
+                    catalog_text::codePoints(window->title.value_or(""))});
   }
   std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-    if (a.applicationName != b.applicationName) return a.applicationName < b.applicationName;
-    return a.title < b.title;
+    if (const int byName = catalog_text::naturalCompare(a.applicationName, b.applicationName); byName != 0)
+      return byName < 0;
+    return catalog_text::naturalCompare(a.title, b.title) < 0;
   });
 
   for (const SortKey& key : keys) options.push_back(windowOption(*key.window));
@@ -177,9 +178,9 @@ std::string CaptureSourceCatalog::windowIdentityKey(const ShareableWindow& windo
 }
 
 bool CaptureSourceCatalog::windowOrder(const ShareableWindow& a, const ShareableWindow& b) {
-  const int byName = catalog_text::plainCompare(applicationNameOf(a), applicationNameOf(b));
+  const int byName = catalog_text::naturalCompare(applicationNameOf(a), applicationNameOf(b));
   if (byName != 0) return byName < 0;
-  return catalog_text::plainCompare(a.title.value_or(""), b.title.value_or("")) < 0;
+  return catalog_text::naturalCompare(a.title.value_or(""), b.title.value_or("")) < 0;
 }
 
 CaptureSourceOption CaptureSourceCatalog::windowOption(const ShareableWindow& window) {

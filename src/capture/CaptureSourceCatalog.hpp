@@ -70,7 +70,8 @@ class CaptureSourceCatalog {
   static bool isCapturableWindow(const ShareableWindow& window,
                                  std::optional<std::int32_t> ownProcessID = std::nullopt);
   static std::string windowIdentityKey(const ShareableWindow& window);
-  // Whether `a` sorts before `b`: by application name, then by untrimmed title.
+  // Whether `a` sorts before `b`: by application name, then by untrimmed title, each in
+  // natural order (numbers by their value: "Terminal 2" before "Terminal 10").
   static bool windowOrder(const ShareableWindow& a, const ShareableWindow& b);
   static CaptureSourceOption windowOption(const ShareableWindow& window);
   static bool isSameApplicationWindow(const ShareableWindow& window, const SourceDefinition& source);

@@ -18,8 +18,10 @@ enum class CapturedPixelOrder { bgrx, rgbx };
 std::pair<int, int> placeScreenContent(const std::uint8_t* source, int width, int height, std::size_t sourceStride,
                                        CapturedPixelOrder order, VideoFrame& frame);
 
-// What a screen stream says when its source goes away.
+// What a screen stream says when its source goes away. A hidden window (minimised, or
+// unmapped while a window manager restarts) may be shown again under the same id.
 inline constexpr const char* kScreenWindowClosedText = "The window was closed.";
+inline constexpr const char* kScreenWindowHiddenText = "The window was hidden.";
 inline constexpr const char* kScreenDisplayUnavailableText = "The display is no longer available.";
 
 }  // namespace vorna

@@ -1149,6 +1149,14 @@ class RecordingWorkspaceModel final : public QObject {
   // knows which of its answers are older than a failure.
   std::uint64_t previewFailureCount_ = 0;
   std::map<SourceID, std::uint64_t> previewFailureMarks_;
+  // A window slot whose window was hidden (minimised, or unmapped while the window manager
+  // restarted) is looked for again every `kHiddenWindowPollInterval` while its preview could
+  // run: once the window it is bound to is on screen again, the previews are refreshed, and
+  // the slot shows it without being chosen again. The poll ends when no slot waits.
+  static constexpr std::chrono::milliseconds kHiddenWindowPollInterval{500};
+  void watchForHiddenWindows();
+  void lookForHiddenWindows();
+  std::unique_ptr<WorkspaceTimer> hiddenWindowPoll_;  // runs while a slot waits for its window
   QCoro::Task<void> stopPreviewOf(SourceID slot);
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;

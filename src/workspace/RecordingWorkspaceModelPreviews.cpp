@@ -1,7 +1,9 @@
 #include <QPointer>
 #include <utility>
 
+#include "capture/CaptureSourceCatalog.hpp"
 #include "capture/LivePictureMaker.hpp"
+#include "capture/ScreenContentPlacement.hpp"
 #include "workspace/LifetimeGuard.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -54,6 +56,7 @@ QCoro::Task<void> RecordingWorkspaceModel::refreshPreviews() {
   for (const auto& [slot, text] : *failures) unavailable.insert(slot);
   setSourcePreviewErrorMessages(std::move(*failures));
   setLivePreviewUnavailableSourceIDs(std::move(unavailable));
+  watchForHiddenWindows();
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::stopLivePreviews(std::set<SourceID> keep, bool keepingFrames) {
@@ -123,6 +126,42 @@ void RecordingWorkspaceModel::handlePreviewFailure(SourceID slot, const std::str
   mutate(
       state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = text; },
       &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  watchForHiddenWindows();
+}
+
+void RecordingWorkspaceModel::watchForHiddenWindows() {
+  if (hiddenWindowPoll_) return;
+  hiddenWindowPoll_ =
+      services_.clock.startRepeating(*this, kHiddenWindowPollInterval, [this] { lookForHiddenWindows(); });
+}
+
+// Only a hidden window is waited for: a closed one is gone, and a refusal of screen capture
+// would be asked again at every try.
+void RecordingWorkspaceModel::lookForHiddenWindows() {
+  std::vector<SourceID> waiting;
+  for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
+    const auto text = state_.sourcePreviewErrorMessages.find(slot);
+    if (binding(slot).kind == SourceKind::windowCapture && text != state_.sourcePreviewErrorMessages.end() &&
+        text->second == kScreenWindowHiddenText)
+      waiting.push_back(slot);
+  }
+  if (waiting.empty()) {
+    hiddenWindowPoll_.reset();
+    return;
+  }
+  // No preview runs during a take or in playback away from the end (see `refreshPreviews`),
+  // and a refresh already under way will tell.
+  if (state_.recordingState == RecordingState::recording || managers_.previewManager.isBusy()) return;
+  if (state_.recordingState == RecordingState::playback && !isCursorAtTimelineEnd()) return;
+  const std::optional<ShareableContent> content = managers_.sourceCatalog.shareableContent();
+  if (!content) return;
+  for (const SourceID slot : waiting) {
+    const auto window = CaptureSourceCatalog::findShareableWindow(*content, binding(slot));
+    if (window && window->isOnScreen) {
+      startPreviewRefresh();
+      return;
+    }
+  }
 }
 
 void RecordingWorkspaceModel::updateRawAssetGeometry(SourceID slot, const QImage& image) {

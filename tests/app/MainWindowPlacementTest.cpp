@@ -1,9 +1,12 @@
 // Where the main window opens: on the whole screen the first time, then where the user left
 // it (size, place, maximised), kept on a screen. The rule on made-up screens, and the real
-// window of the application started twice on the test X server.
+// window of the application started twice on the test X server, and how often a drag of the
+// window rewrites the settings file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -63,6 +66,35 @@ class MainWindowPlacementTest : public EndToEndTest {
 
   static QRect availableArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
   QWidget& window() const { return app->window(); }
+
+  static QString settingsFile() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorna"), QStringLiteral("Vorna"))
+        .fileName();
+  }
+  // What the settings file holds now, read from a copy of it: the application's own settings
+  // objects would show what they hold but have not written yet.
+  SavedWindowPlacement placementOnDisk() {
+    const QString copy = QString::fromStdString((dir / ("copy-" + std::to_string(++copies_) + ".conf")).string());
+    if (!QFile::copy(settingsFile(), copy)) return {};
+    return MainWindowPlacement::read(QSettings(copy, QSettings::IniFormat));
+  }
+
+ private:
+  int copies_ = 0;
+};
+
+// Changes whenever the file is written again: a new file renamed over it, or new contents.
+struct FileStamp {
+  ino_t inode = 0;
+  std::int64_t modified = 0;
+  off_t size = 0;
+
+  static FileStamp of(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {info.st_ino, std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, info.st_size};
+  }
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 TEST_F(MainWindowPlacementTest, TheFirstStartFillsTheScreenAndLaterStartsOpenWhereTheWindowWasLeft) {
@@ -106,6 +138,54 @@ TEST_F(MainWindowPlacementTest, APlaceOffEveryScreenOpensOnTheScreen) {
   EXPECT_EQ(window().size(), QSize(1200, 800));
   EXPECT_TRUE(availableArea().contains(shown)) << shown.x() << "," << shown.y();
   saveGrabForReview(window(), QStringLiteral("shell-kept-on-screen"));
+}
+
+// A drag moves or resizes the window in many small steps, each a turn of the event loop: the
+// settings file is written once the window keeps still, not at every step, and at once when
+// the window is closed.
+TEST_F(MainWindowPlacementTest, AMoveOfManyStepsWritesTheSettingsOnceItEnds) {
+  start();
+  QWidget& shown = window();
+  const QRect first(100, 60, 1100, 860);
+  shown.setGeometry(first);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.geometry() == first; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return placementOnDisk().size == first.size(); }, 5000));
+
+  const QString file = settingsFile();
+  FileStamp stamp = FileStamp::of(file);
+  int rewrites = 0;
+  QRect place = first;
+  constexpr int kSteps = 100;
+  for (int step = 0; step < kSteps; ++step) {
+    // Moved and resized by turns, a few points at a time, as a drag of the title bar or of a
+    // corner does.
+    if (step % 2 == 0) {
+      place.translate(3, 1);
+      shown.move(place.topLeft());
+    } else {
+      place.setSize(place.size() + QSize(3, 1));
+      shown.resize(place.size());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.geometry() == place; }, 5000)) << step;
+    QCoreApplication::processEvents();  // a write the step asked for happens here
+    const FileStamp now = FileStamp::of(file);
+    if (now != stamp) ++rewrites;
+    stamp = now;
+  }
+  // A step that waited unusually long on a busy machine may let one write through.
+  EXPECT_LE(rewrites, 2) << "the file was written at " << rewrites << " of " << kSteps << " steps";
+
+  // Once the window keeps still, the place where it stopped is written.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return placementOnDisk().position == place.topLeft(); }, 5000));
+  EXPECT_EQ(placementOnDisk().size, place.size());
+
+  // Moved and closed at once: the close writes it.
+  const QPoint last = place.topLeft() + QPoint(40, 30);
+  shown.move(last);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.pos() == last; }, 5000));
+  shown.close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(placementOnDisk().position, last);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The catalogue's rules on given content, and its mapping of what the backends report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "capture/CaptureSourceCatalog.hpp"
 #include "capture/CatalogText.hpp"
 
@@ -84,7 +86,7 @@ TEST(CaptureSourceCatalog, WindowWithoutApplicationIsCalledApp) {
   EXPECT_EQ(option.windowFrame, Rect(1, 2, 3, 4));
 }
 
-TEST(CaptureSourceCatalog, OrderIsPlainCodePointOrderAfterNormalisation) {
+TEST(CaptureSourceCatalog, OrderIsNaturalCodePointOrderAfterNormalisation) {
   const Rect f(0, 0, 300, 200);
   EXPECT_TRUE(CaptureSourceCatalog::windowOrder(window(1, "", app("Zoom"), f), window(2, "", app("calendar"), f)));
   EXPECT_TRUE(CaptureSourceCatalog::windowOrder(window(1, "", std::nullopt, f), window(2, "", app("A"), f)));
@@ -96,6 +98,51 @@ TEST(CaptureSourceCatalog, OrderIsPlainCodePointOrderAfterNormalisation) {
   EXPECT_FALSE(CaptureSourceCatalog::windowOrder(composed, decomposed));
   EXPECT_FALSE(CaptureSourceCatalog::windowOrder(decomposed, composed));
   EXPECT_EQ(catalog_text::plainCompare("\xC3\xA9", "f"), 1);
+}
+
+// Numbers in titles and names count by their value: twenty terminals are listed 1, 2 ... 10 ...
+// 20, not 1, 10 ... 19, 2, 20.
+TEST(CaptureSourceCatalog, NumberedWindowsAreListedByTheirNumber) {
+  ShareableContent content;
+  const Rect f(0, 0, 300, 200);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 20; ++n) expected.push_back("Terminal " + std::to_string(n));
+  // Handed over in text order, as a window list sorted as text would be.
+  std::vector<std::string> asText = expected;
+  std::sort(asText.begin(), asText.end());
+  std::uint32_t id = 1;
+  for (const std::string& title : asText) content.windows.push_back(window(id++, title, app("Term"), f));
+  std::vector<std::string> listed;
+  for (const CaptureSourceOption& option : CaptureSourceCatalog::screenSourceOptions(content))
+    if (option.kind == SourceKind::windowCapture) listed.push_back(option.displayName);
+  EXPECT_EQ(listed, expected);
+
+  struct Case {
+    const char* what;
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const Case cases[] = {
+      {"a number by its value", "Window 9", "Window 10", -1},
+      {"numbers anywhere", "v2.10 notes", "v2.9 notes", 1},
+      {"the text around a number still counts", "Draft 2", "Notes 1", -1},
+      {"equal values: fewer leading zeros first", "Take 7", "Take 007", -1},
+      {"equal values: the rest decides first", "Take 007 b", "Take 7 c", -1},
+      {"capitals before small letters, as before", "Zoom 1", "calendar 1", -1},
+      {"a number before a letter", "Chapter 1", "Chapter A", -1},
+      {"a prefix first", "Log", "Log 2", -1},
+      {"long numbers", "Build 123456789012345678901", "Build 99999999999999999999", 1},
+      {"canonically equal texts", "Caf\xC3\xA9 2", "Cafe\xCC\x81 2", 0},
+      {"the same text", "Window 12", "Window 12", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(catalog_text::naturalCompare(c.a, c.b), c.order);
+    EXPECT_EQ(catalog_text::naturalCompare(c.b, c.a), -c.order);
+  }
+  EXPECT_TRUE(CaptureSourceCatalog::windowOrder(window(1, "Page 3", app("A"), f), window(2, "Page 12", app("A"), f)));
+  EXPECT_TRUE(CaptureSourceCatalog::windowOrder(window(1, "x", app("App 2"), f), window(2, "a", app("App 10"), f)));
 }
 
 TEST(CaptureSourceCatalog, CamerasAndMicrophonesFromTheirBackends) {

@@ -276,6 +276,15 @@ TEST_F(X11ShareableContentTest, DropsDuplicatesAndSortsByApplicationThenTitle) {
       << ::testing::PrintToString(namesOf(options));
 }
 
+// Twenty terminals opened one after the other are offered by their number: 1, 2 ... 10 ... 20.
+TEST_F(X11ShareableContentTest, NumberedWindowsAreOfferedByTheirNumber) {
+  const std::string t = tag();
+  std::vector<std::string> titles;
+  for (int n = 1; n <= 20; ++n) titles.push_back("Terminal " + std::to_string(n) + " " + t);
+  for (const std::string& title : titles) make(titled(title, "Term" + t));
+  EXPECT_EQ(namesOf(ourWindowOptions()), titles);
+}
+
 TEST_F(X11ShareableContentTest, ListsTheDisplaysOfRandr) {
   x11::X11ShareableContentProvider provider;
   const auto content = provider.currentContent();

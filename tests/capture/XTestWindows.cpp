@@ -157,6 +157,11 @@ void XTestWindows::unmap(xcb_window_t window) {
   sync();
 }
 
+void XTestWindows::map(xcb_window_t window) {
+  xcb_map_window(connection_, window);
+  sync();
+}
+
 std::pair<std::int16_t, std::int16_t> XTestWindows::warpPointer(std::int16_t x, std::int16_t y) {
   std::pair<std::int16_t, std::int16_t> previous{0, 0};
   if (xcb_query_pointer_reply_t* reply =

@@ -54,6 +54,7 @@ class XTestWindows {
   // Paints the window in `pixel` (0x00RRGGBB) at once and waits until the server has done it.
   void repaint(xcb_window_t window, std::uint32_t pixel);
   void unmap(xcb_window_t window);
+  void map(xcb_window_t window);
   // Moves the pointer to (x, y) of the root window; returns where it was.
   std::pair<std::int16_t, std::int16_t> warpPointer(std::int16_t x, std::int16_t y);
   void setWindows(xcb_window_t window, const std::string& property, std::initializer_list<xcb_window_t> values);

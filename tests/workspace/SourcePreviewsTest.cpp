@@ -195,6 +195,33 @@ TEST_F(SourcePreviewsTest, AClosedWindowMarksItsSlotWithItsText) {
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
 }
 
+// A window that is hidden and shown again (minimised and restored, or taken down and framed
+// anew while the window manager restarts) is found again by itself: the slot shows it once it
+// is on screen, without being chosen again.
+TEST_F(SourcePreviewsTest, AHiddenWindowIsFoundAgainWhenItIsShownAgain) {
+  const xcb_window_t window = windows.create(test::uniqueTitle("Hiding"), 1300, 560, 140, 100);
+  model->selectSource(windowOption(window), SourceID::source1);
+  ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
+
+  windows.x.unmap(window);
+  ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
+  EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was hidden."}}));
+  // Looked for while hidden: still hidden, the slot stays marked.
+  clock.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(previewsSettle());
+  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_TRUE(model->previewManager().activeSlots().empty());
+
+  windows.x.map(window);
+  ASSERT_TRUE(runEventsUntil([&] {
+    clock.advance(std::chrono::milliseconds(100));
+    return model->livePreviewUnavailableSourceIDs().empty();
+  })) << "the window is not found again";
+  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+  EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source1});
+  EXPECT_EQ(model->source1().windowID, window) << "the binding is the one chosen";
+}
+
 TEST_F(SourcePreviewsTest, QuickRebindingLeavesOnlyTheLastBindingsRunning) {
   const xcb_window_t a = windows.create(test::uniqueTitle("Rebind A"), 1550, 60, 130, 100);
   const xcb_window_t b = windows.create(test::uniqueTitle("Rebind B"), 1550, 200, 130, 100);

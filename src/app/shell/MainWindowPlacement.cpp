@@ -1,5 +1,6 @@
 #include "app/shell/MainWindowPlacement.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,6 +45,10 @@ QRect keptOnScreen(const QRect& frame, const QList<QRect>& availableAreas) {
 
 MainWindowPlacement::MainWindowPlacement(QWidget& window, QSettings& settings)
     : QObject(&window), window_(window), settings_(settings) {
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(kSaveDelay);
+  connect(&saveTimer_, &QTimer::timeout, this, &MainWindowPlacement::save);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindowPlacement::saveNow);
   window_.installEventFilter(this);
 }
 
@@ -87,7 +92,10 @@ bool MainWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::WindowStateChange:
-        if (!restoring_) save();
+        if (!restoring_) saveTimer_.start();
+        break;
+      case QEvent::Close:
+        saveNow();
         break;
       default:
         break;
@@ -96,7 +104,12 @@ bool MainWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+void MainWindowPlacement::saveNow() {
+  if (saveTimer_.isActive()) save();
+}
+
 void MainWindowPlacement::save() {
+  saveTimer_.stop();
   if (!window_.isVisible()) return;
   const Qt::WindowStates state = window_.windowState();
   if (state & Qt::WindowMinimized) return;

@@ -9,15 +9,19 @@
 //
 // The window's place is that of its frame (QWidget::pos), its size that of its content
 // (QWidget::size), as Qt moves and resizes windows, so that a window does not creep by its
-// frame from one start to the next. The settings are written on every change of the window's
-// place, size or state, so that nothing is lost when the process ends without a close.
-// Main thread only.
+// frame from one start to the next. A drag moves or resizes the window in many small steps:
+// the place is written once the window has kept still for `kSaveDelay`, at once when the
+// window is closed or the application quits, and by `saveNow` (the application calls it
+// before the window goes), so that the settings file is rewritten once per move and not once
+// per step. Main thread only.
 
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
+#include <chrono>
 #include <optional>
 
 class QSettings;
@@ -45,6 +49,8 @@ class MainWindowPlacement final : public QObject {
   static constexpr const char* kSizeKey = "window/size";
   static constexpr const char* kPositionKey = "window/position";
   static constexpr const char* kMaximizedKey = "window/maximized";
+  // How long the window keeps still before its place is written.
+  static constexpr std::chrono::milliseconds kSaveDelay{400};
 
   // Watches `window` and writes its placement into `settings`; both outlive this object.
   MainWindowPlacement(QWidget& window, QSettings& settings);
@@ -53,6 +59,9 @@ class MainWindowPlacement final : public QObject {
   void restoreAndShow();
 
   static SavedWindowPlacement read(const QSettings& settings);
+
+  // Writes a change that is still waiting for the window to keep still.
+  void saveNow();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +72,7 @@ class MainWindowPlacement final : public QObject {
   QWidget& window_;
   QSettings& settings_;
   bool restoring_ = false;
+  QTimer saveTimer_;  // runs while a change waits to be written
 };
 
 }  // namespace vorna

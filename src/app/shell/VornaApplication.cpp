@@ -59,6 +59,7 @@ struct VornaApplication::Parts {
   // SIGTERM and its kind quit as the window's Quit does; after the window has gone they are
   // passed over until the rest of the application has gone too.
   std::unique_ptr<TerminationSignals> endSignals;
+  MainWindowPlacement* placement = nullptr;  // the window's child
   // Loads FFmpeg's libraries once the first screen is on show (see below); waited for on quit.
   std::jthread mediaLibraries;
 };
@@ -191,14 +192,17 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
                      [window = p.window.get()] { window->bringToFront(); });
   }
   // The window opens where it was left (on the whole screen the first time) and remembers it.
-  (new MainWindowPlacement(*p.window, p.settings))->restoreAndShow();
+  p.placement = new MainWindowPlacement(*p.window, p.settings);
+  p.placement->restoreAndShow();
   return std::unique_ptr<VornaApplication>(new VornaApplication(std::move(parts)));
 }
 
 VornaApplication::VornaApplication(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
 VornaApplication::~VornaApplication() {
-  // The window (and with it an open project's model) goes before the services it uses.
+  // The window's last place is written while the window is whole; then the window (and with
+  // it an open project's model) goes before the services it uses.
+  if (parts_->placement) parts_->placement->saveNow();
   parts_->window.reset();
 }
 

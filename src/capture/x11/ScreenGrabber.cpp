@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kUnreachable = "The display server cannot be reached.";
 constexpr const char* kConnectionLost = "The connection to the display server was lost.";
 constexpr const char* kWindowClosed = kScreenWindowClosedText;
-constexpr const char* kWindowHidden = "The window was hidden.";
+constexpr const char* kWindowHidden = kScreenWindowHiddenText;
 constexpr const char* kWindowUnavailable = "The window is no longer available.";
 constexpr const char* kDisplayUnavailable = kScreenDisplayUnavailableText;
 

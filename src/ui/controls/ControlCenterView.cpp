@@ -306,11 +306,15 @@ void ControlCenterView::setPermissionPopoverPresented(bool presented) {
     return;
   }
   // The tiles show the permissions as they are now; they are read again at the next opening.
+  // The badge shows the same reading at once: the whole panel is refreshed from it.
   if (binding_.actions.rereadPermissions) binding_.actions.rereadPermissions();
-  const ControlCenterInputs inputs = binding_.read ? binding_.read() : ControlCenterInputs{};
   auto* popover = new Popover(PermissionsPopoverContent::kWidth, this);
   permissionPopover_ = popover;
-  showPermissionTiles(inputs.permissionItems);
+  if (binding_.read) {
+    refreshNow();
+  } else {
+    showPermissionTiles({});
+  }
   connect(popover, &Popover::dismissed, this, [this, popover] {
     if (permissionPopover_ == popover) setPermissionPopoverPresented(false);
   });

@@ -1,5 +1,8 @@
 #include "ui/controls/PermissionStatusTile.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,11 +20,23 @@ namespace {
 
 constexpr int kMinimumWidth = 120;
 
+// A tile without an action is static text to accessibility, not a button to be pressed.
+QAccessibleInterface* tileWithoutActionInterface(const QString&, QObject* object) {
+  auto* tile = qobject_cast<PermissionStatusTile*>(object);
+  if (tile == nullptr || tile->hasAction()) return nullptr;
+  return new QAccessibleWidget(tile, QAccessible::StaticText);
+}
+
 }  // namespace
 
 PermissionStatusTile::PermissionStatusTile(PermissionTileItem item, QWidget* parent)
     : QAbstractButton(parent), item_(std::move(item)) {
-  setFocusPolicy(Qt::StrongFocus);
+  static const bool accessibleAsText = [] {
+    QAccessible::installFactory(&tileWithoutActionInterface);
+    return true;
+  }();
+  Q_UNUSED(accessibleAsText);
+  setFocusPolicy(hasAction() ? Qt::StrongFocus : Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setProperty(kSymbolNameProperty, iconName());
   const QString word = permissionStatusWord(item_.status);
@@ -30,8 +45,28 @@ PermissionStatusTile::PermissionStatusTile(PermissionTileItem item, QWidget* par
   if (item_.actionTitle) parts << *item_.actionTitle;
   setAccessibleName(parts.join(QStringLiteral(", ")));
   connect(this, &QAbstractButton::clicked, this, [this] {
-    if (item_.actionTitle) emit activated(item_.id);
+    if (hasAction()) emit activated(item_.id);
   });
+}
+
+// Without an action the tile is no button: the pointer and the keys pass through it to its
+// parent, untouched.
+bool PermissionStatusTile::event(QEvent* event) {
+  if (!hasAction()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        event->ignore();
+        return false;
+      default:
+        break;
+    }
+  }
+  return QAbstractButton::event(event);
 }
 
 QString PermissionStatusTile::iconName() const { return permissionTileSymbol(item_.id, item_.status); }
@@ -48,10 +83,10 @@ void PermissionStatusTile::paintEvent(QPaintEvent*) {
 
   QPainterPath card;
   card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  painter.fillPath(card, VornaPalette::withOpacity(Qt::white, isDown() ? 0.09 : 0.055));
+  painter.fillPath(card, VornaPalette::withOpacity(Qt::white, hasAction() && isDown() ? 0.09 : 0.055));
   painter.setPen(QPen(VornaPalette::withOpacity(status, ready ? 0.38 : 0.22), 1));
   painter.drawPath(card);
-  if (hasFocus()) {
+  if (hasAction() && hasFocus()) {
     painter.setPen(QPen(VornaPalette::withOpacity(VornaPalette::accent(), 0.9), 2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
   }

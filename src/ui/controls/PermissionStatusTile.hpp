@@ -5,9 +5,12 @@
 // and the action title when the item has one; at least 116 high inside an inset of 12, on
 // white at 0.055 stroked with the status colour (0.38 when ready, 0.22 otherwise).
 //
-// A button whose help text is the action title, or the status word without one. Only a tile
-// with an action title reports `activated`; a click on a ready tile does nothing. To
-// accessibility the tile is one element whose name combines its texts.
+// A tile with an action title is a button: it takes the keyboard focus (with a ring), looks
+// pressed while pressed, reports `activated` when clicked, and its help text is the action
+// title. A tile without one (ready, or nothing to offer on this desktop) is only a card: it
+// takes no focus, presses pass through it untouched and it never looks pressed; its help text
+// is the status word. To accessibility the tile is one element whose name combines its texts:
+// a button with an action, static text without.
 //
 // Main thread only.
 
@@ -27,6 +30,7 @@ class PermissionStatusTile : public QAbstractButton {
   explicit PermissionStatusTile(PermissionTileItem item, QWidget* parent = nullptr);
 
   const PermissionTileItem& item() const { return item_; }
+  bool hasAction() const { return item_.actionTitle.has_value(); }
   QString iconName() const;
 
   QSize sizeHint() const override;
@@ -36,6 +40,7 @@ class PermissionStatusTile : public QAbstractButton {
   void activated(PermissionKind id);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

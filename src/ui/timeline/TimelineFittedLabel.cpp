@@ -33,6 +33,12 @@ void TimelineFittedLabel::setKeepsWholeText(bool keeps) {
   updateGeometry();
 }
 
+void TimelineFittedLabel::setReservedText(const QString& text) {
+  if (text == reservedText_) return;
+  reservedText_ = text;
+  updateGeometry();
+}
+
 void TimelineFittedLabel::setHorizontalAlignment(Qt::Alignment alignment) {
   const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
   if (horizontal == horizontal_) return;
@@ -49,16 +55,20 @@ double TimelineFittedLabel::shownPixelSize() const {
   return fitText(text_, font_, width(), minimumScale_).font.pixelSize();
 }
 
+double TimelineFittedLabel::roomFor(const QFont& font) const {
+  const QFontMetricsF metrics(font);
+  return std::max(metrics.horizontalAdvance(text_), metrics.horizontalAdvance(reservedText_));
+}
+
 QSize TimelineFittedLabel::sizeHint() const {
-  const QFontMetricsF metrics(font_);
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), static_cast<int>(std::ceil(metrics.height()))};
+  return {static_cast<int>(std::ceil(roomFor(font_))), static_cast<int>(std::ceil(QFontMetricsF(font_).height()))};
 }
 
 QSize TimelineFittedLabel::minimumSizeHint() const {
   if (!keepsWholeText_) return {0, sizeHint().height()};
   QFont smallest = font_;
   smallest.setPixelSize(std::max(1, static_cast<int>(std::ceil(font_.pixelSize() * minimumScale_))));
-  return {static_cast<int>(std::ceil(QFontMetricsF(smallest).horizontalAdvance(text_))) + 1, sizeHint().height()};
+  return {static_cast<int>(std::ceil(roomFor(smallest))) + 1, sizeHint().height()};
 }
 
 void TimelineFittedLabel::paintEvent(QPaintEvent*) {

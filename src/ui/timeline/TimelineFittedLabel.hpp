@@ -22,6 +22,10 @@ class TimelineFittedLabel final : public QWidget {
   // Whether the label asks its layout for the room to show its text whole at the minimum
   // scale (a lane's name beside controls); otherwise it gives way entirely.
   void setKeepsWholeText(bool keeps);
+  // A text the label keeps room for whatever it shows (the widest it may show), so that a
+  // change of text moves nothing beside it; the room asked for is that of the wider of the
+  // two. Empty: the text's own room.
+  void setReservedText(const QString& text);
   // Horizontal placement of the text in the label's width (vertically it is always centred).
   void setHorizontalAlignment(Qt::Alignment alignment);
   // The text as drawn now, after shrinking and cutting.
@@ -36,12 +40,16 @@ class TimelineFittedLabel final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The width the text or the reserved text needs in `font`, whichever is wider.
+  double roomFor(const QFont& font) const;
+
   QFont font_;
   QColor colour_;
   double minimumScale_;
   Qt::Alignment horizontal_ = Qt::AlignLeft;
   bool keepsWholeText_ = false;
   QString text_;
+  QString reservedText_;
 };
 
 }  // namespace vorna

@@ -24,6 +24,10 @@ constexpr double kTitleMinimumScale = 0.75;
 constexpr double kVolumeTextMinimumScale = 0.72;
 // How narrow the volume buttons may get in a narrow column: their symbol and a sliver of bezel.
 constexpr int kCompactVolumeButtonWidth = 14;
+// The widest volume text with two digits before the point, in digits of one width: the room the
+// volume keeps whatever it shows ("0 dB", "-6.0 dB", "-26.0 dB", "-∞ dB"), so that minus
+// never moves under the pointer while it is clicked again and again.
+const char* const kWidestVolumeText = "-88.8 dB";
 
 }  // namespace
 
@@ -102,6 +106,8 @@ TimelineLabelColumn::RowWidgets TimelineLabelColumn::makeRow(const TimelineLaneR
       // is shown whole (shrunk down to its minimum scale) beside the lane's whole name.
       widgets.volume->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       widgets.volume->setKeepsWholeText(true);
+      widgets.volume->setReservedText(QString::fromLatin1(kWidestVolumeText));
+      widgets.volume->setHorizontalAlignment(Qt::AlignHCenter);
       widgets.plus = makeButton(widgets.row, "volumeUp", QStringLiteral("plus"), [this] {
         if (callbacks_.onIncreaseVolume) callbacks_.onIncreaseVolume();
       });

@@ -13,7 +13,8 @@
 //                     in every state, the mute button ("Mute audio" / "Unmute audio"). The
 //                     title "Audio" and the volume keep the room to be shown whole (each
 //                     shrinking to its minimum scale); in a narrow column minus, plus and
-//                     reset narrow to their symbol first.
+//                     reset narrow to their symbol first. The volume keeps the room of its
+//                     widest text and is centred in it: a new volume moves no button.
 //
 // Main thread only.
 

@@ -19,6 +19,7 @@
 #include "ui/controls/SourceControlsView.hpp"
 #include "ui/controls/SourceWindowStageControlRow.hpp"
 #include "ui/style/StyledButton.hpp"
+#include "ui/style/VornaPalette.hpp"
 #include "workspace/SourcesTestSupport.hpp"
 
 namespace vorna {
@@ -147,6 +148,26 @@ TEST_F(PermissionsOnModel, TilesAreReadAgainWhenTheBindingsChangeOrThePopoverOpe
   QCoreApplication::processEvents();
   EXPECT_EQ(badge().symbolName(), "lock.shield.fill");
   EXPECT_EQ(badge().toolTip(), "Permissions ready");
+}
+
+// The popover reads the permissions again as it opens; the badge that opened it shows that
+// same reading at once, not the one of the panel's last refresh.
+TEST_F(PermissionsOnModel, TheBadgeShowsWhatItsPopoverReadsAtOnce) {
+  scripted.permissions->screenGranted = true;
+  SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
+  display.kind = SourceKind::displayCapture;
+  display.displayName = "Screen";
+  model->setSource1(display);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(badge().toolTip(), "Permissions ready");
+
+  // Withdrawn outside the application: nothing tells the panel.
+  scripted.permissions->screenGranted = false;
+  PermissionsPopoverContent& content = openPopover();
+  EXPECT_EQ(content.summaryLabel()->text(), "1 required");
+  EXPECT_EQ(badge().toolTip(), "Permissions need attention");
+  EXPECT_EQ(badge().symbolName(), "lock.trianglebadge.exclamationmark");
+  EXPECT_EQ(badge().contentColor(), VornaPalette::recording());
 }
 
 // The sound server answers about the microphone off the main thread: the popover opens at

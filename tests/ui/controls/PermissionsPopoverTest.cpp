@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <set>
 
 #include "ControlCenterFixture.hpp"
 #include "ui/controls/ControlCenterTexts.hpp"
@@ -85,6 +87,61 @@ TEST_F(ControlCenterFixture, ATileActionRequestsThePermissionAndClosesWhenItRetu
   workspace.settle();
   EXPECT_FALSE(view->isPermissionPopoverPresented()) << "closed after it returned, even failed";
   EXPECT_EQ(view->permissionPopover(), nullptr);
+}
+
+// Only a tile with an action is a button. One without (ready; window control or the
+// microphone with nothing to open on this desktop) takes no focus, never looks pressed and
+// lets clicks pass: it is a card that says something, nothing to press.
+TEST_F(ControlCenterFixture, OnlyTilesWithAnActionAreButtons) {
+  apply([](ControlCenterInputs& i) {
+    i.permissionItems = {
+        permissionItem(PermissionKind::screenRecording, PermissionTileStatus::required, QStringLiteral("Check")),
+        permissionItem(PermissionKind::accessibility, PermissionTileStatus::required),
+        permissionItem(PermissionKind::camera, PermissionTileStatus::ready),
+        permissionItem(PermissionKind::microphone, PermissionTileStatus::required)};
+  });
+  QTest::mouseClick(row().permissionBadge(), Qt::LeftButton);
+  Popover* popover = view->permissionPopover();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+  PermissionsPopoverContent& content = *view->permissionContent();
+  ASSERT_EQ(content.tiles().size(), 4U);
+  test::saveGrabForReview(popover->grab().toImage(), "permissions-popover-tiles-without-action");
+
+  // Tab goes round the popover's controls: it rests on the tile with an action only.
+  std::set<QWidget*> focused;
+  for (int i = 0; i < 12; ++i) {
+    QWidget* at = popover->focusWidget();
+    QTest::keyClick(at != nullptr ? at : popover, Qt::Key_Tab);
+    if (QWidget* now = popover->focusWidget()) focused.insert(now);
+  }
+  EXPECT_TRUE(focused.contains(content.tiles()[0])) << "the tile with an action takes the focus";
+
+  for (std::size_t index = 0; index < content.tiles().size(); ++index) {
+    PermissionStatusTile& tile = *content.tiles()[index];
+    SCOPED_TRACE(tile.item().title.toStdString());
+    const bool button = index == 0;
+    EXPECT_EQ(tile.item().actionTitle.has_value(), button);
+    EXPECT_EQ(tile.focusPolicy() != Qt::NoFocus, button);
+    if (!button) {
+      EXPECT_FALSE(focused.contains(&tile)) << "no focus ring on a tile without an action";
+    }
+
+    // Pressed: only a button looks pressed.
+    const QImage released = test::grabOf(tile);
+    QTest::mousePress(&tile, Qt::LeftButton);
+    const QImage pressed = test::grabOf(tile);
+    EXPECT_EQ(tile.isDown(), button);
+    EXPECT_EQ(pressed != released, button) << "the pressed look";
+    QTest::mouseRelease(&tile, Qt::LeftButton);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&tile);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), button ? QAccessible::Button : QAccessible::StaticText);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).startsWith(tile.item().title));
+  }
+  EXPECT_EQ(workspace.requested, std::vector<PermissionKind>{PermissionKind::screenRecording})
+      << "only the tile with an action asked for anything";
+  EXPECT_TRUE(view->isPermissionPopoverPresented());
 }
 
 TEST_F(ControlCenterFixture, EscapeAndAnOutsideClickCloseThePopover) {

@@ -617,5 +617,33 @@ TEST_F(ChunkLanesTest, PlusRaisesTheSelectionsVolumeWithOneUndoStep) {
   EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 100);
 }
 
+// Minus clicked again and again at one spot lowers the volume at every click: the volume text
+// keeps the room of its widest text, so no button moves under the pointer as it changes.
+TEST_F(ChunkLanesTest, MinusClickedTenTimesAtOneSpotLowersTheVolumeTenTimes) {
+  recordAudio();
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "source1"));
+  ASSERT_TRUE(model->canAdjustAudioVolume());
+  auto& minus = child<QAbstractButton>(*view, "volumeDown");
+  auto& plus = child<QAbstractButton>(*view, "volumeUp");
+  const QPoint spot = minus.mapTo(view.get(), minus.rect().center());
+  const QPoint minusAt = minus.mapTo(view.get(), QPoint(0, 0));
+  const QPoint plusAt = plus.mapTo(view.get(), QPoint(0, 0));
+  const std::size_t undoSteps = model->undoStack().size();
+  for (int click = 1; click <= 10; ++click) {
+    QWidget* under = view->childAt(spot);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(view.get(), spot));
+    QApplication::processEvents();  // the row is laid out again for the new text
+    EXPECT_EQ(minus.mapTo(view.get(), QPoint(0, 0)), minusAt) << "minus moved at click " << click;
+    EXPECT_EQ(plus.mapTo(view.get(), QPoint(0, 0)), plusAt) << "plus moved at click " << click;
+  }
+  EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 50) << "ten steps of 5 percent";
+  EXPECT_EQ(model->undoStack().size(), undoSteps + 10);
+  EXPECT_EQ(child<TimelineFittedLabel>(*view, "volume").shownText(), "-6.0 dB");
+  const QWidget& audio = child<QWidget>(*view, "audio");
+  saveGrabForReview(view->grab().toImage().copy(QRect(QPoint(0, 0), QSize(audio.width() + 60, view->height()))),
+                    QStringLiteral("audio-lane-volume-after-ten-minus"));
+}
+
 }  // namespace
 }  // namespace vorna::test
