@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "concurrency/ThreadPriority.hpp"
@@ -46,9 +47,11 @@ struct OutputCommand {
   std::chrono::steady_clock::duration late{};
 };
 
-// What the main thread and the worker share; the queue is guarded by `lock`, the rest are
-// atomics written by the worker only.
+// What the main thread and the worker share; the queue is guarded by `lock`, `stop` is
+// requested by the main thread when the output goes, the rest are atomics written by the
+// worker only.
 struct TimelineAudioOutput::Shared {
+  std::stop_source stop;
   std::mutex lock;
   std::deque<OutputCommand> commands;  // guarded by lock
   std::atomic<std::uint64_t> appliedSequence{0};
@@ -179,7 +182,8 @@ class TimelineAudioOutput::Worker final : public QObject {
     settings.sampleRate = kFormat.sampleRate;
     settings.channels = kFormat.channels;
     settings.buffer = settings_.buffer;
-    stream_ = PulsePlaybackStream::open(settings);
+    settings.server = settings_.server;
+    stream_ = PulsePlaybackStream::open(settings, shared_->stop.get_token());
     if (stream_) shared_->soundStarts.fetch_add(1);
     return stream_ != nullptr;
   }
@@ -370,6 +374,9 @@ TimelineAudioOutput::TimelineAudioOutput(Settings settings) : shared_(std::make_
 }
 
 TimelineAudioOutput::~TimelineAudioOutput() {
+  // A stream being opened gives up its wait for the server, and none is opened from here on,
+  // so the worker comes to the end soon whatever the server does.
+  shared_->stop.request_stop();
   // The sink and the timer stop on their own thread; the idle worker goes once it has ended,
   // with whatever was still posted to it.
   QMetaObject::invokeMethod(

@@ -25,13 +25,16 @@
 // when it has passed it; a seek closes them all. An output that cannot start (no sound
 // server, the device gone) or that fails while playing leaves the stream silent: the time
 // then runs on the steady clock, nothing is reported, and the output is tried again at the
-// next play, seek or item. Destruction stops the sound and joins the worker.
+// next play, seek or item. Destruction stops the sound and joins the worker; an output still
+// waiting for the sound server (one that accepts and never answers) gives up at once, so the
+// owner never waits out the server's timeout.
 
 #include <QByteArray>
 #include <QThread>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "timeline/AudioGainEnvelope.hpp"
 #include "ui/timeline/TimelineAudioComposition.hpp"
@@ -48,6 +51,8 @@ class TimelineAudioOutput {
     QByteArray deviceID;
     // How much sound is handed over ahead of what is heard.
     std::chrono::milliseconds buffer{400};
+    // The sound server's address; empty for the environment's.
+    std::string server{};
   };
 
   explicit TimelineAudioOutput(Settings settings);
