@@ -101,8 +101,10 @@ class TimelineAudioOutput::Worker final : public QObject {
     if (command.kind != OutputCommand::Kind::setGain && command.kind != OutputCommand::Kind::setMuted) refused_ = false;
     switch (command.kind) {
       case OutputCommand::Kind::replaceItem:
-        // A new composition is a new playback: its own stream.
-        closeStream();
+        // A playing stream goes, with what the server still holds of it. A paused one (made
+        // ready for the next play) stays, emptied by the move, for the new composition: the
+        // play that comes with a new item then does not wait for a stream to open.
+        if (playing_) closeStream();
         countOpens();
         mix_ = command.item ? command.item->makeMix(command.gain) : nullptr;
         countedOpens_ = 0;
@@ -156,10 +158,11 @@ class TimelineAudioOutput::Worker final : public QObject {
     if (mix_) mix_->seek(position_);
   }
 
-  // Ends the playback at `frame`: its stream goes, and with it whatever the server still held,
-  // so that nothing more is heard; the next play opens the next playback's stream.
+  // Ends the playback at `frame`: a playing stream goes, and with it whatever the server still
+  // held, so that nothing more is heard; the next play opens the next playback's stream. A
+  // paused one (made ready) stays, emptied by the move, and is made ready again from `frame`.
   void stopAt(std::int64_t frame) {
-    closeStream();
+    if (playing_) closeStream();
     playing_ = false;
     moveTo(frame);
   }

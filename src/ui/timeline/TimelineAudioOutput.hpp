@@ -3,10 +3,11 @@
 // The sound of the timeline's audio playback: one worker thread that mixes the installed
 // composition (TimelineAudioComposition.hpp) and feeds one PulseAudio stream per playback
 // (PulsePlaybackStream.hpp, 44,100 Hz stereo float), kept until the playback pauses or the
-// composition is replaced: a seek while playing drops what the stream holds and writes on
-// from the new place, a new gain or mute while playing is mixed again from the sample being
-// heard. The stream holds about `buffer` of sound ahead, enough to ride out a stall of the
-// worker on a loaded machine; the worker and the stream's thread ask for a raised priority.
+// composition is replaced while playing: a seek while playing drops what the stream holds and
+// writes on from the new place, a new gain or mute while playing is mixed again from the
+// sample being heard; a paused stream (made ready) serves the next composition too. The
+// stream holds about `buffer` of sound ahead, enough to ride out a stall of the worker on a
+// loaded machine; the worker and the stream's thread ask for a raised priority.
 //
 // A paused position that stands for a moment gets the next play ready: the stream is opened
 // corked and the first `buffer` of sound is mixed, so that a play only hands it over and
