@@ -42,7 +42,7 @@ class BorrowedCameras final : public CameraDeviceEnumerator {
 class BorrowedMicrophones final : public MicrophoneEnumerator {
  public:
   explicit BorrowedMicrophones(MicrophoneEnumerator& inner) : inner_(inner) {}
-  std::vector<MicrophoneDevice> microphones() override { return inner_.microphones(); }
+  std::vector<MicrophoneDevice> microphones(std::stop_token stop) override { return inner_.microphones(stop); }
 
  private:
   MicrophoneEnumerator& inner_;

@@ -69,6 +69,8 @@ class CaptureServices {
   PrivacySettingsPanes& privacyPanes() { return panes_; }
   SharedCameraSessionRegistry& cameraSessions() { return cameraSessions_; }
   CaptureRecorderFactory& recorders() { return *recorders_; }
+  // The microphones the recorders capture; `keepReady` keeps one running between takes.
+  MicrophoneCaptureBackend& microphones() { return *platform_.microphones; }
   SourcePreviewerFactory& previewers() { return *previewers_; }
   WindowControlService& windowControl() { return *platform_.windows; }
   ScreenEnvironment& screens() { return *platform_.screens; }

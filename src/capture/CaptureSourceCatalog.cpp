@@ -82,8 +82,8 @@ std::vector<CaptureSourceOption> CaptureSourceCatalog::cameraSourceOptions() con
   return cameraSourceOptions(cameras_->cameras());
 }
 
-std::vector<AudioInputDefinition> CaptureSourceCatalog::audioInputOptions() const {
-  return audioInputOptions(microphones_->microphones());
+std::vector<AudioInputDefinition> CaptureSourceCatalog::audioInputOptions(std::stop_token stop) const {
+  return audioInputOptions(microphones_->microphones(std::move(stop)));
 }
 
 std::optional<ShareableContent> CaptureSourceCatalog::shareableContent() const { return screens_->currentContent(); }

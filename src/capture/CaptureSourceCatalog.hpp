@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,8 @@ class CaptureSourceCatalog {
   // display server cannot be reached. Never fails.
   std::vector<CaptureSourceOption> screenSourceOptions() const;
   std::vector<CaptureSourceOption> cameraSourceOptions() const;
-  std::vector<AudioInputDefinition> audioInputOptions() const;
+  // A listing whose `stop` is requested gives up at once, with nothing.
+  std::vector<AudioInputDefinition> audioInputOptions(std::stop_token stop = {}) const;
   // Nothing where the platform lists its sources itself.
   ScreenSourceChooser* screenSourceChooser() const { return chooser_; }
   // The content that `findShareableWindow` searches, or nothing when it cannot be had.

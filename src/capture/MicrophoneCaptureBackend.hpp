@@ -36,11 +36,27 @@ class MicrophoneStream {
   virtual void stop() = 0;
 };
 
+// Keeps a microphone's stream running for as long as it exists (`keepReady`). Released on the
+// main thread; going away returns at once (the stream is closed in the background).
+class MicrophoneHold {
+ public:
+  virtual ~MicrophoneHold() = default;
+};
+
 // Attaches microphone streams by unique identifier. The real one is
 // `pulse::PulseMicrophoneBackend`.
 class MicrophoneCaptureBackend {
  public:
   virtual ~MicrophoneCaptureBackend() = default;
+  // Keeps the microphone's stream running ahead of the takes, for as long as the hold lives,
+  // so that a stream `open`ed for it then delivers what was captured from the take's first
+  // instant (a stream started with the take delivers its first samples late). Returns at once:
+  // the stream is opened in the background, and one that cannot be opened leaves `open` as it
+  // was. Nothing where the backend has no such standby. Main thread.
+  virtual std::unique_ptr<MicrophoneHold> keepReady(const std::string& microphoneID) {
+    static_cast<void>(microphoneID);
+    return nullptr;
+  }
   // A stream attached to the microphone, not yet capturing: 32-bit float, 44,100 Hz, stereo.
   // Throws `CaptureRecordingError::audioInputRejected` when the sound server cannot be reached
   // or has no such microphone, and `audioOutputRejected` when the stream cannot be attached.

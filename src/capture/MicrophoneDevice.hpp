@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,12 @@ struct MicrophoneDevice {
 // Lists the microphones that are present now, monitors of outputs left out. The real
 // implementation is `PulseMicrophoneEnumerator`. Any thread (the source lists are read on a
 // thread of their own); an implementation that keeps state between calls guards it. Never
-// throws.
+// throws. A listing whose `stop` is requested gives up at once (with what it has, or nothing),
+// so that its owner never waits out the sound server's timeout when it goes away.
 class MicrophoneEnumerator {
  public:
   virtual ~MicrophoneEnumerator() = default;
-  virtual std::vector<MicrophoneDevice> microphones() = 0;
+  virtual std::vector<MicrophoneDevice> microphones(std::stop_token stop = {}) = 0;
 };
 
 }  // namespace vorna

@@ -25,11 +25,14 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   // files looked at again.
   connect(this, &RecordingWorkspaceModel::rawAssetsChanged, this, [this] { forgetMediaFileLocations(); });
   connect(this, &RecordingWorkspaceModel::audioAssetsChanged, this, [this] { forgetMediaFileLocations(); });
-  // Audio input that becomes enabled asks the sound server about the microphone again.
+  // Audio input that becomes enabled asks the sound server about the microphone again; the
+  // selected microphone is kept running for the takes.
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
     const bool enabled = isAudioInputEnabled();
     if (enabled && !wasAudioInputEnabled_) refreshPermissions();
     wasAudioInputEnabled_ = enabled;
+    managers_.microphoneHold.reset();
+    if (enabled) managers_.microphoneHold = services_.capture.microphones().keepReady(state_.selectedAudioInput->id);
   });
   restoreAutosave();
 }

@@ -10,14 +10,15 @@ namespace vorna {
 namespace {
 
 // Runs `read` on `queue` and finishes the returned future with its list; a listing that
-// throws gives an empty one, as a server that cannot be reached does.
+// throws, or that has not begun when `stop` is requested, gives an empty one, as a server
+// that cannot be reached does.
 template <class T, class Read>
-QFuture<std::vector<T>> listOn(SerialTaskQueue& queue, Read read) {
+QFuture<std::vector<T>> listOn(SerialTaskQueue& queue, std::stop_token stop, Read read) {
   auto promise = startedPromise<std::vector<T>>();
   QFuture<std::vector<T>> future = promise->future();
-  queue.run([promise, read = std::move(read)] {
+  queue.run([promise, stop = std::move(stop), read = std::move(read)] {
     try {
-      promise->addResult(read());
+      promise->addResult(stop.stop_requested() ? std::vector<T>{} : read(stop));
     } catch (...) {
       promise->addResult(std::vector<T>{});
     }
@@ -33,10 +34,13 @@ SourceOptionsReader::SourceOptionsReader(const CaptureSourceCatalog& catalog)
       screens_(std::make_unique<SerialTaskQueue>()),
       microphones_(std::make_unique<SerialTaskQueue>()) {}
 
-SourceOptionsReader::~SourceOptionsReader() = default;
+SourceOptionsReader::~SourceOptionsReader() {
+  // The queues join as they go: what they still hold is given up first.
+  stop_.request_stop();
+}
 
 QFuture<std::vector<CaptureSourceOption>> SourceOptionsReader::sourceOptions() {
-  return listOn<CaptureSourceOption>(*screens_, [&catalog = catalog_] {
+  return listOn<CaptureSourceOption>(*screens_, stop_.get_token(), [&catalog = catalog_](const std::stop_token&) {
     std::vector<CaptureSourceOption> options = catalog.screenSourceOptions();
     std::vector<CaptureSourceOption> cameras = catalog.cameraSourceOptions();
     options.insert(options.end(), std::make_move_iterator(cameras.begin()), std::make_move_iterator(cameras.end()));
@@ -45,7 +49,9 @@ QFuture<std::vector<CaptureSourceOption>> SourceOptionsReader::sourceOptions() {
 }
 
 QFuture<std::vector<AudioInputDefinition>> SourceOptionsReader::audioInputOptions() {
-  return listOn<AudioInputDefinition>(*microphones_, [&catalog = catalog_] { return catalog.audioInputOptions(); });
+  return listOn<AudioInputDefinition>(*microphones_, stop_.get_token(), [&catalog = catalog_](std::stop_token stop) {
+    return catalog.audioInputOptions(std::move(stop));
+  });
 }
 
 }  // namespace vorna

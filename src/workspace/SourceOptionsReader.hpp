@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "capture/CaptureSourceCatalog.hpp"
@@ -19,8 +20,10 @@ class SerialTaskQueue;
 // Main thread: the calls are made there and return at once; the futures finish on a reader
 // thread with the list (empty when the listing threw) and are awaited by a coroutine on the
 // main thread (`settled`). Each catalogue backend is therefore called from one reader thread
-// at a time. Going away waits for the reads already asked (joins both threads); the catalogue
-// must outlive the reader.
+// at a time. Going away gives up the reads not begun (their lists come back empty), stops the
+// microphone listing under way at its next look at the sound server (a stalled server is not
+// waited out) and joins both threads, which then wait at most for the screen or camera read
+// under way; the catalogue must outlive the reader.
 class SourceOptionsReader {
  public:
   explicit SourceOptionsReader(const CaptureSourceCatalog& catalog);
@@ -34,6 +37,8 @@ class SourceOptionsReader {
 
  private:
   const CaptureSourceCatalog& catalog_;
+  // Requested when the reader goes; the reads look at it.
+  std::stop_source stop_;
   std::unique_ptr<SerialTaskQueue> screens_;
   std::unique_ptr<SerialTaskQueue> microphones_;
 };

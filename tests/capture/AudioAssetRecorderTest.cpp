@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <pulse/def.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
 #include "PrivatePulseDaemon.hpp"
 #include "RecordingTestSupport.hpp"
 #include "capture/AudioAssetRecorder.hpp"
@@ -10,6 +16,7 @@
 #include "capture/CaptureRuntimeErrorMessage.hpp"
 #include "capture/pulse/PulseFailureText.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
+#include "export/ExportAudioMix.hpp"
 #include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
@@ -134,6 +141,62 @@ TEST_F(AudioAssetRecorderTest, AStalledSoundServerIsReportedOnceAndALostOneAsSto
   ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }, 4000));
   EXPECT_EQ(reports.reports[1].message, "The sound server stopped.");
   test::await(microphone->finish());
+}
+
+// The longest stretch of [from, to) seconds of `left` (44,100 Hz) that stays below `threshold`.
+double longestSilence(const std::vector<float>& left, double from, double to, float threshold = 0.01F) {
+  const auto first = static_cast<std::size_t>(std::max(0.0, from) * 44100);
+  const auto last = std::min(left.size(), static_cast<std::size_t>(std::max(0.0, to) * 44100));
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    run = std::abs(left[i]) < threshold ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return static_cast<double>(longest) / 44100;
+}
+
+// Two takes in a row of a tone that never stops, with the microphone kept running between them
+// as the workspace keeps its selected one: each file begins and ends with the tone, so the two
+// placed one after the other, as the export places them, join without a silence.
+TEST_F(AudioAssetRecorderTest, TwoTakesInARowOfAContinuousToneJoinWithoutSilence) {
+  const test::PulseRealTimeTone tone;
+  const std::unique_ptr<MicrophoneHold> hold = backend.keepReady(tone.source());
+  ASSERT_NE(hold, nullptr);
+  // A stream's first sound comes a while after it starts: the kept one has given it before the take.
+  ASSERT_TRUE(test::waitUntil([&] { return backend.standby().isDelivering(tone.source()); }, 10000));
+  test::runEventLoopFor(500);
+  std::vector<ExportAudioClip> pieces;
+  double at = 0;
+  for (const char* file : {"take1.m4a", "take2.m4a"}) {
+    const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+    const auto microphone =
+        AudioAssetRecorder::create(backend, {tone.source(), "Tone"}, dir / file, reports.handler(), take);
+    test::await(microphone->start());
+    test::runEventLoopFor(600);
+    take->markStopped(MediaClock::nowMicroseconds());
+    test::await(microphone->finish());
+    const double length = static_cast<double>(*take->stop() - take->start()) / 1e6;
+    pieces.push_back({.url = dir / file, .startTime = at, .duration = length, .mediaStartTime = 0});
+    at += length;
+  }
+  for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
+
+  ExportAudioMix mix(pieces, AudioGainEnvelope{}, at);
+  std::vector<float> left;
+  for (AudioSamples run = mix.next(); run.isValid(); run = mix.next()) {
+    for (int i = 0; i < run.frameCount(); ++i) left.push_back(run.floats()[static_cast<std::size_t>(i) * 2]);
+  }
+  const double join = pieces[1].startTime;
+  const double atJoin = longestSilence(left, join - 0.2, join + 0.2);
+  const double atStart = longestSilence(left, 0, 0.2);
+  const double atEnd = longestSilence(left, at - 0.2, at);
+  std::fprintf(stderr,
+               "[ figures  ] silence at the join %.1f ms, at the first take's start %.1f ms, at the end %.1f ms\n",
+               atJoin * 1000, atStart * 1000, atEnd * 1000);
+  EXPECT_LE(atJoin, 0.005) << "at the join of the two takes, " << join << " s in";
+  EXPECT_LE(atStart, 0.005) << "at the start of the first take";
+  EXPECT_LT(longestSilence(left, 0, at, 0.05F), 0.005) << "the tone sounds throughout";
 }
 
 TEST(PulseFailureText, MapsARemovedSourceAndALostServerAndKeepsOtherTexts) {

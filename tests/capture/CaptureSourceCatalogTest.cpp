@@ -152,7 +152,9 @@ TEST(CaptureSourceCatalog, CamerasAndMicrophonesFromTheirBackends) {
     }
   };
   struct FakeMicrophones : MicrophoneEnumerator {
-    std::vector<MicrophoneDevice> microphones() override { return {{"alsa_input.usb", "USB Microphone"}}; }
+    std::vector<MicrophoneDevice> microphones(std::stop_token) override {
+      return {{"alsa_input.usb", "USB Microphone"}};
+    }
   };
   struct NoScreens : ShareableContentProvider {
     std::optional<ShareableContent> currentContent() override { return std::nullopt; }

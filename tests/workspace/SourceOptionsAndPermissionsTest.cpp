@@ -6,12 +6,14 @@
 #include <QSignalSpy>
 
 #include "SourcesTestSupport.hpp"
+#include "TakeTestSupport.hpp"
 #include "capture/StandInProgram.hpp"
 #include "document/PosixFileSystem.hpp"
 
 namespace vorna {
 namespace {
 
+using namespace std::chrono_literals;
 using test::runToEnd;
 using test::ScriptedPermissionService;
 using ID = WorkspacePermissionItem::ID;
@@ -22,6 +24,22 @@ class SourceOptionsTest : public test::WorkspaceModelTest {
   test::PaintedWindows windows;
   std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
 };
+
+// The selected microphone runs between takes, so that a take's sound begins with its first
+// instant: one recording stream of its source while it is selected, none once none is.
+TEST_F(SourceOptionsTest, TheSelectedMicrophoneRunsUntilNoneIsSelected) {
+  const test::PulseTestSource source;
+  ASSERT_EQ(test::recordingStreamsOf(source.name()), 0);
+  model->setSelectedAudioInput(AudioInputDefinition{source.name(), "Test microphone"});
+  ASSERT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 1; }, 10s));
+  model->setSelectedAudioInput(std::nullopt);
+  ASSERT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 0; }, 10s));
+  model->setSelectedAudioInput(AudioInputDefinition{source.name(), "Test microphone"});
+  ASSERT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 1; }, 10s));
+  model.reset();
+  EXPECT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 0; }, 10s))
+      << "a closed workspace keeps no microphone running";
+}
 
 TEST_F(SourceOptionsTest, RefreshListsDisplaysWindowsCamerasAndMicrophonesOnceAtATime) {
   ASSERT_TRUE(windows.connected());

@@ -4,9 +4,17 @@
 // until the server answers again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "SourcesTestSupport.hpp"
 #include "capture/PrivatePulseDaemon.hpp"
 #include "capture/pulse/PulseMicrophoneEnumerator.hpp"
+#include "capture/pulse/PulseSession.hpp"
+#include "workspace/SourceOptionsReader.hpp"
 
 namespace vorna {
 namespace {
@@ -69,6 +77,29 @@ TEST_F(StalledSoundServerSourcesTest, TheScreensAndCamerasComeInAndTheWindowAnsw
   EXPECT_FALSE(model->isRefreshingSourceOptions());
   ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
   EXPECT_TRUE(lists(model->audioInputOptions(), test::PrivatePulseDaemon::kSourceName));
+}
+
+// Closing a workspace while its microphone listings wait for a stalled server: each would wait
+// out the server's timeout in turn. The reader gives them up and goes at once.
+TEST_F(StalledSoundServerSourcesTest, TheReaderGoesAtOnceWhileItsMicrophoneListingsWaitForTheServer) {
+  ASSERT_TRUE(daemon.ready());
+  const CaptureSourceCatalog catalog = capture->makeSourceCatalog();
+  auto reader = std::make_unique<SourceOptionsReader>(catalog);
+  daemon.stall();
+  std::vector<QFuture<AudioInputOptions>> listings;
+  for (int i = 0; i < 3; ++i) listings.push_back(reader->audioInputOptions());
+  // The first listing is now waiting for the server, the others behind it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto closing = std::chrono::steady_clock::now();
+  reader.reset();
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
+  std::fprintf(stderr, "[ figures  ] the source option reader went in %.3f s with a stalled server\n", took);
+  EXPECT_LT(took, 1.0) << "a listing waits up to " << pulse::PulseSession::kTimeout.count() << " ms for the server";
+  for (QFuture<AudioInputOptions>& listing : listings) {
+    ASSERT_TRUE(listing.isFinished()) << "every listing is answered";
+    EXPECT_TRUE(listing.result().empty());
+  }
+  daemon.resume();
 }
 
 }  // namespace

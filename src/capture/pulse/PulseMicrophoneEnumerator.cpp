@@ -33,13 +33,13 @@ void collectSource(pa_context*, const pa_source_info* info, int eol, void* userd
 
 PulseMicrophoneEnumerator::PulseMicrophoneEnumerator(std::optional<std::string> server) : server_(std::move(server)) {}
 
-std::vector<MicrophoneDevice> PulseMicrophoneEnumerator::microphones() {
-  const auto session = PulseSession::connect(server_);
+std::vector<MicrophoneDevice> PulseMicrophoneEnumerator::microphones(std::stop_token stop) {
+  const auto session = PulseSession::connect(server_, nullptr, stop);
   if (!session) return {};
   SourceListing listing;
   pa_operation* operation = pa_context_get_source_info_list(session->context(), collectSource, &listing);
   if (operation == nullptr) return {};
-  const bool finished = session->runUntil([&listing] { return listing.done; });
+  const bool finished = session->runUntil([&listing] { return listing.done; }, stop);
   // A listing cut short must not call back into `listing` after it is gone.
   if (!finished) pa_operation_cancel(operation);
   pa_operation_unref(operation);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 struct pa_mainloop;
@@ -20,10 +21,11 @@ class PulseSession {
   static constexpr std::chrono::milliseconds kTimeout{5000};
 
   // Connects to `server` (nothing: the default server of the environment, PULSE_SERVER
-  // included). Never starts a server. Nothing when no server accepts the connection in time;
-  // then `errorCode`, when given, holds PulseAudio's error code (PA_ERR_TIMEOUT for no answer).
+  // included). Never starts a server. Nothing when no server accepts the connection in time
+  // or `stop` is requested first; then `errorCode`, when given, holds PulseAudio's error code
+  // (PA_ERR_TIMEOUT for no answer).
   static std::unique_ptr<PulseSession> connect(const std::optional<std::string>& server = std::nullopt,
-                                               int* errorCode = nullptr);
+                                               int* errorCode = nullptr, std::stop_token stop = {});
 
   ~PulseSession();
   PulseSession(const PulseSession&) = delete;
@@ -31,8 +33,10 @@ class PulseSession {
 
   pa_context* context() const { return context_; }
 
-  // Runs the main loop until `done` holds. False when the context failed or the time ran out.
-  bool runUntil(const std::function<bool()>& done) const;
+  // Runs the main loop until `done` holds. False when the context failed, the time ran out or
+  // `stop` was requested (seen within kStopCheck).
+  bool runUntil(const std::function<bool()>& done, std::stop_token stop = {}) const;
+  static constexpr std::chrono::milliseconds kStopCheck{20};
 
  private:
   PulseSession(pa_mainloop* mainloop, pa_context* context) : mainloop_(mainloop), context_(context) {}

@@ -29,9 +29,10 @@ void release(pa_operation* operation) {
 
 }  // namespace
 
-std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(const Settings& settings) {
+std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(const Settings& settings, std::stop_token stop) {
+  if (stop.stop_requested()) return nullptr;
   std::unique_ptr<PulsePlaybackStream> stream(new PulsePlaybackStream(settings));
-  if (!stream->connect()) return nullptr;
+  if (!stream->connect(stop)) return nullptr;
   return stream;
 }
 
@@ -52,10 +53,10 @@ PulsePlaybackStream::~PulsePlaybackStream() {
 }
 
 template <class Done>
-bool PulsePlaybackStream::waitLocked(Done done) {
+bool PulsePlaybackStream::waitLocked(const std::stop_token& stop, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + kTimeout;
   while (!done()) {
-    if (failed_.load() || std::chrono::steady_clock::now() > deadline) return false;
+    if (failed_.load() || stop.stop_requested() || std::chrono::steady_clock::now() > deadline) return false;
     // The callbacks only set atomics: a short sleep without the lock lets them run.
     pa_threaded_mainloop_unlock(loop_);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -64,7 +65,7 @@ bool PulsePlaybackStream::waitLocked(Done done) {
   return true;
 }
 
-bool PulsePlaybackStream::connect() {
+bool PulsePlaybackStream::connect(const std::stop_token& stop) {
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(settings_.sampleRate),
                             static_cast<std::uint8_t>(settings_.channels)};
   if (pa_sample_spec_valid(&spec) == 0) return false;
@@ -81,8 +82,9 @@ bool PulsePlaybackStream::connect() {
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
   if (context_ == nullptr) return false;
   pa_context_set_state_callback(context_, contextStateChanged, this);
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-  if (!waitLocked([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
+  const char* server = settings_.server.empty() ? nullptr : settings_.server.c_str();
+  if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+  if (!waitLocked(stop, [this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; })) return false;
 
   pa_channel_map map;
   if (pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT) == nullptr) return false;
@@ -100,7 +102,7 @@ bool PulsePlaybackStream::connect() {
                                                     PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   const char* sink = settings_.sink.empty() ? nullptr : settings_.sink.c_str();
   if (pa_stream_connect_playback(stream_, sink, &attributes, flags, nullptr, nullptr) < 0) return false;
-  return waitLocked([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; });
+  return waitLocked(stop, [this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; });
 }
 
 std::int64_t PulsePlaybackStream::writableFrames() const {

@@ -5,8 +5,9 @@
 // position in step with it. The same stream serves a whole playback: a pause corks it, a seek
 // flushes what it holds and writes on; nothing is torn down until the owner drops it.
 //
-// - `open` connects to the environment's server, attaches the stream corked to the named sink
-//   (the default output without a name) and waits, at most kTimeout, until it is ready.
+// - `open` connects to the server (the environment's unless named), attaches the stream corked
+//   to the named sink (the default output without a name) and waits, at most kTimeout, until
+//   it is ready; a `stop` requested meanwhile ends the wait within a millisecond or two.
 // - The stream keeps about `buffer` of sound between what is written and what is heard: the
 //   server keeps about half of it in the stream and half in the sink, and what the owner
 //   writes covers a stall of its own thread for that long.
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 struct pa_threaded_mainloop;
@@ -36,12 +38,13 @@ class PulsePlaybackStream {
     int channels = 2;
     std::chrono::milliseconds buffer{400};
     std::string name = "Vorna timeline playback";  // as the sound settings list it
+    std::string server{};                          // the server's address; empty for the environment's
   };
   static constexpr std::chrono::milliseconds kTimeout{3000};
 
-  // Nothing when no server answers in time, the sink is not there or the stream is refused;
-  // nothing is left running then.
-  static std::unique_ptr<PulsePlaybackStream> open(const Settings& settings);
+  // Nothing when no server answers in time, the sink is not there, the stream is refused or
+  // `stop` was requested; nothing is left running then.
+  static std::unique_ptr<PulsePlaybackStream> open(const Settings& settings, std::stop_token stop = {});
   ~PulsePlaybackStream();
   PulsePlaybackStream(const PulsePlaybackStream&) = delete;
   PulsePlaybackStream& operator=(const PulsePlaybackStream&) = delete;
@@ -59,10 +62,11 @@ class PulsePlaybackStream {
 
  private:
   explicit PulsePlaybackStream(const Settings& settings) : settings_(settings) {}
-  bool connect();
-  // Waits, with the loop's lock held, until `done` holds or kTimeout has passed.
+  bool connect(const std::stop_token& stop);
+  // Waits, with the loop's lock held, until `done` holds, kTimeout has passed or `stop` is
+  // requested.
   template <class Done>
-  bool waitLocked(Done done);
+  bool waitLocked(const std::stop_token& stop, Done done);
   static void contextStateChanged(pa_context* context, void* userdata);
   static void streamStateChanged(pa_stream* stream, void* userdata);
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "concurrency/ThreadPriority.hpp"
@@ -46,9 +47,11 @@ struct OutputCommand {
   std::chrono::steady_clock::duration late{};
 };
 
-// What the main thread and the worker share; the queue is guarded by `lock`, the rest are
-// atomics written by the worker only.
+// What the main thread and the worker share; the queue is guarded by `lock`, `stop` is
+// requested by the main thread when the output goes, the rest are atomics written by the
+// worker only.
 struct TimelineAudioOutput::Shared {
+  std::stop_source stop;
   std::mutex lock;
   std::deque<OutputCommand> commands;  // guarded by lock
   std::atomic<std::uint64_t> appliedSequence{0};
@@ -98,8 +101,10 @@ class TimelineAudioOutput::Worker final : public QObject {
     if (command.kind != OutputCommand::Kind::setGain && command.kind != OutputCommand::Kind::setMuted) refused_ = false;
     switch (command.kind) {
       case OutputCommand::Kind::replaceItem:
-        // A new composition is a new playback: its own stream.
-        closeStream();
+        // A playing stream goes, with what the server still holds of it. A paused one (made
+        // ready for the next play) stays, emptied by the move, for the new composition: the
+        // play that comes with a new item then does not wait for a stream to open.
+        if (playing_) closeStream();
         countOpens();
         mix_ = command.item ? command.item->makeMix(command.gain) : nullptr;
         countedOpens_ = 0;
@@ -153,10 +158,11 @@ class TimelineAudioOutput::Worker final : public QObject {
     if (mix_) mix_->seek(position_);
   }
 
-  // Ends the playback at `frame`: its stream goes, and with it whatever the server still held,
-  // so that nothing more is heard; the next play opens the next playback's stream.
+  // Ends the playback at `frame`: a playing stream goes, and with it whatever the server still
+  // held, so that nothing more is heard; the next play opens the next playback's stream. A
+  // paused one (made ready) stays, emptied by the move, and is made ready again from `frame`.
   void stopAt(std::int64_t frame) {
-    closeStream();
+    if (playing_) closeStream();
     playing_ = false;
     moveTo(frame);
   }
@@ -179,7 +185,8 @@ class TimelineAudioOutput::Worker final : public QObject {
     settings.sampleRate = kFormat.sampleRate;
     settings.channels = kFormat.channels;
     settings.buffer = settings_.buffer;
-    stream_ = PulsePlaybackStream::open(settings);
+    settings.server = settings_.server;
+    stream_ = PulsePlaybackStream::open(settings, shared_->stop.get_token());
     if (stream_) shared_->soundStarts.fetch_add(1);
     return stream_ != nullptr;
   }
@@ -370,6 +377,9 @@ TimelineAudioOutput::TimelineAudioOutput(Settings settings) : shared_(std::make_
 }
 
 TimelineAudioOutput::~TimelineAudioOutput() {
+  // A stream being opened gives up its wait for the server, and none is opened from here on,
+  // so the worker comes to the end soon whatever the server does.
+  shared_->stop.request_stop();
   // The sink and the timer stop on their own thread; the idle worker goes once it has ended,
   // with whatever was still posted to it.
   QMetaObject::invokeMethod(

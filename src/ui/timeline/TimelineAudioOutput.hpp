@@ -3,10 +3,11 @@
 // The sound of the timeline's audio playback: one worker thread that mixes the installed
 // composition (TimelineAudioComposition.hpp) and feeds one PulseAudio stream per playback
 // (PulsePlaybackStream.hpp, 44,100 Hz stereo float), kept until the playback pauses or the
-// composition is replaced: a seek while playing drops what the stream holds and writes on
-// from the new place, a new gain or mute while playing is mixed again from the sample being
-// heard. The stream holds about `buffer` of sound ahead, enough to ride out a stall of the
-// worker on a loaded machine; the worker and the stream's thread ask for a raised priority.
+// composition is replaced while playing: a seek while playing drops what the stream holds and
+// writes on from the new place, a new gain or mute while playing is mixed again from the
+// sample being heard; a paused stream (made ready) serves the next composition too. The
+// stream holds about `buffer` of sound ahead, enough to ride out a stall of the worker on a
+// loaded machine; the worker and the stream's thread ask for a raised priority.
 //
 // A paused position that stands for a moment gets the next play ready: the stream is opened
 // corked and the first `buffer` of sound is mixed, so that a play only hands it over and
@@ -25,13 +26,16 @@
 // when it has passed it; a seek closes them all. An output that cannot start (no sound
 // server, the device gone) or that fails while playing leaves the stream silent: the time
 // then runs on the steady clock, nothing is reported, and the output is tried again at the
-// next play, seek or item. Destruction stops the sound and joins the worker.
+// next play, seek or item. Destruction stops the sound and joins the worker; an output still
+// waiting for the sound server (one that accepts and never answers) gives up at once, so the
+// owner never waits out the server's timeout.
 
 #include <QByteArray>
 #include <QThread>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "timeline/AudioGainEnvelope.hpp"
 #include "ui/timeline/TimelineAudioComposition.hpp"
@@ -48,6 +52,8 @@ class TimelineAudioOutput {
     QByteArray deviceID;
     // How much sound is handed over ahead of what is heard.
     std::chrono::milliseconds buffer{400};
+    // The sound server's address; empty for the environment's.
+    std::string server{};
   };
 
   explicit TimelineAudioOutput(Settings settings);

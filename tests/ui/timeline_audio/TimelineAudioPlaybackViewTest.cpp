@@ -2,13 +2,19 @@
 // player for each clip, how builds are started, retried, cancelled and installed, and what an
 // output that cannot start leaves. The sound goes to a null sink of the test's own.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "ManualWorkspaceClock.hpp"
 #include "TimelineAudioTestSupport.hpp"
 #include "support/TempDir.hpp"
+#include "ui/timeline/PulsePlaybackStream.hpp"
 #include "ui/timeline/TimelineAudioPlaybackView.hpp"
 
 namespace vorna {
@@ -299,6 +305,51 @@ TEST_F(TimelineAudioPlaybackViewTest, AnOutputThatCannotStartLeavesPlaybackSilen
   EXPECT_EQ(deaf.player().seekCount(), seeks) << "the time runs on: no drift";
   deaf.update(clipAt(9), false);
   EXPECT_EQ(deaf.player().currentTime(), 9);
+}
+
+// A sound server that takes the connection and never answers: a socket that listens and is
+// never read. The player's wait for it would otherwise run to the stream's timeout.
+class SilentSoundServer {
+ public:
+  explicit SilentSoundServer(const std::filesystem::path& path) : path_(path) {
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    listening_ = socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(socket_, 16) == 0;
+  }
+  ~SilentSoundServer() {
+    if (socket_ >= 0) ::close(socket_);
+    std::filesystem::remove(path_);
+  }
+  SilentSoundServer(const SilentSoundServer&) = delete;
+  SilentSoundServer& operator=(const SilentSoundServer&) = delete;
+
+  bool listening() const { return listening_; }
+  std::string address() const { return "unix:" + path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+  int socket_ = -1;
+  bool listening_ = false;
+};
+
+TEST(TimelineAudioOutputTeardown, AnOutputWaitingForASilentServerGoesAtOnce) {
+  const test::TempDir dir;
+  const SilentSoundServer server(dir / "silent.socket");
+  ASSERT_TRUE(server.listening());
+  auto output =
+      std::make_unique<TimelineAudioOutput>(TimelineAudioOutput::Settings{.deviceID = {}, .server = server.address()});
+  output->replaceItem(std::make_shared<const TimelineAudioComposition>(), {});
+  output->play();
+  // The worker is now waiting for the server's answer, up to the stream's timeout.
+  std::this_thread::sleep_for(300ms);
+  const auto closing = std::chrono::steady_clock::now();
+  output.reset();
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
+  std::fprintf(stderr, "[ figures  ] the sound output went in %.3f s with a silent server\n", took);
+  EXPECT_LT(took, 1.0) << "the server's timeout is " << PulsePlaybackStream::kTimeout.count() << " ms";
 }
 
 }  // namespace

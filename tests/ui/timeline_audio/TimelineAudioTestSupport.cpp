@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -309,6 +310,40 @@ double firstSilenceAfter(const std::vector<float>& samples, double from, double 
     }
   }
   return -1;
+}
+
+double longestSilence(const std::vector<float>& samples, double from, double to, double threshold) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = frameAt(samples, from); i < frameAt(samples, to); ++i) {
+    run = std::abs(samples[2 * i]) < threshold ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return static_cast<double>(longest) / kAudioRate;
+}
+
+std::chrono::steady_clock::time_point playPlainly(const std::string& sinkName,
+                                                  const std::vector<ToneSection>& sections) {
+  std::vector<float> samples;
+  double phase = 0;
+  for (const ToneSection& section : sections) {
+    const auto count = static_cast<std::int64_t>(std::llround(section.seconds * kAudioRate));
+    for (std::int64_t i = 0; i < count; ++i) {
+      const auto value = static_cast<float>(section.amplitude * std::sin(phase));
+      samples.push_back(value);
+      samples.push_back(value);
+      phase += 2 * std::numbers::pi * section.frequency / kAudioRate;
+    }
+  }
+  const auto started = std::chrono::steady_clock::now();
+  int error = 0;
+  pa_simple* player = pa_simple_new(nullptr, "vorna-tests", PA_STREAM_PLAYBACK, sinkName.c_str(), "plain player",
+                                    &kSpec, nullptr, nullptr, &error);
+  if (player == nullptr) throw std::runtime_error(std::string("a plain client cannot play: ") + pa_strerror(error));
+  pa_simple_write(player, samples.data(), samples.size() * sizeof(float), &error);
+  pa_simple_drain(player, &error);
+  pa_simple_free(player);
+  return started;
 }
 
 }  // namespace vorna::test

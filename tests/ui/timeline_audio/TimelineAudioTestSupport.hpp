@@ -105,5 +105,13 @@ double toneAmplitude(const std::vector<float>& samples, double frequency, double
 double firstSoundAfter(const std::vector<float>& samples, double from, double threshold = 0.02);
 // The first time at or after `from` that begins `hold` seconds below `threshold`; -1 for none.
 double firstSilenceAfter(const std::vector<float>& samples, double from, double threshold = 0.02, double hold = 0.02);
+// The longest stretch within [from, to) that stays below `threshold`, in seconds.
+double longestSilence(const std::vector<float>& samples, double from, double to, double threshold = 0.02);
+
+// Plays the sections on the sink `sinkName` as a plain client does (`pa_simple`, the server's
+// default buffering, as `paplay`), and returns when the last sample was handed over, with the
+// instant just before the client connected.
+std::chrono::steady_clock::time_point playPlainly(const std::string& sinkName,
+                                                  const std::vector<ToneSection>& sections);
 
 }  // namespace vorna::test

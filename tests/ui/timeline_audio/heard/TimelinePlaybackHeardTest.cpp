@@ -5,8 +5,11 @@
 // output torn down and made again loses what the server held of it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "TimelineAudioTestSupport.hpp"
 #include "capture/CaptureServices.hpp"
@@ -28,22 +31,25 @@ using test::waitUntil;
 
 class TimelinePlaybackHeardTest : public test::TempDirTest {
  protected:
-  // A paused project of one three-second chunk whose audio is 440 Hz over [0, 0.3), silence
-  // over [0.3, 0.35) and 440 Hz again up to 3 s: where the short gap is heard tells from which
-  // time of the timeline on the sound was heard.
-  std::unique_ptr<RecordingWorkspaceModel> pausedProject() {
+  // A paused project of one chunk whose audio is the sections, as long as they are. The
+  // default: 440 Hz over [0, 0.3), silence over [0.3, 0.35) and 440 Hz again up to 3 s, where
+  // the short gap heard tells from which time of the timeline on the sound was heard.
+  std::unique_ptr<RecordingWorkspaceModel> pausedProject(const std::vector<test::ToneSection>& sections = {
+                                                             {.frequency = 440, .seconds = 0.3},
+                                                             {.frequency = 0, .seconds = 0.05},
+                                                             {.frequency = 440, .seconds = 2.65}}) {
+    double duration = 0;
+    for (const test::ToneSection& section : sections) duration += section.seconds;
     std::filesystem::create_directories(store->paths().assetsDirectory);
-    test::writeToneFile(
-        store->packageURL() / "Assets/audio.m4a",
-        {{.frequency = 440, .seconds = 0.3}, {.frequency = 0, .seconds = 0.05}, {.frequency = 440, .seconds = 2.65}});
+    test::writeToneFile(store->packageURL() / "Assets/audio.m4a", sections);
     TimelineProject timeline = TimelineProject::empty();
-    timeline.duration = 3;
-    timeline.segments = {{Uuid::random(), std::nullopt, 0, 3.0, 0}};
+    timeline.duration = duration;
+    timeline.segments = {{Uuid::random(), std::nullopt, 0, duration, 0}};
     AudioRecordingAsset audio;
     audio.id = Uuid::random();
     audio.segmentID = timeline.segments[0].id;
     audio.relativePath = "Assets/audio.m4a";
-    audio.duration = 3;
+    audio.duration = duration;
     auto model =
         std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, steady, folders}, store);
     model->setTimeline(timeline);
@@ -97,7 +103,63 @@ TEST_F(TimelinePlaybackHeardTest, APlaybackSoundsOnOneOutput) {
   // 0.4 s after the first sound heard lies past the short gap however much of the start was
   // dropped.
   EXPECT_GT(test::toneAmplitude(heard, 440, start + 0.4, start + 0.6), 0.3);
-  std::fprintf(stderr, "DEBUG start %.3f silence at %.3f\n", start, test::firstSilenceAfter(heard, start));
+}
+
+// The start of a playback as the user hears it after a take, beside a plain client on the same
+// sink in the same recording: Space moves the cursor from the end to the start and plays, on
+// the output made ready while paused, heard as soon after Space as the plain client's sound is
+// after it connects, from the timeline's first sample on (880 Hz over the first 0.3 s, 440 Hz
+// after), and without a gap.
+TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainClientIs) {
+  auto model = pausedProject({{.frequency = 880, .seconds = 0.3}, {.frequency = 440, .seconds = 1.7}});
+  TimelinePlaceholderView view;
+  TimelineModelBinding binding(*model, view);
+  TimelineAudioPlaybackView* player = nullptr;
+  view.setAudioPlayerFactory([&] {
+    auto made = std::make_unique<TimelineAudioPlaybackView>(steady, TimelineAudioOutput::Settings{sink.deviceID()});
+    player = made.get();
+    return made;
+  });
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return player->installCount() == 1; }));
+  // The cursor at the end, as a take leaves it: Space plays from the start.
+  model->seek(model->timeline().duration);
+  ASSERT_TRUE(waitUntil([&] { return player->player().soundStartCount() == 1; }));
+  test::processEventsFor(300ms);
+
+  sink.startRecording(test::NullSinkMonitor::Latency::serverDefault);
+  ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 0.3; }));
+  const auto control = test::playPlainly(sink.name(), {{.frequency = 880, .seconds = 0.3}});
+  test::processEventsFor(400ms);
+  test::SinkInputWatch outputs(sink.name());
+  const auto space = std::chrono::steady_clock::now();
+  model->togglePlayback();
+  ASSERT_TRUE(model->isPlaybackPlaying());
+  // Up to just before the end: once it has ended, the next playback's output is made ready.
+  ASSERT_TRUE(waitUntil([&] { return model->playbackTime() >= 1.8 || !model->isPlaybackPlaying(); }, 5s));
+  const int outputsMade = outputs.created();
+  ASSERT_TRUE(waitUntil([&] { return !model->isPlaybackPlaying(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 5.0; }, 15s));
+  const std::vector<float> heard = sink.stopRecording();
+
+  const double controlHeard = test::firstSoundAfter(heard, 0);
+  ASSERT_GE(controlHeard, 0) << "the plain client is heard";
+  const double controlEnd = test::firstSilenceAfter(heard, controlHeard, 0.02, 0.1);
+  ASSERT_GE(controlEnd, 0);
+  const double ours = test::firstSoundAfter(heard, controlEnd);
+  ASSERT_GE(ours, 0) << "the playback is heard";
+  const double apart = std::chrono::duration<double>(space - control).count();
+  // How much later after Space the playback is heard than the plain client after its start.
+  const double later = (ours - controlHeard) - apart;
+  const double gap = test::longestSilence(heard, ours, ours + 1.9);
+  std::fprintf(stderr,
+               "[ figures  ] the playback is heard %+.3f s after Space against the plain client after its "
+               "start; longest gap %.0f ms; outputs made at the play: %d\n",
+               later, gap * 1000, outputsMade);
+  EXPECT_LT(later, 0.1) << "heard later after Space than a plain client after its start";
+  EXPECT_GT(test::toneAmplitude(heard, 880, ours + 0.02, ours + 0.2), 0.2) << "the timeline's first 0.3 s are heard";
+  EXPECT_LT(gap, 0.02) << "a gap in the playback";
+  EXPECT_EQ(outputsMade, 0) << "the output made ready plays";
 }
 
 }  // namespace
