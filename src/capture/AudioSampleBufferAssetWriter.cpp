@@ -7,10 +7,17 @@
 #include "capture/RecordingMediaSettings.hpp"
 #include "media/AudioFileWriter.hpp"
 #include "media/MediaClock.hpp"
+#include "media/MediaError.hpp"
 
 namespace vorna {
 
 namespace {
+
+// The system's reason of a failure of the media layer, when it has one.
+std::string causeOf(const std::exception& failure) {
+  const auto* media = dynamic_cast<const MediaError*>(&failure);
+  return media != nullptr ? media->cause() : std::string();
+}
 
 // Frames `from` .. `from + count` of `samples`, as a run of its own stamped `timestamp`.
 AudioSamples sliceOf(const AudioSamples& samples, std::int64_t from, std::int64_t count, std::int64_t timestamp) {
@@ -38,6 +45,7 @@ AudioSampleBufferAssetWriter::AudioSampleBufferAssetWriter(std::filesystem::path
 AudioSampleBufferAssetWriter::~AudioSampleBufferAssetWriter() { finish(); }
 
 void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
+  std::string cause;
   {
     std::lock_guard guard(lock_);
     if (isFinishing_ || !samples.isValid()) return;
@@ -66,14 +74,15 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
       }
       place(samples);
       return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
       // Dead from now on. A file that holds samples stays where it is.
       isFinishing_ = true;
       file_.reset();
+      cause = causeOf(failure);
       done_.set_value(WriterFinishStatus::failed);
     }
   }
-  if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
+  if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(cause));
 }
 
 void AudioSampleBufferAssetWriter::collectStretch(const AudioSamples& samples) {
@@ -155,6 +164,7 @@ void AudioSampleBufferAssetWriter::release(std::int64_t limit) {
 std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
   std::unique_ptr<AudioFileWriter> file;
   std::optional<std::int64_t> tail;
+  std::string cause;
   {
     std::lock_guard guard(lock_);
     if (isFinishing_) return result_;
@@ -170,8 +180,9 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
         held_.clear();
         heldFrames_ = 0;
         if (stop) tail = placement_->fillTo(*stop);
-      } catch (const std::exception&) {
+      } catch (const std::exception& failure) {
         file_.reset();
+        cause = causeOf(failure);
         done_.set_value(WriterFinishStatus::failed);
         tail.reset();
       }
@@ -180,7 +191,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
   }
   if (!file) {
     if (result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
+      if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(cause));
       return result_;
     }
     done_.set_value(WriterFinishStatus::noFile);
@@ -194,9 +205,9 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
       frames -= count;
     }
     file->finish();
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
     done_.set_value(WriterFinishStatus::failed);
-    if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected());
+    if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(causeOf(failure)));
     return result_;
   }
   done_.set_value(WriterFinishStatus::complete);

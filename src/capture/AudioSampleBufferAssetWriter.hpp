@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "capture/AudioTimelinePlacement.hpp"
@@ -48,8 +49,8 @@ class AudioFileWriter;
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:
-  // `audioOutputRejected`. Called on the thread of the failing call without the writer's lock
-  // held; the handler must not destroy the writer.
+  // `audioOutputRejected`, with the system's reason when one is known. Called on the thread of the failing call without
+  // the writer's lock held; the handler must not destroy the writer.
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
 
   // Touches no file.

@@ -34,6 +34,9 @@ const char* fixedDescription(CaptureRecordingError::Code code) {
 
 CaptureRecordingError::CaptureRecordingError(Code code) : code_(code), description_(fixedDescription(code)) {}
 
+CaptureRecordingError::CaptureRecordingError(Code code, const std::string& cause)
+    : code_(code), cause_(cause), description_(cause.empty() ? fixedDescription(code) : cause) {}
+
 CaptureRecordingError CaptureRecordingError::missingSourceKind(SourceID slot) {
   CaptureRecordingError error(Code::missingSourceKind);
   error.slot_ = slot;
@@ -51,20 +54,20 @@ CaptureRecordingError CaptureRecordingError::sourceUnavailable(const SourceDefin
 CaptureRecordingError CaptureRecordingError::missingProjectStore() {
   return CaptureRecordingError(Code::missingProjectStore);
 }
-CaptureRecordingError CaptureRecordingError::streamRecordingOutputRejected() {
-  return CaptureRecordingError(Code::streamRecordingOutputRejected);
+CaptureRecordingError CaptureRecordingError::streamRecordingOutputRejected(const std::string& cause) {
+  return CaptureRecordingError(Code::streamRecordingOutputRejected, cause);
 }
 CaptureRecordingError CaptureRecordingError::cameraInputRejected() {
   return CaptureRecordingError(Code::cameraInputRejected);
 }
-CaptureRecordingError CaptureRecordingError::cameraOutputRejected() {
-  return CaptureRecordingError(Code::cameraOutputRejected);
+CaptureRecordingError CaptureRecordingError::cameraOutputRejected(const std::string& cause) {
+  return CaptureRecordingError(Code::cameraOutputRejected, cause);
 }
 CaptureRecordingError CaptureRecordingError::audioInputRejected() {
   return CaptureRecordingError(Code::audioInputRejected);
 }
-CaptureRecordingError CaptureRecordingError::audioOutputRejected() {
-  return CaptureRecordingError(Code::audioOutputRejected);
+CaptureRecordingError CaptureRecordingError::audioOutputRejected(const std::string& cause) {
+  return CaptureRecordingError(Code::audioOutputRejected, cause);
 }
 CaptureRecordingError CaptureRecordingError::soundServerNotResponding() {
   return CaptureRecordingError(Code::soundServerNotResponding);

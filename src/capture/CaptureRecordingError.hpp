@@ -32,11 +32,14 @@ class CaptureRecordingError : public std::exception {
   // "<displayName> is unavailable."
   static CaptureRecordingError sourceUnavailable(const SourceDefinition& source);
   static CaptureRecordingError missingProjectStore();
-  static CaptureRecordingError streamRecordingOutputRejected();
+  // The three output failures take the system's own reason when one is known ("No space left
+  // on device"): it is then their text, else the fixed one ("Screen recording output could not
+  // be attached.").
+  static CaptureRecordingError streamRecordingOutputRejected(const std::string& cause = {});
   static CaptureRecordingError cameraInputRejected();
-  static CaptureRecordingError cameraOutputRejected();
+  static CaptureRecordingError cameraOutputRejected(const std::string& cause = {});
   static CaptureRecordingError audioInputRejected();
-  static CaptureRecordingError audioOutputRejected();
+  static CaptureRecordingError audioOutputRejected(const std::string& cause = {});
   // "The sound server is not responding."
   static CaptureRecordingError soundServerNotResponding();
   // "Recording is already in progress."
@@ -48,6 +51,8 @@ class CaptureRecordingError : public std::exception {
   // The binding of `sourceUnavailable`.
   const std::optional<SourceDefinition>& source() const { return source_; }
 
+  // The system's reason of an output failure; empty when none is known.
+  const std::string& cause() const { return cause_; }
   const std::string& errorDescription() const { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
 
@@ -57,10 +62,12 @@ class CaptureRecordingError : public std::exception {
 
  private:
   explicit CaptureRecordingError(Code code);
+  CaptureRecordingError(Code code, const std::string& cause);
 
   Code code_;
   std::optional<SourceID> slot_;
   std::optional<SourceDefinition> source_;
+  std::string cause_;
   std::string description_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
+#include "media/MediaError.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFileWriter.hpp"
 
@@ -87,13 +88,23 @@ VideoWriterStatistics SampleBufferAssetWriter::statistics() const {
   return statistics_;
 }
 
-void SampleBufferAssetWriter::fail() {
+namespace {
+
+// The system's reason of a failure of the media layer, when it has one.
+std::string causeOf(const std::exception& failure) {
+  const auto* media = dynamic_cast<const MediaError*>(&failure);
+  return media != nullptr ? media->cause() : std::string();
+}
+
+}  // namespace
+
+void SampleBufferAssetWriter::fail(const std::string& cause) {
   {
     std::lock_guard guard(lock_);
     isFinishing_ = true;
     queue_.clear();
   }
-  if (onFailure_) onFailure_(CaptureRecordingError::streamRecordingOutputRejected());
+  if (onFailure_) onFailure_(CaptureRecordingError::streamRecordingOutputRejected(cause));
   done_.set_value(WriterFinishStatus::failed);
 }
 
@@ -151,8 +162,8 @@ void SampleBufferAssetWriter::run() {
     if (BgraToYuv420Converter::supports(PixelFormat::bgra, settings.pixelFormat, canvas.width, canvas.height)) {
       direct.emplace(matrix);
     }
-  } catch (const std::exception&) {
-    fail();
+  } catch (const std::exception& failure) {
+    fail(causeOf(failure));
     return;
   }
 
@@ -195,9 +206,9 @@ void SampleBufferAssetWriter::run() {
     }
     holdLastPicture(*file, lastPicture, lastTime);
     file->finish();
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
     // The partial file stays where it is: it may hold frames worth salvaging.
-    fail();
+    fail(causeOf(failure));
     return;
   }
   done_.set_value(WriterFinishStatus::complete);

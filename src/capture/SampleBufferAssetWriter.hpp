@@ -58,7 +58,8 @@ struct VideoWriterStatistics {
 class SampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up (exists already, cannot be created, encoder
-  // refused) or later cannot be written or closed: `streamRecordingOutputRejected`. Called on the writer's own thread,
+  // refused) or later cannot be written or closed: `streamRecordingOutputRejected`, with the
+  // system's reason when one is known ("No space left on device"). Called on the writer's own thread,
   // without the writer's lock held; the handler must not destroy the writer. Owners map it to their own slot's message
   // and hand it to their main thread.
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
@@ -99,8 +100,9 @@ class SampleBufferAssetWriter {
  private:
   // The writer's thread: sets the file up, encodes queued frames until finished, closes.
   void run();
-  // Marks the writer dead, empties the queue and tells the owner (once).
-  void fail();
+  // Marks the writer dead, empties the queue and tells the owner (once), with the system's
+  // reason when one is known.
+  void fail(const std::string& cause);
   // Shows the last picture on to the take's stop instant, when the take has one.
   void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
 

@@ -180,10 +180,11 @@ void SharedCameraCaptureSession::startRecording(SourceID slot, const std::filesy
     }
     auto writer = std::make_shared<SampleBufferAssetWriter>(
         outputPath, AssetFileType::quickTimeMovie,
-        [this, slot](const CaptureRecordingError&) {
+        [this, slot](const CaptureRecordingError& error) {
           // On the writer's thread; every writer is finished before the main-thread queue goes.
-          mainThread_.post(
-              [this, slot] { notifySlot(slot, CaptureRecordingError::cameraOutputRejected().errorDescription()); });
+          mainThread_.post([this, slot, cause = error.cause()] {
+            notifySlot(slot, CaptureRecordingError::cameraOutputRejected(cause).errorDescription());
+          });
         },
         kRecordingQueueDepth, take);
     std::shared_ptr<SampleBufferAssetWriter> replaced;

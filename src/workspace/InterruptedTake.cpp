@@ -9,30 +9,49 @@
 
 namespace vorna {
 
-std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot, const Uuid& segmentID) {
+std::vector<std::string> takeFilePaths(const std::vector<RawRecordingAsset>& rawAssets,
+                                       const std::vector<AudioRecordingAsset>& audioAssets, const Uuid& segmentID) {
   std::vector<std::string> paths;
   const auto add = [&](const std::optional<Uuid>& of, const std::string& path) {
     if (of && *of == segmentID && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   };
-  for (const RawRecordingAsset& asset : snapshot.rawAssets) add(asset.segmentID, asset.relativePath);
-  for (const AudioRecordingAsset& asset : snapshot.audioAssets) add(asset.segmentID, asset.relativePath);
+  for (const RawRecordingAsset& asset : rawAssets) add(asset.segmentID, asset.relativePath);
+  for (const AudioRecordingAsset& asset : audioAssets) add(asset.segmentID, asset.relativePath);
   return paths;
 }
 
-std::optional<double> recoverableTakeLength(const std::vector<std::optional<std::filesystem::path>>& files) {
-  if (files.empty()) return std::nullopt;
+std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot, const Uuid& segmentID) {
+  return takeFilePaths(snapshot.rawAssets, snapshot.audioAssets, segmentID);
+}
+
+std::optional<double> recordedFileLength(const std::optional<std::filesystem::path>& file) {
+  std::error_code error;
+  if (!file || !std::filesystem::is_regular_file(*file, error)) return std::nullopt;
   // A recorded picture lasts one frame of the recorders' rate.
   const double pictureLength = 1.0 / recordingVideoSettings(recordingCanvas(2, 2)).nominalFrameRate;
-  std::optional<double> shortest;
-  for (const std::optional<std::filesystem::path>& file : files) {
-    std::error_code error;
-    if (!file || !std::filesystem::is_regular_file(*file, error)) return std::nullopt;
-    const std::optional<double> length = decodedMediaLength(*file, pictureLength);
-    if (!length) return std::nullopt;
-    shortest = std::min(shortest.value_or(*length), *length);
+  return decodedMediaLength(*file, pictureLength);
+}
+
+PlayableTake playableTake(const std::vector<std::string>& relativePaths,
+                          const std::vector<std::optional<double>>& lengths) {
+  PlayableTake take;
+  for (std::size_t i = 0; i < relativePaths.size(); ++i) {
+    const std::optional<double> length = i < lengths.size() ? lengths[i] : std::nullopt;
+    if (!length) {
+      take.unplayable.push_back(relativePaths[i]);
+    } else if (*length >= kMinimumSpan) {
+      take.length = std::min(take.length.value_or(*length), *length);
+    }
   }
-  if (!shortest || *shortest < kMinimumSpan) return std::nullopt;
-  return shortest;
+  return take;
+}
+
+PlayableTake playableTake(const std::vector<std::string>& relativePaths,
+                          const std::vector<std::optional<std::filesystem::path>>& files) {
+  std::vector<std::optional<double>> lengths;
+  lengths.reserve(files.size());
+  for (const std::optional<std::filesystem::path>& file : files) lengths.push_back(recordedFileLength(file));
+  return playableTake(relativePaths, lengths);
 }
 
 }  // namespace vorna

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "document/AudioRecordingAsset.hpp"
+#include "document/RawRecordingAsset.hpp"
 #include "document/Uuid.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
 
@@ -15,13 +17,35 @@ namespace vorna {
 
 // The package-relative paths of the raw and audio files recorded under `segmentID`, raw files
 // first, each path once, in list order.
+std::vector<std::string> takeFilePaths(const std::vector<RawRecordingAsset>& rawAssets,
+                                       const std::vector<AudioRecordingAsset>& audioAssets, const Uuid& segmentID);
 std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot, const Uuid& segmentID);
 
-// The length, in seconds of the take's media, that every one of its files decodes to (the
-// shortest; see `decodedMediaLength`, a picture lasting one frame of the recorders' rate):
-// none when there is no file, when a file is missing (an empty location) or cannot be read,
-// or when less than the shortest span of the timeline would remain. Blocking: reads the
-// files' indexes and their last second or so.
-std::optional<double> recoverableTakeLength(const std::vector<std::optional<std::filesystem::path>>& files);
+// How much of a take plays, from the length each of its files decodes to.
+struct PlayableTake {
+  // Where the take's media end, in seconds of its media: the shortest of the files that play
+  // at least the shortest span of the timeline. None when no file plays that long.
+  std::optional<double> length;
+  // The files that do not play at all, as given: missing, not a regular file, or nothing of
+  // them decodes. A take keeps its other files without them (a take without sound is still a
+  // take). A file that plays less than the shortest span is neither: it stays with a kept
+  // take, and bounds nothing.
+  std::vector<std::string> unplayable;
+};
+
+// The take of the files at `relativePaths`, found at `files` (the same order; none: the path
+// leads nowhere), from the length each decodes to (`decodedMediaLength`, a picture lasting one
+// frame of the recorders' rate). Blocking: reads each file's index and its last second or so.
+PlayableTake playableTake(const std::vector<std::string>& relativePaths,
+                          const std::vector<std::optional<std::filesystem::path>>& files);
+
+// The same from lengths already read (`lengths[i]` for `relativePaths[i]`; none: the file
+// does not decode).
+PlayableTake playableTake(const std::vector<std::string>& relativePaths,
+                          const std::vector<std::optional<double>>& lengths);
+
+// How long the file at `file` plays as a recorded take's file (see `playableTake`); none when
+// it is missing or does not decode. Blocking.
+std::optional<double> recordedFileLength(const std::optional<std::filesystem::path>& file);
 
 }  // namespace vorna

@@ -2,6 +2,7 @@
 
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
+#include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordedVideoProbe.hpp"
 
 namespace vorna {
@@ -48,6 +49,11 @@ MediaProbeWorker::~MediaProbeWorker() {
 QFuture<bool> MediaProbeWorker::hasPlayableVideo(std::optional<std::filesystem::path> file) {
   if (!file) return finishedWith(false);
   return readOn(probes_, false, [file = std::move(*file)] { return vorna::hasPlayableVideo(file); });
+}
+
+QFuture<std::optional<double>> MediaProbeWorker::recordedFileLength(std::optional<std::filesystem::path> file) {
+  if (!file) return finishedWith(std::optional<double>());
+  return readOn(probes_, std::optional<double>(), [file = std::move(file)] { return vorna::recordedFileLength(file); });
 }
 
 QFuture<std::optional<AudioWaveform>> MediaProbeWorker::extractAudioWaveform(

@@ -13,9 +13,9 @@ namespace vorna {
 class SerialTaskQueue;
 
 // The workspace's reading of recorded media off the main thread: the waveforms of microphone
-// files and the check that a recorded video is usable. Each kind has a thread of its own (made
-// on first use), so a probe never waits behind the waveform of a long file; on each thread the
-// files are read one after the other, in the order asked.
+// files, the check that a recorded video is usable and how long a take's file plays. Each kind has a thread of its own
+// (made on first use), so a probe never waits behind the waveform of a long file; on each thread the files are read one
+// after the other, in the order asked.
 //
 // Main thread: the calls are made there and return at once; the futures finish on the worker
 // thread and are awaited by a coroutine on the main thread (`settled`). They carry values
@@ -31,6 +31,8 @@ class MediaProbeWorker {
 
   // See `hasPlayableVideo` (RecordedVideoProbe.hpp); false at once for no file.
   QFuture<bool> hasPlayableVideo(std::optional<std::filesystem::path> file);
+  // See `recordedFileLength` (InterruptedTake.hpp); none at once for no file.
+  QFuture<std::optional<double>> recordedFileLength(std::optional<std::filesystem::path> file);
   // See `extractAudioWaveform` (AudioWaveform.hpp); none at once for no file.
   QFuture<std::optional<AudioWaveform>> extractAudioWaveform(std::optional<std::filesystem::path> file);
 

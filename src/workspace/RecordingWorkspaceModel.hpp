@@ -863,6 +863,8 @@ class RecordingWorkspaceModel final : public QObject {
   // Whether the file is a usable recorded video (RecordedVideoProbe.hpp), read on a worker
   // thread; false for no file.
   QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file);
+  // `MediaProbeWorker::recordedFileLength`, awaited; none when the probe fails.
+  QCoro::Task<std::optional<double>> recordedFileLength(std::optional<std::filesystem::path> file);
 
   // -- Restore and recovery (RecordingWorkspaceModelRecovery.cpp, WorkspaceRecovery.hpp) --
 
@@ -870,19 +872,20 @@ class RecordingWorkspaceModel final : public QObject {
   // timeline, view switches, recorded media; never the bindings, selection or cursor), cuts
   // off a take that was recording with its files, rests paused or idle with the cursor at the
   // end, starts the waveform loads and the media check, and raises the recovery dialog for an
-  // interrupted take or missing media. A take that was recording is kept, closed where all of
-  // its files stop playing, when every one of them can be read; otherwise it is cut off and
-  // its files are removed. Without a store, or a package without documents, nothing changes;
-  // a package that cannot be loaded gives "Autosave unavailable" and nothing else. Writes
-  // nothing; deletes nothing but the files of a take it cut off.
+  // interrupted take or missing media. A take that was recording is kept, closed where the
+  // shortest of its files that play stops playing, without the files that do not play (the
+  // dialog names them); when none plays, it is cut off from its start. Without a store, or a
+  // package without documents, nothing changes; a package that cannot be loaded gives
+  // "Autosave unavailable" and nothing else. Writes nothing and deletes nothing.
   void restoreAutosave();
   // How many of `assets` have no file in the package (a path that leaves it counts as
   // missing); 0 without a store.
   int countMissingRawAssets(const RawRecordingAssets& assets) const;
   // `mediaFileURL` of each path, in order.
   std::vector<std::optional<std::filesystem::path>> mediaFileURLs(const std::vector<std::string>& relativePaths) const;
-  // Removes the package's files at `relativePaths` that no raw or audio asset names.
-  void removeUnreferencedFiles(const std::vector<std::string>& relativePaths);
+  // Removes the package's files at `relativePaths` that nothing needs (`isUnneededAssetFile`:
+  // regular files inside "Assets" that no asset, document or watermark names).
+  void removeUnneededFiles(const std::vector<std::string>& relativePaths);
   // Both clocks at the timeline's end, the composition there (on the header's composition),
   // and no selection, In/Out range or range-edit ghost.
   void placeCursorAtTimelineEnd();
@@ -892,8 +895,9 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> verifyRecoveredMedia();
   // Clears a slot's `rawFilePath` that names no raw asset any more.
   void clearStaleRawFilePaths();
-  // Continue: closes the dialog, clears the recovery flag and count, "Recovery confirmed",
-  // then saves with the recovery record cleared.
+  // Continue: removes the interrupted take's files that do not play (as the dialog said),
+  // closes the dialog, clears the recovery flag and count, "Recovery confirmed", then saves
+  // with the recovery record cleared.
   void confirmRecovery();
   // Discard: stops the recording timer, playback and every live preview, deletes the package
   // and starts a new, empty project in this workspace ("Recovery discarded"). When the
@@ -977,11 +981,25 @@ class RecordingWorkspaceModel final : public QObject {
   // Replaces the recording timer; its ticks call `recordingTick`.
   void startRecordingTimer();
   void recordingTick();
-  // Ends the last open segment at `elapsedTime`; nothing when none is open.
-  void closeOpenSegment();
+  // `elapsedTime` and the timeline's duration to the take clock's time now; false (and
+  // nothing changed) when the take's clock has no start.
+  bool advanceTakeClock();
+  // `elapsedTime` and the timeline's duration to `elapsed`.
+  void setTakeTime(double elapsed);
+  // Ends the last open segment at `elapsedTime`, brought to the take clock's time first while
+  // recording; returns its id, none when none is open.
+  std::optional<Uuid> closeOpenSegment();
   // Stops every recorder, starts the waveform loads of the audio assets, "Raw capture
-  // stopped", and saves (recovery record while the state is still recording).
-  QCoro::Task<void> stopCapture();
+  // stopped", and saves (recovery record while the state is still recording); returns how
+  // each file ended.
+  QCoro::Task<CaptureStopResult> stopCapture();
+  // When a file of the take recorded under `segmentID` could not be written to its end
+  // (`stopped`), reads how far each of its files plays (off the main thread) and ends the
+  // segment where the shortest that plays ends, when that is before its end, cutting what
+  // follows (`timelineEndingSegmentWithItsMedia`; no file plays: the segment goes); the
+  // records of files that do not play go (the files stay) and the cursor moves to the end.
+  // Saves nothing. Nothing when every file ended whole.
+  QCoro::Task<void> endTakeWhereItsMediaEnd(std::optional<Uuid> segmentID, CaptureStopResult stopped);
 
   // -- Plain state, never signalled --
 
@@ -1206,6 +1224,9 @@ class RecordingWorkspaceModel final : public QObject {
   // for (where its files begin) and the timeline time it began at.
   std::optional<WorkspaceClock::TimePoint> takeStartedAt_;
   double takeStartTime_ = 0;
+  // The files of a restored interrupted take that do not play, left out of it until the
+  // recovery dialog is answered (package-relative paths).
+  std::vector<std::string> unplayableTakeFiles_;
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
 
   // -- Permissions: private part --

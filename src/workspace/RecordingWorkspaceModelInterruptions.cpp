@@ -1,14 +1,19 @@
 #include <QPointer>
+#include <algorithm>
 #include <utility>
 
 #include "workspace/CaptureAlert.hpp"
+#include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceRecovery.hpp"
 
 // Three of the four ends of a take: the user's pause, and a slot's or the microphone's
 // capture stopping by itself. Each stops the recording timer, closes the take's segment at
-// its elapsed time, stops every recorder, leaves the take paused and saves. Closing the
-// workspace, the fourth, is in RecordingWorkspaceModelClosing.cpp.
+// the take clock's time (not its last tick: the recorders write until they stop, and they
+// stop right after), stops every recorder, leaves the take paused and saves. A take one of
+// whose files could not be written to its end (a full disk) then ends where its media end.
+// Closing the workspace, the fourth, is in RecordingWorkspaceModelClosing.cpp.
 //
 // Main thread only. The waits are the recorders' stop, the preview refresh and the last save
 // (the package is on disk once a take has ended); a report that arrives meanwhile finds the
@@ -25,8 +30,8 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   if (state_.recordingState != RecordingState::recording) co_return;
   QPointer<RecordingWorkspaceModel> guard(this);
   recordingTimer_.reset();
-  closeOpenSegment();
-  co_await stopCapture();
+  const std::optional<Uuid> take = closeOpenSegment();
+  const CaptureStopResult stopped = co_await stopCapture();
   if (!guard) co_return;
   mutate(
       state_.timeline,
@@ -35,6 +40,8 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
         timeline.updatedAt = Date::now();
       },
       &RecordingWorkspaceModel::timelineChanged);
+  co_await endTakeWhereItsMediaEnd(take, stopped);
+  if (!guard) co_return;
   setPlaybackTime(state_.timeline.duration);
   setIsPlaybackPlaying(false);
   applyTimelineComposition(state_.playbackTime);
@@ -68,7 +75,7 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   QPointer<RecordingWorkspaceModel> guard(this);
   isHandlingCaptureInterruption_ = true;
   recordingTimer_.reset();
-  closeOpenSegment();
+  const std::optional<Uuid> take = closeOpenSegment();
   setPlaybackTime(state_.elapsedTime);
   setRecordingState(RecordingState::paused);
   if (slot) {
@@ -79,7 +86,9 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
         state_.livePreviewUnavailableSourceIDs, [&](SourceIDSet& unavailable) { unavailable.insert(*slot); },
         &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
   }
-  co_await stopCapture();
+  const CaptureStopResult stopped = co_await stopCapture();
+  if (!guard) co_return;
+  co_await endTakeWhereItsMediaEnd(take, stopped);
   if (!guard) co_return;
   setCaptureStatus(std::string(slot ? kCaptureInterruptedPrefix : kAudioInterruptedPrefix) + message);
   co_await refreshPreviews();
@@ -89,11 +98,13 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   co_await autosaveFinished();
 }
 
-void RecordingWorkspaceModel::closeOpenSegment() {
+std::optional<Uuid> RecordingWorkspaceModel::closeOpenSegment() {
+  if (state_.recordingState == RecordingState::recording) advanceTakeClock();
   auto& segments = state_.timeline.segments;
   for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
     if (!it->isOpen()) continue;
     const auto index = static_cast<std::size_t>(std::distance(it, segments.rend()) - 1);
+    const Uuid id = it->id;
     mutate(
         state_.timeline,
         [&](TimelineProject& timeline) {
@@ -101,22 +112,63 @@ void RecordingWorkspaceModel::closeOpenSegment() {
           timeline.updatedAt = Date::now();
         },
         &RecordingWorkspaceModel::timelineChanged);
-    return;
+    return id;
   }
+  return std::nullopt;
 }
 
-QCoro::Task<void> RecordingWorkspaceModel::stopCapture() {
+QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional<Uuid> segmentID,
+                                                                   CaptureStopResult stopped) {
+  const bool failed = std::any_of(stopped.files.begin(), stopped.files.end(), [](const CaptureFileOutcome& file) {
+    return file.status == WriterFinishStatus::failed;
+  });
+  if (!segmentID || !failed || !projectStore_) co_return;
   QPointer<RecordingWorkspaceModel> guard(this);
+  const Uuid project = state_.projectMetadata.id;
+  const std::vector<RecordingSegment> segments = state_.timeline.segments;
+  const std::vector<std::string> paths = takeFilePaths(state_.rawAssets, state_.audioAssets, *segmentID);
+  std::vector<std::optional<double>> lengths;
+  for (const std::string& path : paths) {
+    lengths.push_back(co_await recordedFileLength(mediaFileURL(path)));
+    if (!guard) co_return;
+  }
+  // A timeline changed meanwhile (another take, an edit) is left as the creator made it.
+  if (state_.projectMetadata.id != project || state_.timeline.segments != segments) co_return;
+  const PlayableTake playable = playableTake(paths, lengths);
+
+  setTimeline(timelineEndingSegmentWithItsMedia(state_.timeline, *segmentID, playable.length, Date::now()));
+  // The records of the files that do not play go; the files stay where they are.
+  const auto unplayable = [&](const std::optional<Uuid>& of, const std::string& path) {
+    return of && *of == *segmentID &&
+           std::find(playable.unplayable.begin(), playable.unplayable.end(), path) != playable.unplayable.end();
+  };
+  RawRecordingAssets raw = state_.rawAssets;
+  std::erase_if(raw, [&](const RawRecordingAsset& asset) { return unplayable(asset.segmentID, asset.relativePath); });
+  AudioRecordingAssets audio = state_.audioAssets;
+  std::erase_if(audio,
+                [&](const AudioRecordingAsset& asset) { return unplayable(asset.segmentID, asset.relativePath); });
+  setRawAssets(std::move(raw));
+  setAudioAssets(std::move(audio));
+  clearStaleRawFilePaths();
+  forgetMediaFileLocations();
+  setElapsedTime(state_.timeline.duration);
+  setPlaybackTime(state_.timeline.duration);
+}
+
+QCoro::Task<CaptureStopResult> RecordingWorkspaceModel::stopCapture() {
+  QPointer<RecordingWorkspaceModel> guard(this);
+  CaptureStopResult stopped;
   try {
-    co_await managers_.captureManager.stopAll();
+    stopped = co_await managers_.captureManager.stopAll();
   } catch (...) {
     // The manager went with the model.
   }
-  if (!guard) co_return;
+  if (!guard) co_return stopped;
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
   setCaptureStatus(kRawCaptureStoppedStatus);
   autosave(isCaptureActive());
   co_await autosaveFinished();
+  co_return stopped;
 }
 
 }  // namespace vorna

@@ -218,6 +218,16 @@ QCoro::Task<bool> RecordingWorkspaceModel::hasPlayableVideo(std::optional<std::f
   }
 }
 
+QCoro::Task<std::optional<double>> RecordingWorkspaceModel::recordedFileLength(
+    std::optional<std::filesystem::path> file) {
+  QFuture<std::optional<double>> answer = mediaProbes().recordedFileLength(std::move(file));
+  try {
+    co_return co_await settled(std::move(answer));
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
 MediaProbeWorker& RecordingWorkspaceModel::mediaProbes() {
   if (!mediaProbes_) mediaProbes_ = std::make_unique<MediaProbeWorker>();
   return *mediaProbes_;

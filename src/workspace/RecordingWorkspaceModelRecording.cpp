@@ -443,9 +443,21 @@ void RecordingWorkspaceModel::startRecordingTimer() {
 void RecordingWorkspaceModel::recordingTick() {
   // Measured, not counted: a late tick (a save, a busy main thread) does not shift what is
   // recorded afterwards against the media.
-  const double elapsed =
-      takeStartedAt_ ? takeStartTime_ + std::chrono::duration<double>(services_.clock.now() - *takeStartedAt_).count()
-                     : state_.elapsedTime + kRecordingTick;
+  if (!advanceTakeClock()) setTakeTime(state_.elapsedTime + kRecordingTick);
+  autosaveTickAccumulator_ += kRecordingTick;
+  if (autosaveTickAccumulator_ >= 1.0) {
+    autosaveTickAccumulator_ = 0;
+    autosave(true);
+  }
+}
+
+bool RecordingWorkspaceModel::advanceTakeClock() {
+  if (!takeStartedAt_) return false;
+  setTakeTime(takeStartTime_ + std::chrono::duration<double>(services_.clock.now() - *takeStartedAt_).count());
+  return true;
+}
+
+void RecordingWorkspaceModel::setTakeTime(double elapsed) {
   mutate(
       state_.elapsedTime, [elapsed](double& stored) { stored = elapsed; },
       &RecordingWorkspaceModel::elapsedTimeChanged);
@@ -456,11 +468,6 @@ void RecordingWorkspaceModel::recordingTick() {
         timeline.updatedAt = Date::now();
       },
       &RecordingWorkspaceModel::timelineChanged);
-  autosaveTickAccumulator_ += kRecordingTick;
-  if (autosaveTickAccumulator_ >= 1.0) {
-    autosaveTickAccumulator_ = 0;
-    autosave(true);
-  }
 }
 
 }  // namespace vorna

@@ -1,7 +1,9 @@
 #include <QPointer>
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
+#include "document/AssetFileReferences.hpp"
 #include "document/Date.hpp"
 #include "document/SortedTimelineActions.hpp"
 #include "workspace/AutosaveWriter.hpp"
@@ -50,35 +52,38 @@ void RecordingWorkspaceModel::restoreAutosave() {
   setRecordCountdownValue(std::nullopt);
   setSelectedShapeID(std::nullopt);
 
-  // A take cut off mid-recording comes back as far as all of its files play; when one of them
-  // cannot be read, the take is discarded from its start on, with its files.
+  // A take cut off mid-recording comes back as far as the files that play hold; a file that
+  // does not play is left out of it (and removed only once the creator continues), and a take
+  // none of whose files plays is cut off from its start on.
   const std::optional<Uuid> interrupted = interruptedSegmentID(snapshot);
   const std::vector<std::string> takeFiles =
       interrupted ? takeFilePaths(snapshot, *interrupted) : std::vector<std::string>{};
-  const std::optional<double> keptLength = interrupted ? recoverableTakeLength(mediaFileURLs(takeFiles)) : std::nullopt;
-  const int discardedRawAssets = keptLength ? 0 : countRawAssets(interrupted, snapshot.rawAssets);
+  const PlayableTake playable = interrupted ? playableTake(takeFiles, mediaFileURLs(takeFiles)) : PlayableTake{};
   if (snapshot.recordingState == RecordingState::recording) {
-    setTimeline(keptLength ? timelineClosingSegment(state_.timeline, *keptLength, Date::now())
-                           : timelineDiscardingSegment(state_.timeline, Date::now()));
+    setTimeline(playable.length ? timelineClosingSegment(state_.timeline, *playable.length, Date::now())
+                                : timelineDiscardingSegment(state_.timeline, Date::now()));
   }
 
-  const auto ofInterrupted = [&](const std::optional<Uuid>& segmentID) {
-    return !keptLength && interrupted && segmentID && *segmentID == *interrupted;
+  const auto leftOut = [&](const std::optional<Uuid>& segmentID, const std::string& path) {
+    if (!interrupted || !segmentID || *segmentID != *interrupted) return false;
+    return !playable.length ||
+           std::find(playable.unplayable.begin(), playable.unplayable.end(), path) != playable.unplayable.end();
   };
   RawRecordingAssets raw = snapshot.rawAssets;
-  std::erase_if(raw, [&](const RawRecordingAsset& asset) { return ofInterrupted(asset.segmentID); });
+  const auto discardedRawAssets =
+      std::erase_if(raw, [&](const RawRecordingAsset& asset) { return leftOut(asset.segmentID, asset.relativePath); });
   AudioRecordingAssets audio = snapshot.audioAssets;
-  std::erase_if(audio, [&](const AudioRecordingAsset& asset) { return ofInterrupted(asset.segmentID); });
+  std::erase_if(audio, [&](const AudioRecordingAsset& asset) { return leftOut(asset.segmentID, asset.relativePath); });
   setRawAssets(std::move(raw));
   setAudioAssets(std::move(audio));
-  if (!keptLength) removeUnreferencedFiles(takeFiles);
+  unplayableTakeFiles_ = playable.unplayable;
   setIsAudioMuted(snapshot.isAudioMuted);
 
   setAudioWaveformSamples({});
   setAudioWaveformDurations({});
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
 
-  setMissingRecoveredAssetCount(countMissingRawAssets(state_.rawAssets) + discardedRawAssets);
+  setMissingRecoveredAssetCount(countMissingRawAssets(state_.rawAssets) + static_cast<int>(discardedRawAssets));
   setRecordingState(restoredRecordingState(snapshot.recordingState, state_.timeline));
   placeCursorAtTimelineEnd();
   setIsPlaybackPlaying(false);
@@ -94,8 +99,8 @@ void RecordingWorkspaceModel::restoreAutosave() {
   }
   if (title) {
     setRecoveryDialogTitle(*title);
-    setRecoveryDialogMessage(
-        vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount, keptLength));
+    setRecoveryDialogMessage(vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount,
+                                                          playable.length, unplayableTakeFiles_));
     setIsRecoveryDialogPresented(true);
   }
 
@@ -110,19 +115,18 @@ std::vector<std::optional<std::filesystem::path>> RecordingWorkspaceModel::media
   return urls;
 }
 
-// Files of a dropped take that no kept asset names: nothing would ever play or remove them.
-// A file that cannot be removed stays; the package is whole without it either way.
-void RecordingWorkspaceModel::removeUnreferencedFiles(const std::vector<std::string>& relativePaths) {
+// Files of a take that did not play and that nothing else names: nothing would ever play or
+// remove them. A file that cannot be removed stays; the package is whole without it either way.
+void RecordingWorkspaceModel::removeUnneededFiles(const std::vector<std::string>& relativePaths) {
   if (!projectStore_) return;
-  const auto named = [&](const std::string& path) {
-    return std::any_of(state_.rawAssets.begin(), state_.rawAssets.end(),
-                       [&](const RawRecordingAsset& asset) { return asset.relativePath == path; }) ||
-           std::any_of(state_.audioAssets.begin(), state_.audioAssets.end(),
-                       [&](const AudioRecordingAsset& asset) { return asset.relativePath == path; });
-  };
+  std::vector<std::string> otherNames;
+  if (const auto& image = state_.projectMetadata.watermarkSettings.customImageRelativePath)
+    otherNames.push_back(*image);
   for (const std::string& path : relativePaths) {
     const std::optional<std::filesystem::path> url = mediaFileURL(path);
-    if (named(path) || !isFile(url)) continue;
+    if (!url || !isUnneededAssetFile(*url, projectStore_->paths(), state_.rawAssets, state_.audioAssets, otherNames)) {
+      continue;
+    }
     try {
       projectStore_->fileManager()->removeItem(*url);
     } catch (...) {
@@ -210,6 +214,7 @@ void RecordingWorkspaceModel::clearStaleRawFilePaths() {
 }
 
 void RecordingWorkspaceModel::confirmRecovery() {
+  removeUnneededFiles(std::exchange(unplayableTakeFiles_, {}));
   setIsRecoveryDialogPresented(false);
   setHasRecoveredAutosave(false);
   setMissingRecoveredAssetCount(0);
@@ -240,6 +245,7 @@ void RecordingWorkspaceModel::discardRecovery() {
 }
 
 void RecordingWorkspaceModel::resetToNewProject() {
+  unplayableTakeFiles_.clear();
   setRecordingState(RecordingState::idle);
   setElapsedTime(0);
   setPlaybackTime(0);

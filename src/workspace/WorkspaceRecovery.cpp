@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace vorna {
 
@@ -25,7 +26,7 @@ std::optional<Uuid> interruptedSegmentID(const WorkspaceAutosaveSnapshot& snapsh
 
 namespace {
 
-// The timeline cut at `cut`, without the open segment `open` or with it closed at the cut.
+// The timeline cut at `cut`, without the segment `open` or with it ending at the cut.
 TimelineProject cutAtOpenSegment(const TimelineProject& timeline, const RecordingSegment& open, double cut,
                                  bool keepOpen, Date now) {
   const Uuid openID = open.id;
@@ -66,6 +67,19 @@ TimelineProject timelineClosingSegment(const TimelineProject& timeline, double m
   return cutAtOpenSegment(timeline, *open, end, true, now);
 }
 
+TimelineProject timelineEndingSegmentWithItsMedia(const TimelineProject& timeline, const Uuid& segmentID,
+                                                  std::optional<double> mediaLength, Date now) {
+  const auto found = std::find_if(timeline.segments.begin(), timeline.segments.end(),
+                                  [&](const RecordingSegment& segment) { return segment.id == segmentID; });
+  if (found == timeline.segments.end()) return timeline;
+  const RecordingSegment& segment = *found;
+  const double start = std::min(std::max(segment.startTime, 0.0), timeline.duration);
+  if (!mediaLength) return cutAtOpenSegment(timeline, segment, start, false, now);
+  const double end = segment.startTime + std::max(*mediaLength - segment.mediaStartTime, 0.0);
+  if (!(end < segment.effectiveEnd(timeline.duration))) return timeline;
+  return cutAtOpenSegment(timeline, segment, end, true, now);
+}
+
 std::string minutesAndSecondsText(double seconds) {
   const long long whole = std::isfinite(seconds) ? static_cast<long long>(std::trunc(seconds)) : 0;
   char text[32];
@@ -90,8 +104,27 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
   return saved;
 }
 
+namespace {
+
+// " The file a.mp4 does not play ..." / " The files a.mp4, b.mp4 and c.m4a do not play ...".
+std::string unplayableFilesSentence(const std::vector<std::string>& relativePaths) {
+  if (relativePaths.empty()) return {};
+  std::string names;
+  for (std::size_t i = 0; i < relativePaths.size(); ++i) {
+    if (i > 0) names += i + 1 == relativePaths.size() ? " and " : ", ";
+    names += std::filesystem::path(relativePaths[i]).filename().string();
+  }
+  if (relativePaths.size() == 1) {
+    return " The file " + names + " does not play and was left out; Continue removes it from the project.";
+  }
+  return " The files " + names + " do not play and were left out; Continue removes them from the project.";
+}
+
+}  // namespace
+
 std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
-                                  std::optional<double> recoveredChunkLength) {
+                                  std::optional<double> recoveredChunkLength,
+                                  const std::vector<std::string>& unplayableFiles) {
   const std::string count = std::to_string(missingAssetCount);
   const std::string files = missingAssetCount == 1 ? " raw media file was" : " raw media files were";
   const std::string unavailable =
@@ -110,7 +143,7 @@ std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int mis
     message = "Vorna loaded " + record.projectName + ", but the autosave package is incomplete.";
     if (missingAssetCount >= 1) message += unavailable;
   }
-  return message;
+  return message + unplayableFilesSentence(unplayableFiles);
 }
 
 }  // namespace vorna

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/Date.hpp"
 #include "document/ProjectRecoveryMetadata.hpp"
@@ -48,6 +49,14 @@ TimelineProject timelineDiscardingSegment(const TimelineProject& timeline, Date 
 // they end at or before it. Unchanged without an open segment.
 TimelineProject timelineClosingSegment(const TimelineProject& timeline, double mediaLength, Date now);
 
+// The timeline with the closed segment `segmentID` ended where `mediaLength` seconds of its
+// media end (as `timelineClosingSegment` ends an open one), when that is before its end, and
+// everything from there on cut the same way; without a length (none of its media plays) the
+// segment goes and the timeline is cut at its start, as `timelineDiscardingSegment` cuts.
+// Unchanged when no such segment is there or its media reach its end.
+TimelineProject timelineEndingSegmentWithItsMedia(const TimelineProject& timeline, const Uuid& segmentID,
+                                                  std::optional<double> mediaLength, Date now);
+
 // A length in seconds as the workspace's clocks show it: whole minutes and seconds, "00:10".
 std::string minutesAndSecondsText(double seconds);
 
@@ -62,8 +71,12 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
 // files: one sentence, and a second one when the count is 1 or more. When the interrupted take
 // was kept (`recoveredChunkLength`, seconds, of an interrupted record), the message says how
 // much of it came back instead of saying that it was discarded, and the missing files of
-// other chunks are told as for an incomplete package.
+// other chunks are told as for an incomplete package. The files of the interrupted take that
+// do not play (`unplayableFiles`, package-relative paths) are named last, by file name, with
+// what Continue does with them ("The file audio-1.m4a does not play and was left out; Continue
+// removes it from the project.").
 std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
-                                  std::optional<double> recoveredChunkLength = std::nullopt);
+                                  std::optional<double> recoveredChunkLength = std::nullopt,
+                                  const std::vector<std::string>& unplayableFiles = {});
 
 }  // namespace vorna

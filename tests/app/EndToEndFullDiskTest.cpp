@@ -1,7 +1,7 @@
 // A take in the application as `main` starts it, on a disk that fills during the take: the
-// take stops by itself and says why in the workspace header and in the tray item's tooltip,
-// and the next Record fails its start with the system's reason, adding no segment and leaving
-// no file.
+// take stops by itself and says why ("No space left on device") in the workspace header and in
+// the tray item's tooltip, and the next Record fails its start with the system's reason, adding
+// no segment and leaving no file.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -78,8 +78,8 @@ TEST_F(EndToEndTest, ATakeOnAFillingDiskSaysWhyItStoppedAndTheNextRecordFailsIts
   // The screen's writer or, when a microphone came to be chosen meanwhile, the sound's: whichever
   // fails first stops the take.
   const auto isInterruption = [](const QString& text) {
-    return text == QStringLiteral("Capture interrupted: Screen recording output could not be attached.") ||
-           text == QStringLiteral("Audio interrupted: Audio recording output could not be attached.");
+    return text == QStringLiteral("Capture interrupted: No space left on device") ||
+           text == QStringLiteral("Audio interrupted: No space left on device");
   };
   ASSERT_TRUE(QTest::qWaitFor([&] { return isInterruption(header.captureAlertBadge().text()); }, 5000))
       << header.captureAlertBadge().text().toStdString();

@@ -30,6 +30,19 @@ TEST(CaptureRecordingError, EveryCaseHasItsFixedDescription) {
   }
 }
 
+TEST(CaptureRecordingError, AnOutputFailureWithTheSystemsReasonSaysIt) {
+  const CaptureRecordingError cases[] = {
+      CaptureRecordingError::streamRecordingOutputRejected("No space left on device"),
+      CaptureRecordingError::cameraOutputRejected("No space left on device"),
+      CaptureRecordingError::audioOutputRejected("No space left on device"),
+  };
+  for (const CaptureRecordingError& error : cases) {
+    EXPECT_EQ(error.errorDescription(), "No space left on device");
+    EXPECT_EQ(error.cause(), "No space left on device");
+  }
+  EXPECT_EQ(cases[0], CaptureRecordingError::streamRecordingOutputRejected()) << "the same case";
+}
+
 TEST(CaptureRecordingError, CarriesItsPayload) {
   const auto missing = CaptureRecordingError::missingSourceKind(SourceID::source2);
   EXPECT_EQ(missing.code(), CaptureRecordingError::Code::missingSourceKind);

@@ -302,7 +302,7 @@ TEST_F(SharedCameraSessionTest, AWriterThatFailsIsReportedToItsOwnSlotOnly) {
   waitForFrames(*recorder2.session(), 10);
   ASSERT_EQ(reports.reports.size(), 1u);
   EXPECT_EQ(reports.reports[0].slot, kSlot1);
-  EXPECT_EQ(reports.reports[0].message, "Camera recording output could not be attached.");
+  EXPECT_EQ(reports.reports[0].message, "Not a directory") << "the system's reason";
   EXPECT_TRUE(reports.reports[0].onMainThread);
   test::await(recorder1.stopRecording());
   test::await(recorder2.stopRecording());

@@ -57,9 +57,11 @@ TEST_F(TakeFaultsTest, AFullDiskIsReportedWhileTheTakeRunsAndTheFilesPlayUpToIt)
   ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty() && !audioReports.reports.empty(); }, 6000));
   EXPECT_LT(secondsSince(filledAt), 5.0);
   EXPECT_EQ(reports.reports[0].slot, SourceID::source1);
-  EXPECT_EQ(reports.reports[0].message, "Screen recording output could not be attached.");
+  // In the system's words (a tmpfs that is full, or a file-size limit where mounting is refused).
+  const std::string reason = disk.mounted() ? "No space left on device" : "File too large";
+  EXPECT_EQ(reports.reports[0].message, reason);
   EXPECT_TRUE(reports.reports[0].onMainThread);
-  EXPECT_EQ(audioReports.reports[0].message, "Audio recording output could not be attached.");
+  EXPECT_EQ(audioReports.reports[0].message, reason);
   EXPECT_TRUE(audioReports.reports[0].onMainThread);
   EXPECT_TRUE(manager.isRecording());  // reported while the take still runs
 

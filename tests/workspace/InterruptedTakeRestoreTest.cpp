@@ -1,17 +1,19 @@
 // A take whose process is killed mid-recording: a helper process records a display, a window
 // and a microphone through the real workspace and recorders until it is killed with SIGKILL;
-// the package it leaves is then opened by a new workspace, whose restore keeps the take as far
-// as all of its files play, or discards it with its files when one of them is damaged.
+// the package it leaves, as it is or with files damaged, is then opened by a new workspace,
+// whose restore keeps the take as far as its files that play hold, leaves out the files that
+// do not play and removes them only once the creator continues.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "TakeTestSupport.hpp"
 #include "capture/HelperProcess.hpp"
-#include "media/AudioDecoder.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaError.hpp"
 #include "support/MediaProbe.hpp"
@@ -21,6 +23,7 @@
 namespace vorna {
 namespace {
 
+using test::playedLength;
 using test::runToEnd;
 
 constexpr const char* kPackageVariable = "VORNA_INTERRUPTED_TAKE_PACKAGE";
@@ -75,19 +78,6 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   }
 }
 
-// Where each file of the take stops playing, read as a player reads it: a picture lasts one
-// frame, the sound as long as its samples.
-double playedLength(const std::filesystem::path& file) {
-  if (file.extension() == ".m4a") {
-    AudioDecoder decoder(file, AudioFormat{44100, 1, SampleFormat::f32});
-    std::int64_t samples = 0;
-    for (AudioSamples run = decoder.read(); run.isValid(); run = decoder.read()) samples += run.frameCount();
-    return static_cast<double>(samples) / 44100;
-  }
-  const auto frames = test::decodeVideoFrames(file);
-  return frames.empty() ? 0.0 : frames.back().time + kFrame;
-}
-
 bool playsSound(const std::filesystem::path& file) {
   try {
     const std::optional<double> seconds = MediaDemuxer(file).duration();
@@ -95,15 +85,6 @@ bool playsSound(const std::filesystem::path& file) {
   } catch (const MediaError&) {
     return false;
   }
-}
-
-bool hasMediaFiles(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const auto extension = entry.path().extension();
-    if (extension == ".mp4" || extension == ".m4a") return true;
-  }
-  return false;
 }
 
 class InterruptedTakeRestoreTest : public test::TempDirTest {
@@ -141,77 +122,121 @@ class InterruptedTakeRestoreTest : public test::TempDirTest {
   std::filesystem::path package = dir / "Killed.vorna";
 };
 
-TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsAllItsFilesPlayAndDroppedWithItsFilesWhenOneIsDamaged) {
+TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLosesOnlyTheFilesThatDoNot) {
   ASSERT_NO_FATAL_FAILURE(recordAndKill(3.5));
-  const std::filesystem::path damaged = dir / "Damaged.vorna";
-  std::filesystem::copy(package, damaged, std::filesystem::copy_options::recursive);
-
-  {
-    Workspace workspace{package};
-    const RecordingWorkspaceModel& model = *workspace.model;
-    ASSERT_EQ(model.timeline().segments.size(), 1U);
-    const RecordingSegment& segment = model.timeline().segments[0];
-    ASSERT_FALSE(segment.isOpen()) << "the take is kept as a closed chunk";
-    EXPECT_EQ(segment.startTime, 0);
-    ASSERT_EQ(model.rawAssets().size(), 2U);
-    ASSERT_EQ(model.audioAssets().size(), 1U);
-    std::vector<std::filesystem::path> files;
-    for (const RawRecordingAsset& asset : model.rawAssets()) files.push_back(package / asset.relativePath);
-    files.push_back(package / model.audioAssets()[0].relativePath);
-    double shortest = 1e9;
-    for (const auto& file : files) {
-      const double length = playedLength(file);
-      EXPECT_GT(length, 1.0) << file;
-      shortest = std::min(shortest, length);
-    }
-    // The chunk ends where the shortest file stops playing, within a frame.
-    EXPECT_NEAR(*segment.endTime, shortest, kFrame);
-    EXPECT_DOUBLE_EQ(model.timeline().duration, *segment.endTime);
-    EXPECT_DOUBLE_EQ(model.playbackTime(), *segment.endTime);
-    EXPECT_EQ(model.recordingState(), RecordingState::paused);
-    EXPECT_FALSE(model.timeline().actions.empty()) << "the take's opening layout stays";
-    EXPECT_EQ(model.missingRecoveredAssetCount(), 0);
-    EXPECT_EQ(model.autosaveStatus(), "Recovered autosave");
-    EXPECT_EQ(model.recoveryDialogTitle(), "Recover Interrupted Session");
-    EXPECT_EQ(model.recoveryDialogMessage(),
-              "Vorna found an interrupted autosave for " + model.projectMetadata().projectName +
-                  ". It was restored as a paused/editable session so you can continue without losing timeline "
-                  "work. The interrupted chunk was recovered up to " +
-                  minutesAndSecondsText(*segment.endTime) + ".");
-    // The media check that follows the restore finds each kept video usable.
-    for (const RawRecordingAsset& asset : model.rawAssets()) {
-      EXPECT_TRUE(hasPlayableVideo(package / asset.relativePath)) << asset.relativePath;
-    }
-  }
-
-  // The same package with one file that cannot be read: the take goes, with all its files.
-  std::vector<std::filesystem::path> takeFiles;
-  for (const auto& entry : std::filesystem::directory_iterator(damaged / "Assets")) {
-    if (entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a") takeFiles.push_back(entry.path());
+  std::map<std::string, std::filesystem::path> takeFiles;  // by kind: display, window, microphone
+  for (const auto& entry : std::filesystem::directory_iterator(package / "Assets")) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".m4a") takeFiles["microphone"] = entry.path();
+    if (name.find("windowCapture") != std::string::npos) takeFiles["window"] = entry.path();
+    if (name.find("displayCapture") != std::string::npos) takeFiles["display"] = entry.path();
   }
   ASSERT_EQ(takeFiles.size(), 3U);
-  const auto window = std::find_if(takeFiles.begin(), takeFiles.end(), [](const std::filesystem::path& file) {
-    return file.filename().string().find("windowCapture") != std::string::npos;
-  });
-  ASSERT_NE(window, takeFiles.end());
-  {
-    const auto size = std::filesystem::file_size(*window);
-    std::ofstream(*window, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
-  }
-  {
-    Workspace workspace{damaged};
-    const RecordingWorkspaceModel& model = *workspace.model;
-    EXPECT_TRUE(model.timeline().segments.empty());
-    EXPECT_EQ(model.timeline().duration, 0);
-    EXPECT_TRUE(model.rawAssets().empty());
-    EXPECT_TRUE(model.audioAssets().empty());
-    EXPECT_EQ(model.missingRecoveredAssetCount(), 2);
+  std::map<std::string, double> played;
+  for (const auto& [kind, file] : takeFiles) played[kind] = playedLength(file);
+
+  const auto zero = [](const std::filesystem::path& file) {
+    const auto size = std::filesystem::file_size(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
+  };
+  const auto empty = [](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary | std::ios::trunc); };
+  const auto text = [](const std::filesystem::path& file) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a movie";
+  };
+  const auto halve = [](const std::filesystem::path& file) {
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> damaged;  // the kinds whose file is damaged
+    std::function<void(const std::filesystem::path&)> damage;
+    std::vector<std::string> unplayable;  // the kinds whose file no longer plays
+  } cases[] = {
+      {"no file damaged", {}, zero, {}},
+      {"the microphone's file is empty (killed before its first fragment)", {"microphone"}, empty, {"microphone"}},
+      {"the microphone's file is zeroed", {"microphone"}, zero, {"microphone"}},
+      {"the window's file is zeroed", {"window"}, zero, {"window"}},
+      {"the window's file holds text", {"window"}, text, {"window"}},
+      {"the window's file is cut to half", {"window"}, halve, {}},
+      {"every file is zeroed", {"display", "window", "microphone"}, zero, {"display", "window", "microphone"}},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path copy = dir / ("Case" + std::to_string(index++) + ".vorna");
+    std::filesystem::copy(package, copy, std::filesystem::copy_options::recursive);
+    const auto fileOf = [&](const std::string& kind) { return copy / "Assets" / takeFiles.at(kind).filename(); };
+    for (const std::string& kind : c.damaged) c.damage(fileOf(kind));
+    const auto isUnplayable = [&](const std::string& kind) {
+      return std::find(c.unplayable.begin(), c.unplayable.end(), kind) != c.unplayable.end();
+    };
+
+    Workspace workspace{copy};
+    RecordingWorkspaceModel& model = *workspace.model;
+    const bool kept = c.unplayable.size() < takeFiles.size();
+    std::vector<std::string> leftOutNames;  // in the order of the take's records: slots, then sound
+    int leftOutRaw = 0;
+    double shortest = 1e9;
+    for (const char* kind : {"display", "window", "microphone"}) {
+      if (isUnplayable(kind)) {
+        leftOutNames.push_back(fileOf(kind).filename().string());
+        leftOutRaw += std::string(kind) != "microphone" ? 1 : 0;
+      } else if (std::find(c.damaged.begin(), c.damaged.end(), kind) == c.damaged.end()) {
+        shortest = std::min(shortest, played.at(kind));
+      }
+    }
     EXPECT_EQ(model.recoveryDialogTitle(), "Recover Interrupted Session");
-    EXPECT_EQ(model.recoveryDialogMessage(),
-              "Vorna found an interrupted autosave for " + model.projectMetadata().projectName +
-                  ". It was restored as a paused/editable session so you can continue without losing timeline "
-                  "work. 2 raw media files were unfinished and the interrupted chunk was discarded.");
-    EXPECT_FALSE(hasMediaFiles(damaged / "Assets")) << "no file of the dropped take is left in the package";
+    EXPECT_EQ(model.recordingState(), RecordingState::paused);
+    const std::string opening = "Vorna found an interrupted autosave for " + model.projectMetadata().projectName +
+                                ". It was restored as a paused/editable session so you can continue without losing "
+                                "timeline work.";
+    std::string names;
+    for (std::size_t i = 0; i < leftOutNames.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == leftOutNames.size() ? " and " : ", ") + leftOutNames[i];
+    }
+    const std::string leftOut =
+        c.unplayable.empty() ? ""
+        : c.unplayable.size() == 1
+            ? " The file " + names + " does not play and was left out; Continue removes it from the project."
+            : " The files " + names + " do not play and were left out; Continue removes them from the project.";
+    if (kept) {
+      ASSERT_EQ(model.timeline().segments.size(), 1U);
+      const RecordingSegment& segment = model.timeline().segments[0];
+      ASSERT_FALSE(segment.isOpen()) << "the take is kept as a closed chunk";
+      EXPECT_EQ(segment.startTime, 0);
+      EXPECT_GT(*segment.endTime, 0.5);
+      if (c.damaged.empty() || !c.unplayable.empty()) {
+        // The chunk ends where the shortest file that plays stops playing, within a frame.
+        EXPECT_NEAR(*segment.endTime, shortest, kFrame);
+      } else {
+        EXPECT_LT(*segment.endTime, shortest - kFrame) << "as far as the shortened file plays";
+      }
+      EXPECT_DOUBLE_EQ(model.timeline().duration, *segment.endTime);
+      EXPECT_DOUBLE_EQ(model.playbackTime(), *segment.endTime);
+      EXPECT_FALSE(model.timeline().actions.empty()) << "the take's opening layout stays";
+      EXPECT_EQ(model.rawAssets().size(), 2U - leftOutRaw);
+      EXPECT_EQ(model.audioAssets().size(), isUnplayable("microphone") ? 0U : 1U);
+      EXPECT_EQ(model.missingRecoveredAssetCount(), leftOutRaw);
+      const std::string missing = leftOutRaw == 0 ? ""
+                                                  : " 1 raw media file was unavailable or unfinished. Playback or "
+                                                    "export may show placeholders for those segments.";
+      EXPECT_EQ(model.recoveryDialogMessage(), opening + " The interrupted chunk was recovered up to " +
+                                                   minutesAndSecondsText(*segment.endTime) + "." + missing + leftOut);
+    } else {
+      EXPECT_TRUE(model.timeline().segments.empty());
+      EXPECT_EQ(model.timeline().duration, 0);
+      EXPECT_TRUE(model.rawAssets().empty());
+      EXPECT_TRUE(model.audioAssets().empty());
+      EXPECT_EQ(model.missingRecoveredAssetCount(), 2);
+      EXPECT_EQ(model.recoveryDialogMessage(),
+                opening + " 2 raw media files were unfinished and the interrupted chunk was discarded." + leftOut);
+    }
+    // Nothing is removed before the creator answers; Continue removes the files that do not play.
+    for (const auto& [kind, file] : takeFiles) EXPECT_TRUE(std::filesystem::exists(fileOf(kind))) << kind;
+    model.confirmRecovery();
+    for (const auto& [kind, file] : takeFiles) {
+      EXPECT_EQ(std::filesystem::exists(fileOf(kind)), !isUnplayable(kind)) << kind << " after Continue";
+    }
   }
 }
 

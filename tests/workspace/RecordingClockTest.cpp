@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
 #include <thread>
 
 #include "TakeTestSupport.hpp"
@@ -62,6 +64,32 @@ TEST_F(RecordingClockTest, ElapsedTimeIsMeasuredAndTheSegmentMatchesItsFiles) {
   ASSERT_FALSE(frames.empty());
   EXPECT_NEAR(length, frames.back().time, 0.2);
   EXPECT_NEAR(length, audio.duration, 0.2);
+}
+
+// A timer that holds the main thread for 600 ms a second into the take, then pauses it: the
+// segment ends at the clock's time of the pause, not at the tick before the stall, so it is as
+// long as the files the recorders wrote on meanwhile.
+TEST_F(RecordingClockTest, APauseRightAfterAStallEndsTheSegmentWithItsFiles) {
+  const xcb_window_t window = windows.create(test::uniqueTitle("Stalled"), 1250, 650, 240, 180);
+  model->selectSource(windowOption(window), SourceID::source1);
+  useMicrophone();
+  record();
+  ASSERT_EQ(model->recordingState(), RecordingState::recording);
+  bool paused = false;
+  QTimer::singleShot(1000, model.get(), [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    test::detail::markDone(model->pauseRecording(), paused);
+  });
+  ASSERT_TRUE(runEventsUntil([&] { return paused; }, std::chrono::seconds(20)));
+
+  const RecordingSegment& segment = model->timeline().segments.at(0);
+  ASSERT_TRUE(segment.endTime);
+  const double video = test::playedLength(packageFile(model->rawAssets().at(0).relativePath));
+  const double sound = test::playedLength(packageFile(model->audioAssets().at(0).relativePath));
+  EXPECT_GT(*segment.endTime, 1.55) << "the stall's time is in the take";
+  EXPECT_NEAR(*segment.endTime - segment.startTime, std::min(video, sound), 1.0 / 30)
+      << "video " << video << " s, sound " << sound << " s";
+  EXPECT_DOUBLE_EQ(model->timeline().duration, *segment.endTime);
 }
 
 }  // namespace

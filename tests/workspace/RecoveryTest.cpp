@@ -134,7 +134,8 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   t.shapeClips = {fixed, linked, late};
   WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
   const RawRecordingAsset kept = raw(SourceID::source1, first, video("first-source1.mp4"));
-  s.rawAssets = {kept, raw(SourceID::source1, open, video("open-source1.mp4")),
+  // None of the take's files plays: one holds text, two are missing.
+  s.rawAssets = {kept, raw(SourceID::source1, open, textFile("open-source1.mp4")),
                  raw(SourceID::source2, open, "Assets/open-source2.mp4")};
   const AudioRecordingAsset keptAudio = audio(first, "Assets/audio-first.m4a");
   s.audioAssets = {keptAudio, audio(open, "Assets/audio-open.m4a")};
@@ -155,8 +156,8 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   EXPECT_EQ(model->timeline().shapeClips[1].endTime, 12.0);
   EXPECT_EQ(model->rawAssets(), RawRecordingAssets{kept});
   EXPECT_EQ(model->audioAssets(), AudioRecordingAssets{keptAudio});
-  // A file of the take is missing, so the take goes, and its file that plays goes with it.
-  EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
+  // No file of the take plays, so the take goes; its files stay until the dialog is answered.
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / kept.relativePath));
   EXPECT_EQ(model->playbackTime(), 12.0);
   EXPECT_EQ(model->elapsedTime(), 12.0);
@@ -174,7 +175,8 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   EXPECT_EQ(model->recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
             "continue without losing timeline work. 2 raw media files were unfinished and the interrupted chunk was "
-            "discarded.");
+            "discarded. The files open-source1.mp4, open-source2.mp4 and audio-open.m4a do not play and were left "
+            "out; Continue removes them from the project.");
 
   // The bindings start afresh though the header still names them.
   EXPECT_EQ(model->source1(), SourceDefinition::placeholder(SourceID::source1));
@@ -226,6 +228,59 @@ TEST_F(RecoveryTest, AnInterruptedTakeWhoseFilesPlayIsKeptUpToTheShortestOfThem)
             "file was unavailable or unfinished. Playback or export may show placeholders for those segments.");
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+}
+
+// The files the restore left out go only at Continue, and only a regular file inside Assets
+// that nothing else names, however the take's records spell their paths.
+TEST_F(RecoveryTest, ContinueRemovesOnlyTheLeftOutFilesThatNothingElseNames) {
+  const Uuid first = Uuid::random(), open = Uuid::random();
+  TimelineProject t = closedTimeline(first, 2);
+  t.segments.push_back({open, std::nullopt, 2, std::nullopt, 0});
+  t.duration = 3;
+  WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+  // The closed chunk's sound file does not play, but its record names it.
+  const std::string closedSound = textFile("audio-first.m4a");
+  const std::string image = "Assets/Watermarks/custom-watermark-1.png";
+  test::writeFile(store->packageURL() / image, "an image");
+  s.metadata.watermarkSettings.customImageRelativePath = image;
+  std::filesystem::create_symlink(store->paths().workspaceJSON, store->paths().assetsDirectory / "link.mp4");
+  const std::string damaged = textFile("open-source2.mp4");
+  s.rawAssets = {raw(SourceID::source1, first, video("first-source1.mp4", 2)),
+                 raw(SourceID::source1, open, video("open-source1.mp4", 0.6)), raw(SourceID::source2, open, damaged)};
+  s.audioAssets = {audio(first, closedSound), audio(open, "Assets/./audio-first.m4a"),
+                   audio(open, "workspace.backup.json"), audio(open, image), audio(open, "Assets/link.mp4")};
+  save(s);
+  save(s);  // the first save's workspace becomes the backup
+  const struct {
+    const char* what;
+    std::string relativePath;
+    bool removed;
+  } files[] = {
+      {"the closed chunk's file, named through \"./\"", closedSound, false},
+      {"a document", "workspace.backup.json", false},
+      {"the watermark's image", image, false},
+      {"a link to a document", "Assets/link.mp4", false},
+      {"the document behind the link", "workspace.json", false},
+      {"the take's own damaged file", damaged, true},
+      {"the take's file that plays", "Assets/open-source1.mp4", false},
+  };
+  const auto present = [&](const std::string& relativePath) {
+    std::error_code error;
+    return std::filesystem::symlink_status(store->packageURL() / relativePath, error).type() !=
+           std::filesystem::file_type::not_found;
+  };
+  for (const auto& file : files) ASSERT_TRUE(present(file.relativePath)) << file.what;
+
+  auto model = makeModel();
+  ASSERT_EQ(model->timeline().segments.size(), 2u);
+  EXPECT_NEAR(*model->timeline().segments[1].endTime, 2.6, 1.0 / 25) << "kept as far as its file that plays";
+  EXPECT_EQ(model->rawAssets().size(), 2u);
+  EXPECT_EQ(model->audioAssets(), AudioRecordingAssets{s.audioAssets[0]});
+  for (const auto& file : files) EXPECT_TRUE(present(file.relativePath)) << file.what << ", before the answer";
+
+  model->confirmRecovery();
+  finishAutosaves();
+  for (const auto& file : files) EXPECT_EQ(present(file.relativePath), !file.removed) << file.what;
 }
 
 TEST_F(RecoveryTest, TheRestoredStateFollowsTheSavedOne) {
@@ -487,6 +542,7 @@ TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
     int count;
     const char* message;
     std::optional<double> recovered = std::nullopt;
+    std::vector<std::string> unplayable = {};
   } cases[] = {
       {true, 0,
        "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
@@ -509,10 +565,25 @@ TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
        "continue without losing timeline work. The interrupted chunk was recovered up to 01:15. 2 raw media files "
        "were unavailable or unfinished. Playback or export may show placeholders for those segments.",
        75.99},
+      // The interrupted take's files that do not play, by name.
+      {true,
+       0,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. The interrupted chunk was recovered up to 00:01. The file "
+       "audio-1.m4a does not play and was left out; Continue removes it from the project.",
+       1.4,
+       {"Assets/audio-1.m4a"}},
+      {true,
+       2,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. 2 raw media files were unfinished and the interrupted chunk was "
+       "discarded. The files a.mp4 and b.mp4 do not play and were left out; Continue removes them from the project.",
+       std::nullopt,
+       {"Assets/a.mp4", "Assets/b.mp4"}},
   };
   for (const auto& c : cases) {
     record.needsRecovery = c.needsRecovery;
-    EXPECT_EQ(recoveryDialogMessage(record, c.count, c.recovered), c.message) << c.message;
+    EXPECT_EQ(recoveryDialogMessage(record, c.count, c.recovered, c.unplayable), c.message) << c.message;
   }
 }
 
@@ -572,6 +643,35 @@ TEST(TimelineClosingSegmentTest, ClosesTheOpenSegmentWhereItsMediaEndsAndCutsWha
   // No media at all still leaves the segment's start in place; no open segment, no change.
   EXPECT_EQ(timelineClosingSegment(t, 0.2, Date(7)).segments[1].endTime, 4.0);
   EXPECT_EQ(timelineClosingSegment(closed, 1.0, Date(8)), closed);
+}
+
+TEST(TimelineEndingSegmentWithItsMediaTest, EndsAClosedTakeWhereItsMediaEndOnlyWhenThatIsEarlier) {
+  const Uuid earlier = Uuid::random(), take = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 7;
+  t.segments = {{earlier, std::nullopt, 0, 4.0, 0}, {take, std::nullopt, 4.0, 7.0, 0}};
+  t.actions = {{Uuid::random(), 4.0, TimelineActionType::zoom(SourceID::source1, kZoomedIn)},
+               {Uuid::random(), 6.0, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)}};
+  const struct {
+    const char* what;
+    std::optional<double> mediaLength;
+    double duration;
+    std::size_t segments;
+    std::size_t actions;
+  } cases[] = {
+      {"media shorter than the take: it ends with them", 1.5, 5.5, 2, 1},
+      {"media as long as the take: unchanged", 3.0, 7.0, 2, 2},
+      {"media longer than the take: unchanged", 3.4, 7.0, 2, 2},
+      {"no media that plays: the take goes", std::nullopt, 4.0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    const TimelineProject ended = timelineEndingSegmentWithItsMedia(t, take, c.mediaLength, Date(9));
+    EXPECT_EQ(ended.duration, c.duration) << c.what;
+    ASSERT_EQ(ended.segments.size(), c.segments) << c.what;
+    EXPECT_EQ(ended.segments.back().endTime, c.duration) << c.what;
+    EXPECT_EQ(ended.actions.size(), c.actions) << c.what;
+  }
+  EXPECT_EQ(timelineEndingSegmentWithItsMedia(t, Uuid::random(), 1.0, Date(9)), t) << "no such segment";
 }
 
 }  // namespace

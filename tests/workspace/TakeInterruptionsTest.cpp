@@ -8,6 +8,7 @@
 #include <map>
 
 #include "TakeTestSupport.hpp"
+#include "capture/FillableDisk.hpp"
 
 namespace vorna {
 namespace {
@@ -103,6 +104,51 @@ TEST_F(TakeInterruptionsTest, ReportDuringTheCaptureStartIsHandledOnceTheTakeRec
   EXPECT_EQ(seen, (std::vector<RecordingState>{RecordingState::recording, RecordingState::paused}));
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_FALSE(model->timeline().segments.back().isOpen());
+}
+
+// A disk that fills mid-take: the take stops saying "No space left on device", and its chunk
+// ends where the media of its files that play end (the take's clock ran far ahead of them),
+// without the records of files that do not play; every file stays.
+TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
+  std::filesystem::create_directories(store->paths().assetsDirectory);
+  test::FillableDisk disk(store->paths().assetsDirectory);
+  ASSERT_TRUE(disk.mounted()) << "a tmpfs over the package's Assets folder";
+  const xcb_window_t window = windows.create(test::uniqueTitle("Full Disk"), 1250, 500, 200, 150);
+  model->selectSource(windowOption(window), SourceID::source1);
+  useMicrophone();
+  record();
+  ASSERT_EQ(model->recordingState(), RecordingState::recording);
+  test::runEventLoopFor(1500);
+  clock.advance(std::chrono::seconds(4));
+  disk.fill(0);
+
+  const auto interrupted = [&] {
+    return model->captureStatus() == "Capture interrupted: No space left on device" ||
+           model->captureStatus() == "Audio interrupted: No space left on device";
+  };
+  ASSERT_TRUE(runEventsUntil([&] { return interrupted() && !files->saves.empty() && files->saves.back(); },
+                             std::chrono::seconds(15)))
+      << model->captureStatus();
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  ASSERT_EQ(model->timeline().segments.size(), 1U);
+  const RecordingSegment& segment = model->timeline().segments[0];
+  ASSERT_TRUE(segment.endTime);
+  double shortest = 1e9;
+  for (const RawRecordingAsset& asset : model->rawAssets()) {
+    shortest = std::min(shortest, test::playedLength(packageFile(asset.relativePath)));
+  }
+  for (const AudioRecordingAsset& asset : model->audioAssets()) {
+    shortest = std::min(shortest, test::playedLength(packageFile(asset.relativePath)));
+  }
+  EXPECT_LT(*segment.endTime, 3.5);
+  EXPECT_NEAR(*segment.endTime, shortest, 1.0 / 30) << "the chunk ends where its shortest file that plays ends";
+  EXPECT_DOUBLE_EQ(model->timeline().duration, *segment.endTime);
+  EXPECT_DOUBLE_EQ(model->playbackTime(), *segment.endTime);
+  int mediaFiles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(store->paths().assetsDirectory)) {
+    mediaFiles += entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a" ? 1 : 0;
+  }
+  EXPECT_EQ(mediaFiles, 2) << "no file of the take is removed";
 }
 
 TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {

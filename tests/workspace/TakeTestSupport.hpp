@@ -19,6 +19,8 @@
 #include "capture/RecordingTestSupport.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "document/ForwardingFileSystem.hpp"
+#include "media/AudioDecoder.hpp"
+#include "support/MediaProbe.hpp"
 
 namespace vorna::test {
 
@@ -145,6 +147,24 @@ inline int recordingStreamsOf(const std::string& sourceName) {
 inline std::string fileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where a recorded file stops playing, read as a player reads it: a picture lasts one frame of
+// the recorders' 30 a second, the sound as long as its samples; 0 for a file that does not
+// decode.
+inline double playedLength(const std::filesystem::path& file) {
+  try {
+    if (file.extension() == ".m4a") {
+      AudioDecoder decoder(file, AudioFormat{44100, 1, SampleFormat::f32});
+      std::int64_t samples = 0;
+      for (AudioSamples run = decoder.read(); run.isValid(); run = decoder.read()) samples += run.frameCount();
+      return static_cast<double>(samples) / 44100;
+    }
+    const auto frames = decodeVideoFrames(file);
+    return frames.empty() ? 0.0 : frames.back().time + 1.0 / 30;
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 inline std::string upperPrefix(const Uuid& id) { return id.toString().substr(0, 8); }
