@@ -60,9 +60,9 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
 
 // The recovery dialog's message for `record` with `missingAssetCount` unavailable raw media
 // files: one sentence, and a second one when the count is 1 or more. When the interrupted take
-// was kept (`recoveredChunkLength`, seconds, of an interrupted record), the message says how
-// much of it came back instead of saying that it was discarded, and the missing files of
-// other chunks are told as for an incomplete package.
+// was kept (`recoveredChunkLength`: the timeline time, seconds, where the kept take now ends),
+// the message says up to where it came back instead of saying that it was discarded, and the
+// missing files of other chunks are told as for an incomplete package.
 std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
                                   std::optional<double> recoveredChunkLength = std::nullopt);
 
