@@ -167,7 +167,7 @@ TEST_F(ProjectStorage, BothWorkspaceDocumentsDamagedRebuildsFromTheSeparateDocum
   EXPECT_EQ(loaded->metadata, second.metadata);
   EXPECT_EQ(loaded->timeline, second.timeline);
   ProjectRecoveryMetadata record = second.recovery;  // recovery.json was readable
-  record.needsRecovery = true;                        // and the fallback says so
+  record.needsRecovery = true;                       // and the fallback says so
   record.lastKnownRecordingState = RecordingState::playback;
   EXPECT_EQ(loaded->recovery, record);
   EXPECT_EQ(loaded->recordingState, RecordingState::playback);
