@@ -37,7 +37,12 @@ class CapturePermissions {
 
   void openScreenRecordingPrivacySettings() const { panes_.open(PrivacyPane::screenRecording); }
   void openCameraPrivacySettings() const { panes_.open(PrivacyPane::camera); }
-  void openMicrophonePrivacySettings() const { panes_.open(PrivacyPane::microphone); }
+  // False when the desktop has sound settings and their program could not be started (the
+  // caller says so: the user would otherwise wait for a window that never comes); true when
+  // they opened or there are none to open.
+  bool openMicrophonePrivacySettings() const {
+    return panes_.open(PrivacyPane::microphone) || !panes_.canOpen(PrivacyPane::microphone);
+  }
 
  private:
   CapturePermissionService& service_;

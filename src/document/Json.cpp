@@ -1,5 +1,7 @@
 #include "document/Json.hpp"
 
+#include <new>
+
 // GCC 12 reports false dangling pointers inside simdjson's inlined parsing code.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
@@ -127,6 +129,33 @@ void dump(const Json& j, std::string& out) {
   out = j.dump(2, ' ', false, Json::error_handler_t::strict);
 }
 
+void checkDocumentDepth(std::string_view text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (; at < end; ++at) {
+    const char c = *at;
+    if (inString) {
+      if (c == '\\') {
+        ++at;  // the escaped character, whatever it is
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaximumDocumentDepth)
+        throwDataCorrupted("The data nests values more than " + std::to_string(kMaximumDocumentDepth) +
+                           " levels deep, deeper than any project document.");
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+void throwOutOfMemory() { throwDataCorrupted("There is not enough memory to read the document."); }
+
 Json parse(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end());
@@ -136,23 +165,32 @@ Json parse(std::string_view text) {
 }
 
 void readDocumentText(std::string_view text, const std::function<void(JsonValue)>& decode) {
-  // simdjson reads the text into one flat buffer, which spares the building and freeing of a
-  // tree. Text it refuses (not JSON, or JSON it does not take: integers beyond 64 bits,
-  // nesting beyond its depth, a NUL byte, where nlohmann-json stops reading) is read by
-  // `parse`, whose tree or error then stands.
-  simdjson::dom::parser parser;
-  const simdjson::padded_string padded(text);
-  simdjson::dom::element root;
-  const bool parsed = parser.parse(padded).get(root) == simdjson::SUCCESS;
-  std::optional<Json> tree;
-  if (!parsed) tree = parse(text);
+  checkDocumentDepth(text);
   try {
-    if (parsed)
-      decode(JsonValue(root));
-    else
-      decode(*tree);
-  } catch (const Json::exception& e) {
-    throwDataCorrupted(std::string("The data could not be read. ") + e.what());
+    // simdjson reads the text into one flat buffer, which spares the building and freeing of
+    // a tree. Text it refuses (not JSON, or JSON it does not take: integers beyond 64 bits, a
+    // NUL byte, where nlohmann-json stops reading) is read by `parse`, whose tree or error
+    // then stands. When simdjson has no memory for the text, nlohmann-json is not tried: its
+    // tree takes more still, and a tree that fails to grow cannot always be freed (its
+    // destructor allocates, and a failure there ends the process).
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    if (padded.size() != text.size()) throwOutOfMemory();  // the copy could not be made
+    simdjson::dom::element root;
+    const simdjson::error_code error = parser.parse(padded).get(root);
+    if (error == simdjson::MEMALLOC) throwOutOfMemory();
+    std::optional<Json> tree;
+    if (error != simdjson::SUCCESS) tree = parse(text);
+    try {
+      if (!tree)
+        decode(JsonValue(root));
+      else
+        decode(*tree);
+    } catch (const Json::exception& e) {
+      throwDataCorrupted(std::string("The data could not be read. ") + e.what());
+    }
+  } catch (const std::bad_alloc&) {
+    throwOutOfMemory();
   }
 }
 

@@ -264,6 +264,20 @@ void dump(const Json& j, std::string& out);
 // data-corrupted decoding error.
 Json parse(std::string_view text);
 
+// The deepest nesting of arrays and objects a document may have. The app's documents are under
+// ten levels deep; text nested deeper is no document of ours, and building its values would
+// take memory and time out of all proportion to its size (25 million nested arrays in 50 MB).
+inline constexpr std::size_t kMaximumDocumentDepth = 64;
+
+// Throws a data-corrupted decoding error when `text` nests arrays and objects deeper than
+// `kMaximumDocumentDepth`, before any value of it is built. Looks at brackets outside strings
+// only: whether the text is JSON is for the parser to say.
+void checkDocumentDepth(std::string_view text);
+
+// The error of a document that could not be read for want of memory: a decoding error, so that
+// it fails that one document (and its package) like any other that cannot be read.
+[[noreturn]] void throwOutOfMemory();
+
 template <class T>
 std::string encodeDocument(const T& value) {
   return dump(Coder<T>::encode(value));
@@ -271,7 +285,8 @@ std::string encodeDocument(const T& value) {
 
 // Reads document text and hands its root to `decode`; the values live only during the call.
 // A syntax error or a number out of the range of a double is a data-corrupted decoding
-// error, with the text `parse` gives it.
+// error, with the text `parse` gives it; so are nesting beyond `kMaximumDocumentDepth`
+// (checked first) and a lack of memory to read the text or decode it.
 void readDocumentText(std::string_view text, const std::function<void(JsonValue)>& decode);
 
 // Every failure to read the document, nlohmann's own included, is a DecodingError.

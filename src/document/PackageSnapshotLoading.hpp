@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "document/FileSystem.hpp"
 #include "document/ProjectPackagePaths.hpp"
@@ -18,18 +19,41 @@ namespace vorna {
 // layer's errors.
 using WorkspaceDocumentReader = std::function<WorkspaceAutosaveSnapshot(const std::filesystem::path&)>;
 
+// Which documents a package opened from.
+enum class PackageSnapshotSource { workspace, backup, separateDocuments };
+
+struct PackageSnapshot {
+  WorkspaceAutosaveSnapshot snapshot;
+  PackageSnapshotSource source = PackageSnapshotSource::workspace;
+  // Why workspace.json was passed over when the snapshot comes from a fallback: the failure's
+  // text ("No such file or directory" when it is missing); empty when it was read.
+  std::string workspaceProblem;
+};
+
 // Reads with fallbacks and never writes:
 // 1. a readable workspace.json, exactly as stored;
-// 2. when workspace.json exists but fails: a readable backup, marked as needing recovery
-//    with `lastKnownRecordingState` = its own `recordingState`;
-// 3. when project.json and timeline.json both exist: a snapshot rebuilt from the separate
-//    documents (their failures are thrown; a missing or damaged assets.json reads as no
-//    assets, a missing or damaged recovery.json as a record that needs recovery);
-// 4. otherwise none, which is no error.
+// 2. otherwise (workspace.json missing or failing): a readable backup;
+// 3. otherwise, when project.json and timeline.json both exist: a snapshot rebuilt from the
+//    separate documents (their failures are thrown; a missing or damaged assets.json reads as
+//    no assets, a missing or damaged recovery.json as a record of a session in playback);
+// 4. otherwise, when workspace.json or its backup is there but could not be read, the first
+//    one's failure is thrown (such a package is damaged, not empty: opened as nothing, its
+//    documents would be written over);
+// 5. otherwise none, which is no error.
+// A snapshot from a fallback (2 or 3) is marked as needing recovery, with
+// `lastKnownRecordingState` = its own `recordingState`, so that opening it says so. Its
+// microphone files, which only the workspace documents name, are found again by their names:
+// an "Assets/audio-<name part>.m4a" of a segment its timeline or a raw asset names, or of no
+// segment, that none of its audio assets names becomes one of that segment (microphone as in
+// the metadata, date the metadata's `updatedAt`, length unknown).
 // A document that cannot be read for any reason of the file system (not there, not a regular
-// file, too large) counts as unreadable.
-std::optional<WorkspaceAutosaveSnapshot> loadPackageSnapshot(const FileSystem& fileSystem,
-                                                             const ProjectPackagePaths& paths,
-                                                             const WorkspaceDocumentReader& readWorkspace);
+// file, too large) counts as unreadable; so does one that there is not memory enough to read.
+std::optional<PackageSnapshot> loadPackageSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
+                                                   const WorkspaceDocumentReader& readWorkspace);
+
+// For the user, the sentence that tells how a package opened from a fallback ("Its workspace
+// document could not be read (No such file or directory); it was opened from its backup.");
+// empty for one opened from workspace.json.
+std::string packageFallbackText(const PackageSnapshot& loaded);
 
 }  // namespace vorna

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -41,7 +42,7 @@ WorkspaceAutosaveSnapshot readSnapshot(const FileSystem& fileSystem, const Proje
   if (!snapshot)
     throw fs::filesystem_error("The package holds no project", paths.packageURL,
                                std::make_error_code(std::errc::no_such_file_or_directory));
-  return std::move(*snapshot);
+  return std::move(snapshot->snapshot);
 }
 
 // What is wrong with the timeline's values, for the project list; empty when they are ones the
@@ -74,6 +75,39 @@ SavedProjectSummary summarize(const FileSystem& fileSystem, const ProjectPackage
       .missingAssetCount = missing,
       .problem = valueProblem(snapshot.timeline),
   };
+}
+
+// The row of a package that does not open, or none when it holds neither a document nor a
+// recorded file (a folder with nothing to show).
+std::optional<SavedProjectSummary> unreadableSummary(const FileSystem& fileSystem, const fs::path& packageURL,
+                                                     std::exception_ptr failure) {
+  const ProjectPackagePaths paths(packageURL);
+  std::string reason;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::system_error& error) {
+    reason = error.code().message();
+  } catch (const std::bad_alloc&) {
+    reason = "There is not enough memory to read it.";
+  } catch (const std::exception& error) {
+    reason = error.what();
+  } catch (...) {
+  }
+  try {
+    bool holdsDocument = false;
+    for (const fs::path* document : {&paths.workspaceJSON, &paths.workspaceBackupJSON, &paths.projectJSON,
+                                     &paths.timelineJSON, &paths.assetsJSON, &paths.recoveryJSON})
+      holdsDocument = holdsDocument || fileSystem.exists(*document);
+    if (!holdsDocument && !packageHoldsRecordedMedia(fileSystem, paths)) return std::nullopt;
+    SavedProjectSummary listed;
+    listed.id = packageURL.stem().string();
+    listed.name = listed.id;
+    listed.problem = "Does not open: " + (reason.empty() ? std::string("unknown error") : reason);
+    listed.opens = false;
+    return listed;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 void appendPadded(std::string& out, int value, int width) {
@@ -111,19 +145,23 @@ ProjectStorageManager ProjectLibraryStore::storageManager(std::string_view id) c
 
 void ProjectLibraryStore::ensureProjectsDirectory() { fileManager_->createDirectories(projectsDirectoryURL_); }
 
-std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects() {
+std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects(std::stop_token stop) {
   ensureProjectsDirectory();
   std::vector<SavedProjectSummary> summaries;
   WorkspaceSummaryReader reader;  // one for every package of the pass
   for (const auto& entry : fileManager_->listDirectory(projectsDirectoryURL_)) {
+    if (stop.stop_requested()) break;
     const std::string name = entry.path.filename().string();
     if (name.empty() || name.front() == '.') continue;
     if (entry.path.extension() != kPackageExtension || entry.isDirectory != true) continue;
     try {
       if (auto found = summary(entry.path, reader)) summaries.push_back(std::move(*found));
-    } catch (const std::exception&) {
+    } catch (...) {
       // One broken package never fails the listing, whatever broke it (a file system error,
-      // a damaged document, memory): it stays on disk, and the others are listed.
+      // a damaged document, memory): it stays on disk, listed with what is wrong unless there
+      // is nothing in it at all, and the others are listed.
+      if (auto unreadable = unreadableSummary(*fileManager_, entry.path, std::current_exception()))
+        summaries.push_back(std::move(*unreadable));
     }
   }
   std::stable_sort(summaries.begin(), summaries.end(), [](const SavedProjectSummary& a, const SavedProjectSummary& b) {

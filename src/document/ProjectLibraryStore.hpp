@@ -5,7 +5,9 @@
 // Lists, creates, renames and deletes projects, and moves the package of the old
 // single-autosave layout ("Autosave/Current.vorna" under the root) into the library.
 //
-// Main thread only, synchronous; nothing is cached, every listing reads the packages again.
+// Synchronous; nothing is cached, every listing reads the packages again. Calls are made one
+// at a time; `listProjects` and `migrateLegacyAutosave` may be made on another thread than the
+// rest (a screen lists off its main thread), but not while another call runs.
 // All file access goes through the given `FileSystem`, also for the storage managers the
 // store makes. Failures: `ProjectLibraryError`, the file system's `std::system_error`s and
 // the JSON layer's errors, passed on unwrapped.
@@ -14,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +59,12 @@ class ProjectLibraryStore {
   // order. A package is deleted (a failed deletion is ignored) only when there is nothing
   // to keep: no recorded content, no need of recovery, no value the app would not have
   // written (such as a negative duration), and no file in "Assets" besides the watermark
-  // folder. Any failure with one package, whatever it is, skips it and leaves it on disk.
-  std::vector<SavedProjectSummary> listProjects();
+  // folder. A package that does not open, whatever the failure, is left on disk and listed
+  // with `opens` false and the failure's text in `problem` (a folder holding no document and
+  // no recorded file is passed over); such rows sort last.
+  // Once `stop` is requested no further package is read (or deleted): the rows so far are
+  // returned.
+  std::vector<SavedProjectSummary> listProjects(std::stop_token stop = {});
 
   // Writes a new project with every default into "<new UUID>.vorna" and returns its storage
   // manager. The name is stored as given.

@@ -12,7 +12,6 @@
 #include "document/AtomicFileWrite.hpp"
 #include "document/EarlierTakeFileError.hpp"
 #include "document/PackageDocumentTexts.hpp"
-#include "document/PackageSnapshotLoading.hpp"
 #include "document/RawRecordingAsset.hpp"
 #include "document/RecordedMediaFiles.hpp"
 #include "document/RecordingFileNames.hpp"
@@ -120,6 +119,12 @@ void ProjectStorageManager::rotateWorkspaceBackup() {
 }
 
 std::optional<WorkspaceAutosaveSnapshot> ProjectStorageManager::load() const {
+  auto loaded = loadPackage();
+  if (!loaded) return std::nullopt;
+  return std::move(loaded->snapshot);
+}
+
+std::optional<PackageSnapshot> ProjectStorageManager::loadPackage() const {
   const FileSystem& fileSystem = *fileManager_;
   return loadPackageSnapshot(fileSystem, paths_, [&fileSystem](const fs::path& path) {
     return readDocument<WorkspaceAutosaveSnapshot>(fileSystem, path);

@@ -36,6 +36,7 @@
 #include "document/AudioRecordingAsset.hpp"
 #include "document/Date.hpp"
 #include "document/FileSystem.hpp"
+#include "document/PackageSnapshotLoading.hpp"
 #include "document/ProjectPackagePaths.hpp"
 #include "document/RawRecordingAsset.hpp"
 #include "document/SourceID.hpp"
@@ -78,13 +79,16 @@ class ProjectStorageManager {
 
   // Reads the package with fallbacks and never writes (see `loadPackageSnapshot`):
   // 1. a readable workspace.json, exactly as stored;
-  // 2. when workspace.json exists but fails: a readable backup, marked as needing recovery
-  //    with `lastKnownRecordingState` = its own `recordingState`;
-  // 3. when project.json and timeline.json both exist: a snapshot rebuilt from the separate
-  //    documents (their decoding failures are thrown; assets.json and recovery.json have
-  //    defaults);
-  // 4. otherwise none, which is no error.
+  // 2. otherwise a readable backup;
+  // 3. otherwise, when project.json and timeline.json both exist: a snapshot rebuilt from the
+  //    separate documents (their decoding failures are thrown; assets.json and recovery.json
+  //    have defaults; microphone files are found by their names);
+  // 4. otherwise the failure of a workspace document that is there but does not read;
+  // 5. otherwise none, which is no error.
+  // A snapshot from a fallback is marked as needing recovery.
   std::optional<WorkspaceAutosaveSnapshot> load() const;
+  // The same, with where the snapshot came from and why workspace.json was passed over.
+  std::optional<PackageSnapshot> loadPackage() const;
 
   // Whether recorded media may be in the package (see `packageHoldsRecordedMedia`): such a
   // package is never deleted for want of content.

@@ -19,9 +19,14 @@ struct SavedProjectSummary {
   // `ProjectPackagePaths::resolve`); microphone files are not counted.
   int missingAssetCount = 0;
   // What is wrong with the timeline's values, in one short sentence for the user (a negative
-  // length, a segment that ends before it starts); empty when nothing is. Such a package is
-  // listed, never deleted.
+  // length, a segment that ends before it starts), or why the package does not open (see
+  // `opens`); empty when nothing is. Such a package is listed, never deleted.
   std::string problem;
+  // False for a package that does not open (a document that does not decode, a file that
+  // cannot be read, too little memory): `problem` says why, `name` is the package's id and the
+  // rest is empty. It is listed so that it stays in sight and can be shown or deleted; it is
+  // never opened or renamed, which would write over the documents that name its media.
+  bool opens = true;
 
   friend bool operator==(const SavedProjectSummary&, const SavedProjectSummary&) = default;
 };

@@ -7,6 +7,7 @@
 #pragma GCC diagnostic pop
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace vorna {
@@ -78,23 +79,45 @@ WorkspaceSummaryReader::WorkspaceSummaryReader() : parser_(std::make_unique<Pars
 WorkspaceSummaryReader::~WorkspaceSummaryReader() = default;
 
 WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decode(std::string_view text) {
-  parser_->padded.assign(text);
+  try {
+    parser_->padded.assign(text);
+  } catch (const std::bad_alloc&) {
+    json::throwOutOfMemory();
+  }
   return decodeBuffer(text.size());
 }
 
 WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeFile(const FileSystem& fileSystem,
                                                              const std::filesystem::path& path) {
-  fileSystem.readFileInto(path, parser_->padded);
+  try {
+    fileSystem.readFileInto(path, parser_->padded);
+  } catch (const std::bad_alloc&) {
+    json::throwOutOfMemory();
+  }
   return decodeBuffer(parser_->padded.size());
 }
 
 WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeBuffer(std::size_t size) {
+  try {
+    return decodeBufferAsIs(size);
+  } catch (const std::bad_alloc&) {
+    json::throwOutOfMemory();
+  }
+}
+
+WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeBufferAsIs(std::size_t size) {
   std::string& padded = parser_->padded;
+  // Nesting is bounded before simdjson builds anything, as in the full reader (and before the
+  // buffer grows for the padding).
+  json::checkDocumentDepth(std::string_view(padded.data(), size));
   padded.resize(size);
   padded.append(simdjson::SIMDJSON_PADDING, '\0');
   const std::string_view text(padded.data(), size);
   simdjson::dom::element root;
-  if (parser_->parser.parse(padded.data(), size, false).get(root) != simdjson::SUCCESS) {
+  const simdjson::error_code error = parser_->parser.parse(padded.data(), size, false).get(root);
+  // Without memory for this text the full reader has none either (see `readDocumentText`).
+  if (error == simdjson::MEMALLOC) json::throwOutOfMemory();
+  if (error != simdjson::SUCCESS) {
     // Text this reader refuses (not JSON, or numbers beyond 64 bits, which JSON allows) is
     // judged by the full reader, so that a damaged document fails with its usual error.
     WorkspaceAutosaveSnapshot snapshot = json::decodeDocument<WorkspaceAutosaveSnapshot>(text);

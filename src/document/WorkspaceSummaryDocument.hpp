@@ -17,7 +17,8 @@
 namespace vorna {
 
 // The snapshot with an empty `timeline.actions`. Throws json::DecodingError when the text is
-// not JSON or the snapshot without its actions does not decode.
+// not JSON, nests deeper than `json::kMaximumDocumentDepth`, cannot be read for want of memory,
+// or the snapshot without its actions does not decode.
 WorkspaceAutosaveSnapshot decodeWorkspaceSummaryDocument(std::string_view text);
 
 // The same for many documents read one after another (a listing of the library): the parser
@@ -37,8 +38,10 @@ class WorkspaceSummaryReader {
   WorkspaceAutosaveSnapshot decodeFile(const FileSystem& fileSystem, const std::filesystem::path& path);
 
  private:
-  // Decodes the first `size` bytes of the buffer, padding them first.
+  // Decodes the first `size` bytes of the buffer, padding them first; a lack of memory is a
+  // decoding error (see `json::throwOutOfMemory`).
   WorkspaceAutosaveSnapshot decodeBuffer(std::size_t size);
+  WorkspaceAutosaveSnapshot decodeBufferAsIs(std::size_t size);
 
   struct Parser;
   std::unique_ptr<Parser> parser_;

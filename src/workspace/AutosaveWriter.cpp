@@ -41,10 +41,16 @@ bool AutosaveWriter::isBusy() const {
 
 QCoro::Task<void> AutosaveWriter::finished() {
   if (!isBusy()) co_return;
-  auto promise = startedPromise<void>();
-  awaiters_.push_back(promise);
+  QFuture<void> future;
+  {
+    // The writer holds the only promise: dropped with the writer, it cancels the future, which
+    // resumes this awaiter. A copy kept here would keep it unfinished for ever.
+    auto promise = startedPromise<void>();
+    future = promise->future();
+    awaiters_.push_back(std::move(promise));
+  }
   try {
-    co_await settled(promise->future());
+    co_await settled(std::move(future));
   } catch (const AbandonedOperationError&) {
     // The writer went first, having written everything.
   }
@@ -60,13 +66,15 @@ void AutosaveWriter::finishNow() {
 
 void AutosaveWriter::deliver() {
   std::optional<Outcome> outcome;
+  std::exception_ptr failure;
   bool busy = false;
   {
     std::lock_guard guard(lock_);
     outcome = std::exchange(unreported_, std::nullopt);
+    failure = std::exchange(unreportedFailure_, nullptr);
     busy = waiting_ || writing_;
   }
-  if (outcome) report_(*outcome);
+  if (outcome) report_(*outcome, failure);
   if (busy) return;
   for (const auto& promise : std::exchange(awaiters_, {})) promise->finish();
 }
@@ -83,17 +91,19 @@ void AutosaveWriter::run(std::stop_token stop) {
       writing_ = true;
     }
     Outcome outcome = Outcome::saved;
+    std::exception_ptr failure;
     try {
       store_->save(*snapshot);
     } catch (...) {
-      // Reported as a failed save; the error itself is not shown.
       outcome = Outcome::failed;
+      failure = std::current_exception();
     }
     snapshot.reset();  // a long timeline is freed here, not on the main thread
     {
       std::lock_guard guard(lock_);
       writing_ = false;
       unreported_ = outcome;
+      unreportedFailure_ = std::move(failure);
     }
     idle_.notify_all();
     reports_.post([this] { deliver(); });

@@ -9,13 +9,14 @@
 // - Each save is `ProjectStorageManager::save`: the same documents, atomic writes and order
 //   as a save on the main thread. The store's save runs on this thread only; everything else
 //   of the store stays with the main thread.
-// - The outcome of the newest finished save (written, or failed) comes back to the main
-//   thread through the writer's own queue and is handed to `report` there; outcomes that a
-//   newer one overtook before the main thread saw them are not reported.
+// - The outcome of the newest finished save (written, or failed with the store's error) comes
+//   back to the main thread through the writer's own queue and is handed to `report` there;
+//   outcomes that a newer one overtook before the main thread saw them are not reported.
 // - `finished` resumes its awaiter on the main thread once every save handed over is on disk
 //   and reported; `finishNow` waits for that on the spot.
 // - Destruction finishes a save under way and the one waiting (so quitting loses nothing),
-//   then joins; outcomes that arrive then are dropped, nothing is reported any more.
+//   then joins; outcomes that arrive then are dropped, nothing is reported any more, and the
+//   awaiters of `finished` are resumed (with everything written).
 //
 // Created, used and destroyed on the main thread; needs a QCoreApplication to report.
 
@@ -24,6 +25,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +42,8 @@ namespace vorna {
 class AutosaveWriter {
  public:
   enum class Outcome { saved, failed };
-  using Report = std::function<void(Outcome)>;
+  // `failure` is the store's error when the save failed, null when it was written.
+  using Report = std::function<void(Outcome, std::exception_ptr failure)>;
 
   AutosaveWriter(std::shared_ptr<ProjectStorageManager> store, Report report);
   ~AutosaveWriter();
@@ -56,8 +59,8 @@ class AutosaveWriter {
   // Whether a save waits, runs, or has an outcome the main thread has not seen yet.
   bool isBusy() const;
 
-  // Resumes on the main thread once nothing is busy (at once when nothing is). When the writer
-  // goes first, the awaiter is resumed with `AbandonedOperationError`.
+  // Resumes on the main thread once nothing is busy (at once when nothing is), also when the
+  // writer goes first (its destruction has then written everything).
   QCoro::Task<void> finished();
 
   // Waits here until nothing is written any more, then reports the newest outcome at once.
@@ -79,6 +82,7 @@ class AutosaveWriter {
   std::optional<WorkspaceAutosaveSnapshot> waiting_;  // guarded by lock_: handed over, not started
   bool writing_ = false;                              // guarded by lock_
   std::optional<Outcome> unreported_;                 // guarded by lock_: newest outcome not reported
+  std::exception_ptr unreportedFailure_;              // guarded by lock_: its error, when it failed
 
   std::vector<std::shared_ptr<QPromise<void>>> awaiters_;  // main thread only
   MainThreadQueue reports_;

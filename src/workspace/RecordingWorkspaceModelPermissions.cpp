@@ -126,8 +126,8 @@ QCoro::Task<void> RecordingWorkspaceModel::checkPermission(WorkspacePermissionIt
       try {
         std::rethrow_exception(failure);
       } catch (const CapturePermissionError&) {
-        setCaptureStatus("Microphone required");
-        permissions.openMicrophonePrivacySettings();
+        const bool opened = permissions.openMicrophonePrivacySettings();
+        setCaptureStatus(std::string("Microphone required") + (opened ? "" : kSoundSettingsNotStartedText));
       } catch (...) {
         // A sound server that cannot be reached is no refusal: there is no pane to send the
         // user to, and the status says what is wrong.

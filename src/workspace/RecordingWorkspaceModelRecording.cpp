@@ -163,7 +163,8 @@ QCoro::Task<bool> RecordingWorkspaceModel::ensureCapturePermissions() {
       try {
         std::rethrow_exception(failure);
       } catch (const CapturePermissionError&) {
-        permissions.openMicrophonePrivacySettings();
+        if (!permissions.openMicrophonePrivacySettings())
+          setCaptureStatus("Audio unavailable: " + workspaceErrorText(failure) + kSoundSettingsNotStartedText);
       } catch (...) {
         // A sound server that does not answer is no refusal: there is no pane to open.
       }

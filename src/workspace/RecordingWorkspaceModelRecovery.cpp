@@ -29,15 +29,15 @@ bool isFile(const std::optional<std::filesystem::path>& url) {
 
 void RecordingWorkspaceModel::restoreAutosave() {
   if (!projectStore_) return;
-  std::optional<WorkspaceAutosaveSnapshot> loaded;
+  std::optional<PackageSnapshot> loaded;
   try {
-    loaded = projectStore_->load();
+    loaded = projectStore_->loadPackage();
   } catch (...) {
     setAutosaveStatus(kAutosaveUnavailableStatus);
     return;
   }
   if (!loaded) return;
-  const WorkspaceAutosaveSnapshot& snapshot = *loaded;
+  const WorkspaceAutosaveSnapshot& snapshot = loaded->snapshot;
 
   setProjectMetadata(snapshot.metadata);
   setTimeline(snapshot.timeline);
@@ -99,8 +99,15 @@ void RecordingWorkspaceModel::restoreAutosave() {
   }
   if (title) {
     setRecoveryDialogTitle(*title);
-    setRecoveryDialogMessage(vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount,
-                                                          playable.length, unplayableTakeFiles_));
+    // The kept take is told by where it now ends on the timeline, the time the creator sees
+    // there, not by the length of its media.
+    const std::optional<double> recoveredUpTo =
+        playable.length ? std::optional<double>(state_.timeline.duration) : std::nullopt;
+    std::string message = vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount,
+                                                       recoveredUpTo, unplayableTakeFiles_);
+    // A package opened from a fallback says which, and why (a fallback needs recovery).
+    if (const std::string fallback = packageFallbackText(*loaded); !fallback.empty()) message += " " + fallback;
+    setRecoveryDialogMessage(std::move(message));
     setIsRecoveryDialogPresented(true);
   }
 

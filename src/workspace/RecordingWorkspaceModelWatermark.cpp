@@ -107,7 +107,7 @@ void RecordingWorkspaceModel::resetCustomWatermark() {
       &RecordingWorkspaceModel::projectMetadataChanged);
   autosave(isCaptureActive());
   // Said after the save, whose "Autosaved" would hide it; a failed save says more.
-  if (cleanupFailed && state_.autosaveStatus != kAutosaveFailedStatus)
+  if (cleanupFailed && !state_.autosaveStatus.starts_with(kAutosaveFailedStatus))
     setAutosaveStatus(watermarkResetCleanupFailedStatus);
 }
 

@@ -3,8 +3,13 @@
 #include "workspace/AutosaveWriter.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
+#include "workspace/WorkspaceErrorText.hpp"
 
 namespace vorna {
+
+std::string autosaveFailedStatus(const std::exception_ptr& failure) {
+  return std::string(kAutosaveFailedStatus) + ": " + workspaceErrorText(failure);
+}
 
 void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceState& state, Date now) {
   header.source1 = state.source1;
@@ -53,9 +58,11 @@ void RecordingWorkspaceModel::autosave(bool needsRecovery) {
       state_.projectMetadata, [&](ProjectMetadata& header) { stampAutosaveHeader(header, state_, Date::now()); },
       &RecordingWorkspaceModel::projectMetadataChanged);
   if (!autosaveWriter_) {
-    autosaveWriter_ = std::make_unique<AutosaveWriter>(projectStore_, [this](AutosaveWriter::Outcome outcome) {
-      setAutosaveStatus(outcome == AutosaveWriter::Outcome::saved ? kAutosavedStatus : kAutosaveFailedStatus);
-    });
+    autosaveWriter_ = std::make_unique<AutosaveWriter>(
+        projectStore_, [this](AutosaveWriter::Outcome outcome, const std::exception_ptr& failure) {
+          setAutosaveStatus(outcome == AutosaveWriter::Outcome::saved ? std::string(kAutosavedStatus)
+                                                                      : autosaveFailedStatus(failure));
+        });
   }
   autosaveWriter_->save(makeAutosaveSnapshot(state_, needsRecovery));
 }

@@ -4,6 +4,9 @@
 // the project store turns into the package's documents. The model's `autosave` runs these and
 // saves; they are pure so that each rule can be checked on its own.
 
+#include <exception>
+#include <string>
+
 #include "document/Date.hpp"
 #include "document/ProjectMetadata.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
@@ -13,6 +16,10 @@ namespace vorna {
 
 inline constexpr const char* kAutosavedStatus = "Autosaved";
 inline constexpr const char* kAutosaveFailedStatus = "Autosave failed";
+
+// The status of a save that failed: "Autosave failed: " and why, as `workspaceErrorText` says
+// it ("Autosave failed: No space left on device").
+std::string autosaveFailedStatus(const std::exception_ptr& failure);
 
 // Writes the live slot bindings and microphone of `state` into `header`; while the timeline
 // of `state` is empty, also its live composition (once the timeline holds anything the

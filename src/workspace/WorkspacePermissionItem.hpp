@@ -50,6 +50,10 @@ struct WorkspacePermissionInputs {
 
 // The window manager's refusal, as the window control row and the staging row say it.
 inline constexpr const char* kWindowControlMissingText = "Your window manager does not let apps move windows.";
+// Put after a status of a refused microphone when the desktop's sound settings, which the
+// refusal opens, could not be started ("Microphone required; the sound settings could not be
+// started").
+inline constexpr const char* kSoundSettingsNotStartedText = "; the sound settings could not be started";
 // A Wayland session's refusal: no application may move another's windows there.
 inline constexpr const char* kWindowControlSessionText = "Wayland does not let apps move other apps' windows.";
 

@@ -69,12 +69,12 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
 
 // The recovery dialog's message for `record` with `missingAssetCount` unavailable raw media
 // files: one sentence, and a second one when the count is 1 or more. When the interrupted take
-// was kept (`recoveredChunkLength`, seconds, of an interrupted record), the message says how
-// much of it came back instead of saying that it was discarded, and the missing files of
-// other chunks are told as for an incomplete package. The files of the interrupted take that
-// do not play (`unplayableFiles`, package-relative paths) are named last, by file name, with
-// what Continue does with them ("The file audio-1.m4a does not play and was left out; Continue
-// removes it from the project.").
+// was kept (`recoveredChunkLength`: the timeline time, seconds, where the kept take now ends),
+// the message says up to where it came back instead of saying that it was discarded, and the
+// missing files of other chunks are told as for an incomplete package. The files of the
+// interrupted take that do not play (`unplayableFiles`, package-relative paths) are named last,
+// by file name, with what Continue does with them ("The file audio-1.m4a does not play and was
+// left out; Continue removes it from the project.").
 std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
                                   std::optional<double> recoveredChunkLength = std::nullopt,
                                   const std::vector<std::string>& unplayableFiles = {});

@@ -43,7 +43,8 @@ class HomeScreenTest : public UpdateTestFixture {
     return package;
   }
 
-  void show(std::shared_ptr<ProjectLibraryStore> library, FileRevealer& using_) {
+  // Shows the screen and, unless told otherwise, waits for its first listing.
+  void show(std::shared_ptr<ProjectLibraryStore> library, FileRevealer& using_, bool waitForListing = true) {
     screen =
         std::make_unique<HomeScreen>(std::move(library), *updateManager, info, using_,
                                      [this](ProjectStorageManager storage) { opened.push_back(storage.packageURL()); });
@@ -55,6 +56,11 @@ class HomeScreenTest : public UpdateTestFixture {
     screen->activateWindow();
     static_cast<void>(QTest::qWaitForWindowActive(screen.get(), 2000));
     QTest::qWait(20);
+    if (waitForListing) settle();
+  }
+  // Waits for the listing the screen runs on a thread of its own to bring its rows.
+  void settle() const {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isListing(); }, 20000)) << "the listing never ended";
   }
   void show() { show(store, revealer); }
 

@@ -4,6 +4,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "HomeScreenFixture.hpp"
 #include "app/home/HomePanels.hpp"
@@ -110,6 +113,78 @@ TEST_F(HomeScreenTest, ACardClickOpensItsPackageAndListsNewestFirst) {
   EXPECT_EQ(opened[0], store->projectsDirectoryURL() / "older.vorna");
 }
 
+// The listing reads the packages on a thread of its own: while one takes long to read (a read
+// held here, as a document of hundreds of megabytes or a stalled disk would), the screen is
+// painted and answers, shows neither cards nor the empty state, and the card comes once the
+// read is done.
+TEST_F(HomeScreenTest, TheScreenAnswersWhileTheListingReadsAPackage) {
+  savePackage("slow", "Slow", 0);
+  std::atomic<bool> reading = false, released = false, heldTooLong = false;
+  files->raiseOn(
+      FileOperation::readFile, [](const fs::path& p) { return p.parent_path().filename() == "slow.vorna"; },
+      [&] {
+        reading = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released) {
+          if (std::chrono::steady_clock::now() > deadline) {
+            heldTooLong = true;
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+  show(store, revealer, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 5000));
+  QTest::qWait(50);
+  EXPECT_FALSE(heldTooLong) << "the main thread waited for the read";
+  EXPECT_TRUE(screen->isListing());
+  EXPECT_FALSE(screen->emptyStatePanel()->isVisible()) << "nothing is known yet";
+  EXPECT_FALSE(screen->grid()->isVisible());
+  EXPECT_TRUE(screen->createButton()->isVisible());
+  const QImage grab = screen->grab().toImage();
+  saveGrabForReview(grab, QStringLiteral("home-listing"));
+  EXPECT_FALSE(grab.isNull());
+
+  released = true;
+  settle();
+  EXPECT_FALSE(heldTooLong);
+  EXPECT_EQ(listedIDs(), std::vector<std::string>{"slow"});
+  EXPECT_NE(card("slow"), nullptr);
+}
+
+// A package whose documents do not decode has a card that says why; it is not opened or
+// renamed (which would write over the documents that name its media), and can be deleted.
+TEST_F(HomeScreenTest, AProjectThatDoesNotOpenIsListedWithWhyAndIsNotOpened) {
+  savePackage("good", "Good", 0);
+  const fs::path bad = savePackage("bad", "Bad", 5);
+  writeFile(bad / "workspace.json", "");
+  fs::remove(bad / "project.json");
+  show();
+  EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good", "bad"}));
+  ASSERT_NE(card("bad"), nullptr);
+  EXPECT_TRUE(card("bad")->infoLabel()->text().startsWith(QStringLiteral("Does not open: ")))
+      << card("bad")->infoLabel()->text().toStdString();
+  EXPECT_EQ(card("bad")->nameLabel()->text(), QStringLiteral("bad"));
+  saveGrabForReview(*screen, QStringLiteral("home-does-not-open"));
+
+  clickCard("bad");
+  EXPECT_TRUE(alertText().startsWith(QStringLiteral("This project cannot be opened. Does not open: ")));
+  answerAlert();
+  EXPECT_TRUE(opened.empty());
+  screen->renameProject("bad", QStringLiteral("Renamed"));
+  EXPECT_TRUE(alertText().startsWith(QStringLiteral("This project cannot be renamed. ")));
+  answerAlert();
+  EXPECT_EQ(readFile(bad / "workspace.json"), "");
+
+  click(card("bad")->selectButton());
+  click(screen->deleteButton());
+  QTRY_VERIFY(screen->deleteConfirmation() && screen->deleteConfirmation()->isVisible());
+  click(button(screen->deleteConfirmation(), QStringLiteral("Delete")));
+  settle();
+  EXPECT_FALSE(fs::exists(bad));
+  EXPECT_EQ(listedIDs(), std::vector<std::string>{"good"});
+}
+
 TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndConfirmsDeletion) {
   savePackage("a", "A", 0);
   savePackage("b", "B", 1);
@@ -161,6 +236,7 @@ TEST_F(HomeScreenTest, SelectionModeTogglesCardsAndConfirmsDeletion) {
   click(screen->deleteButton());
   QTRY_VERIFY(screen->deleteConfirmation() && screen->deleteConfirmation()->isVisible());
   click(button(screen->deleteConfirmation(), QStringLiteral("Delete")));
+  settle();
   EXPECT_FALSE(fs::exists(store->projectsDirectoryURL() / "a.vorna"));
   EXPECT_FALSE(fs::exists(store->projectsDirectoryURL() / "b.vorna"));
   EXPECT_EQ(listedIDs(), std::vector<std::string>{"c"});
@@ -178,9 +254,11 @@ TEST_F(HomeScreenTest, AllSelectsEveryProjectAndReloadsKeepOnlyListedOnes) {
 
   fs::remove_all(store->projectsDirectoryURL() / "p2.vorna");
   screen->loadProjects();
+  settle();
   EXPECT_EQ(screen->selectedProjectIDs(), (std::set<std::string>{"p0", "p1", "p3", "p4"}));
 
   screen->renameProject("p0", QStringLiteral("Renamed"));
+  settle();
   EXPECT_EQ(screen->selectedProjectIDs().size(), 4u);
   EXPECT_EQ(screen->projects()[0].name, "Renamed");
 }
@@ -213,6 +291,7 @@ TEST_F(HomeScreenTest, AFailedDeleteKeepsTheSelectionAndAFailedMigrationSkipsLis
   screen->deleteSelectedProjects();
   EXPECT_EQ(alertText(), QString::fromStdString(std::make_error_code(std::errc::io_error).message()));
   answerAlert();
+  settle();
   EXPECT_EQ(screen->selectedProjectIDs(), (std::set<std::string>{"a"}));
   EXPECT_EQ(listedIDs().size(), 2u);
 

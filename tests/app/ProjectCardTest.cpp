@@ -83,6 +83,7 @@ TEST_F(ProjectCardTest, ReturnStoresTheTrimmedNameOnce) {
   saveGrabForReview(*target, QStringLiteral("card-editing"));
   QTest::keyClick(target->nameField(), Qt::Key_Return);
   EXPECT_FALSE(target->isEditingName());
+  settle();
   EXPECT_EQ(storedName(), "New Name");
   EXPECT_EQ(card("p")->nameLabel()->text(), QStringLiteral("New Name"));
 }

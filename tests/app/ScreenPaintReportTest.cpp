@@ -5,6 +5,7 @@
 // is painted.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "FakeAppInfo.hpp"
@@ -112,6 +115,43 @@ TEST_F(ScreenPaintReportTest, TheProgramLoadsFFmpegOnItsOwnOnceTheHomeScreenIsPa
   EXPECT_TRUE(QTest::qWaitFor([&] { return mapped("libavformat.so") && mapped("libavcodec.so"); }, 20000));
   program.terminate();
   EXPECT_TRUE(program.waitForFinished(5000));
+}
+
+// Qt reads the settings file in full as the first QSettings is made: a FIFO there held the start
+// for good, a file of 150 MB took it twenty seconds. Either is left as it is and the settings
+// are kept beside it; the home screen comes at once.
+TEST_F(ScreenPaintReportTest, ASettingsFileThatIsNoSmallRegularFileNeitherHoldsTheStartNorIsTouched) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"150 MB",
+       [](const std::filesystem::path& p) {
+         writeFile(p, "[General]\n");
+         std::filesystem::resize_file(p, std::uintmax_t{150} << 20);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "program-config");
+    const std::filesystem::path settings = dir / "program-config" / "Vorna" / "Vorna.conf";
+    std::filesystem::create_directories(settings.parent_path());
+    c.make(settings);
+    const auto before = std::filesystem::symlink_status(settings).type();
+
+    QProcess program;
+    startProgram(program, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.canReadLine(); }, 20000)) << "the start was held";
+    EXPECT_TRUE(program.readLine().startsWith("vorna: home painted"));
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(std::filesystem::symlink_status(settings).type(), before);
+    if (before == std::filesystem::file_type::regular) {
+      EXPECT_EQ(std::filesystem::file_size(settings), std::uintmax_t{150} << 20);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "program-config" / "Vorna" / "settings-aside"));
+  }
 }
 
 TEST_F(ScreenPaintReportTest, EachScreenShownIsReportedOnceAfterTheClickThatBroughtIt) {

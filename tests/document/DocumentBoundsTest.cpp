@@ -113,7 +113,7 @@ class BoundedPackages : public test::TempDirTest {
   ProjectLibraryStore store{files, dir / "Vorna"};
 };
 
-TEST_F(BoundedPackages, APackageOfAbsurdValuesIsNeitherOpenedNorListedNorDeleted) {
+TEST_F(BoundedPackages, APackageOfAbsurdValuesIsNotOpenedButListedWithWhyAndKept) {
   const fs::path package = store.projectsDirectoryURL() / "absurd.vorna";
   ProjectStorageManager storage(package, files);
   auto snapshot = sample();
@@ -124,7 +124,10 @@ TEST_F(BoundedPackages, APackageOfAbsurdValuesIsNeitherOpenedNorListedNorDeleted
   storage.save(snapshot);  // a backup of the same
 
   EXPECT_THROW((void)storage.load(), json::DecodingError);
-  EXPECT_TRUE(store.listProjects().empty());
+  const auto listed = store.listProjects();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].opens);
+  EXPECT_NE(listed[0].problem.find("is longer than any project"), std::string::npos) << listed[0].problem;
   EXPECT_TRUE(fs::exists(storage.paths().workspaceJSON));
 }
 

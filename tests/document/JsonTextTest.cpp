@@ -161,8 +161,8 @@ TEST(JsonText, ReadingSeesNlohmannsTree) {
       {"a surrogate pair", R"(["\ud83c\udfac"])"},
       {"a nul byte, where nlohmann-json stops reading", std::string("[1]\0 trailing", 12)},
       {"a byte-order mark", "\xEF\xBB\xBF{\"a\": 1}"},
-      {"nesting beyond simdjson's depth", std::string(1100, '[') + std::string(1100, ']')},
-      {"nesting documents reach", std::string(100, '[') + std::string(100, ']')},
+      {"nesting as deep as a document may",
+       std::string(kMaximumDocumentDepth, '[') + std::string(kMaximumDocumentDepth, ']')},
   };
   for (const auto& c : cases) {
     const Json expected = Json::parse(c.text);

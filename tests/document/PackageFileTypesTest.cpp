@@ -129,11 +129,14 @@ TEST_F(PackageFileTypes, ADocumentThatIsNoRegularFileIsReadLikeADamagedOne) {
     EXPECT_TRUE(listed[0].needsRecovery);
 
     // timeline.json too, with no workspace document to fall back from: the package does not
-    // open, and the list leaves it where it is.
+    // open, and the list shows it with why and leaves it where it is.
     fs::remove(storage.paths().workspaceJSON);
+    fs::remove(storage.paths().workspaceBackupJSON);
     replace(storage.paths().timelineJSON, occupant);
     EXPECT_THROW((void)storage.load(), fs::filesystem_error);
-    EXPECT_TRUE(store.listProjects().empty());
+    listed = store.listProjects();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(listed[0].opens);
     EXPECT_TRUE(fs::exists(storage.paths().projectJSON));
     EXPECT_TRUE(fs::exists(fs::symlink_status(storage.paths().timelineJSON)));
   }

@@ -229,7 +229,7 @@ TEST_F(ProjectLibrary, APackageIsListedExactlyAsItOpens) {
       {"no workspace, a damaged recovery record",
        [&](const fs::path& p) { remove("workspace.json")(p), damage("recovery.json", "[]")(p); }, true},
       {"no workspace, a damaged asset list",
-       [&](const fs::path& p) { remove("workspace.json")(p), damage("assets.json", "{\"damaged\"")(p); }, false},
+       [&](const fs::path& p) { remove("workspace.json")(p), damage("assets.json", "{\"damaged\"")(p); }, true},
       {"no workspace, both damaged",
        [&](const fs::path& p) {
          remove("workspace.json")(p), damage("assets.json", "1")(p), damage("recovery.json", "")(p);
@@ -267,36 +267,98 @@ TEST_F(ProjectLibrary, APackageIsListedExactlyAsItOpens) {
   }
 }
 
-TEST_F(ProjectLibrary, DamagedPackagesAreSkippedAndKept) {
-  savePackage("good", test::recordedSnapshot("Good", Date(1767225600)));
-  const auto badTimeline = savePackage("bad-timeline", test::recordedSnapshot("A", Date(1767225600)));
-  fs::remove(badTimeline / "workspace.json");
-  writeFile(badTimeline / "timeline.json", "{}");
-  const auto badProject = savePackage("bad-project", test::recordedSnapshot("C", Date(1767225600)));
-  fs::remove(badProject / "workspace.json");
-  writeFile(badProject / "project.json", "");
-  const auto overflow = savePackage("overflow", test::recordedSnapshot("D", Date(1767225600)));
-  writeFile(overflow / "workspace.json", test::withNumberOutOfRange(readFile(overflow / "workspace.json")));
-  writeFile(overflow / "timeline.json", test::withNumberOutOfRange(readFile(overflow / "timeline.json")));
-  const auto onlyAssets = savePackage("only-assets", test::recordedSnapshot("E", Date(1767225600)));
-  for (const char* document : {"workspace.json", "timeline.json", "project.json"}) fs::remove(onlyAssets / document);
+// A package that does not open is listed last, by its id, with why, and left as it is: its
+// documents and media are not lost from sight. A folder with nothing in it is passed over.
+TEST_F(ProjectLibrary, PackagesThatDoNotOpenAreListedWithTheirProblemAndKept) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    const char* problem;  // a part of the row's problem
+  };
+  const auto withMember = [](const char* member) {
+    return [member](const fs::path& p) {
+      std::string text = readFile(p / "workspace.json");
+      text.insert(text.find('{') + 1, std::string(member) + ",");
+      writeFile(p / "workspace.json", text);
+      fs::remove(p / "timeline.json");
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a damaged timeline, no workspace",
+       [](const fs::path& p) { fs::remove(p / "workspace.json"), writeFile(p / "timeline.json", "{}"); },
+       "No value associated with key"},
+      {"an empty project document, no workspace",
+       [](const fs::path& p) { fs::remove(p / "workspace.json"), writeFile(p / "project.json", ""); },
+       "The given data was not valid JSON."},
+      {"every document empty",
+       [](const fs::path& p) {
+         for (const char* name : {"workspace.json", "project.json", "timeline.json", "assets.json", "recovery.json"})
+           writeFile(p / name, "");
+       },
+       "The given data was not valid JSON."},
+      {"numbers beyond a double",
+       [](const fs::path& p) {
+         for (const char* name : {"workspace.json", "timeline.json"})
+           writeFile(p / name, test::withNumberOutOfRange(readFile(p / name)));
+       },
+       "The given data was not valid JSON."},
+      {"a NaN", withMember("\"nan\": NaN"), "The given data was not valid JSON."},
+      {"a name over 4,096 characters",
+       [](const fs::path& p) {
+         std::string text = readFile(p / "workspace.json");
+         const std::string name = "\"projectName\": \"Demo\"";
+         ASSERT_NE(text.find(name), std::string::npos);
+         text.replace(text.find(name), name.size(), "\"projectName\": \"" + std::string(5000, 'x') + "\"");
+         writeFile(p / "workspace.json", text);
+         fs::remove(p / "project.json");
+       },
+       "A name of 5000 bytes is longer than any project name"},
+      {"only the asset list and recovery record",
+       [](const fs::path& p) {
+         for (const char* name : {"workspace.json", "timeline.json", "project.json"}) fs::remove(p / name);
+       },
+       "No such file or directory"},
+      {"only media",
+       [](const fs::path& p) {
+         for (const char* name : {"workspace.json", "timeline.json", "project.json", "assets.json", "recovery.json"})
+           fs::remove(p / name);
+       },
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(store.projectsDirectoryURL());
+    savePackage("good", test::recordedSnapshot("Good", Date(1767225600)));
+    const auto bad = savePackage("bad", test::recordedSnapshot("Demo", Date(1767229200)));
+    writeFile(bad / "Assets" / "take.mov", "media");
+    fs::create_directories(store.projectsDirectoryURL() / "nothing.vorna");
+    c.damage(bad);
 
-  EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good"}));
-  EXPECT_TRUE(fs::exists(overflow / "workspace.json"));
-  EXPECT_TRUE(fs::exists(badTimeline / "project.json"));
-  EXPECT_TRUE(fs::exists(badProject / "timeline.json"));
-  EXPECT_TRUE(fs::exists(onlyAssets / "assets.json"));
+    const auto listed = store.listProjects();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, "good");
+    EXPECT_TRUE(listed[0].opens);
+    EXPECT_EQ(listed[1].id, "bad");
+    EXPECT_EQ(listed[1].name, "bad");
+    EXPECT_FALSE(listed[1].opens);
+    EXPECT_TRUE(listed[1].problem.starts_with("Does not open: ")) << listed[1].problem;
+    EXPECT_NE(listed[1].problem.find(c.problem), std::string::npos) << listed[1].problem;
+    EXPECT_EQ(readFile(bad / "Assets" / "take.mov"), "media");
+    EXPECT_TRUE(fs::exists(store.projectsDirectoryURL() / "nothing.vorna"));
+  }
 }
 
 TEST_F(ProjectLibrary, AnyFailureOfOnePackageLeavesTheOthersListed) {
   struct Case {
     const char* what;
     std::function<void()> raise;
+    const char* problem;
   };
   const std::vector<Case> cases = {
-      {"out of memory", [] { throw std::bad_alloc(); }},
-      {"a string too long", [] { throw std::length_error("basic_string::_M_create"); }},
-      {"any other error", [] { throw std::runtime_error("something else"); }},
+      {"out of memory", [] { throw std::bad_alloc(); }, "Does not open: There is not enough memory to read it."},
+      {"a string too long", [] { throw std::length_error("basic_string::_M_create"); },
+       "Does not open: basic_string::_M_create"},
+      {"any other error", [] { throw std::runtime_error("something else"); }, "Does not open: something else"},
   };
   savePackage("good", test::recordedSnapshot("Good", Date(1767225600)));
   const auto bad = savePackage("bad", test::recordedSnapshot("Bad", Date(1767229200)));
@@ -311,7 +373,16 @@ TEST_F(ProjectLibrary, AnyFailureOfOnePackageLeavesTheOthersListed) {
         ProjectStorageManager(bad, files).save(test::emptySnapshot("Bad", Date(1767229200)));
         writeFile(bad / "Assets" / "take.mov", "media");
       }
-      EXPECT_EQ(listedIDs(), (std::vector<std::string>{"good"}));
+      const auto listed = store.listProjects();
+      ASSERT_EQ(listed.size(), 2u);
+      EXPECT_EQ(listed[0].id, "good");
+      EXPECT_EQ(listed[1].id, "bad");
+      EXPECT_FALSE(listed[1].opens);
+      // A read fails for every workspace document alike; the folder listing of the media check
+      // fails after the documents were read.
+      if (operation == FileOperation::listDirectory) {
+        EXPECT_EQ(listed[1].problem, c.problem);
+      }
       EXPECT_TRUE(fs::exists(bad / "project.json"));
     }
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -164,19 +166,22 @@ TEST_F(ProjectStorage, BothWorkspaceDocumentsDamagedRebuildsFromTheSeparateDocum
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->metadata, second.metadata);
   EXPECT_EQ(loaded->timeline, second.timeline);
-  EXPECT_EQ(loaded->recovery, second.recovery);  // recovery.json was readable
+  ProjectRecoveryMetadata record = second.recovery;  // recovery.json was readable
+  record.needsRecovery = true;                       // and the fallback says so
+  record.lastKnownRecordingState = RecordingState::playback;
+  EXPECT_EQ(loaded->recovery, record);
   EXPECT_EQ(loaded->recordingState, RecordingState::playback);
 }
 
-TEST_F(ProjectStorage, AMissingWorkspaceSkipsTheBackupAndRebuilds) {
-  storage.save(first);
+TEST_F(ProjectStorage, AMissingWorkspaceWithoutBackupRebuildsMarkedForRecovery) {
   storage.save(second);
   fs::remove(paths.workspaceJSON);
   fs::remove(paths.recoveryJSON);
   writeFile(paths.assetsJSON, kCorrupt);
 
-  const auto loaded = storage.load();
+  const auto loaded = storage.loadPackage();
   ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->source, PackageSnapshotSource::separateDocuments);
   WorkspaceAutosaveSnapshot expected;
   expected.metadata = second.metadata;
   expected.timeline = second.timeline;
@@ -185,12 +190,12 @@ TEST_F(ProjectStorage, AMissingWorkspaceSkipsTheBackupAndRebuilds) {
   expected.compositionState = second.metadata.compositionState;
   expected.recovery = {second.metadata.id,       second.metadata.projectName, second.metadata.updatedAt,
                        second.timeline.duration, RecordingState::playback,    true};
-  // No audio assets, no selection, no edit range, cursor at 0, view toggles on, an
-  // undecodable asset list read as empty.
-  EXPECT_EQ(*loaded, expected);
+  // No audio assets (no microphone file is there), no selection, no edit range, cursor at 0,
+  // view toggles on, an undecodable asset list read as empty.
+  EXPECT_EQ(loaded->snapshot, expected);
 }
 
-TEST_F(ProjectStorage, TheRebuiltStateFollowsTheRecoveryRecord) {
+TEST_F(ProjectStorage, TheRebuiltStateFollowsTheRecoveryRecordAndIsMarkedForRecovery) {
   struct Case {
     RecordingState recorded;
     RecordingState expected;
@@ -204,9 +209,75 @@ TEST_F(ProjectStorage, TheRebuiltStateFollowsTheRecoveryRecord) {
     const auto loaded = storage.load();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->recordingState, c.expected);
-    EXPECT_EQ(loaded->recovery, second.recovery);
+    ProjectRecoveryMetadata record = second.recovery;
+    record.needsRecovery = true;
+    record.lastKnownRecordingState = c.expected;
+    EXPECT_EQ(loaded->recovery, record);
     EXPECT_EQ(loaded->rawAssets, second.rawAssets);
     EXPECT_TRUE(loaded->audioAssets.empty());
+  }
+}
+
+// Whatever keeps workspace.json from being read, the project opens from the backup whenever
+// there is one, else from the separate documents with its microphone file found again by its
+// name, and it says that it fell back and why. A microphone file of no segment it names stays
+// unnamed (and on disk).
+TEST_F(ProjectStorage, AWorkspaceDocumentThatCannotBeReadFallsBackKeepingTheMicrophone) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> replace;
+    bool backup;
+    PackageSnapshotSource source;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false,
+       PackageSnapshotSource::separateDocuments, "Invalid argument"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false,
+       PackageSnapshotSource::separateDocuments, "Too many levels of symbolic links"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false, PackageSnapshotSource::separateDocuments,
+       "Is a directory"},
+      {"truncated, without a backup",
+       [](const fs::path& p) {
+         const std::string text = readFile(p.parent_path() / "workspace.json.whole");
+         writeFile(p, text.substr(0, text.size() / 2));
+       },
+       false, PackageSnapshotSource::separateDocuments, "The given data was not valid JSON."},
+      {"missing beside a valid backup", [](const fs::path&) {}, true, PackageSnapshotSource::backup,
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(package);
+    storage.save(first);
+    storage.save(second);  // the first is now the backup
+    writeFile(package / second.audioAssets[0].relativePath, "microphone");
+    writeFile(package / "Assets" / "audio-0BADF00D.m4a", "a take no document names");
+    writeFile(package / "workspace.json.whole", readFile(paths.workspaceJSON));
+    fs::remove(paths.workspaceJSON);
+    if (!c.backup) fs::remove(paths.workspaceBackupJSON);
+    c.replace(paths.workspaceJSON);
+
+    const auto loaded = storage.loadPackage();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->source, c.source);
+    EXPECT_TRUE(loaded->workspaceProblem.starts_with(c.problem)) << loaded->workspaceProblem;
+    const WorkspaceAutosaveSnapshot& opened = loaded->snapshot;
+    EXPECT_TRUE(opened.recovery.needsRecovery);
+    if (c.backup) {
+      EXPECT_EQ(opened.audioAssets, first.audioAssets);
+      EXPECT_EQ(packageFallbackText(*loaded),
+                "Its workspace document could not be read (No such file or directory); it was opened from its "
+                "backup.");
+    } else {
+      ASSERT_EQ(opened.audioAssets.size(), 1u);
+      EXPECT_EQ(opened.audioAssets[0].relativePath, second.audioAssets[0].relativePath);
+      EXPECT_EQ(opened.audioAssets[0].segmentID, second.audioAssets[0].segmentID);
+      EXPECT_EQ(opened.timeline, second.timeline);
+      EXPECT_EQ(packageFallbackText(*loaded), "Its workspace document could not be read (" + loaded->workspaceProblem +
+                                                  "); it was opened from its project, timeline and asset documents.");
+    }
+    EXPECT_TRUE(fs::exists(package / "Assets" / "audio-0BADF00D.m4a"));
   }
 }
 
@@ -237,18 +308,24 @@ TEST_F(ProjectStorage, ANumberBeyondTheRangeOfADoubleIsADamagedDocument) {
 
   // A separate document: the same decoding error as any other damage.
   fs::remove(paths.workspaceJSON);
+  fs::remove(paths.workspaceBackupJSON);
   writeFile(paths.projectJSON, test::withNumberOutOfRange(readFile(paths.projectJSON)));
   EXPECT_THROW(storage.load(), json::DecodingError);
 }
 
-TEST_F(ProjectStorage, APackageWithoutUsableDocumentsLoadsAsNothing) {
+TEST_F(ProjectStorage, APackageWithoutDocumentsLoadsAsNothingButAnUnreadableOneFails) {
   EXPECT_EQ(storage.load(), std::nullopt);  // no folder at all
   fs::create_directories(package);
   EXPECT_EQ(storage.load(), std::nullopt);  // an empty folder
   writeFile(paths.projectJSON, json::encodeDocument(first.metadata));
+  EXPECT_EQ(storage.load(), std::nullopt);  // a project document alone
+  // A damaged workspace with nothing to fall back to is no empty package: opened as one, the
+  // first save would write over it.
   writeFile(paths.workspaceJSON, kCorrupt);
-  EXPECT_EQ(storage.load(), std::nullopt);  // no timeline document beside a damaged workspace
-  EXPECT_EQ(test::entryNames(package), (std::vector<std::string>{"project.json", "workspace.json"}));
+  EXPECT_THROW((void)storage.load(), json::DecodingError);
+  fs::rename(paths.workspaceJSON, paths.workspaceBackupJSON);
+  EXPECT_THROW((void)storage.load(), json::DecodingError) << "a damaged backup alone";
+  EXPECT_EQ(test::entryNames(package), (std::vector<std::string>{"project.json", "workspace.backup.json"}));
 }
 
 TEST_F(ProjectStorage, ADamagedProjectDocumentWithoutWorkspaceFailsTheLoad) {

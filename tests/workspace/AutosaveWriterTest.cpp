@@ -15,6 +15,7 @@
 #include "WorkspaceTestSupport.hpp"
 #include "document/ForwardingFileSystem.hpp"
 #include "document/Json.hpp"
+#include "workspace/AutosaveWriter.hpp"
 
 namespace vorna {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(AutosaveWriterTest, AFailedSaveIsReportedLosesNothingAndEditsMadeDuringAS
   ASSERT_TRUE(files->waitUntilHeld());
   files->release();
   EXPECT_EQ(saved().elapsedTime, 0.5) << "the document keeps its old content, whole";
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed");
+  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error");
   EXPECT_EQ(model->elapsedTime(), 1) << "nothing is lost in memory";
 
   // Edits made while a save is written go into the next one.
@@ -235,6 +236,35 @@ TEST_F(AutosaveWriterTest, QuittingWritesTheSaveUnderWayAndTheOneWaiting) {
   EXPECT_EQ(files->workspaceWrites(), (std::vector<double>{1, 2}));
   EXPECT_EQ(saved().elapsedTime, 2);
   EXPECT_TRUE(savedRecovery().needsRecovery);
+}
+
+// The writer goes while a save is held mid-write and `finished` is awaited: its destruction
+// writes the save, and the awaiter resumes.
+TEST_F(AutosaveWriterTest, AnAwaiterOfFinishedResumesWhenTheWriterGoesFirst) {
+  auto writer = std::make_unique<AutosaveWriter>(store, [](AutosaveWriter::Outcome, const std::exception_ptr&) {});
+  WorkspaceAutosaveSnapshot snapshot;
+  snapshot.elapsedTime = 1;
+  files->holdNextWorkspaceWrite();
+  writer->save(snapshot);
+  ASSERT_TRUE(files->waitUntilHeld());
+
+  bool resumed = false;
+  const auto awaitFinished = [&]() -> QCoro::Task<void> {
+    co_await writer->finished();
+    resumed = true;
+  };
+  QCoro::Task<void> awaiting = awaitFinished();
+  EXPECT_FALSE(resumed);
+
+  std::jthread letGo([this] {
+    std::this_thread::sleep_for(100ms);
+    files->release();
+  });
+  writer.reset();
+  letGo.join();
+  EXPECT_FALSE(files->heldTooLong());
+  EXPECT_TRUE(test::runEventsUntil([&] { return resumed; }, 2000ms)) << "the awaiter never resumed";
+  EXPECT_EQ(files->workspaceWrites().size(), 1u) << "the save held mid-write was written";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "WorkspaceTestSupport.hpp"
 #include "document/FaultInjectingFileSystem.hpp"
 #include "document/Json.hpp"
+#include "document/RecordingFileNames.hpp"
 #include "support/MediaFixtures.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
 
@@ -117,6 +118,42 @@ TEST_F(RecoveryTest, APackageThatCannotBeLoadedIsUnavailableAndLeftAlone) {
   EXPECT_FALSE(std::filesystem::exists(store->paths().workspaceJSON));
 }
 
+// workspace.json, the only document that names microphone files, cannot be read and there is
+// no backup: the project opens from its other documents with its microphone found again by its
+// name, says that it fell back and why, and the next save names the microphone again.
+TEST_F(RecoveryTest, AnUnreadableWorkspaceDocumentOpensWithItsMicrophoneAndSaysItFellBack) {
+  const Uuid segment = Uuid::random();
+  WorkspaceAutosaveSnapshot s = snapshot(closedTimeline(segment, 0.3), RecordingState::paused, false);
+  s.rawAssets = {raw(SourceID::source1, segment, video("take-source1.mp4"))};
+  const std::string microphone = kAssetsRelativePrefix + audioRecordingFileName(segment);
+  test::writeTestTone(store->packageURL() / microphone, test::ToneSpec{});
+  s.audioAssets = {audio(segment, microphone)};
+  save(s);
+  const std::string whole = test::readFile(store->paths().workspaceJSON);
+  test::writeFile(store->paths().workspaceJSON, whole.substr(0, whole.size() / 2));
+
+  auto model = makeModel();
+  ASSERT_EQ(model->audioAssets().size(), 1u) << "the Audio lane stays";
+  EXPECT_EQ(model->audioAssets()[0].relativePath, microphone);
+  EXPECT_EQ(model->audioAssets()[0].segmentID, segment);
+  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
+  ASSERT_TRUE(model->isRecoveryDialogPresented());
+  const std::string message = model->recoveryDialogMessage();
+  EXPECT_TRUE(message.starts_with("Vorna found an interrupted autosave for Demo.")) << message;
+  EXPECT_NE(message.find(" Its workspace document could not be read (The given data was not valid JSON."),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(message.ends_with("); it was opened from its project, timeline and asset documents.")) << message;
+  settle(*model);
+
+  model->confirmRecovery();
+  finishAutosaves();
+  const auto saved = json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(store->paths().workspaceJSON));
+  ASSERT_EQ(saved.audioAssets.size(), 1u);
+  EXPECT_EQ(saved.audioAssets[0].relativePath, microphone);
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / microphone));
+}
+
 TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   const Uuid first = Uuid::random(), open = Uuid::random();
   TimelineProject t = TimelineProject::empty();
@@ -222,9 +259,10 @@ TEST_F(RecoveryTest, AnInterruptedTakeWhoseFilesPlayIsKeptUpToTheShortestOfThem)
   EXPECT_EQ(model->playbackTime(), *kept.endTime);
   EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
   EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  // Up to where the kept take ends on the timeline (3.6 s), not the 1.6 s of its media.
   EXPECT_EQ(model->recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
-            "continue without losing timeline work. The interrupted chunk was recovered up to 00:01. 1 raw media "
+            "continue without losing timeline work. The interrupted chunk was recovered up to 00:03. 1 raw media "
             "file was unavailable or unfinished. Playback or export may show placeholders for those segments.");
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));

@@ -381,6 +381,26 @@ TEST_F(PermissionsTest, ARefusedMicrophoneOpensTheDesktopsSoundSettings) {
   local.reset();
 }
 
+// The sound settings program was found when the services started but cannot be started now
+// (removed since): the refusal says so instead of leaving the user waiting for a window.
+TEST_F(PermissionsTest, SoundSettingsThatCannotBeStartedAreSaidSo) {
+  std::optional<test::StandInProgram> mixer(std::in_place, dir / "bin", "pavucontrol");
+  test::ScriptedCapture withSettings =
+      test::makeScriptedCaptureServices(PrivacySettingsPanes(findSoundSettings((dir / "bin").string())));
+  std::filesystem::remove(mixer->path());
+  auto local = std::make_unique<RecordingWorkspaceModel>(
+      RecordingWorkspaceModel::Services{*withSettings.services, clock, folders},
+      std::make_shared<ProjectStorageManager>(dir / "Other.vorna", std::make_shared<PosixFileSystem>()));
+  withSettings.permissions->microphone = CaptureAuthorization::denied;
+  local->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
+  ASSERT_TRUE(test::runEventsUntil([&] { return !local->isRefreshingPermissions(); }));
+
+  ASSERT_TRUE(runToEnd(local->checkPermission(ID::microphone)));
+  EXPECT_EQ(local->captureStatus(), "Microphone required; the sound settings could not be started");
+  EXPECT_EQ(mixer->arguments(), std::nullopt);
+  local.reset();
+}
+
 // The real Linux service of the test run: an X server, a sound server, no video nodes.
 TEST_F(SourceOptionsTest, TheTestEnvironmentGrantsEveryPermission) {
   model->refreshPermissions();

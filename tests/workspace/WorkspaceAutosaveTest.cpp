@@ -240,7 +240,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   model->setRecordingState(RecordingState::paused);
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed");
+  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error") << "with why";
   EXPECT_EQ(model->projectMetadata().source1, cameraBinding()) << "the header keeps what was written into it";
   EXPECT_EQ(document<ProjectMetadata>(paths().projectJSON).source1, cameraBinding());
   EXPECT_NO_THROW(document<TimelineProject>(paths().timelineJSON)) << "the old timeline document is whole";
@@ -267,8 +267,32 @@ TEST_F(WorkspaceAutosaveTest, APackageFolderThatCannotBeMadeFailsTheSave) {
   const auto model = makeModel();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed");
+  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error");
   EXPECT_FALSE(std::filesystem::exists(paths().packageURL));
+}
+
+// Every failed save says why, for as long as it fails: a full disk, or a folder where the
+// workspace document belongs (which fails every save until it is moved away).
+TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysWhy) {
+  const auto files = std::make_shared<FaultInjectingFileSystem>();
+  store = makeStore(files);
+  const auto model = makeModel();
+  files->raiseOn(FileOperation::writeNewFile, FaultInjectingFileSystem::nameContains(".project.json."), [] {
+    throw std::filesystem::filesystem_error("Cannot write the file",
+                                            std::make_error_code(std::errc::no_space_on_device));
+  });
+  model->autosave(false);
+  finishAutosaves();
+  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: No space left on device");
+
+  files->clearFailures();
+  std::filesystem::remove(paths().workspaceJSON);
+  std::filesystem::create_directories(paths().workspaceJSON);
+  for (int save = 0; save < 2; ++save) {
+    model->autosave(false);
+    finishAutosaves();
+    EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Is a directory");
+  }
 }
 
 TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {

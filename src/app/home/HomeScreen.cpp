@@ -233,14 +233,45 @@ void HomeScreen::loadProjects() {
   if (!requireLibrary()) {
     return;
   }
-  try {
-    libraryStore_->migrateLegacyAutosave();
-    std::vector<SavedProjectSummary> listed = libraryStore_->listProjects();
-    projects_ = std::move(listed);
-  } catch (...) {
-    reportCurrentFailure();
+  stopListing();
+  // The thread reads through the store alone, and hands its rows to the queue, which drops
+  // them if the screen has gone. Rows of a listing that a newer one replaced are dropped too.
+  const std::uint64_t generation = ++listingGeneration_;
+  listing_ =
+      std::jthread([store = libraryStore_, results = listingResults_.handle(), generation, this](std::stop_token stop) {
+        std::vector<SavedProjectSummary> listed;
+        std::exception_ptr failure;
+        try {
+          store->migrateLegacyAutosave();
+          listed = store->listProjects(stop);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        if (stop.stop_requested()) return;
+        results.post([this, generation, listed = std::move(listed), failure]() mutable {
+          if (generation == listingGeneration_) finishListing(std::move(listed), failure);
+        });
+      });
+  refreshProjects();
+}
+
+void HomeScreen::stopListing() {
+  ++listingGeneration_;
+  if (!listing_.joinable()) return;
+  listing_.request_stop();
+  listing_.join();
+  listing_ = std::jthread();
+}
+
+void HomeScreen::finishListing(std::vector<SavedProjectSummary> listed, std::exception_ptr failure) {
+  if (listing_.joinable()) listing_.join();
+  listing_ = std::jthread();
+  if (failure) {
+    setErrorMessage(QString::fromStdString(workspaceErrorText(failure)));
+    refreshProjects();
     return;
   }
+  projects_ = std::move(listed);
   std::set<std::string> kept;
   for (const SavedProjectSummary& project : projects_) {
     if (selectedProjectIDs_.contains(project.id)) {
@@ -251,10 +282,22 @@ void HomeScreen::loadProjects() {
   refreshProjects();
 }
 
+const SavedProjectSummary* HomeScreen::listedProject(const std::string& id) const {
+  for (const SavedProjectSummary& project : projects_) {
+    if (project.id == id) {
+      return &project;
+    }
+  }
+  return nullptr;
+}
+
 void HomeScreen::createProject() {
   if (!requireLibrary()) {
     return;
   }
+  // A listing must not judge the new package while it is written, nor any package once the
+  // workspace has it.
+  stopListing();
   std::optional<ProjectStorageManager> storage;
   try {
     storage.emplace(libraryStore_->createProject(ProjectLibraryStore::defaultProjectName(Date::now())));
@@ -275,6 +318,11 @@ void HomeScreen::openProject(const std::string& id) {
   if (!requireLibrary()) {
     return;
   }
+  if (const SavedProjectSummary* project = listedProject(id); project && !project->opens) {
+    setErrorMessage(QStringLiteral("This project cannot be opened. ") + QString::fromStdString(project->problem));
+    return;
+  }
+  stopListing();
   std::optional<ProjectStorageManager> storage;
   try {
     storage.emplace(libraryStore_->storageManager(id));
@@ -347,33 +395,33 @@ void HomeScreen::deleteSelectedProjects() {
   if (!requireLibrary()) {
     return;
   }
+  stopListing();
   try {
     libraryStore_->deleteProjects(std::vector<std::string>(selectedProjectIDs_.begin(), selectedProjectIDs_.end()));
   } catch (...) {
     reportCurrentFailure();
+    loadProjects();
     return;
   }
   selectedProjectIDs_.clear();
-  try {
-    projects_ = libraryStore_->listProjects();
-  } catch (...) {
-    reportCurrentFailure();
-  }
-  refreshProjects();
+  loadProjects();
 }
 
 void HomeScreen::renameProject(const std::string& id, const QString& newName) {
   if (!requireLibrary()) {
     return;
   }
+  if (const SavedProjectSummary* project = listedProject(id); project && !project->opens) {
+    setErrorMessage(QStringLiteral("This project cannot be renamed. ") + QString::fromStdString(project->problem));
+    return;
+  }
+  stopListing();
   try {
     libraryStore_->renameProject(id, newName.toStdString());
-    std::vector<SavedProjectSummary> listed = libraryStore_->listProjects();
-    projects_ = std::move(listed);
   } catch (...) {
     reportCurrentFailure();
   }
-  refreshProjects();
+  loadProjects();
 }
 
 void HomeScreen::showInFileManager(const std::string& id) {
@@ -406,10 +454,13 @@ void HomeScreen::presentLegalDocument(VornaLegalDocument document) {
 
 void HomeScreen::refreshProjects() {
   const bool empty = projects_.empty();
+  // The rows of the last listing stay while the next one runs; before the first, neither the
+  // list nor the empty state shows.
+  const bool known = !isListing() || !empty;
   countPill_->setVisible(!empty);
   countPill_->setText(QString::number(projects_.size()));
   toolbar_->setVisible(!empty);
-  emptyPanel_->setVisible(empty);
+  emptyPanel_->setVisible(empty && known);
   grid_->setVisible(!empty);
   refreshSelection();
 }

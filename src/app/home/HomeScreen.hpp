@@ -12,20 +12,31 @@
 // screen is shown it lists the projects again (moving the old single autosave into the
 // library first).
 //
-// Main thread only; every operation is synchronous. `libraryStore` may be null (the library
-// folder could not be found); the store, `updateManager`, `info` and `revealer` must outlive
-// the screen.
+// The listing reads every package and may take long (large or damaged documents): it runs on
+// a thread of its own, so the screen is painted and answers at once, and its rows come back to
+// the main thread when it is done. While it runs, neither the project list nor the empty
+// state shows. Every other operation is synchronous on the main thread and never runs beside
+// a listing: it stops the listing first (at the package being read) and, where it changed the
+// library, lists again. A project that does not open (`SavedProjectSummary::opens`) is not
+// opened or renamed: the alert says why.
+//
+// Main thread only. `libraryStore` may be null (the library folder could not be found); the
+// store, `updateManager`, `info` and `revealer` must outlive the screen.
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/legal/VornaLegalDocument.hpp"
+#include "concurrency/MainThreadQueue.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "document/SavedProjectSummary.hpp"
 
@@ -58,7 +69,10 @@ class HomeScreen : public QWidget {
              FileRevealer& revealer, OpenProject onOpenProject, QWidget* parent = nullptr);
   ~HomeScreen() override;
 
+  // Starts listing the projects (see above); returns at once.
   void loadProjects();
+  // Whether a listing runs; its rows are not in `projects()` yet.
+  bool isListing() const { return listing_.joinable(); }
   void createProject();
   void openProject(const std::string& id);
   void toggleSelection(const std::string& id);
@@ -108,6 +122,12 @@ class HomeScreen : public QWidget {
   void updateUpdateButton();
   void refreshProjects();
   void refreshSelection();
+  // Ends a listing under way (waiting for the package it reads) and drops its rows.
+  void stopListing();
+  // Main thread: takes the rows or the failure of the listing that has just ended.
+  void finishListing(std::vector<SavedProjectSummary> listed, std::exception_ptr failure);
+  // The listed project with this id, if any.
+  const SavedProjectSummary* listedProject(const std::string& id) const;
 
   std::shared_ptr<ProjectLibraryStore> libraryStore_;
   VornaUpdateManager& updateManager_;
@@ -136,6 +156,11 @@ class HomeScreen : public QWidget {
   QMessageBox* errorAlert_ = nullptr;
   QMessageBox* deleteConfirmation_ = nullptr;
   VornaLegalDocumentSheet* legalSheet_ = nullptr;
+
+  MainThreadQueue listingResults_;
+  std::uint64_t listingGeneration_ = 0;  // the listing whose rows are awaited
+  // Declared last: stops and joins before the rest goes.
+  std::jthread listing_;
 };
 
 }  // namespace vorna

@@ -15,6 +15,7 @@
 #include "app/shell/AppResources.hpp"
 #include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/ScreenPaintReport.hpp"
+#include "app/shell/SettingsFileGuard.hpp"
 #include "app/shell/SingleInstance.hpp"
 #include "app/shell/TerminationSignals.hpp"
 #include "app/shell/VornaMainWindow.hpp"
@@ -110,6 +111,8 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   std::setlocale(LC_NUMERIC, "C");
   if (sodium_init() < 0) std::fputs("Vorna: libsodium could not be set up; updates cannot be checked.\n", stderr);
 
+  // Before the parts make the first QSettings, which reads the whole file at once.
+  keepSettingsReadable();
   auto parts = std::make_unique<Parts>();
   parts->info = options.info ? options.info : &parts->builtInInfo;
 
