@@ -125,7 +125,7 @@ TEST_F(HostileDocuments, DeeplyNestedDocumentsAreListedWithTheirProblemAndRefuse
 }
 
 // The address space a process may still take: what it has now, and `more` on top.
-rlim_t addressSpaceWith(std::size_t more) {
+[[maybe_unused]] rlim_t addressSpaceWith(std::size_t more) {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   unsigned long pages = 0;
   if (statm != nullptr) {
