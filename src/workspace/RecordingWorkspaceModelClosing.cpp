@@ -22,6 +22,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   QPointer<RecordingWorkspaceModel> guard(this);
   isClosingWorkspace_ = true;
   recordingTimer_.reset();
+  hiddenWindowPoll_.reset();
 
   // A start under way: its permission check and countdown end here and now; a capture start
   // is waited for, then stops what it started and puts the model back, silently.

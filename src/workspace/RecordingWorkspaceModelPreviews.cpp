@@ -130,7 +130,13 @@ void RecordingWorkspaceModel::handlePreviewFailure(SourceID slot, const std::str
 }
 
 void RecordingWorkspaceModel::watchForHiddenWindows() {
-  if (hiddenWindowPoll_) return;
+  if (hiddenWindowPoll_ || isClosingWorkspace_) return;
+  const auto waits = [this](SourceID slot) {
+    const auto text = state_.sourcePreviewErrorMessages.find(slot);
+    return binding(slot).kind == SourceKind::windowCapture && text != state_.sourcePreviewErrorMessages.end() &&
+           text->second == kScreenWindowHiddenText;
+  };
+  if (!waits(SourceID::source1) && !waits(SourceID::source2)) return;
   hiddenWindowPoll_ =
       services_.clock.startRepeating(*this, kHiddenWindowPollInterval, [this] { lookForHiddenWindows(); });
 }
