@@ -1,6 +1,7 @@
 // Saves killed with SIGKILL, as a crash or `kill -9` ends them, can leave a document's hidden
 // temporary file in the package; the next start of the application removes those, and
 // nothing else, before anything reads the library.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -134,6 +135,8 @@ TEST_F(StaleDocumentFiles, TheStartRemovesWhatKilledSavesLeftAndNothingElse) {
   EXPECT_EQ(entries(package), kept) << "the killed saves' files went, nothing else did";
   EXPECT_TRUE(fs::exists(package / inAssets));
   ASSERT_NE(home(), nullptr);
+  // The home screen lists on a thread of its own: the rows come once the listing ends.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !home()->projects().empty(); }, 10000)) << "the package still opens";
   ASSERT_EQ(home()->projects().size(), 1u) << "the package still opens";
   EXPECT_EQ(home()->projects()[0].name, "Killed while saving");
 }
