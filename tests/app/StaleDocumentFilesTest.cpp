@@ -1,9 +1,9 @@
 // Saves killed with SIGKILL, as a crash or `kill -9` ends them, can leave a document's hidden
 // temporary file in the package; the next start of the application removes those, and
 // nothing else, before anything reads the library.
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
