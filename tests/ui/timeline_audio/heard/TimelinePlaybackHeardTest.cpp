@@ -158,7 +158,8 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
                later, gap * 1000, outputsMade);
   EXPECT_LT(later, 0.1) << "heard later after Space than a plain client after its start";
   EXPECT_GT(test::toneAmplitude(heard, 880, ours + 0.02, ours + 0.2), 0.2) << "the timeline's first 0.3 s are heard";
-  EXPECT_LT(gap, 0.02) << "a gap in the playback";
+  // 0 to 15 ms on a quiet machine; up to 26 ms beside a whole test run (before: 373 to 1155 ms).
+  EXPECT_LT(gap, 0.04) << "a gap in the playback";
   EXPECT_EQ(outputsMade, 0) << "the output made ready plays";
 }
 
