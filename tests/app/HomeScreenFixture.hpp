@@ -61,6 +61,10 @@ class HomeScreenTest : public UpdateTestFixture {
   // Waits for the listing the screen runs on a thread of its own to bring its rows.
   void settle() const {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isListing(); }, 20000)) << "the listing never ended";
+    // The rows came in through the queue; the grid and its scroll area lay themselves out through
+    // posted layout requests, which the user sees on the next paint.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
   void show() { show(store, revealer); }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "TakeTestSupport.hpp"
 #include "capture/HelperProcess.hpp"
@@ -87,6 +88,32 @@ bool playsSound(const std::filesystem::path& file) {
   }
 }
 
+// Where each fragment (a top-level "moof" box) of a fragmented MP4 file begins.
+std::vector<std::uintmax_t> fragmentOffsets(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::uintmax_t size = std::filesystem::file_size(file);
+  std::vector<std::uintmax_t> offsets;
+  std::uintmax_t offset = 0;
+  while (offset + 8 <= size) {
+    unsigned char header[16] = {};
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in.read(reinterpret_cast<char*>(header), 8)) break;
+    std::uintmax_t boxSize = 0;
+    for (int i = 0; i < 4; ++i) boxSize = (boxSize << 8) | header[i];
+    if (boxSize == 1) {
+      if (!in.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      boxSize = 0;
+      for (int i = 8; i < 16; ++i) boxSize = (boxSize << 8) | header[i];
+    } else if (boxSize == 0) {
+      boxSize = size - offset;
+    }
+    if (boxSize < 8) break;
+    if (std::string(reinterpret_cast<const char*>(header + 4), 4) == "moof") offsets.push_back(offset);
+    offset += boxSize;
+  }
+  return offsets;
+}
+
 class InterruptedTakeRestoreTest : public test::TempDirTest {
  protected:
   // Runs the helper until its files have played for `seconds`, then kills it with SIGKILL.
@@ -143,8 +170,14 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
   const auto text = [](const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a movie";
   };
+  // Cuts the file in the middle of its second fragment: its first still plays, and what follows
+  // is lost. (Cutting at half its size could fall inside the first fragment when a loaded
+  // machine's encoder wrote little, or leave it longer than the other files when it wrote much.)
   const auto halve = [](const std::filesystem::path& file) {
-    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    const std::vector<std::uintmax_t> fragments = fragmentOffsets(file);
+    ASSERT_GE(fragments.size(), 2U) << "the window's file holds two fragments at least";
+    const std::uintmax_t end = fragments.size() > 2 ? fragments[2] : std::filesystem::file_size(file);
+    std::filesystem::resize_file(file, fragments[1] + (end - fragments[1]) / 2);
   };
   const struct {
     const char* what;
