@@ -275,6 +275,9 @@ class RecordingWorkspaceModel final : public QObject {
   ExportMode exportDraftMode() const { return state_.exportDraftMode; }
 
   // Restore and recovery
+  // Why the package's documents could not be read when the model was made; the model then
+  // never saves into the package.
+  const std::optional<std::string>& packageLoadFailure() const { return packageLoadFailure_; }
   bool hasRecoveredAutosave() const { return state_.hasRecoveredAutosave; }
   bool isRecoveryDialogPresented() const { return state_.isRecoveryDialogPresented; }
   const std::string& recoveryDialogTitle() const { return state_.recoveryDialogTitle; }
@@ -876,7 +879,8 @@ class RecordingWorkspaceModel final : public QObject {
   // shortest of its files that play stops playing, without the files that do not play (the
   // dialog names them); when none plays, it is cut off from its start. Without a store, or a
   // package without documents, nothing changes; a package that cannot be loaded gives
-  // "Autosave unavailable" and nothing else. Writes nothing and deletes nothing.
+  // "Autosave unavailable", keeps why in `packageLoadFailure` and never saves (its documents
+  // may still hold the project). Writes nothing and deletes nothing.
   void restoreAutosave();
   // How many of `assets` have no file in the package (a path that leaves it counts as
   // missing); 0 without a store.
@@ -1145,8 +1149,9 @@ class RecordingWorkspaceModel final : public QObject {
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
   std::unique_ptr<AutosaveWriter> autosaveWriter_;       // with the project store; finishes its saves as it goes
-  bool isAutosaveClosed_ = false;                        // set once closing has saved for the last time
-  double autosaveTickAccumulator_ = 0;                   // seconds recorded since the last tick save
+  std::optional<std::string> packageLoadFailure_;
+  bool isAutosaveClosed_ = false;       // set once closing has saved for the last time
+  double autosaveTickAccumulator_ = 0;  // seconds recorded since the last tick save
   bool isHandlingCaptureInterruption_ = false;
   std::shared_ptr<ExportRun> exportRun_;  // the export under way; null between runs
 

@@ -70,6 +70,9 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);
 
+  // A package whose documents could not be read is left as it is: it is neither saved over nor
+  // discarded as empty.
+  if (packageLoadFailure_) co_return;
   // A take's files can outlive its segment (a restore that dropped an interrupted take):
   // only a package without recorded media is discarded as empty.
   // The last save is on disk, and no save after it, before the close ends: whoever opens the

@@ -9,6 +9,7 @@
 #include "workspace/AutosaveWriter.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceErrorText.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
 
 // The restore of an opened project from its package, the check of its recorded media, and the
@@ -33,6 +34,11 @@ void RecordingWorkspaceModel::restoreAutosave() {
   try {
     loaded = projectStore_->loadPackage();
   } catch (...) {
+    // Documents that are there but cannot be read may still hold the project (a read that ran
+    // out of memory, a file damaged in a way a later version reads): nothing is ever saved
+    // over them from this model.
+    packageLoadFailure_ = workspaceErrorText(std::current_exception());
+    isAutosaveClosed_ = true;
     setAutosaveStatus(kAutosaveUnavailableStatus);
     return;
   }

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <algorithm>
 #include <fstream>
+#include <map>
 
+#include "../document/PackageFixtures.hpp"
 #include "FakeAppInfo.hpp"
 #include "ShellTestSupport.hpp"
 #include "app/home/HomeScreen.hpp"
@@ -20,6 +22,7 @@
 #include "app/shell/VornaMainWindow.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
+#include "document/ProjectStorageManager.hpp"
 #include "support/TempDir.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
@@ -176,6 +179,43 @@ TEST_F(VornaApplicationTest, LibraryWhereNoLockCanBeWrittenStartsWithoutALibrary
   ASSERT_TRUE(QTest::qWaitFor([&] { return home()->errorAlert() && home()->errorAlert()->isVisible(); }, 5000));
   EXPECT_EQ(home()->errorAlert()->text(), HomeScreen::libraryUnavailableMessage);
   EXPECT_EQ(app->rootView().model(), nullptr);
+}
+
+// A package listed as a project that opens, whose documents all break before it is clicked
+// (another program, a disk fault): the home screen stays and says why, and the package is left
+// byte for byte as it was, neither saved over nor discarded as an empty project.
+TEST_F(VornaApplicationTest, AProjectThatBreaksAfterTheListingIsNotOpenedAndIsLeftAsItIs) {
+  const auto package = projectsFolder() / "broken.vorna";
+  ProjectStorageManager(package, std::make_shared<PosixFileSystem>())
+      .save(recordedSnapshot("Broken Later", Date(1797066300)));
+  start();
+  ASSERT_NE(home(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !home()->isListing() && home()->projects().size() == 1; }, 20000));
+  ASSERT_TRUE(home()->projects()[0].opens);
+
+  std::map<std::filesystem::path, std::string> documents;
+  for (const auto& entry : std::filesystem::directory_iterator(package)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ofstream(entry.path(), std::ios::trunc) << "{ broken";
+    documents[entry.path()] = "{ broken";
+  }
+  ASSERT_FALSE(documents.empty());
+
+  home()->openProject("broken");
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return home() && home()->errorAlert() && home()->errorAlert()->isVisible(); }, 5000));
+  EXPECT_TRUE(home()->errorAlert()->text().startsWith(QStringLiteral("This project cannot be opened. ")))
+      << home()->errorAlert()->text().toStdString();
+  EXPECT_EQ(app->rootView().model(), nullptr);
+  QTest::qWait(500);  // the unopened project's close has ended
+  ASSERT_TRUE(std::filesystem::is_directory(package)) << "the package is not discarded as empty";
+  std::map<std::filesystem::path, std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(package)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    after[entry.path()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(after, documents) << "nothing was saved over the documents";
 }
 
 TEST_F(VornaApplicationTest, SecondLaunchOfTheSameLibraryExitsAndRaisesTheFirstWindow) {

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "SourcesTestSupport.hpp"
 #include "WorkspaceTestSupport.hpp"
 #include "document/FaultInjectingFileSystem.hpp"
 #include "document/Json.hpp"
@@ -115,6 +116,17 @@ TEST_F(RecoveryTest, APackageThatCannotBeLoadedIsUnavailableAndLeftAlone) {
   EXPECT_EQ(model->projectMetadata().projectName, "Untitled Vorna Project");
   EXPECT_FALSE(model->isRecoveryDialogPresented());
   EXPECT_EQ(test::readFile(store->paths().projectJSON), "{ broken");
+  EXPECT_FALSE(std::filesystem::exists(store->paths().workspaceJSON));
+  ASSERT_TRUE(model->packageLoadFailure().has_value());
+  EXPECT_FALSE(model->packageLoadFailure()->empty());
+
+  // Its documents may still hold the project: no save and no close writes over them, and the
+  // close does not discard the package as an empty project.
+  model->setIsAudioMuted(true);
+  model->autosave(false);
+  ASSERT_TRUE(test::runToEnd(model->closeWorkspace()));
+  EXPECT_EQ(test::readFile(store->paths().projectJSON), "{ broken");
+  EXPECT_EQ(test::readFile(store->paths().timelineJSON), "[]");
   EXPECT_FALSE(std::filesystem::exists(store->paths().workspaceJSON));
 }
 

@@ -335,6 +335,11 @@ void HomeScreen::openProject(const std::string& id) {
   }
 }
 
+void HomeScreen::reportOpenFailure(const QString& problem) {
+  setErrorMessage(QStringLiteral("This project cannot be opened. ") + problem);
+  loadProjects();
+}
+
 void HomeScreen::toggleSelection(const std::string& id) {
   if (!selectedProjectIDs_.erase(id)) {
     selectedProjectIDs_.insert(id);

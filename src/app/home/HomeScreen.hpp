@@ -75,6 +75,9 @@ class HomeScreen : public QWidget {
   bool isListing() const { return listing_.joinable(); }
   void createProject();
   void openProject(const std::string& id);
+  // A project handed over for opening turned out not to open (`problem` says why): says so,
+  // as for a project listed as not opening, and lists the projects again.
+  void reportOpenFailure(const QString& problem);
   void toggleSelection(const std::string& id);
   void selectAll();
   void clearSelection();

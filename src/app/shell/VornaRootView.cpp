@@ -103,9 +103,26 @@ void VornaRootView::showHome() {
                          }));
 }
 
+namespace {
+
+// Closes a model that was made for a package but never shown; the task may be dropped.
+QCoro::Task<> closeUnopenedModel(VornaRootView::CloseProject close, std::shared_ptr<RecordingWorkspaceModel> model) {
+  co_await close(*model);
+}
+
+}  // namespace
+
 void VornaRootView::openProject(ProjectStorageManager storage) {
   if (model_) return;
-  model_ = dependencies_.makeModel(std::move(storage));
+  std::shared_ptr<RecordingWorkspaceModel> model = dependencies_.makeModel(std::move(storage));
+  // A package that broke after the home screen listed it is not opened: the home screen stays
+  // and says why, and the package is left as it is.
+  if (const std::optional<std::string>& failure = model->packageLoadFailure()) {
+    if (HomeScreen* home = homeScreen()) home->reportOpenFailure(QString::fromStdString(*failure));
+    static_cast<void>(closeUnopenedModel(dependencies_.closeProject, std::move(model)));
+    return;
+  }
+  model_ = std::move(model);
   QPointer<VornaRootView> self(this);
   setPage(dependencies_.makeWorkspacePage(*model_, [self] {
     if (self) static_cast<void>(self->returnHome());

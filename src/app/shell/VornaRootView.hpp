@@ -6,7 +6,9 @@
 // it is unavailable), the update manager and the desktop services.
 //
 // Opening (`openProject`, the home screen's hand-over): the model is made with the real
-// services for the package and the workspace replaces the home screen. Returning home
+// services for the package and the workspace replaces the home screen; a package whose
+// documents could not be read is not opened (the home screen stays and says why, and the
+// model made for it is closed without touching the package). Returning home
 // (`returnHome`, the workspace's Home): the root is marked closing at once, so further Home
 // presses do nothing; the workspace is disabled and the popover closed with its buttons until
 // the close has finished; then the bridge detaches, the model is dropped and a fresh home
