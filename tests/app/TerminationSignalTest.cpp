@@ -37,23 +37,8 @@ constexpr const char* kReadyVariable = "VORNA_SIGNAL_HELPER_READY";  // written 
 // The last top-level box of the MP4 file at `path`: a fragmented file that was finished ends
 // with its fragment index ("mfra"); one cut short ends with a fragment.
 std::string lastBox(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string last;
-  for (std::uint8_t header[16]; file.read(reinterpret_cast<char*>(header), 8);) {
-    std::uint64_t size = 0;
-    for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
-    std::uint64_t headerSize = 8;
-    if (size == 1) {
-      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
-      size = 0;
-      for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
-      headerSize = 16;
-    }
-    last.assign(reinterpret_cast<const char*>(header + 4), 4);
-    if (size < headerSize) break;
-    file.seekg(static_cast<std::streamoff>(size - headerSize), std::ios::cur);
-  }
-  return last;
+  const std::vector<Mp4Box> boxes = topLevelBoxes(path);
+  return boxes.empty() ? std::string() : boxes.back().type;
 }
 
 // Run by the test below in a process of its own: the application as `main` runs it, a take

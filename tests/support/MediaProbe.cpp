@@ -242,4 +242,26 @@ double DecodedAudio::rms(double from, double to) const {
   return std::sqrt(sum / static_cast<double>(end - begin));
 }
 
+std::vector<Mp4Box> topLevelBoxes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<Mp4Box> boxes;
+  std::uintmax_t offset = 0;
+  for (unsigned char header[16]; file.read(reinterpret_cast<char*>(header), 8);) {
+    std::uintmax_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
+    std::uintmax_t headerSize = 8;
+    if (size == 1) {
+      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
+      headerSize = 16;
+    }
+    boxes.push_back({std::string(reinterpret_cast<const char*>(header + 4), 4), offset, size});
+    if (size < headerSize) break;  // 0 ("to the end of the file") or malformed: nothing follows
+    offset += size;
+    file.seekg(static_cast<std::streamoff>(offset));
+  }
+  return boxes;
+}
+
 }  // namespace vorna::test

@@ -70,4 +70,14 @@ struct DecodedAudio {
 };
 DecodedAudio decodeAudio(const std::filesystem::path& path);
 
+// A top-level box of an MP4 file: "ftyp", "moov", "moof", "mdat", "mfra"...
+struct Mp4Box {
+  std::string type;
+  std::uintmax_t offset = 0;
+  std::uintmax_t size = 0;  // as declared (a box cut short by the file's end declares more)
+};
+// The top-level boxes of the MP4 file at `path`, in file order, up to the first whose header
+// is cut short or malformed.
+std::vector<Mp4Box> topLevelBoxes(const std::filesystem::path& path);
+
 }  // namespace vorna::test

@@ -90,27 +90,9 @@ bool playsSound(const std::filesystem::path& file) {
 
 // Where each fragment (a top-level "moof" box) of a fragmented MP4 file begins.
 std::vector<std::uintmax_t> fragmentOffsets(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::uintmax_t size = std::filesystem::file_size(file);
   std::vector<std::uintmax_t> offsets;
-  std::uintmax_t offset = 0;
-  while (offset + 8 <= size) {
-    unsigned char header[16] = {};
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in.read(reinterpret_cast<char*>(header), 8)) break;
-    std::uintmax_t boxSize = 0;
-    for (int i = 0; i < 4; ++i) boxSize = (boxSize << 8) | header[i];
-    if (boxSize == 1) {
-      if (!in.read(reinterpret_cast<char*>(header + 8), 8)) break;
-      boxSize = 0;
-      for (int i = 8; i < 16; ++i) boxSize = (boxSize << 8) | header[i];
-    } else if (boxSize == 0) {
-      boxSize = size - offset;
-    }
-    if (boxSize < 8) break;
-    if (std::string(reinterpret_cast<const char*>(header + 4), 4) == "moof") offsets.push_back(offset);
-    offset += boxSize;
-  }
+  for (const test::Mp4Box& box : test::topLevelBoxes(file))
+    if (box.type == "moof") offsets.push_back(box.offset);
   return offsets;
 }
 
