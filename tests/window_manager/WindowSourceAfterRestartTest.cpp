@@ -61,7 +61,14 @@ TEST_F(WindowSourceAfterRestartTest, TheWindowIsShownAgainOnceTheWindowManagerHa
   model->selectSource(*option, SourceID::source1);
   ASSERT_TRUE(showsPictureOf(SourceID::source1, kWindowRed));
 
-  ASSERT_EQ(QProcess::execute(QStringLiteral("openbox"), {QStringLiteral("--restart")}), 0);
+  // Asked as a user asks it; the asking command's log goes into the test's folder.
+  QProcess restart;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString((dir / "cache").string()));
+  restart.setProcessEnvironment(environment);
+  restart.start(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+  ASSERT_TRUE(restart.waitForFinished(10000));
+  ASSERT_EQ(restart.exitCode(), 0);
   ASSERT_TRUE(runEventsUntil([&] { return screen.framings() > 0; }, std::chrono::seconds(10)))
       << "the window manager did not frame the window anew";
 
