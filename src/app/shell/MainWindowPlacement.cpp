@@ -77,13 +77,30 @@ void MainWindowPlacement::restoreAndShow() {
     window_.resize(frame.size().expandedTo(window_.minimumSize()));
     window_.move(frame.topLeft());
   }
+  // A maximised window is laid out by the window manager, frame and all.
+  awaitingFrame_ = !saved.maximized;
   if (saved.maximized) {
     window_.showMaximized();
   } else {
     window_.show();
   }
   restoring_ = false;
+  keepFrameOnScreen();
   save();
+}
+
+void MainWindowPlacement::keepFrameOnScreen() {
+  if (!awaitingFrame_ || !window_.isVisible()) return;
+  const QRect frame = window_.frameGeometry();
+  const QRect content = window_.geometry();
+  if (frame == content) return;  // not framed yet
+  awaitingFrame_ = false;
+  if ((window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) != 0) return;
+  const QRect kept = keptOnScreen(frame, availableAreas());
+  if (kept == frame) return;
+  const QSize margins = frame.size() - content.size();
+  window_.resize((kept.size() - margins).expandedTo(window_.minimumSize()));
+  window_.move(kept.topLeft());
 }
 
 bool MainWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -91,6 +108,9 @@ bool MainWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
+        keepFrameOnScreen();
+        if (!restoring_) saveTimer_.start();
+        break;
       case QEvent::WindowStateChange:
         if (!restoring_) saveTimer_.start();
         break;

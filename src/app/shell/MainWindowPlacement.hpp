@@ -14,6 +14,13 @@
 // window is closed or the application quits, and by `saveNow` (the application calls it
 // before the window goes), so that the settings file is rewritten once per move and not once
 // per step. Main thread only.
+//
+// Until a window manager has framed the window, Qt knows only its content, and a content the
+// size of the available area puts a title bar above it and the bottom edge off the screen. So
+// once the frame is known (its margins show in QWidget::frameGeometry after the window
+// manager has framed the window), the frame itself is kept on a screen, once per start: the
+// content is made smaller by the frame's margins and the frame moved inside the available
+// area. Without a window manager there is no frame and nothing changes.
 
 #include <QList>
 #include <QObject>
@@ -68,11 +75,14 @@ class MainWindowPlacement final : public QObject {
 
  private:
   void save();
+  // Keeps the frame on a screen once the window manager has framed the window; see above.
+  void keepFrameOnScreen();
 
   QWidget& window_;
   QSettings& settings_;
   bool restoring_ = false;
-  QTimer saveTimer_;  // runs while a change waits to be written
+  bool awaitingFrame_ = false;  // shown, and not yet framed by a window manager
+  QTimer saveTimer_;            // runs while a change waits to be written
 };
 
 }  // namespace vorna
