@@ -21,7 +21,11 @@ bool exportable(QWindow* window) {
 }  // namespace
 
 PortalParentWindow::PortalParentWindow() = default;
-PortalParentWindow::~PortalParentWindow() = default;
+PortalParentWindow::~PortalParentWindow() {
+  // The Wayland connection ends with the application, and the export with it: nothing is left
+  // to withdraw it on.
+  if (qGuiApp == nullptr) static_cast<void>(export_.release());
+}
 PortalParentWindow::PortalParentWindow(PortalParentWindow&&) noexcept = default;
 PortalParentWindow& PortalParentWindow::operator=(PortalParentWindow&&) noexcept = default;
 

@@ -9,9 +9,9 @@ struct wl_surface;
 
 namespace vorna::portal {
 
-// A toplevel surface exported through the compositor's xdg-foreign protocol (the stable-track
-// v2 where offered, else v1): the compositor names it with a handle that another client (the
-// desktop portal) uses to attach its own window to it. The handle is valid as long as this
+// A toplevel surface exported through the compositor's xdg-foreign protocol (v2 where offered,
+// else v1, the only one GNOME 43's mutter offers): the compositor names it with a handle that
+// another client (the desktop portal) uses to attach its own window to it. The handle is valid as long as this
 // object lives; destroying it withdraws the export.
 //
 // The exchange runs on an event queue of its own, so the toolkit's own queue is never
