@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "ForeignWindowImport.hpp"
 #include "GnomeRemoteDesktop.hpp"
 #include "GnomeScreen.hpp"
 #include "capture/CaptureRecordingManager.hpp"
@@ -301,11 +302,20 @@ LogTail sessionLog(const char* name, qint64 from = 0) {
 
 TEST_F(GnomeSessionTest, GnomesDialogBelongsToTheWindowTheUserWorksIn) {
   ASSERT_FALSE(qEnvironmentVariableIsEmpty("VORNA_GNOME_SESSION_LOGS")) << "run under scripts/with-gnome-session";
-  // A shown window is named by the handle mutter gives its exported surface.
+  // A shown window is named by the handle mutter gives its exported surface, which another
+  // client can import while the name is kept, and no longer once it is let go.
   {
-    const portal::PortalParentWindow parent(filler->windowHandle());
-    EXPECT_TRUE(parent.identifier().startsWith(QLatin1String("wayland:"))) << parent.identifier().toStdString();
-    EXPECT_GT(parent.identifier().size(), QStringLiteral("wayland:").size());
+    auto parent = std::make_unique<portal::PortalParentWindow>(filler->windowHandle());
+    const QString identifier = parent->identifier();
+    ASSERT_TRUE(identifier.startsWith(QLatin1String("wayland:"))) << identifier.toStdString();
+    ASSERT_GT(identifier.size(), QStringLiteral("wayland:").size());
+    test::ForeignWindowImport imported(identifier.mid(QStringLiteral("wayland:").size()));
+    ASSERT_TRUE(imported.imported());
+    EXPECT_FALSE(imported.ended());
+    parent.reset();
+    EXPECT_TRUE(imported.ended(2000));
+    test::ForeignWindowImport unknown(QStringLiteral("no-such-handle"));
+    EXPECT_TRUE(unknown.ended(2000));  // the compositor does tell
   }
 
   // No window, or one not shown, is named by nothing, and without waiting for the compositor.
