@@ -6,16 +6,23 @@
 #include <signal.h>
 
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <cmath>
 
+#include "ForeignWindowImport.hpp"
 #include "GnomeRemoteDesktop.hpp"
 #include "GnomeScreen.hpp"
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/RecordingTestSupport.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
+#include "capture/portal/PortalParentWindow.hpp"
 #include "capture/portal/PortalScreenSources.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "document/PosixFileSystem.hpp"
@@ -279,6 +286,71 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
       test::decodeVideoFrames(store.packageURL() / result.rawAssets.front().relativePath);
   ASSERT_FALSE(decoded.empty());
   EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
+}
+
+// What the session's services logged since `from` (a byte offset), and the log's length.
+struct LogTail {
+  QString text;
+  qint64 end = 0;
+};
+LogTail sessionLog(const char* name, qint64 from = 0) {
+  QFile log(QDir(qEnvironmentVariable("VORNA_GNOME_SESSION_LOGS")).filePath(QString::fromLatin1(name)));
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  log.seek(from);
+  return {QString::fromUtf8(log.readAll()), log.size()};
+}
+
+TEST_F(GnomeSessionTest, GnomesDialogBelongsToTheWindowTheUserWorksIn) {
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("VORNA_GNOME_SESSION_LOGS")) << "run under scripts/with-gnome-session";
+  // A shown window is named by the handle mutter gives its exported surface, which another
+  // client can import while the name is kept, and no longer once it is let go.
+  {
+    auto parent = std::make_unique<portal::PortalParentWindow>(filler->windowHandle());
+    const QString identifier = parent->identifier();
+    ASSERT_TRUE(identifier.startsWith(QLatin1String("wayland:"))) << identifier.toStdString();
+    ASSERT_GT(identifier.size(), QStringLiteral("wayland:").size());
+    test::ForeignWindowImport imported(identifier.mid(QStringLiteral("wayland:").size()));
+    ASSERT_TRUE(imported.imported());
+    EXPECT_FALSE(imported.ended());
+    parent.reset();
+    EXPECT_TRUE(imported.ended(2000));
+    test::ForeignWindowImport unknown(QStringLiteral("no-such-handle"));
+    EXPECT_TRUE(unknown.ended(2000));  // the compositor does tell
+  }
+
+  // No window, or one not shown, is named by nothing, and without waiting for the compositor.
+  QWindow neverShown;
+  QWindow shownThenHidden;
+  shownThenHidden.resize(200, 100);
+  shownThenHidden.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shownThenHidden));
+  shownThenHidden.hide();
+  struct Case {
+    const char* what;
+    QWindow* window;
+  };
+  for (const Case& c : {Case{"no window", nullptr}, Case{"a window never shown", &neverShown},
+                        Case{"a window shown, then hidden", &shownThenHidden}}) {
+    SCOPED_TRACE(c.what);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(portal::PortalParentWindow(c.window).identifier(), QString());
+    EXPECT_LT(clock.elapsed(), portal::PortalParentWindow::kHandleWait.count());
+  }
+
+  // The request carries the name: GNOME's dialog opens over the window, is answered as ever,
+  // and its backend finds the parent it was given (it logs when it cannot use one).
+  const LogTail before = sessionLog("portal-gnome.log");
+  const SourceDefinition display = sharedDisplay("parented-display");
+  ASSERT_TRUE(display.displayID);
+  const Take taken = take(display, 1);
+  ASSERT_FALSE(taken.path.empty());
+  EXPECT_FALSE(test::decodeVideoFrames(taken.path).empty());
+  const QString logged = sessionLog("portal-gnome.log", before.end).text;
+  for (const char* complaint :
+       {"Unhandled parent window type", "Failed to associate portal window", "Failed to set portal window transient"}) {
+    EXPECT_FALSE(logged.contains(QLatin1String(complaint))) << logged.toStdString();
+  }
 }
 
 // Last: GNOME's portal backend is ended here, and the bus starts it again only when asked.

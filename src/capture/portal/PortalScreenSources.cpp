@@ -153,8 +153,10 @@ QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalS
 QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std::string sourceKey) {
   const std::uint64_t ask = ++asks_[sourceKey];
   auto session = std::make_unique<PortalScreenCastSession>(bus_);
-  PortalScreenCastResult result =
-      co_await session->open(kind, tokens_.token(sourceKey, kind), portalParentWindow(activeTopLevelWindow()));
+  // The parent's name stays valid while the desktop's dialog is up, and is let go with its answer.
+  PortalParentWindow parent(activeTopLevelWindow());
+  PortalScreenCastResult result = co_await session->open(kind, tokens_.token(sourceKey, kind), parent.identifier());
+  parent = PortalParentWindow();
   PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure, std::nullopt};
   if (result.outcome == PortalOutcome::cancelled) lastDialogCancelled_ = true;
   if (result.outcome != PortalOutcome::granted) co_return choice;

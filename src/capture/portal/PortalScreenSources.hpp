@@ -54,7 +54,7 @@ struct PortalChoice {
 // A source key (a slot) holds one portal session at a time: a new choice for the key closes
 // the session of the one before, as `release` and the destructor close theirs, so the
 // desktop's sharing indicator goes off with the last one. The desktop's dialog belongs to the
-// window `portalParentWindow` names.
+// window `PortalParentWindow` names.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
 // reads on its own thread; must outlive the streams it started.

@@ -25,8 +25,8 @@ TEST(PortalParentWindowTest, TheDialogIsAttachedToTheWindowTheUserWorksIn) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const QString expected = QStringLiteral("x11:%1").arg(static_cast<qulonglong>(window.winId()), 0, 16);
   EXPECT_EQ(portal::activeTopLevelWindow(), window.windowHandle());
-  EXPECT_EQ(portal::portalParentWindow(window.windowHandle()), expected);
-  EXPECT_EQ(portal::portalParentWindow(nullptr), QString());
+  EXPECT_EQ(portal::PortalParentWindow(window.windowHandle()).identifier(), expected);
+  EXPECT_EQ(portal::PortalParentWindow(nullptr).identifier(), QString());
 
   portal::PortalScreenSources sources(QDBusConnection::sessionBus());
   const portal::PortalChoice choice = QCoro::waitFor(sources.choose(portal::PortalSourceKind::window, "parent"));

@@ -1,0 +1,153 @@
+#include "capture/portal/WaylandToplevelExport.hpp"
+
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "xdg-foreign-unstable-v1-client-protocol.h"
+#include "xdg-foreign-unstable-v2-client-protocol.h"
+
+namespace vorna::portal {
+
+// Every proxy made here lives on `queue`; they are destroyed before it.
+struct WaylandToplevelExport::Connection {
+  wl_display* display = nullptr;
+  wl_event_queue* queue = nullptr;
+  wl_registry* registry = nullptr;
+  wl_callback* sync = nullptr;
+  zxdg_exporter_v2* exporterV2 = nullptr;
+  zxdg_exporter_v1* exporterV1 = nullptr;
+  zxdg_exported_v2* exportedV2 = nullptr;
+  zxdg_exported_v1* exportedV1 = nullptr;
+  bool synced = false;
+  QString handle;
+
+  ~Connection() {
+    if (exportedV2 != nullptr) zxdg_exported_v2_destroy(exportedV2);
+    if (exportedV1 != nullptr) zxdg_exported_v1_destroy(exportedV1);
+    if (exporterV2 != nullptr) zxdg_exporter_v2_destroy(exporterV2);
+    if (exporterV1 != nullptr) zxdg_exporter_v1_destroy(exporterV1);
+    if (sync != nullptr) wl_callback_destroy(sync);
+    if (registry != nullptr) wl_registry_destroy(registry);
+    if (queue != nullptr) {
+      // The destroy requests go out now, not with the toolkit's next flush.
+      wl_display_flush(display);
+      wl_event_queue_destroy(queue);
+    }
+  }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Connection = WaylandToplevelExport::Connection;
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+  auto* connection = static_cast<Connection*>(data);
+  if (std::strcmp(interface, zxdg_exporter_v2_interface.name) == 0 && connection->exporterV2 == nullptr) {
+    connection->exporterV2 =
+        static_cast<zxdg_exporter_v2*>(wl_registry_bind(registry, name, &zxdg_exporter_v2_interface, 1));
+  } else if (std::strcmp(interface, zxdg_exporter_v1_interface.name) == 0 && connection->exporterV1 == nullptr) {
+    connection->exporterV1 =
+        static_cast<zxdg_exporter_v1*>(wl_registry_bind(registry, name, &zxdg_exporter_v1_interface, 1));
+  }
+}
+void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
+
+void onSynced(void* data, wl_callback*, std::uint32_t) { static_cast<Connection*>(data)->synced = true; }
+const wl_callback_listener kSyncListener{onSynced};
+
+void onHandleV2(void* data, zxdg_exported_v2*, const char* handle) {
+  static_cast<Connection*>(data)->handle = QString::fromUtf8(handle);
+}
+const zxdg_exported_v2_listener kExportedV2Listener{onHandleV2};
+void onHandleV1(void* data, zxdg_exported_v1*, const char* handle) {
+  static_cast<Connection*>(data)->handle = QString::fromUtf8(handle);
+}
+const zxdg_exported_v1_listener kExportedV1Listener{onHandleV1};
+
+// Dispatches the connection's queue until `done` or `deadline`; false at the deadline or on a
+// broken connection. Reads the socket as one of possibly several readers (the toolkit's own
+// thread may read it too): events for other queues are left there.
+bool dispatchUntil(Connection& connection, Clock::time_point deadline, const std::function<bool()>& done) {
+  wl_display* display = connection.display;
+  while (!done()) {
+    if (wl_display_prepare_read_queue(display, connection.queue) != 0) {
+      if (wl_display_dispatch_queue_pending(display, connection.queue) < 0) return false;
+      continue;
+    }
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      return false;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      wl_display_cancel_read(display);
+      return false;
+    }
+    pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = ::poll(&socket, 1, static_cast<int>(left.count()));
+    if (ready <= 0) {
+      wl_display_cancel_read(display);
+      if (ready < 0 && errno != EINTR) return false;
+      continue;
+    }
+    if (wl_display_read_events(display) < 0) return false;
+    if (wl_display_dispatch_queue_pending(display, connection.queue) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WaylandToplevelExport::WaylandToplevelExport(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+WaylandToplevelExport::~WaylandToplevelExport() = default;
+
+const QString& WaylandToplevelExport::handle() const { return connection_->handle; }
+
+std::unique_ptr<WaylandToplevelExport> WaylandToplevelExport::exportSurface(wl_display* display, wl_surface* surface,
+                                                                            std::chrono::milliseconds wait) {
+  if (display == nullptr || surface == nullptr) return nullptr;
+  const Clock::time_point deadline = Clock::now() + wait;
+  auto connection = std::make_unique<Connection>();
+  connection->display = display;
+  connection->queue = wl_display_create_queue(display);
+  if (connection->queue == nullptr) return nullptr;
+
+  // The globals, on our queue: a wrapper of the display carries the queue to the registry and
+  // the sync, whose answer comes after every global was announced.
+  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  if (wrapped == nullptr) return nullptr;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), connection->queue);
+  connection->registry = wl_display_get_registry(wrapped);
+  connection->sync = wl_display_sync(wrapped);
+  wl_proxy_wrapper_destroy(wrapped);
+  if (connection->registry == nullptr || connection->sync == nullptr) return nullptr;
+  wl_registry_add_listener(connection->registry, &kRegistryListener, connection.get());
+  wl_callback_add_listener(connection->sync, &kSyncListener, connection.get());
+  Connection& c = *connection;
+  if (!dispatchUntil(c, deadline, [&c] { return c.synced; })) return nullptr;
+
+  // The export: its handle event follows the request.
+  if (c.exporterV2 != nullptr) {
+    c.exportedV2 = zxdg_exporter_v2_export_toplevel(c.exporterV2, surface);
+    if (c.exportedV2 == nullptr) return nullptr;
+    zxdg_exported_v2_add_listener(c.exportedV2, &kExportedV2Listener, &c);
+  } else if (c.exporterV1 != nullptr) {
+    c.exportedV1 = zxdg_exporter_v1_export(c.exporterV1, surface);
+    if (c.exportedV1 == nullptr) return nullptr;
+    zxdg_exported_v1_add_listener(c.exportedV1, &kExportedV1Listener, &c);
+  } else {
+    return nullptr;
+  }
+  if (!dispatchUntil(c, deadline, [&c] { return !c.handle.isEmpty(); })) return nullptr;
+  return std::unique_ptr<WaylandToplevelExport>(new WaylandToplevelExport(std::move(connection)));
+}
+
+}  // namespace vorna::portal
