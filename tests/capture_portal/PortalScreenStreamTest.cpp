@@ -89,16 +89,16 @@ struct FrameRecord {
     return timestamps.size();
   }
   // The shortest time between two frames, and the mean, in microseconds.
-  std::pair<std::int64_t, double> spacing() {
+  // The shortest and the longest time between two frames.
+  std::pair<std::int64_t, std::int64_t> spacing() {
     std::lock_guard guard(lock);
     std::int64_t shortest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t longest = 0;
     for (std::size_t i = 1; i < timestamps.size(); ++i) {
       shortest = std::min(shortest, timestamps[i] - timestamps[i - 1]);
+      longest = std::max(longest, timestamps[i] - timestamps[i - 1]);
     }
-    const double mean = timestamps.size() < 2 ? 0.0
-                                              : static_cast<double>(timestamps.back() - timestamps.front()) /
-                                                    static_cast<double>(timestamps.size() - 1);
-    return {shortest, mean};
+    return {shortest, longest};
   }
 };
 
@@ -335,11 +335,11 @@ TEST_F(PortalScreenStreamTest, AStillScreenGoesOnAtTheConfiguredRateAndBurstsDoN
     EXPECT_TRUE(log.timestampsRise);
     ASSERT_TRUE(log.latest.has_value());
     EXPECT_EQ(rgbAt(log.latest->image, 640 / 8, 180), kBars[0]);
-    // One frame for each interval: none let through at once after a pause (half an interval
-    // apart while the stream keeps time, with room for a busy machine), none made up later.
-    const auto [shortest, mean] = record.spacing();
-    EXPECT_GE(shortest, c.interval * 3 / 8);
-    EXPECT_GE(mean, 0.95 * static_cast<double>(c.interval));
+    // One frame for each interval, each stamped exactly one interval after the one before:
+    // none let through at once after a pause, none skipped where the thread was held up.
+    const auto [shortest, longest] = record.spacing();
+    EXPECT_EQ(shortest, c.interval);
+    EXPECT_EQ(longest, c.interval);
   }
 }
 
