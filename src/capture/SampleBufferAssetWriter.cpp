@@ -22,7 +22,7 @@ SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPat
       onFailure_(std::move(onFailure)),
       take_(std::move(take)),
       frameInterval_(frameIntervalMicroseconds && *frameIntervalMicroseconds > 0 ? frameIntervalMicroseconds
-                                                                                   : std::nullopt),
+                                                                                 : std::nullopt),
       queue_(queueDepth),
       result_(done_.get_future().share()) {}
 

@@ -28,7 +28,7 @@ struct VideoWriterStatistics {
   std::int64_t acceptedFrames = 0;  // taken into the queue (each ends up in the file unless writing fails)
   std::int64_t droppedFrames = 0;   // refused: queue full, a timestamp not after the last, or after the stop
   std::int64_t encodedFrames = 0;
-  std::int64_t repeatedFrames = 0;  // written again at an interval that got no frame (with a frame interval)
+  std::int64_t repeatedFrames = 0;      // written again at an interval that got no frame (with a frame interval)
   std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's thread
 };
 

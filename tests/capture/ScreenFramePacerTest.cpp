@@ -107,9 +107,15 @@ TEST(ScreenFramePacerTest, EveryFrameIsStampedAWholeIntervalAfterTheOneBeforeWha
       {"a slow source: 7 a second", k30, takeStart, every(kSecond / 7, 0, 2 * kSecond), {}},
       {"30 a second with jitter, at 30 a second", k30, std::nullopt, jittery, {}},
       {"30 a second with pauses, under 15 a second", k15, std::nullopt, bursty, {}},
-      {"the thread held up for three intervals", k30, takeStart, every(k30, 0, 2 * kSecond),
+      {"the thread held up for three intervals",
+       k30,
+       takeStart,
+       every(k30, 0, 2 * kSecond),
        {{10 * k30 + 1000, 13 * k30 + 1000}}},
-      {"the thread held up over a still screen and a change", k30, std::nullopt, {0, 500'000, 900'000},
+      {"the thread held up over a still screen and a change",
+       k30,
+       std::nullopt,
+       {0, 500'000, 900'000},
        {{480'000, 600'000}, {1'200'000, 1'700'000}}},
   };
   for (const Case& c : cases) {
