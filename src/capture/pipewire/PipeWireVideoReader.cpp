@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireBufferPicture.hpp"
@@ -301,8 +302,13 @@ void PipeWireVideoReader::onPaceTimer(void* data, std::uint64_t) {
 }
 
 void PipeWireVideoReader::deliverDue(std::int64_t now) {
-  for (const ScreenFramePacer::Delivery& slot : pacer_.due(now)) {
+  const std::vector<ScreenFramePacer::Delivery> slots = pacer_.due(now);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const ScreenFramePacer::Delivery& slot = slots[i];
     if (finished_) return;
+    // After a long hold-up only the last slots get the last picture again: the consumers
+    // (a writer's queue, a live picture made from each frame) would only drop the rest.
+    if (!slot.newPicture && slots.size() - i > kCatchUpSlots) continue;
     // The held buffer is gone when the format changed meanwhile: the slot shows the last picture.
     if (slot.newPicture && held_ != nullptr) {
       pw_buffer* held = std::exchange(held_, nullptr);

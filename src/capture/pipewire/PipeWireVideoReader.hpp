@@ -29,12 +29,17 @@ namespace vorna::pipewire {
 // replaces it or when it is delivered). A loop timer fills each slot as it closes, stamped with
 // the slot's time: with the held picture, else with the last picture delivered again, so that
 // a still screen goes on at the configured rate and the frames' times are whole intervals apart.
+// A loop held up past more than `kCatchUpSlots` closes fills only the last that many with the
+// last picture (a writer given the interval shows it at the others).
 //
 // A stream whose format and buffers are not agreed within `agreementBound` of connecting (or
 // of a new format) stops with a text saying the picture cannot be read: PipeWire itself says
 // nothing to a reader whose link failed for want of a common format or memory type.
 class PipeWireVideoReader {
  public:
+  // The most slots filled with the last picture at once after the loop was held up.
+  static constexpr std::size_t kCatchUpSlots = 8;
+
   // Takes `fd` (closed on every path). Throws `ScreenCaptureStreamError` when the connection
   // or the stream cannot be made.
   PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenContentFilter::Kind kind,
