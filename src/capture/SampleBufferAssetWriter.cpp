@@ -15,11 +15,14 @@ namespace vorna {
 
 SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType,
                                                  FailureHandler onFailure, std::size_t queueDepth,
-                                                 std::shared_ptr<const TakeTimeline> take)
+                                                 std::shared_ptr<const TakeTimeline> take,
+                                                 std::optional<std::int64_t> frameIntervalMicroseconds)
     : outputPath_(std::move(outputPath)),
       fileType_(fileType),
       onFailure_(std::move(onFailure)),
       take_(std::move(take)),
+      frameInterval_(frameIntervalMicroseconds && *frameIntervalMicroseconds > 0 ? frameIntervalMicroseconds
+                                                                                 : std::nullopt),
       queue_(queueDepth),
       result_(done_.get_future().share()) {}
 
@@ -118,12 +121,34 @@ void SampleBufferAssetWriter::holdLastPicture(VideoFileWriter& file, const Video
     first = firstTimestamp_;
   }
   if (!stop || !first) return;
+  if (frameInterval_) {
+    // Every interval that fits whole before the stop.
+    fillIntervals(file, lastPicture, lastTime, (*stop - *first) - *frameInterval_ / 2 + 1);
+    return;
+  }
   // A source whose picture stood still (or whose last frames came late) would otherwise end
   // the file before the take's sound does: the last picture is written once more so that it
   // lasts to the stop, one frame's length before it, as every frame lasts one frame.
   const double frameRate = std::max(1.0, file.encoderSettings().nominalFrameRate);
   const std::int64_t at = (*stop - *first) - std::llround(1e6 / frameRate);
   if (at > lastTime) file.write(lastPicture, at);
+}
+
+std::int64_t SampleBufferAssetWriter::fillIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
+                                                    std::int64_t lastTime, std::int64_t until) {
+  if (!frameInterval_ || lastPicture.empty()) return lastTime;
+  const std::int64_t interval = *frameInterval_;
+  std::int64_t written = 0;
+  for (std::int64_t at = lastTime + interval; at + interval / 2 < until; at += interval) {
+    file.write(lastPicture, at);
+    lastTime = at;
+    ++written;
+  }
+  if (written > 0) {
+    std::lock_guard guard(lock_);
+    statistics_.repeatedFrames += written;
+  }
+  return lastTime;
 }
 
 void SampleBufferAssetWriter::run() {
@@ -183,6 +208,8 @@ void SampleBufferAssetWriter::run() {
         frame = std::move(*next);
       }
       const auto began = std::chrono::steady_clock::now();
+      // Intervals that got no frame show the picture before them.
+      lastTime = fillIntervals(*file, lastPicture, lastTime, frame.timestamp());
       // The encoder has copied the previous picture: let the scaler convert into it again
       // instead of taking a new one for every frame.
       lastPicture = VideoFrame();

@@ -28,6 +28,7 @@ struct VideoWriterStatistics {
   std::int64_t acceptedFrames = 0;  // taken into the queue (each ends up in the file unless writing fails)
   std::int64_t droppedFrames = 0;   // refused: queue full, a timestamp not after the last, or after the stop
   std::int64_t encodedFrames = 0;
+  std::int64_t repeatedFrames = 0;      // written again at an interval that got no frame (with a frame interval)
   std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's thread
 };
 
@@ -50,7 +51,10 @@ struct VideoWriterStatistics {
 // bars. The file's timeline starts at the take's start instant (without a take: at the first
 // frame's timestamp); the first frame is shown from there, so a stream that starts late holds
 // its first picture, frames captured after the take's stop instant are dropped and the last
-// picture lasts to that instant. The file
+// picture lasts to that instant. A writer given a frame interval writes a frame at every
+// interval: a frame that comes more than an interval after the one before (the capture thread
+// held up, a frame dropped) follows the earlier picture written again at each interval between
+// them, and the last picture is written again at each interval on to the take's stop. The file
 // is written in fragments, one per key frame (at least one a second), so a file cut short plays
 // up to its last fragment and a full disk fails the writer within about a second. A file whose first frame is
 // YUV with a colour matrix (a camera's BT.601) keeps that matrix and is tagged with it; any
@@ -69,7 +73,8 @@ class SampleBufferAssetWriter {
   // Touches no file and starts no thread. `fileType` is `mpeg4` or `quickTimeMovie`.
   SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType, FailureHandler onFailure = {},
                           std::size_t queueDepth = kDefaultQueueDepth,
-                          std::shared_ptr<const TakeTimeline> take = nullptr);
+                          std::shared_ptr<const TakeTimeline> take = nullptr,
+                          std::optional<std::int64_t> frameIntervalMicroseconds = std::nullopt);
   // Finishes the file when the owner has not, and waits for it.
   ~SampleBufferAssetWriter();
   SampleBufferAssetWriter(const SampleBufferAssetWriter&) = delete;
@@ -105,11 +110,16 @@ class SampleBufferAssetWriter {
   void fail(const std::string& cause);
   // Shows the last picture on to the take's stop instant, when the take has one.
   void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
+  // With a frame interval: writes `lastPicture` again at each interval after `lastTime` that
+  // comes half an interval or more before `until`; returns the time of the last one written.
+  std::int64_t fillIntervals(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime,
+                             std::int64_t until);
 
   const std::filesystem::path outputPath_;
   const AssetFileType fileType_;
   const FailureHandler onFailure_;
   const std::shared_ptr<const TakeTimeline> take_;
+  const std::optional<std::int64_t> frameInterval_;
 
   mutable std::mutex lock_;
   std::condition_variable wake_;

@@ -37,6 +37,11 @@ struct ScreenStreamConfiguration {
   // The pace of the frames: one per interval on average while the content can be read, however
   // seldom the content changes (a still screen is delivered again and again).
   std::int64_t minimumFrameIntervalMicroseconds = 1'000'000 / 15;
+  // For a stream that paces a source sending pictures at its own pace: the media-clock time
+  // its frames' times are whole intervals after (a take's start, so that its file's frames are
+  // one interval apart from the file's start). None: the first picture's arrival. Streams that
+  // capture on their own tick stamp their frames when captured and ignore it.
+  std::optional<std::int64_t> frameTimeOrigin;
   // Frames delivered and still held by anyone. A tick that finds every buffer held drops its
   // frame (and counts it) instead of waiting.
   std::size_t queueDepth = 3;

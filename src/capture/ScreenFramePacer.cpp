@@ -5,29 +5,34 @@
 namespace vorna {
 
 void ScreenFramePacer::setInterval(std::int64_t intervalMicroseconds) {
-  interval_ = std::max<std::int64_t>(4, intervalMicroseconds);
+  interval_ = std::max<std::int64_t>(2, intervalMicroseconds);
 }
 
-void ScreenFramePacer::delivered(std::int64_t now) {
-  if (!due_) {
-    due_ = now + interval_;
-    return;
+void ScreenFramePacer::pictureArrived(std::int64_t now) {
+  if (!slot_) slot_ = origin_.value_or(now);
+  waiting_ = now;
+}
+
+std::vector<ScreenFramePacer::Delivery> ScreenFramePacer::due(std::int64_t now) {
+  std::vector<Delivery> deliveries;
+  if (!slot_) return deliveries;
+  while (*slot_ + interval_ / 2 <= now) {
+    const std::int64_t close = *slot_ + interval_ / 2;
+    if (waiting_ && *waiting_ <= close) {
+      deliveries.push_back({*slot_, true});
+      waiting_.reset();
+      hasPicture_ = true;
+    } else if (hasPicture_) {
+      deliveries.push_back({*slot_, false});
+    }
+    *slot_ += interval_;
   }
-  // Filled more than half an interval late: the thread was held up (a repeat is due a quarter
-  // interval late, and its timer may run a little later still). The slots start again from
-  // this delivery rather than open the next one at once.
-  const std::int64_t late = now - *due_;
-  due_ = late > interval_ / 2 ? now + interval_ : *due_ + interval_;
+  return deliveries;
 }
 
-std::optional<std::int64_t> ScreenFramePacer::heldPictureDue() const {
-  if (!due_) return std::nullopt;
-  return *due_ - interval_ / 4;
-}
-
-std::optional<std::int64_t> ScreenFramePacer::repeatDue() const {
-  if (!due_) return std::nullopt;
-  return *due_ + interval_ / 4;
+std::optional<std::int64_t> ScreenFramePacer::nextClose() const {
+  if (!slot_ || (!waiting_ && !hasPicture_)) return std::nullopt;
+  return *slot_ + interval_ / 2;
 }
 
 }  // namespace vorna

@@ -33,6 +33,9 @@ ScreenSourceAssetRecorder::ScreenSourceAssetRecorder(const SourceDefinition& sou
   const auto setup = makeScreenStreamSetup(source, *content, kFrameIntervalMicroseconds, kQueueDepth);
   if (!setup) throw CaptureRecordingError::sourceUnavailable(source);
   setup_ = *setup;
+  // The stream's frames fall on the take's intervals, so the file's frames are one interval
+  // apart from its start.
+  if (take) setup_.configuration.frameTimeOrigin = take->start();
   // The writer reports on its own thread; the report goes to the main thread while the
   // recorder exists (the queue drops what is still posted when it goes).
   assetWriter_ = std::make_shared<SampleBufferAssetWriter>(
@@ -42,7 +45,7 @@ ScreenSourceAssetRecorder::ScreenSourceAssetRecorder(const SourceDefinition& sou
           if (onInterruption_) onInterruption_(sourceID_, message);
         });
       },
-      SampleBufferAssetWriter::kDefaultQueueDepth, std::move(take));
+      SampleBufferAssetWriter::kDefaultQueueDepth, std::move(take), kFrameIntervalMicroseconds);
 }
 
 ScreenSourceAssetRecorder::~ScreenSourceAssetRecorder() {

@@ -31,6 +31,10 @@ struct ScreenRecorderServices {
 // 30 frames per second with 6 pooled buffers, at the content's own pixel size (fixed at
 // creation: a window resized during the take is scaled into that size by the writer).
 //
+// The file has a frame every interval from the take's start: the stream's frames are stamped
+// on the take's intervals (`frameTimeOrigin`), and the writer shows the last picture again at
+// any interval that got no frame (the stream's thread held up, a frame refused).
+//
 // Each frame, on the stream's thread, is cropped to its content rectangle (as the preview
 // does), handed to the writer (whose queue takes or drops it without waiting) and to the
 // slot's live picture - the same pixels, or a copy scaled down to the size the slot is drawn

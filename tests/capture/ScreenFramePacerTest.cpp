@@ -1,9 +1,12 @@
-// The pace of a screen stream fed at its source's own pace: one frame per interval whatever
-// the source sends, the last picture again over a still screen, and no frame let through at
-// once after a pause or a held-up thread.
+// The pace of a screen stream fed at its source's own pace: one frame for every slot whatever
+// the source sends, each stamped with its slot's time (exactly whole intervals after the
+// origin, none skipped or doubled), the last picture again over a still screen, and every new
+// picture stamped within half an interval of its arrival.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <vector>
 
 #include "capture/ScreenFramePacer.hpp"
@@ -11,54 +14,56 @@
 namespace vorna {
 namespace {
 
-enum class Delivery { atOnce, afterWaiting, repeated };
-
-struct Delivered {
-  std::int64_t at;
-  Delivery how;
+struct Frame {
+  std::int64_t timestamp;
+  int picture;  // the index of the arrival it shows
 };
 
-// Runs a pacer as a stream's thread does: each picture arriving (at `arrivals`) goes at once
-// or waits for its turn (a newer one replacing it); a timer delivers the waiting picture, or
-// the last one again, `timerLateness` after it is due. Nothing runs between `heldUpFrom` and
-// `heldUpTo` (the thread held up): what fell due then runs at `heldUpTo`.
-std::vector<Delivered> run(std::int64_t interval, const std::vector<std::int64_t>& arrivals, std::int64_t until,
-                           std::int64_t timerLateness = 0, std::int64_t heldUpFrom = -1, std::int64_t heldUpTo = -1) {
-  ScreenFramePacer pacer(interval);
-  std::vector<Delivered> delivered;
-  bool waiting = false;
-  std::size_t next = 0;
-  const auto runsAt = [&](std::int64_t t) { return t >= heldUpFrom && t < heldUpTo ? heldUpTo : t; };
-  while (true) {
-    std::int64_t timer = INT64_MAX;  // none before the first delivery
-    if (waiting) {
-      timer = pacer.heldPictureDue().value_or(INT64_MAX);
-    } else if (!delivered.empty()) {
-      timer = pacer.repeatDue().value_or(INT64_MAX);
+struct HeldUp {
+  std::int64_t from;
+  std::int64_t to;
+};
+
+// When the thread runs something due at `t`.
+std::int64_t runsAt(std::int64_t t, const std::vector<HeldUp>& heldUp) {
+  for (const HeldUp& h : heldUp) {
+    if (t >= h.from && t < h.to) return h.to;
+  }
+  return t;
+}
+
+// Runs a pacer as a stream's thread does: a timer at each slot's close hands out the slots
+// due, and each arriving picture first hands out the slots closed before it. Nothing runs
+// while the thread is held up: what fell due then runs at its end. The pictures arriving are
+// numbered in order.
+std::vector<Frame> run(std::int64_t interval, std::optional<std::int64_t> origin,
+                       const std::vector<std::int64_t>& arrivals, std::int64_t until, std::vector<HeldUp> heldUp = {}) {
+  ScreenFramePacer pacer(interval, origin);
+  std::vector<Frame> frames;
+  std::optional<int> waiting;
+  std::optional<int> last;
+  const auto handOut = [&](std::int64_t now) {
+    for (const ScreenFramePacer::Delivery& slot : pacer.due(now)) {
+      if (slot.newPicture) last = std::exchange(waiting, std::nullopt);
+      ASSERT_TRUE(last);
+      frames.push_back({slot.timestamp, *last});
     }
-    if (timer != INT64_MAX) timer += timerLateness;
-    const std::int64_t arrival = next < arrivals.size() ? arrivals[next] : until;
+  };
+  std::size_t next = 0;
+  while (true) {
+    const std::int64_t timer = pacer.nextClose().value_or(LLONG_MAX);
+    const std::int64_t arrival = next < arrivals.size() ? arrivals[next] : LLONG_MAX;
+    if (std::min(timer, arrival) >= until) break;
     if (timer <= arrival) {
-      const std::int64_t now = runsAt(timer);
-      if (now >= until) break;
-      pacer.delivered(now);
-      delivered.push_back({now, waiting ? Delivery::afterWaiting : Delivery::repeated});
-      waiting = false;
+      handOut(runsAt(timer, heldUp));
       continue;
     }
-    if (next >= arrivals.size()) break;
-    ++next;
-    const std::int64_t now = runsAt(arrival);
-    if (now >= until) break;
-    if (pacer.mayDeliver(now)) {
-      pacer.delivered(now);
-      delivered.push_back({now, Delivery::atOnce});
-      waiting = false;
-    } else {
-      waiting = true;
-    }
+    const std::int64_t now = runsAt(arrival, heldUp);
+    handOut(now);
+    waiting = static_cast<int>(next++);
+    pacer.pictureArrived(now);
   }
-  return delivered;
+  return frames;
 }
 
 std::vector<std::int64_t> every(std::int64_t period, std::int64_t from, std::int64_t to) {
@@ -67,23 +72,11 @@ std::vector<std::int64_t> every(std::int64_t period, std::int64_t from, std::int
   return times;
 }
 
-std::int64_t shortestSpacing(const std::vector<Delivered>& delivered) {
-  std::int64_t shortest = INT64_MAX;
-  for (std::size_t i = 1; i < delivered.size(); ++i)
-    shortest = std::min(shortest, delivered[i].at - delivered[i - 1].at);
-  return shortest;
-}
-
-std::size_t countOf(const std::vector<Delivered>& delivered, Delivery how) {
-  return static_cast<std::size_t>(
-      std::count_if(delivered.begin(), delivered.end(), [how](const Delivered& d) { return d.how == how; }));
-}
-
 constexpr std::int64_t kSecond = 1'000'000;
 constexpr std::int64_t k30 = kSecond / 30;
 constexpr std::int64_t k15 = kSecond / 15;
 
-TEST(ScreenFramePacerTest, OneFrameForEachIntervalWhateverTheSourcesPace) {
+TEST(ScreenFramePacerTest, EveryFrameIsStampedAWholeIntervalAfterTheOneBeforeWhateverTheSourcesPace) {
   // 30 a second with a pause of a quarter second after every half second.
   std::vector<std::int64_t> bursty;
   for (std::int64_t start = 0; start < 2 * kSecond; start += 750'000) {
@@ -91,54 +84,101 @@ TEST(ScreenFramePacerTest, OneFrameForEachIntervalWhateverTheSourcesPace) {
   }
   // 30 a second, each up to a tenth of an interval late or early.
   std::vector<std::int64_t> jittery;
-  for (std::int64_t i = 0; i < 60; ++i) jittery.push_back(i * k30 + (i % 3 - 1) * (k30 / 10));
+  for (std::int64_t i = 0; i < 60; ++i) jittery.push_back(10'000 + i * k30 + (i % 3 - 1) * (k30 / 10));
+  // Bursts of pictures 2 ms apart, faster than any rate.
+  std::vector<std::int64_t> bursts;
+  for (std::int64_t start = 0; start < 2 * kSecond; start += 300'000) {
+    for (std::int64_t t : every(2'000, start, start + 40'000)) bursts.push_back(t);
+  }
+  const std::int64_t takeStart = -250'000;  // the stream's first picture comes after the take started
 
   struct Case {
     const char* what;
     std::int64_t interval;
+    std::optional<std::int64_t> origin;
     std::vector<std::int64_t> arrivals;
-    std::size_t expected;  // frames in two seconds
-    std::size_t repeated;
-    std::int64_t timerLateness = 0;
+    std::vector<HeldUp> heldUp;
   };
   const Case cases[] = {
-      {"a still screen: one picture, then the same again", k30, {0}, 60, 59},
-      {"a still screen, the timer two milliseconds late each time", k30, {0}, 60, 59, 2000},
-      {"30 a second with pauses, under 15 a second", k15, bursty, 30, 4},
-      {"60 a second under 30 a second", k30, every(kSecond / 60, 0, 2 * kSecond), 60, 0},
-      {"30 a second with jitter, at 30 a second", k30, jittery, 60, 0},
+      {"a still screen: one picture, then the same again", k30, std::nullopt, {0}, {}},
+      {"a still screen, slots from the take's start", k30, takeStart, {0}, {}},
+      {"60 a second under 30 a second", k30, std::nullopt, every(kSecond / 60, 0, 2 * kSecond), {}},
+      {"bursts faster than the rate", k30, takeStart, bursts, {}},
+      {"a slow source: 7 a second", k30, takeStart, every(kSecond / 7, 0, 2 * kSecond), {}},
+      {"30 a second with jitter, at 30 a second", k30, std::nullopt, jittery, {}},
+      {"30 a second with pauses, under 15 a second", k15, std::nullopt, bursty, {}},
+      {"the thread held up for three intervals",
+       k30,
+       takeStart,
+       every(k30, 0, 2 * kSecond),
+       {{10 * k30 + 1000, 13 * k30 + 1000}}},
+      {"the thread held up over a still screen and a change",
+       k30,
+       std::nullopt,
+       {0, 500'000, 900'000},
+       {{480'000, 600'000}, {1'200'000, 1'700'000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto delivered = run(c.interval, c.arrivals, 2 * kSecond, c.timerLateness);
-    EXPECT_NEAR(static_cast<double>(delivered.size()), static_cast<double>(c.expected), 1.0);
-    EXPECT_NEAR(static_cast<double>(countOf(delivered, Delivery::repeated)), static_cast<double>(c.repeated), 2.0);
-    EXPECT_GE(shortestSpacing(delivered), c.interval / 2);
+    const std::vector<Frame> frames = run(c.interval, c.origin, c.arrivals, 2 * kSecond, c.heldUp);
+    ASSERT_FALSE(frames.empty());
+    const std::int64_t origin = c.origin.value_or(c.arrivals.front());
+    // On the origin's intervals, from the first picture's slot on, none skipped or doubled.
+    EXPECT_EQ((frames.front().timestamp - origin) % c.interval, 0);
+    EXPECT_LE(std::abs(frames.front().timestamp - c.arrivals.front()), c.interval / 2);
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+      ASSERT_EQ(frames[k].timestamp - frames[k - 1].timestamp, c.interval) << "frame " << k;
+    }
+    // As many as fit until the end, give or take the slot still open.
+    EXPECT_NEAR(static_cast<double>(frames.back().timestamp), static_cast<double>(2 * kSecond),
+                1.5 * static_cast<double>(c.interval));
+    // Every picture shown carries a time within half an interval of its arrival (while the
+    // thread keeps time), and the newest picture is never lost.
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      if (k > 0 && frames[k].picture == frames[k - 1].picture) continue;
+      const bool heldUp = std::any_of(c.heldUp.begin(), c.heldUp.end(), [&](const HeldUp& h) {
+        return frames[k].timestamp >= h.from - c.interval && frames[k].timestamp <= h.to + c.interval;
+      });
+      if (heldUp) continue;
+      const std::int64_t arrival = c.arrivals[static_cast<std::size_t>(frames[k].picture)];
+      EXPECT_LE(std::abs(frames[k].timestamp - arrival), c.interval / 2) << "picture " << frames[k].picture;
+    }
+    int newest = -1;
+    for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+      if (runsAt(c.arrivals[i], c.heldUp) <= frames.back().timestamp + c.interval / 2) newest = static_cast<int>(i);
+    }
+    EXPECT_EQ(frames.back().picture, newest);
   }
 }
 
-TEST(ScreenFramePacerTest, APictureThatComesTooSoonWaitsForItsTurnAndIsNotLost) {
-  // Under 15 a second, pictures 10 ms after each delivered one wait; the last of a change is
-  // shown, not lost, though nothing comes after it.
-  const auto delivered = run(k15, {0, 10'000, 20'000}, k15 * 3);
-  ASSERT_GE(delivered.size(), 2U);
-  EXPECT_EQ(delivered[0].how, Delivery::atOnce);
-  EXPECT_EQ(delivered[1].how, Delivery::afterWaiting);
-  EXPECT_EQ(delivered[1].at, k15 - k15 / 4);
+TEST(ScreenFramePacerTest, ASourceFasterThanTheCapGivesOneFramePerSlotAfterEveryPause) {
+  // 30 a second in bursts of half a second with pauses, under 15 a second: a frame let through
+  // at once after each pause would give more frames than the take's slots.
+  std::vector<std::int64_t> bursty;
+  for (std::int64_t start = 0; start < 2 * kSecond; start += 750'000) {
+    for (std::int64_t t : every(k30, start, start + 500'000)) bursty.push_back(t);
+  }
+  const std::vector<Frame> frames = run(k15, std::nullopt, bursty, 2 * kSecond + 1);
+  EXPECT_EQ(frames.size(), 30U);
+  std::size_t newPictures = 0;
+  for (std::size_t k = 0; k < frames.size(); ++k) newPictures += k == 0 || frames[k].picture != frames[k - 1].picture;
+  EXPECT_LE(newPictures, 26U);  // at most one for each of the slots while pictures come
 }
 
-TEST(ScreenFramePacerTest, AThreadHeldUpMakesNothingUpAfterwards) {
-  // Held up for three intervals under a 30-a-second source at 30 a second: one frame when it
-  // runs again, the next a whole slot later, never a burst to catch up.
-  const std::int64_t from = 10 * k30 + 1000;
-  const std::int64_t to = from + 3 * k30;
-  const auto delivered = run(k30, every(k30, 0, 2 * kSecond), 2 * kSecond, 0, from, to);
-  const auto resumed = std::find_if(delivered.begin(), delivered.end(), [&](const Delivered& d) { return d.at >= to; });
-  ASSERT_NE(resumed, delivered.end());
-  ASSERT_NE(resumed + 1, delivered.end());
-  EXPECT_EQ(resumed->at, to);
-  EXPECT_GE((resumed + 1)->at - resumed->at, k30 * 3 / 4);
-  EXPECT_GE(shortestSpacing(delivered), k30 / 2);
+TEST(ScreenFramePacerTest, AHeldUpThreadFillsTheSlotsItMissedWithTheLastPicture) {
+  // 30 a second at 30 a second, held up for three intervals and a bit: the missed slots come
+  // at once when the thread runs again, with the last picture before the hold-up and then the
+  // one waiting, each with its own slot's time.
+  ScreenFramePacer pacer(k30, 0);
+  pacer.pictureArrived(0);
+  ASSERT_EQ(pacer.due(k30 / 2), (std::vector<ScreenFramePacer::Delivery>{{0, true}}));
+  pacer.pictureArrived(k30 / 2 + 100);  // waits for slot 1, then the thread is held up
+  const auto resumed = pacer.due(4 * k30 + k30 / 2 + 50);
+  const std::vector<ScreenFramePacer::Delivery> expected = {
+      {k30, true}, {2 * k30, false}, {3 * k30, false}, {4 * k30, false}};
+  EXPECT_EQ(resumed, expected);
+  EXPECT_EQ(pacer.nextClose(), 5 * k30 + k30 / 2);
+  EXPECT_TRUE(pacer.due(5 * k30).empty());
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ using portal::PortalOutcome;
 using portal::PortalSourceKind;
 using test::ScreenFiller;
 
-constexpr double kFrameInterval = 1.0 / 30;  // a screen take's rate
+constexpr double kFrameInterval = 33'333e-6;  // a screen take's rate: 30 a second, in whole microseconds
+constexpr double kTimeBaseRounding = 2e-5;    // of a frame's time in the file, read back in seconds
 
 struct GrantedPermissions : CapturePermissionService {
   CaptureAuthorization cameraAuthorization() override { return CaptureAuthorization::granted; }
@@ -208,26 +209,23 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     EXPECT_EQ(info.video->width, monitorSize().width());
     EXPECT_EQ(info.video->height, monitorSize().height());
     // As long as the take, at the take's rate whatever the compositor's pace: a picture every
-    // interval, the last one again while the screen is still. A stream held up on a busy
-    // machine makes nothing up afterwards, so the bounds leave room for that; a take of the
-    // compositor's pace alone has one picture over a still screen.
+    // interval, the last one again while the screen is still, each exactly one interval after
+    // the one before (to the file's time base), also where the stream's thread was held up. A
+    // take of the compositor's pace alone has one picture over a still screen.
     EXPECT_GE(info.video->duration, taken.untilStopAsked - 0.3);
     EXPECT_LE(info.video->duration, taken.untilStopped + 0.1);
     const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
     ASSERT_FALSE(decoded.empty());
-    EXPECT_GE(static_cast<double>(decoded.size()), 0.25 * info.video->duration / kFrameInterval);
-    double widestGap = 0;
+    EXPECT_NEAR(decoded.front().time, 0.0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(decoded.size()), info.video->duration / kFrameInterval, 1.0);
+    int offBeat = 0;
     for (std::size_t i = 1; i < decoded.size(); ++i) {
-      widestGap = std::max(widestGap, decoded[i].time - decoded[i - 1].time);
+      const double gap = decoded[i].time - decoded[i - 1].time;
+      if (std::abs(gap - kFrameInterval) > kTimeBaseRounding) {
+        if (++offBeat <= 5) ADD_FAILURE() << "frame " << i << " comes " << gap * 1000 << " ms after the one before";
+      }
     }
-    EXPECT_LE(widestGap, 1.0);
-    double shortestGap = 1.0;
-    for (std::size_t i = 1; i < decoded.size(); ++i) {
-      shortestGap = std::min(shortestGap, decoded[i].time - decoded[i - 1].time);
-    }
-    // The pacer lets a new picture go up to a quarter interval before its slot, so two pictures
-    // may stand closer than one interval (16 to 28 ms at 30 a second on mutter); never a burst.
-    EXPECT_GE(shortestGap, 0.4 * kFrameInterval) << "faster than the take's rate";
+    EXPECT_EQ(offBeat, 0);
 
     // What the screen showed: the window's colour, with the bar at more than one place when it
     // moves.

@@ -89,16 +89,17 @@ struct FrameRecord {
     return timestamps.size();
   }
   // The shortest time between two frames, and the mean, in microseconds.
-  std::pair<std::int64_t, double> spacing() {
+  // The shortest time between two frames, and whether every time is a whole number of
+  // `interval`s after the one before.
+  std::pair<std::int64_t, bool> spacing(std::int64_t interval) {
     std::lock_guard guard(lock);
     std::int64_t shortest = std::numeric_limits<std::int64_t>::max();
+    bool whole = true;
     for (std::size_t i = 1; i < timestamps.size(); ++i) {
       shortest = std::min(shortest, timestamps[i] - timestamps[i - 1]);
+      whole = whole && (timestamps[i] - timestamps[i - 1]) % interval == 0;
     }
-    const double mean = timestamps.size() < 2 ? 0.0
-                                              : static_cast<double>(timestamps.back() - timestamps.front()) /
-                                                    static_cast<double>(timestamps.size() - 1);
-    return {shortest, mean};
+    return {shortest, whole};
   }
 };
 
@@ -335,11 +336,12 @@ TEST_F(PortalScreenStreamTest, AStillScreenGoesOnAtTheConfiguredRateAndBurstsDoN
     EXPECT_TRUE(log.timestampsRise);
     ASSERT_TRUE(log.latest.has_value());
     EXPECT_EQ(rgbAt(log.latest->image, 640 / 8, 180), kBars[0]);
-    // One frame for each interval: none let through at once after a pause (half an interval
-    // apart while the stream keeps time, with room for a busy machine), none made up later.
-    const auto [shortest, mean] = record.spacing();
-    EXPECT_GE(shortest, c.interval * 3 / 8);
-    EXPECT_GE(mean, 0.95 * static_cast<double>(c.interval));
+    // One frame for each interval, stamped on the intervals: none let through at once after a
+    // pause. (A stream's thread held up for long on a busy machine fills only its last missed
+    // intervals; a writer fills the others.)
+    const auto [shortest, onTheIntervals] = record.spacing(c.interval);
+    EXPECT_EQ(shortest, c.interval);
+    EXPECT_TRUE(onTheIntervals);
   }
 }
 

@@ -188,15 +188,13 @@ TEST_F(PortalTakeTest, AStillScreenIsRecordedAtTheTakesRateForTheWholeTakeAndSta
   EXPECT_LE(info.video->duration, takeSeconds + 0.1);
   const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
   ASSERT_GE(decoded.size(), 2U);
-  // Frames all through the take at its rate of 30 a second (with room for a busy machine),
-  // never a gap: the still picture is written again and again. (The first picture stands from
-  // the take's start, however long the stream took to start.)
-  EXPECT_GE(static_cast<double>(decoded.size()), 0.5 * 30 * info.video->duration);
-  double longestGap = 0;
-  for (std::size_t i = 2; i < decoded.size(); ++i) {
-    longestGap = std::max(longestGap, decoded[i].time - decoded[i - 1].time);
+  // Frames all through the take at its rate of 30 a second, each exactly one interval after
+  // the one before (to the file's time base): the still picture is written again and again,
+  // and the first one stands from the take's start however long the stream took to start.
+  EXPECT_NEAR(static_cast<double>(decoded.size()), info.video->duration / 33'333e-6, 1.0);
+  for (std::size_t i = 1; i < decoded.size(); ++i) {
+    ASSERT_NEAR(decoded[i].time - decoded[i - 1].time, 33'333e-6, 2e-5) << "frame " << i;
   }
-  EXPECT_LE(longestGap, 0.25);
   const std::uint32_t bars[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
   for (int bar = 0; bar < 4; ++bar) {
     EXPECT_TRUE(shows(decoded.back(), (2 * bar + 1) * decoded.back().width / 8, decoded.back().height / 2, bars[bar]))

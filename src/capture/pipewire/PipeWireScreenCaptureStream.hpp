@@ -20,16 +20,17 @@ class PipeWireVideoReader;
 //
 // - Frames in BGRx, RGBx, BGRA or RGBA, in shared-memory buffers, are placed into the
 //   configured frame size as X11 frames are (aspect fit into the top left, the rest black),
-//   made opaque and stamped with `MediaClock` when they are delivered. A buffer with a video
+//   made opaque and stamped with the `MediaClock` time of their slot (below). A buffer with a video
 //   crop region shows only that region (a window inside a larger buffer); an empty, too small
 //   or corrupted buffer shows nothing and is skipped.
 // - The node's size may change at any time (a shared window resized); the next frames have
 //   the new content size.
-// - Frames come at the configured interval whatever the node's pace (`ScreenFramePacer`):
-//   a node sends a picture only when its content changes, so the last picture is delivered
-//   again, re-stamped, for every interval that brought no new one. A new picture that comes
-//   too soon waits for its turn (a newer one replaces it); one that finds every pooled buffer
-//   held is counted as a drop.
+// - Frames come one per slot of the configured interval whatever the node's pace
+//   (`ScreenFramePacer`), from the configuration's frame time origin, each stamped with its
+//   slot's time: a node sends a picture only when its content changes, so the last picture is
+//   delivered again for every slot that brought no new one. A new picture waits for its slot
+//   to close (a newer one replaces it); one that finds every pooled buffer held is counted as
+//   a drop, and its slot gets the last picture again.
 // - The node going away (the window closed, the user stopped sharing) stops the stream with
 //   the text of the source's kind; the connection failing stops it with PipeWire's own words
 //   in the text. A node whose picture cannot be read here (offered only in graphics memory, or

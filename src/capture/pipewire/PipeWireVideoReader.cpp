@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireBufferPicture.hpp"
@@ -90,7 +91,7 @@ PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenCon
       agreementBound_(agreementBound),
       configuration_(configuration),
       pool_(std::make_unique<FrameBufferPool>(configuration.queueDepth)),
-      pacer_(configuration.minimumFrameIntervalMicroseconds) {
+      pacer_(configuration.minimumFrameIntervalMicroseconds, configuration.frameTimeOrigin) {
   pw_init(nullptr, nullptr);
   loop_ = pw_loop_new(nullptr);
   if (loop_ != nullptr) context_ = pw_context_new(loop_, nullptr, 0);
@@ -282,15 +283,13 @@ void PipeWireVideoReader::onProcess(void* data) {
     newest = next;
   }
   if (newest == nullptr) return;
-  self->releaseHeld();
   self->takePendingConfiguration();
   const std::int64_t now = MediaClock::nowMicroseconds();
-  if (self->pacer_.mayDeliver(now)) {
-    self->deliver(*newest->buffer, now);
-    pw_stream_queue_buffer(self->stream_, newest);
-  } else {
-    self->held_ = newest;
-  }
+  // Slots that closed before this picture came go first, with the picture they waited for.
+  self->deliverDue(now);
+  self->releaseHeld();
+  self->held_ = newest;
+  self->pacer_.pictureArrived(now);
   self->armPaceTimer();
 }
 
@@ -298,22 +297,31 @@ void PipeWireVideoReader::onPaceTimer(void* data, std::uint64_t) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
   if (self->finished_) return;
   self->takePendingConfiguration();
-  const std::int64_t now = MediaClock::nowMicroseconds();
-  if (self->held_ != nullptr) {
-    if (now >= self->pacer_.heldPictureDue().value_or(now)) {
-      pw_buffer* held = std::exchange(self->held_, nullptr);
-      self->deliver(*held->buffer, now);
-      pw_stream_queue_buffer(self->stream_, held);
-    }
-  } else if (self->last_ && now >= self->pacer_.repeatDue().value_or(now)) {
-    self->deliverLastPictureAgain(now);
-  }
+  self->deliverDue(MediaClock::nowMicroseconds());
   self->armPaceTimer();
 }
 
+void PipeWireVideoReader::deliverDue(std::int64_t now) {
+  const std::vector<ScreenFramePacer::Delivery> slots = pacer_.due(now);
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const ScreenFramePacer::Delivery& slot = slots[i];
+    if (finished_) return;
+    // After a long hold-up only the last slots get the last picture again: the consumers
+    // (a writer's queue, a live picture made from each frame) would only drop the rest.
+    if (!slot.newPicture && slots.size() - i > kCatchUpSlots) continue;
+    // The held buffer is gone when the format changed meanwhile: the slot shows the last picture.
+    if (slot.newPicture && held_ != nullptr) {
+      pw_buffer* held = std::exchange(held_, nullptr);
+      const bool delivered = deliver(*held->buffer, slot.timestamp);
+      pw_stream_queue_buffer(stream_, held);
+      if (delivered) continue;
+    }
+    if (last_) deliverLastPictureAgain(slot.timestamp);
+  }
+}
+
 void PipeWireVideoReader::armPaceTimer() {
-  const std::optional<std::int64_t> due =
-      held_ != nullptr ? pacer_.heldPictureDue() : (last_ ? pacer_.repeatDue() : std::nullopt);
+  const std::optional<std::int64_t> due = pacer_.nextClose();
   if (!due) {
     pw_loop_update_timer(loop_, paceTimer_, nullptr, nullptr, false);
     return;
@@ -339,7 +347,7 @@ void PipeWireVideoReader::takePendingConfiguration() {
   pacer_.setInterval(configuration_.minimumFrameIntervalMicroseconds);
 }
 
-bool PipeWireVideoReader::deliver(const spa_buffer& buffer, std::int64_t now) {
+bool PipeWireVideoReader::deliver(const spa_buffer& buffer, std::int64_t timestamp) {
   const auto read = readPipeWirePicture(buffer, format_);
   const auto* picture = std::get_if<PipeWirePicture>(&read);
   if (picture == nullptr) return false;
@@ -351,22 +359,20 @@ bool PipeWireVideoReader::deliver(const spa_buffer& buffer, std::int64_t now) {
 
   ScreenFrame frame;
   frame.image = std::move(*image);
-  frame.image.setTimestamp(now);
+  frame.image.setTimestamp(timestamp);
   const auto [placedWidth, placedHeight] = placeScreenContent(picture->pixels, picture->width, picture->height,
                                                               picture->stride, picture->order, frame.image);
   frame.info.status = ScreenFrameStatus::complete;
   frame.info.scaleFactor = 1.0;
   frame.info.contentRect = Rect(0, 0, placedWidth, placedHeight);
-  pacer_.delivered(now);
   last_ = frame;
   if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
   return true;
 }
 
-void PipeWireVideoReader::deliverLastPictureAgain(std::int64_t now) {
+void PipeWireVideoReader::deliverLastPictureAgain(std::int64_t timestamp) {
   ScreenFrame frame = *last_;
-  frame.image.setTimestamp(now);
-  pacer_.delivered(now);
+  frame.image.setTimestamp(timestamp);
   if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
 }
 

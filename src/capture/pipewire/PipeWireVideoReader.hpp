@@ -24,17 +24,22 @@ namespace vorna::pipewire {
 // any thread.
 //
 // Buffers: shared memory only, with header and video crop metadata (`readPipeWirePicture`).
-// Of the buffers waiting at a process call only the newest readable one is kept; it is
-// delivered at once or, when it came too soon for `ScreenFramePacer`, held (one PipeWire
-// buffer, given back when a newer one replaces it or when it is delivered). The last picture
-// delivered is kept and delivered again, re-stamped, from a loop timer whenever no new one
-// reaches its slot, so that a still screen goes on at the configured rate.
+// Of the buffers waiting at a process call only the newest readable one is kept, held until
+// its slot closes (`ScreenFramePacer`; one PipeWire buffer, given back when a newer one
+// replaces it or when it is delivered). A loop timer fills each slot as it closes, stamped with
+// the slot's time: with the held picture, else with the last picture delivered again, so that
+// a still screen goes on at the configured rate and the frames' times are whole intervals apart.
+// A loop held up past more than `kCatchUpSlots` closes fills only the last that many with the
+// last picture (a writer given the interval shows it at the others).
 //
 // A stream whose format and buffers are not agreed within `agreementBound` of connecting (or
 // of a new format) stops with a text saying the picture cannot be read: PipeWire itself says
 // nothing to a reader whose link failed for want of a common format or memory type.
 class PipeWireVideoReader {
  public:
+  // The most slots filled with the last picture at once after the loop was held up.
+  static constexpr std::size_t kCatchUpSlots = 8;
+
   // Takes `fd` (closed on every path). Throws `ScreenCaptureStreamError` when the connection
   // or the stream cannot be made.
   PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenContentFilter::Kind kind,
@@ -64,11 +69,13 @@ class PipeWireVideoReader {
   // Takes a configuration set from another thread.
   void takePendingConfiguration();
   // Places `buffer`'s picture into a pooled frame and hands it on; false when it shows nothing.
-  bool deliver(const spa_buffer& buffer, std::int64_t now);
-  void deliverLastPictureAgain(std::int64_t now);
+  bool deliver(const spa_buffer& buffer, std::int64_t timestamp);
+  void deliverLastPictureAgain(std::int64_t timestamp);
+  // Fills the slots closed by `now`, oldest first.
+  void deliverDue(std::int64_t now);
   // Gives the held buffer back to the stream unread.
   void releaseHeld();
-  // Sets the pacing timer for the held picture, else for the next repeat.
+  // Sets the pacing timer for the next slot's close.
   void armPaceTimer();
   void armAgreementTimer();
   // Destroys what was made, in reverse order; safe on a half-made reader.
