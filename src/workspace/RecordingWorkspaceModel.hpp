@@ -204,8 +204,8 @@ class RecordingWorkspaceModel final : public QObject {
   // draft named after today and aimed at the movies folder), its own capture, preview and
   // window managers, source catalogue and export renderer, and `projectStore` (may be null:
   // nothing is ever saved then). Last, the project comes back from its package
-  // (`restoreAutosave`), before anyone can observe the model; that reads the package and
-  // writes nothing.
+  // (`restoreAutosave`): read here, writing nothing; the files of a take it was cut off in are
+  // read on the probe thread after the constructor returns (`restoreFinished`).
   RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;

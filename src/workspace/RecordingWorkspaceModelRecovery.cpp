@@ -14,8 +14,9 @@
 
 // The restore of an opened project from its package, the check of its recorded media, and the
 // recovery dialog's two answers. The restore runs inside the constructor, before anyone
-// observes the model, and writes nothing: what it drops reaches the package with the next
-// autosave.
+// observes the model, but for the files of an interrupted take, which are read on the probe
+// thread and applied when they answer; it writes nothing: what it drops reaches the package
+// with the next autosave.
 
 namespace vorna {
 
