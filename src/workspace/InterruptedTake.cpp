@@ -46,12 +46,4 @@ PlayableTake playableTake(const std::vector<std::string>& relativePaths,
   return take;
 }
 
-PlayableTake playableTake(const std::vector<std::string>& relativePaths,
-                          const std::vector<std::optional<std::filesystem::path>>& files) {
-  std::vector<std::optional<double>> lengths;
-  lengths.reserve(files.size());
-  for (const std::optional<std::filesystem::path>& file : files) lengths.push_back(recordedFileLength(file));
-  return playableTake(relativePaths, lengths);
-}
-
 }  // namespace vorna

@@ -33,19 +33,17 @@ struct PlayableTake {
   std::vector<std::string> unplayable;
 };
 
-// The take of the files at `relativePaths`, found at `files` (the same order; none: the path
-// leads nowhere), from the length each decodes to (`decodedMediaLength`, a picture lasting one
-// frame of the recorders' rate). Blocking: reads each file's index and its last second or so.
-PlayableTake playableTake(const std::vector<std::string>& relativePaths,
-                          const std::vector<std::optional<std::filesystem::path>>& files);
-
-// The same from lengths already read (`lengths[i]` for `relativePaths[i]`; none: the file
-// does not decode).
+// How much of the take of the files at `relativePaths` plays, from the length each decodes to
+// (`lengths[i]` for `relativePaths[i]`, as `recordedFileLength` reads it; none: the file does
+// not decode).
 PlayableTake playableTake(const std::vector<std::string>& relativePaths,
                           const std::vector<std::optional<double>>& lengths);
 
-// How long the file at `file` plays as a recorded take's file (see `playableTake`); none when
-// it is missing or does not decode. Blocking.
+// How long the file at `file` plays as a recorded take's file (`decodedMediaLength`, a picture
+// lasting one frame of the recorders' rate); none when it is missing or does not decode.
+// Blocking, any thread: reads the index of every fragment of the file and decodes its last
+// key-frame interval (about 50 ms for ten minutes of a small picture; the workspace reads it on
+// its probe thread).
 std::optional<double> recordedFileLength(const std::optional<std::filesystem::path>& file);
 
 }  // namespace vorna

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QFuture>
 #include <QObject>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "timeline/TimelineActionBlock.hpp"
 #include "timeline/TimelineActionLane.hpp"
 #include "workspace/FileRevealer.hpp"
+#include "workspace/InterruptedTake.hpp"
 #include "workspace/MediaProbeWorker.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
@@ -202,8 +204,8 @@ class RecordingWorkspaceModel final : public QObject {
   // draft named after today and aimed at the movies folder), its own capture, preview and
   // window managers, source catalogue and export renderer, and `projectStore` (may be null:
   // nothing is ever saved then). Last, the project comes back from its package
-  // (`restoreAutosave`), before anyone can observe the model; that reads the package and
-  // writes nothing.
+  // (`restoreAutosave`): read here, writing nothing; the files of a take it was cut off in are
+  // read on the probe thread after the constructor returns (`restoreFinished`).
   RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;
@@ -385,7 +387,11 @@ class RecordingWorkspaceModel final : public QObject {
   // (AutosaveWriter.hpp) and returns at once. When the write has ended, `autosaveStatus`
   // becomes "Autosaved", or "Autosave failed" when the store threw: nothing in memory is lost,
   // the documents already on disk stay whole, and the next autosave writes everything again.
-  // Without a project store, and once the workspace is closed, it does nothing at all.
+  // Without a project store, and once the workspace is closed, it does nothing at all. While
+  // an interrupted take is being restored (`isRestoringInterruptedTake`) nothing is written:
+  // the save waits and is made once the take is restored (with the recovery record when any
+  // save that waited asked for it), so no state that drops or shortens the take reaches the
+  // package before its files have answered.
   // Callers pass `isCaptureActive()` unless their operation says otherwise.
   void autosave(bool needsRecovery);
   // Resumes once every autosave handed over is on disk and its status shown (at once when
@@ -881,12 +887,23 @@ class RecordingWorkspaceModel final : public QObject {
   // package without documents, nothing changes; a package that cannot be loaded gives
   // "Autosave unavailable", keeps why in `packageLoadFailure` and never saves (its documents
   // may still hold the project). Writes nothing and deletes nothing.
+  //
+  // How far a take that was recording plays is read on the probe thread (every file of it is
+  // opened and its last key-frame interval decoded, long for a long take), so the constructor
+  // returns before the answers: meanwhile the project shows as loaded, in the `recovery`
+  // state (no recording, edit, playback or live change; its open segment as saved), without
+  // the recovery dialog, and `isRestoringInterruptedTake` is true. When the answers are in,
+  // the take is closed or cut as above, the state becomes paused and the dialog is raised, as
+  // if it had happened here. `restoreFinished` awaits that.
   void restoreAutosave();
+  // Whether the files of an interrupted take are still being read (see `restoreAutosave`).
+  bool isRestoringInterruptedTake() const { return isRestoringTake_; }
+  // Resumes once the restore has applied its interrupted take (at once when there is none or
+  // it is applied), or the project was discarded meanwhile.
+  QCoro::Task<void> restoreFinished();
   // How many of `assets` have no file in the package (a path that leaves it counts as
   // missing); 0 without a store.
   int countMissingRawAssets(const RawRecordingAssets& assets) const;
-  // `mediaFileURL` of each path, in order.
-  std::vector<std::optional<std::filesystem::path>> mediaFileURLs(const std::vector<std::string>& relativePaths) const;
   // Removes the package's files at `relativePaths` that nothing needs (`isUnneededAssetFile`:
   // regular files inside "Assets" that no asset, document or watermark names).
   void removeUnneededFiles(const std::vector<std::string>& relativePaths);
@@ -1233,6 +1250,17 @@ class RecordingWorkspaceModel final : public QObject {
   // recovery dialog is answered (package-relative paths).
   std::vector<std::string> unplayableTakeFiles_;
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
+  // The rest of the restore, from the loaded package, once the files of the interrupted take
+  // `segmentID` have said how far they play (read on the probe thread); holds the model weakly.
+  QCoro::Task<void> restoreInterruptedTake(PackageSnapshot loaded, Uuid segmentID);
+  // The end of the restore: the interrupted take (none: there was none) kept as far as
+  // `playable` says or cut off, the media records, waveforms, cursor, state, status and dialog.
+  void applyRestoredState(const PackageSnapshot& loaded, const std::optional<Uuid>& interrupted,
+                          const PlayableTake& playable);
+  bool isRestoringTake_ = false;  // from the restore until its take is applied or discarded
+  // Whether a save asked for while restoring wants the recovery record; none: none was asked.
+  std::optional<bool> autosaveAfterRestore_;
+  QFuture<void> restored_;  // finishes when `restoreInterruptedTake` has ended
 
   // -- Permissions: private part --
   // Stores the outcome of a microphone check: granted without a failure, denied for a

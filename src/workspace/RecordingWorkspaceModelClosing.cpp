@@ -20,6 +20,10 @@ constexpr const char* kEmptyProjectCleanupFailedStatus = "Empty project cleanup 
 
 QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   QPointer<RecordingWorkspaceModel> guard(this);
+  // An interrupted take still being restored is applied first: the last save then holds it
+  // as the restore keeps it, never as it stood while its files were being read.
+  co_await restoreFinished();
+  if (!guard) co_return;
   isClosingWorkspace_ = true;
   recordingTimer_.reset();
   hiddenWindowPoll_.reset();

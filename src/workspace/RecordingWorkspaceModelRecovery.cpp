@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "concurrency/Promises.hpp"
 #include "document/AssetFileReferences.hpp"
 #include "document/Date.hpp"
 #include "document/SortedTimelineActions.hpp"
@@ -14,8 +15,9 @@
 
 // The restore of an opened project from its package, the check of its recorded media, and the
 // recovery dialog's two answers. The restore runs inside the constructor, before anyone
-// observes the model, and writes nothing: what it drops reaches the package with the next
-// autosave.
+// observes the model, but for the files of an interrupted take, which are read on the probe
+// thread and applied when they answer; it writes nothing: what it drops reaches the package
+// with the next autosave.
 
 namespace vorna {
 
@@ -58,13 +60,69 @@ void RecordingWorkspaceModel::restoreAutosave() {
   setRecordCountdownValue(std::nullopt);
   setSelectedShapeID(std::nullopt);
 
-  // A take cut off mid-recording comes back as far as the files that play hold; a file that
-  // does not play is left out of it (and removed only once the creator continues), and a take
-  // none of whose files plays is cut off from its start on.
+  // A take cut off mid-recording is kept as far as its files play, which only reading them
+  // tells: that is done on the probe thread, and the project waits in the recovery state,
+  // which neither records nor edits, until the answers are in.
   const std::optional<Uuid> interrupted = interruptedSegmentID(snapshot);
-  const std::vector<std::string> takeFiles =
-      interrupted ? takeFilePaths(snapshot, *interrupted) : std::vector<std::string>{};
-  const PlayableTake playable = interrupted ? playableTake(takeFiles, mediaFileURLs(takeFiles)) : PlayableTake{};
+  if (!interrupted) {
+    applyRestoredState(*loaded, std::nullopt, PlayableTake{});
+    return;
+  }
+  setRawAssets(snapshot.rawAssets);
+  setAudioAssets(snapshot.audioAssets);
+  setIsAudioMuted(snapshot.isAudioMuted);
+  setAudioWaveformSamples({});
+  setAudioWaveformDurations({});
+  setRecordingState(RecordingState::recovery);
+  placeCursorAtTimelineEnd();
+  setIsPlaybackPlaying(false);
+  setActiveControlledSource(std::nullopt);
+  isRestoringTake_ = true;
+  restored_ = toFuture(restoreInterruptedTake(std::move(*loaded), *interrupted));
+}
+
+QCoro::Task<void> RecordingWorkspaceModel::restoreInterruptedTake(PackageSnapshot loaded, Uuid segmentID) {
+  QPointer<RecordingWorkspaceModel> guard(this);
+  const Uuid project = state_.projectMetadata.id;
+  const std::vector<std::string> takeFiles = takeFilePaths(loaded.snapshot, segmentID);
+  // Every file is asked for at once; the probe thread reads them one after the other.
+  std::vector<QFuture<std::optional<double>>> answers;
+  answers.reserve(takeFiles.size());
+  for (const std::string& path : takeFiles) answers.push_back(mediaProbes().recordedFileLength(mediaFileURL(path)));
+  std::vector<std::optional<double>> lengths;
+  lengths.reserve(answers.size());
+  for (QFuture<std::optional<double>>& answer : answers) {
+    std::optional<double> length;
+    try {
+      length = co_await settled(std::move(answer));
+    } catch (...) {
+      // A probe that did not answer: the file counts as one that does not play.
+    }
+    if (!guard) co_return;
+    lengths.push_back(length);
+  }
+  // A project discarded meanwhile has nothing to do with the take.
+  if (!isRestoringTake_ || state_.projectMetadata.id != project) co_return;
+  isRestoringTake_ = false;
+  applyRestoredState(loaded, segmentID, playableTake(takeFiles, lengths));
+  if (const std::optional<bool> waiting = std::exchange(autosaveAfterRestore_, std::nullopt)) autosave(*waiting);
+}
+
+QCoro::Task<void> RecordingWorkspaceModel::restoreFinished() {
+  if (!restored_.isValid() || restored_.isFinished()) co_return;
+  try {
+    co_await settled(restored_);
+  } catch (...) {
+    // Ended without applying: the model or the project went.
+  }
+}
+
+// A take cut off mid-recording comes back as far as the files that play hold; a file that
+// does not play is left out of it (and removed only once the creator continues), and a take
+// none of whose files plays is cut off from its start on.
+void RecordingWorkspaceModel::applyRestoredState(const PackageSnapshot& loaded, const std::optional<Uuid>& interrupted,
+                                                 const PlayableTake& playable) {
+  const WorkspaceAutosaveSnapshot& snapshot = loaded.snapshot;
   if (snapshot.recordingState == RecordingState::recording) {
     setTimeline(playable.length ? timelineClosingSegment(state_.timeline, *playable.length, Date::now())
                                 : timelineDiscardingSegment(state_.timeline, Date::now()));
@@ -112,20 +170,12 @@ void RecordingWorkspaceModel::restoreAutosave() {
     std::string message = vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount,
                                                        recoveredUpTo, unplayableTakeFiles_);
     // A package opened from a fallback says which, and why (a fallback needs recovery).
-    if (const std::string fallback = packageFallbackText(*loaded); !fallback.empty()) message += " " + fallback;
+    if (const std::string fallback = packageFallbackText(loaded); !fallback.empty()) message += " " + fallback;
     setRecoveryDialogMessage(std::move(message));
     setIsRecoveryDialogPresented(true);
   }
 
   verifyRecoveredMedia();  // runs on by itself and holds the model weakly
-}
-
-std::vector<std::optional<std::filesystem::path>> RecordingWorkspaceModel::mediaFileURLs(
-    const std::vector<std::string>& relativePaths) const {
-  std::vector<std::optional<std::filesystem::path>> urls;
-  urls.reserve(relativePaths.size());
-  for (const std::string& path : relativePaths) urls.push_back(mediaFileURL(path));
-  return urls;
 }
 
 // Files of a take that did not play and that nothing else names: nothing would ever play or
@@ -259,6 +309,8 @@ void RecordingWorkspaceModel::discardRecovery() {
 
 void RecordingWorkspaceModel::resetToNewProject() {
   unplayableTakeFiles_.clear();
+  isRestoringTake_ = false;  // the restore's answers concern the old project
+  autosaveAfterRestore_.reset();
   setRecordingState(RecordingState::idle);
   setElapsedTime(0);
   setPlaybackTime(0);

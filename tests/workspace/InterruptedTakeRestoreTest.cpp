@@ -188,6 +188,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
 
     Workspace workspace{copy};
     RecordingWorkspaceModel& model = *workspace.model;
+    ASSERT_TRUE(runToEnd(model.restoreFinished()));
     const bool kept = c.unplayable.size() < takeFiles.size();
     std::vector<std::string> leftOutNames;  // in the order of the take's records: slots, then sound
     int leftOutRaw = 0;

@@ -3,13 +3,20 @@
 // (failures injected through the file system).
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 
 #include "SourcesTestSupport.hpp"
 #include "WorkspaceTestSupport.hpp"
+#include "capture/RecordingMediaSettings.hpp"
 #include "document/FaultInjectingFileSystem.hpp"
 #include "document/Json.hpp"
 #include "document/RecordingFileNames.hpp"
+#include "media/Muxer.hpp"
+#include "media/VideoFileWriter.hpp"
+#include "media/VideoFrame.hpp"
 #include "support/MediaFixtures.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
 
@@ -35,6 +42,28 @@ class RecoveryTest : public WorkspaceModelTest {
     spec.fps = 25;
     spec.seconds = seconds;
     test::writeTestVideo(store->packageURL() / "Assets" / name, spec);
+    return "Assets/" + name;
+  }
+  // A take of `frames` pictures of a small canvas as the recorders write it (fragmented), but
+  // every picture a key frame and so a fragment of its own: reading how far it plays reads the
+  // index of each fragment in turn, as for a long take.
+  std::string manyFragments(const std::string& name, int frames) const {
+    VideoEncoderSettings settings = recordingVideoSettings(recordingCanvas(16, 16));
+    settings.keyFrameInterval = 1;
+    settings.threadCount = 1;
+    VideoFileWriter writer(
+        MuxerSettings{.path = store->packageURL() / "Assets" / name, .container = "mp4", .fragmented = true}, settings);
+    VideoFrame frame(PixelFormat::yuv420p, settings.width, settings.height, 0);
+    for (int i = 0; i < frames; ++i) {
+      for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? settings.height : settings.height / 2;
+        for (int y = 0; y < rows; ++y)
+          std::memset(frame.plane(plane) + static_cast<std::ptrdiff_t>(y) * frame.stride(plane), (i + plane) & 0xff,
+                      static_cast<std::size_t>(frame.stride(plane)));
+      }
+      writer.write(frame, static_cast<std::int64_t>(i) * 33'333);
+    }
+    writer.finish();
     return "Assets/" + name;
   }
   std::string textFile(const std::string& name) const {
@@ -278,6 +307,120 @@ TEST_F(RecoveryTest, AnInterruptedTakeWhoseFilesPlayIsKeptUpToTheShortestOfThem)
             "file was unavailable or unfinished. Playback or export may show placeholders for those segments.");
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+}
+
+// A long take is read on the probe thread: the model is there at once, in the recovery state
+// and without the dialog, the main thread runs on while the files are read, and nothing is
+// saved until the take is kept as far as it plays, with the dialog of a take that was read at
+// once.
+class LongInterruptedTakeTest : public RecoveryTest {
+ protected:
+  static constexpr int kFrames = 2400;  // 80 s, each picture a fragment
+  void SetUp() override {
+    RecoveryTest::SetUp();
+    TimelineProject t = TimelineProject::empty();
+    t.duration = 81;  // saved a moment after the files stopped growing: the files decide
+    t.segments = {{open, std::nullopt, 0, std::nullopt, 0}};
+    WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+    s.rawAssets = {raw(SourceID::source1, open, manyFragments("open-source1.mp4", kFrames)),
+                   raw(SourceID::source2, open, textFile("open-source2.mp4"))};
+    save(s);
+    savedWorkspace = test::readFile(store->paths().workspaceJSON);
+  }
+  std::unique_ptr<RecordingWorkspaceModel> openWhileReading() {
+    auto model = watched(
+        std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store));
+    EXPECT_TRUE(model->isRestoringInterruptedTake());
+    return model;
+  }
+  // The take as the restore keeps it: up to where its picture ends, without the text file.
+  static void expectRestored(const RecordingWorkspaceModel& model) {
+    EXPECT_FALSE(model.isRestoringInterruptedTake());
+    EXPECT_EQ(model.recordingState(), RecordingState::paused);
+    ASSERT_EQ(model.timeline().segments.size(), 1u);
+    ASSERT_TRUE(model.timeline().segments[0].endTime);
+    EXPECT_NEAR(*model.timeline().segments[0].endTime, kFrames / 30.0, 1.0 / 30);
+    EXPECT_EQ(model.timeline().duration, *model.timeline().segments[0].endTime);
+    ASSERT_EQ(model.rawAssets().size(), 1u);
+    EXPECT_EQ(model.rawAssets()[0].relativePath, "Assets/open-source1.mp4");
+  }
+
+  const Uuid open = Uuid::random();
+  std::string savedWorkspace;
+};
+
+TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsBefore) {
+  auto model = openWhileReading();
+  EXPECT_EQ(model->recordingState(), RecordingState::recovery);
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->canStartRecording());
+  EXPECT_FALSE(model->isTimelineEditable());
+  ASSERT_EQ(model->timeline().segments.size(), 1u);
+  EXPECT_TRUE(model->timeline().segments[0].isOpen()) << "the take as saved until its files answer";
+
+  // A main-thread timer keeps ticking while the files are read; a save asked for meanwhile
+  // waits for the restored take.
+  model->autosave(false);
+  int ticksWhileReading = 0;
+  qint64 longestGap = 0;
+  QElapsedTimer sinceTick;
+  sinceTick.start();
+  QTimer ticker;
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!model->isRestoringInterruptedTake()) return;
+    ++ticksWhileReading;
+    longestGap = std::max(longestGap, sinceTick.restart());
+  });
+  ticker.start();
+  awaitRestore(*model);
+  ticker.stop();
+  EXPECT_GE(ticksWhileReading, 2);
+  EXPECT_LT(longestGap, 2000) << "no pause of the main thread near the reading's length";
+
+  expectRestored(*model);
+  EXPECT_TRUE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_EQ(model->recoveryDialogMessage(),
+            "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+            "continue without losing timeline work. The interrupted chunk was recovered up to " +
+                minutesAndSecondsText(model->timeline().duration) +
+                ". 1 raw media file was unavailable or unfinished. Playback or export may show placeholders for "
+                "those segments. The file open-source2.mp4 does not play and was left out; Continue removes it from "
+                "the project.");
+  // The save that waited is made now, with the take as kept.
+  ASSERT_TRUE(test::runToEnd(model->autosaveFinished()));
+  const WorkspaceAutosaveSnapshot saved = store->loadPackage()->snapshot;
+  ASSERT_EQ(saved.timeline.segments.size(), 1u);
+  EXPECT_EQ(saved.timeline.segments[0].endTime, model->timeline().segments[0].endTime);
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+}
+
+TEST_F(LongInterruptedTakeTest, ClosingWhileItIsReadSavesTheTakeAsRestored) {
+  auto model = openWhileReading();
+  ASSERT_TRUE(test::runToEnd(model->closeWorkspace()));
+  expectRestored(*model);
+  const WorkspaceAutosaveSnapshot saved = store->loadPackage()->snapshot;
+  ASSERT_EQ(saved.timeline.segments.size(), 1u);
+  EXPECT_EQ(saved.timeline.segments[0].endTime, model->timeline().segments[0].endTime);
+}
+
+TEST_F(LongInterruptedTakeTest, DroppingTheModelWhileItIsReadLeavesThePackageAlone) {
+  auto model = openWhileReading();
+  model.reset();
+  QTest::qWait(200);
+  EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);
+}
+
+TEST_F(LongInterruptedTakeTest, DiscardingWhileItIsReadLeavesTheNewProjectAlone) {
+  auto model = openWhileReading();
+  model->discardRecovery();
+  ASSERT_TRUE(test::runToEnd(model->restoreFinished()));
+  EXPECT_FALSE(model->isRestoringInterruptedTake());
+  EXPECT_TRUE(model->timeline().segments.empty());
+  EXPECT_EQ(model->recordingState(), RecordingState::idle);
+  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
 }
 
 // The files the restore left out go only at Continue, and only a regular file inside Assets

@@ -209,9 +209,12 @@ class TakeTest : public TempDirTest {
     model.reset();
   }
 
+  // A model on the package, opened: an interrupted take in it is restored.
   std::unique_ptr<RecordingWorkspaceModel> makeModel(WorkspaceClock& using_) {
-    return std::make_unique<RecordingWorkspaceModel>(
+    auto opened = std::make_unique<RecordingWorkspaceModel>(
         RecordingWorkspaceModel::Services{*capture.services, using_, folders}, store);
+    EXPECT_TRUE(runToEnd(opened->restoreFinished()));
+    return opened;
   }
 
   CaptureSourceOption option(SourceKind kind) {

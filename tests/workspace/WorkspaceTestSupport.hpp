@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -81,9 +82,17 @@ class WorkspaceModelTest : public TempDirTest {
     return std::make_shared<ProjectStorageManager>(dir / "Project.vorna", std::move(files));
   }
 
+  // A model on `projectStore`, opened: an interrupted take's files have answered and the
+  // restore has applied them.
   std::unique_ptr<RecordingWorkspaceModel> makeModel(std::shared_ptr<ProjectStorageManager> projectStore) {
-    return watched(std::make_unique<RecordingWorkspaceModel>(
+    auto model = watched(std::make_unique<RecordingWorkspaceModel>(
         RecordingWorkspaceModel::Services{*capture, clock, folders}, std::move(projectStore)));
+    awaitRestore(*model);
+    return model;
+  }
+  // Waits until the restore has read the files of an interrupted take and applied them.
+  static void awaitRestore(const RecordingWorkspaceModel& model) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isRestoringInterruptedTake(); }, 20000));
   }
   // A model made by the test itself, whose autosaves `finishAutosaves` waits for too.
   std::unique_ptr<RecordingWorkspaceModel> watched(std::unique_ptr<RecordingWorkspaceModel> model) {
