@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <algorithm>
 
@@ -61,8 +62,11 @@ void InWindowSheet::fitToWindow() {
 void InWindowSheet::centreSheet() {
   if (sheet_ == nullptr) return;
   const QSize size = sheet_->size();
-  // Centred; where the window is smaller than the sheet, its top left stays in view.
-  sheet_->move(std::max(0, (width() - size.width()) / 2), std::max(0, (height() - size.height()) / 2));
+  // Centred. Where the window is smaller than the sheet, the room its layout leaves round its
+  // card (for a shadow) may fall outside the window, but the card's top left stays in view.
+  const QMargins room = sheet_->layout() != nullptr ? sheet_->layout()->contentsMargins() : QMargins();
+  sheet_->move(std::max(-room.left(), (width() - size.width()) / 2),
+               std::max(-room.top(), (height() - size.height()) / 2));
 }
 
 bool InWindowSheet::eventFilter(QObject* watched, QEvent* event) {

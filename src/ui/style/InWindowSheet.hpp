@@ -2,7 +2,9 @@
 
 // A sheet shown inside its window rather than as a window of its own: a child of the
 // presenter's top-level window that covers all of it with a black veil at 0.58 and holds the
-// sheet (a QDialog made a plain child widget) in its middle. A desktop that places windows
+// sheet (a QDialog made a plain child widget) in its middle; where the window is too small
+// for the whole sheet, the room its layout's margins leave round its card (for a shadow) may
+// fall outside, and the card's top left stays in view. A desktop that places windows
 // by itself (a Wayland compositor does, whatever the app asks) has nothing to place, so the
 // sheet opens centred over the window on every session.
 //

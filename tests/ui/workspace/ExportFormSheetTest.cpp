@@ -132,6 +132,24 @@ TEST_F(ExportFormSheetTest, OpensInsideTheWorkspacesWindowCentredOverIt) {
   EXPECT_TRUE(screen->timeline().isShortcutsSheetPresented()) << "the workspace takes clicks again";
 }
 
+// In a window too low for the card and its shadow, the card stays centred and whole; only the
+// shadow's room falls outside. Made smaller after opening, the form follows the window.
+TEST_F(ExportFormSheetTest, TheCardStaysCentredInALowWindow) {
+  show(recordedModel(timelineOf({1.0})), {}, QSize(1001, 640));
+  model->presentExportForm();
+  ExportFormSheet* form = screen->exportForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));
+  ASSERT_GT(form->height(), screen->height()) << "the card and its shadow's room do not fit";
+  for (QSize size : {QSize(1001, 640), QSize(900, 620)}) {
+    screen->resize(size);
+    QTRY_COMPARE(screen->size(), size);
+    const QRect card = cardInWindow(*form);
+    EXPECT_TRUE(screen->rect().contains(card)) << card.y() << " " << card.height();
+    EXPECT_LE((card.center() - screen->rect().center()).manhattanLength(), 2) << size.width() << "x" << size.height();
+  }
+}
+
 TEST_F(ExportFormSheetTest, OpensWithoutFocusInTheNameAndReturnExportsOnlyWithAFolder) {
   ExportFormSheet& form = openForm();
   EXPECT_FALSE(form.nameField().hasFocus());
