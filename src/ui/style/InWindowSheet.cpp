@@ -54,6 +54,12 @@ InWindowSheet::InWindowSheet(QDialog& sheet, QWidget& window) : QWidget(&window)
   });
 }
 
+InWindowSheet::~InWindowSheet() {
+  // The sheet goes with the veil, as its child: its going must not reach back into a veil
+  // that is half gone.
+  if (sheet_ != nullptr) sheet_->disconnect(this);
+}
+
 void InWindowSheet::fitToWindow() {
   if (QWidget* window = parentWidget()) setGeometry(window->rect());
   centreSheet();

@@ -38,6 +38,8 @@ class InWindowSheet final : public QWidget {
   // Whether a sheet shows over `window` now.
   static bool isShownIn(const QWidget& window);
 
+  ~InWindowSheet() override;
+
   QDialog& sheet() const { return *sheet_; }
   // The window as it was just before the sheet opened, for a card's material.
   const QImage& backdrop() const { return backdrop_; }
