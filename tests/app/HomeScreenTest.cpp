@@ -15,6 +15,7 @@
 #include "support/PrivateSessionBus.hpp"
 #include "support/RecordingFileManager.hpp"
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/DBusFileRevealer.hpp"
 
@@ -338,16 +339,55 @@ TEST_F(HomeScreenTest, TheUpdateButtonFollowsTheManagerAndChecks) {
   EXPECT_EQ(unversioned.toolTip(), QStringLiteral("Install Vorna update"));
 }
 
-TEST_F(HomeScreenTest, TheGearMenuOpensTheLegalSheetAndCloseClearsIt) {
+// The legal sheet opens inside the home screen's window, centred over it on a veil, where no
+// desktop can misplace it; behind the veil nothing takes a click. Its close button and Escape
+// close it, and the window takes clicks again.
+TEST_F(HomeScreenTest, TheGearMenuOpensTheLegalSheetInsideTheWindowAndCloseClearsIt) {
   show();
-  auto* menu = static_cast<VornaLegalSupportMenu*>(screen->legalSupportMenu());
-  menu->pullDownMenu()->actions().front()->trigger();
-  ASSERT_NE(screen->legalSheet(), nullptr);
-  EXPECT_TRUE(screen->selectedLegalDocument().has_value());
-  QTRY_VERIFY(screen->legalSheet()->isVisible());
-  click(screen->legalSheet()->closeButton());
-  QTRY_VERIFY(!screen->selectedLegalDocument().has_value());
-  EXPECT_EQ(screen->legalSheet(), nullptr);
+  QWindow* window = screen->windowHandle();
+  const auto clickAt = [&](QPoint point) {
+    QTest::mouseMove(window, point);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+  };
+  QWidget* create = screen->createButton();
+  // The create button's left end, beside the sheet.
+  const QPoint behind = create->mapTo(screen.get(), QPoint(40, create->height() / 2));
+  enum class Way { closeButton, escape };
+  for (Way way : {Way::closeButton, Way::escape}) {
+    SCOPED_TRACE(way == Way::escape ? "Escape" : "the close button");
+    auto* menu = static_cast<VornaLegalSupportMenu*>(screen->legalSupportMenu());
+    menu->pullDownMenu()->actions().front()->trigger();
+    ASSERT_NE(screen->legalSheet(), nullptr);
+    EXPECT_TRUE(screen->selectedLegalDocument().has_value());
+    QTRY_VERIFY(screen->legalSheet()->isVisible());
+    VornaLegalDocumentSheet& sheet = *screen->legalSheet();
+    EXPECT_FALSE(sheet.isWindow());
+    EXPECT_EQ(sheet.window(), screen.get());
+    const QRect shown(sheet.mapTo(screen.get(), QPoint(0, 0)), sheet.size());
+    EXPECT_LE((shown.center() - screen->rect().center()).manhattanLength(), 2);
+    const QImage grab = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (way == Way::closeButton) saveGrabForReview(grab, "home-legal-sheet-over-the-window");
+    // The sheet is painted whole over the veil: a point near its foot shows as the sheet alone
+    // paints it.
+    const QPoint foot(shown.width() / 2, shown.height() - 4);
+    EXPECT_LE(colourDistance(grab.pixel(shown.topLeft() + foot),
+                             sheet.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(foot)),
+              2);
+
+    ASSERT_FALSE(shown.contains(behind));
+    clickAt(behind);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(screen->legalSheet(), &sheet);
+
+    if (way == Way::closeButton)
+      clickAt(sheet.closeButton()->mapTo(screen.get(), sheet.closeButton()->rect().center()));
+    if (way == Way::escape) QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!screen->selectedLegalDocument().has_value());
+    EXPECT_EQ(screen->legalSheet(), nullptr);
+    QTRY_VERIFY(!InWindowSheet::isShownIn(*screen));
+  }
+  clickAt(behind);
+  EXPECT_EQ(opened.size(), 1u) << "the window takes clicks again";
 }
 
 TEST_F(HomeScreenTest, ShowInFileManagerSendsThePackageUri) {

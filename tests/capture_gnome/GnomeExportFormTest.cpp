@@ -1,5 +1,5 @@
-// The export form on GNOME: a window of its own that mutter places, read back from the monitor
-// as mutter shows it (not from the widget), so that where the form opens is what a user sees.
+// The export form on GNOME, read back from the monitor as mutter shows it (not from the
+// widget), so that where the form opens is what a user sees.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -79,10 +79,9 @@ class GnomeExportFormTest : public WorkspaceScreenTest {
   ScreenFiller filler;
 };
 
-// Disabled while the fault it shows is open: on a native Wayland session the form is a window
-// of its own that mutter places by itself, about 120 px left of the workspace's centre. It
-// passes once the form opens inside the workspace's window (an in-window sheet).
-TEST_F(GnomeExportFormTest, DISABLED_TheExportFormOpensCentredOverTheWorkspaceWindow) {
+// On a native Wayland session mutter places a window of its own by itself, whatever the app
+// asks: the form opens inside the workspace's window, so it shows centred over it.
+TEST_F(GnomeExportFormTest, TheExportFormOpensCentredOverTheWorkspaceWindow) {
   const QSize monitor = QGuiApplication::primaryScreen()->size();
   show(recordedModel(timelineOf({1.0})), {}, QSize(monitor.width() * 3 / 4, monitor.height() - 80));
   ASSERT_TRUE(monitor_.waitFor([](const QImage& shown) {
@@ -98,12 +97,12 @@ TEST_F(GnomeExportFormTest, DISABLED_TheExportFormOpensCentredOverTheWorkspaceWi
   model->presentExportForm();
   ExportFormSheet* form = screen->exportForm();
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));
   EXPECT_TRUE(monitor_.waitFor([&](const QImage& shown) { return !differingArea(workspaceAlone, shown).isEmpty(); }))
       << "the form never showed on the monitor";
   const QImage withForm = settledPicture();
   saveGrabForReview(withForm, QStringLiteral("gnome-export-form-over-workspace"));
-  // Where mutter put the form: where the middle of its card shows on the monitor.
+  // Where the form shows: where the middle of its card shows on the monitor.
   const QRect card = form->cardRect();
   const QRect middle(card.center() - QPoint(card.width() / 3, card.height() / 4),
                      QSize(2 * card.width() / 3, card.height() / 2));

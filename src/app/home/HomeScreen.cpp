@@ -19,6 +19,7 @@
 #include "app/legal/VornaLegalSupportMenu.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "document/ProjectLibraryStore.hpp"
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaLogo.hpp"
@@ -448,13 +449,12 @@ void HomeScreen::presentLegalDocument(VornaLegalDocument document) {
   }
   legalSheet_ = new VornaLegalDocumentSheet(document, info_, this);
   applyDarkPalette(*legalSheet_);
-  legalSheet_->setWindowModality(Qt::WindowModal);
   connect(legalSheet_, &QDialog::finished, this, [this] {
     selectedLegalDocument_.reset();
     legalSheet_->deleteLater();
     legalSheet_ = nullptr;
   });
-  legalSheet_->open();
+  InWindowSheet::open(*legalSheet_, *this);
 }
 
 void HomeScreen::refreshProjects() {

@@ -9,10 +9,10 @@ class QToolButton;
 
 namespace vorna {
 
-// One legal document in a fixed 620 by 680 window: its title, the "Last updated" line, a
+// One legal document on a fixed 620 by 680 sheet: its title, the "Last updated" line, a
 // close button, and the sections in a scrolling column whose texts can be selected and copied.
-// The close button, Escape and the window's own close all reject the dialog; the presenter
-// learns of it through `QDialog::finished`.
+// The home screen shows it inside its window (InWindowSheet.hpp). The close button and
+// Escape reject the dialog; the presenter learns of it through `QDialog::finished`.
 class VornaLegalDocumentSheet : public QDialog {
   Q_OBJECT
 

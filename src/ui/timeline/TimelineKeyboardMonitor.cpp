@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "ui/style/InWindowSheet.hpp"
+
 namespace vorna {
 
 namespace {
@@ -50,6 +52,7 @@ bool TimelineKeyboardMonitor::mayOfferKeyTo(QObject* receiver) const {
   }
   if (widget == nullptr || widget->window() != view_.window()) return false;
   if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) return false;
+  if (InWindowSheet::isShownIn(*view_.window())) return false;
   if (isTextInput(widget) || isTextInput(QApplication::focusWidget())) return false;
   return true;
 }

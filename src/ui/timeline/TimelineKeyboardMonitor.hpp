@@ -6,11 +6,10 @@
 // only when the handler took it.
 //
 // Keys are never offered while a text field of any kind has the focus (QLineEdit, QTextEdit,
-// QPlainTextEdit, QAbstractSpinBox, an editable QComboBox), while a modal dialog, sheet or
-// popup is open, while the host screen shows an overlay over the timeline (a dialog card
-// drawn inside the window, which Qt does not count as modal), or when they are aimed at
-// another window: typing a name or answering a dialog must never cut or delete timeline
-// content.
+// QPlainTextEdit, QAbstractSpinBox, an editable QComboBox), while a modal dialog, a popup or
+// a sheet inside the window (InWindowSheet.hpp) is open, while the host screen shows an overlay over the timeline (a
+// dialog card drawn inside the window, which Qt does not count as modal), or when they are aimed at another window:
+// typing a name or answering a dialog must never cut or delete timeline content.
 //
 // The filter also sees ShortcutOverride, the event by which Qt asks whether the focused
 // widget wants a key before a QShortcut or a menu's shortcut gets it: a key the handler

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "timeline/TimeTolerance.hpp"
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/AudioTimelineClips.hpp"
 #include "ui/timeline/TimelineArea.hpp"
@@ -195,10 +196,9 @@ void TimelinePlaceholderView::setShortcutsSheetPresented(bool presented) {
   if (sheet == nullptr) return;
   sheet->setObjectName(QStringLiteral("timelineShortcutsSheet"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->setWindowModality(Qt::WindowModal);
   shortcutsSheet_ = sheet;
   connect(sheet, &QDialog::finished, this, [this] { shortcutsSheet_ = nullptr; });
-  sheet->open();
+  InWindowSheet::open(*sheet, *this);
 }
 
 bool TimelinePlaceholderView::canCutEditRange() const {

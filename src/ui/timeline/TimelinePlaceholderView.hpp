@@ -37,7 +37,8 @@ class TimelineAudioPlayer {
 };
 using TimelineAudioPlayerFactory = std::function<std::unique_ptr<TimelineAudioPlayer>()>;
 
-// Makes the shortcut sheet's dialog for a parent; the view opens it window-modal. Without a
+// Makes the shortcut sheet's dialog for a parent; the view opens it over its window, as a
+// sheet inside that window (InWindowSheet.hpp). Without a
 // factory the view opens TimelineShortcutsSheet.
 using TimelineShortcutsSheetFactory = std::function<QDialog*(QWidget* parent)>;
 

@@ -6,8 +6,8 @@
 // The sheet is 980 points wide; columns are 300 points wide where they fit and share the
 // width evenly where they do not.
 //
-// The close button, Escape and the window's own close all reject the dialog; its presenter
-// (the timeline view, which opens it window-modal) learns of it through `QDialog::finished`.
+// The close button and Escape reject the dialog; its presenter (the timeline view, which
+// opens it as a sheet inside its window) learns of it through `QDialog::finished`.
 // Main thread only.
 
 #include <QDialog>

@@ -9,12 +9,12 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/PaintHelpers.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/ExportFormControls.hpp"
-#include "ui/workspace/WindowCompositing.hpp"
 #include "ui/workspace/WorkspaceStatusBadges.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -102,8 +102,6 @@ ExportPresetTexts exportPresetTexts(ExportPreset preset) {
 
 ExportFormSheet::ExportFormSheet(RecordingWorkspaceModel& model, std::function<void()> onExport, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), model_(model), onExport_(std::move(onExport)) {
-  setWindowModality(Qt::WindowModal);
-  setAttribute(Qt::WA_TranslucentBackground);
   setWindowTitle(QStringLiteral("Export Timeline"));
   setFocusPolicy(Qt::StrongFocus);
 
@@ -366,7 +364,6 @@ void ExportFormSheet::chooseFolder() {
   // The chooser has closed: the keys go to the form again (Escape, Return), not to the
   // window under it, which the form blocks.
   if (!alive || !isVisible()) return;
-  raise();
   activateWindow();
   setFocus(Qt::OtherFocusReason);
 }
@@ -405,40 +402,11 @@ void ExportFormSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void ExportFormSheet::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  centreOverParent();
-  if (QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
-    backdrop_ = window->grab().toImage();
-  }
-  updateWindowShape();
+  // Not QDialog's: it would place the form as a window of its own; the veil centres it.
+  QWidget::showEvent(event);
+  if (const auto* veil = qobject_cast<const InWindowSheet*>(parentWidget())) backdrop_ = veil->backdrop();
   // The form opens without focus in its name field.
   setFocus(Qt::OtherFocusReason);
-}
-
-void ExportFormSheet::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  updateWindowShape();
-}
-
-void ExportFormSheet::updateWindowShape() {
-  // The room round the card is transparent, for its shadow. Where nothing composites the
-  // windows, the X server would show that room as a black box: the window is cut to the
-  // card's rounded shape instead, without the shadow.
-  if (isWindowCompositingActive()) {
-    if (!mask().isEmpty()) clearMask();
-    return;
-  }
-  QPainterPath outline;
-  outline.addRoundedRect(QRectF(card_->geometry()), kRadius, kRadius);
-  setMask(QRegion(outline.toFillPolygon().toPolygon()));
-}
-
-void ExportFormSheet::centreOverParent() {
-  QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-  if (window == nullptr) return;
-  adjustSize();
-  const QPoint centre = window->mapToGlobal(window->rect().center());
-  move(centre - QPoint(width() / 2, height() / 2));
 }
 
 void ExportFormSheet::paintEvent(QPaintEvent*) {
@@ -454,7 +422,7 @@ void ExportFormSheet::paintEvent(QPaintEvent*) {
   painter.fillRect(card, VornaPalette::panelBackground());
   if (!backdrop_.isNull() && parentWidget() != nullptr) {
     const QWidget* window = parentWidget()->window();
-    const QPoint origin = mapFromGlobal(window->mapToGlobal(QPoint(0, 0)));
+    const QPoint origin = mapFrom(window, QPoint(0, 0));
     drawMaterialVeil(painter, card, backdrop_, QRectF(origin, QSizeF(window->size())), 1.0);
   } else {
     drawMaterialVeil(painter, card, QImage(), card, 1.0);

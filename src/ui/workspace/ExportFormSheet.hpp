@@ -1,18 +1,17 @@
 #pragma once
 
-// The export form: a frameless window-modal dialog centred over the workspace window, shown
-// while the model's `isExportFormPresented` is true. Every control writes straight into the
-// model's draft properties (name, folder, preset, mode); the form keeps no settings of its
-// own. Export hands over to `onExport`; the run closes the form when it starts.
+// The export form: a frameless dialog shown inside the workspace's window, centred over it on
+// a veil that keeps the window behind from taking input (InWindowSheet.hpp), while the
+// model's `isExportFormPresented` is true. Every control writes straight into the model's
+// draft properties (name, folder, preset, mode); the form keeps no settings of its own.
+// Export hands over to `onExport`; the run closes the form when it starts.
 //
-// Close, Cancel, Escape and the window manager's close write false into
-// `isExportFormPresented` and keep the drafts; the owner closes the dialog (`finish`) when
-// the flag turns false by another way. On opening the dialog itself takes the focus, not the
-// name field, so Return presses Export while it is enabled and does nothing otherwise. The
-// form takes the focus back when the folder chooser closes. Its window is the card with room
-// for the card's shadow round it, translucent; where no compositing manager runs it is cut
-// to the card's shape (no shadow), so no black box stands round the card.
-// Main thread only; the form lives no longer than the model.
+// Close, Cancel and Escape write false into `isExportFormPresented` and keep the drafts; the
+// owner closes the dialog (`finish`) when the flag turns false by another way. On opening the
+// form itself takes the focus, not the name field, so Return presses Export while it is
+// enabled and does nothing otherwise. The form takes the focus back when the folder chooser
+// closes. The widget is the card with room round it for the card's shadow, painted over the
+// veil. Main thread only; the form lives no longer than the model.
 
 #include <QDialog>
 #include <QImage>
@@ -77,7 +76,6 @@ class ExportFormSheet final : public QDialog {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void reject() override;
 
  private:
@@ -86,8 +84,6 @@ class ExportFormSheet final : public QDialog {
   QWidget* buildPresetSection();
   QWidget* buildFooter();
   void refresh();
-  void centreOverParent();
-  void updateWindowShape();
 
   RecordingWorkspaceModel& model_;
   std::function<void()> onExport_;

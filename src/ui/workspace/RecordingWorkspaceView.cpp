@@ -6,6 +6,7 @@
 #include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineModelBinding.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
@@ -82,7 +83,8 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
 }
 
 RecordingWorkspaceView::~RecordingWorkspaceView() {
-  // The form is a window of its own; it goes with the screen, leaving the flag as it is.
+  // The form sits in the window, not in the screen; it goes with the screen all the same,
+  // leaving the flag as it is.
   if (exportForm_) {
     exportForm_->disconnect(this);
     delete exportForm_.data();
@@ -175,7 +177,7 @@ void RecordingWorkspaceView::updateExportForm() {
       form->deleteLater();
     }
   });
-  form->open();
+  InWindowSheet::open(*form, *this);
 }
 
 void RecordingWorkspaceView::showEvent(QShowEvent* event) {

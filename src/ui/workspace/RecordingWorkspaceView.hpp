@@ -3,8 +3,8 @@
 // The screen of one open project: on the left the header over the preview canvas, on the
 // right the control center over the timeline, split 45 : 55 by a hairline whatever their
 // content (WorkspaceScreenGeometry.hpp). Over them, when the model says so, the export's
-// progress and result overlay and, above it, the recovery dialog; the export form is a
-// window-modal dialog of its own (ExportFormSheet.hpp).
+// progress and result overlay and, above it, the recovery dialog; the export form is a sheet
+// over the whole window (ExportFormSheet.hpp).
 //
 // A thin view of the workspace model: every region reads the model and every action is one
 // model call. The screen keeps no state of the project; it only follows the model's flags:

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/timeline/TimelineShortcutsSheet.hpp"
@@ -106,24 +107,63 @@ TEST(ShortcutsSheet, ThirtyOneRowsGiveFourColumns) {
   EXPECT_EQ(last->findChildren<QWidget*>(QStringLiteral("shortcutRow")).size(), 1);
 }
 
-TEST(ShortcutsSheet, OpensFromTheHeaderAndItsCloseButtonClosesIt) {
+// The sheet opens inside the timeline's window, centred over it on a veil: it is no window of
+// its own, so a desktop that places windows by itself has nothing to misplace. Behind the
+// veil nothing takes a click; Escape and the close button close it, and the focus goes back.
+TEST(ShortcutsSheet, OpensCentredInsideTheWindowAndEscapeOrItsCloseButtonClosesIt) {
   applyVornaStyle(*qApp);
   TimelinePlaceholderView view;
-  view.resize(1000, 600);
+  view.resize(1100, 700);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  QWindow* window = view.windowHandle();
   auto* open = view.findChild<QPushButton*>(QStringLiteral("shortcuts"));
   ASSERT_NE(open, nullptr);
-  QTest::mouseClick(open, Qt::LeftButton);
-  ASSERT_TRUE(view.isShortcutsSheetPresented());
-  auto* sheet = view.findChild<TimelineShortcutsSheet*>();
-  ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-  EXPECT_EQ(sheet->closeButton()->toolTip(), "Close");
-  QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
-  QApplication::processEvents();
-  EXPECT_FALSE(view.isShortcutsSheetPresented());
+  const auto clickAt = [&](QPoint point) {
+    QTest::mouseMove(window, point);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+  };
+  const QPoint openButton = open->mapTo(&view, open->rect().center());
+  enum class Way { escape, closeButton };
+  for (Way way : {Way::escape, Way::closeButton}) {
+    SCOPED_TRACE(way == Way::escape ? "Escape" : "the close button");
+    open->setFocus();
+    clickAt(openButton);
+    ASSERT_TRUE(view.isShortcutsSheetPresented());
+    auto* sheet = view.findChild<TimelineShortcutsSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_EQ(sheet->windowHandle(), nullptr);
+    EXPECT_EQ(sheet->window(), &view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    const QRect shown(sheet->mapTo(&view, QPoint(0, 0)), sheet->size());
+    EXPECT_LE((shown.center() - view.rect().center()).manhattanLength(), 2);
+    const QImage grab = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (way == Way::escape) saveGrabForReview(grab, "shortcuts-sheet-over-the-timeline");
+    // The timeline round the sheet shows dimmed.
+    EXPECT_LT(qGray(grab.pixel(openButton)), 60);
+
+    // A click on the header's button behind the veil does nothing, and a second sheet never opens.
+    ASSERT_FALSE(shown.contains(openButton));
+    clickAt(openButton);
+    EXPECT_EQ(view.findChildren<TimelineShortcutsSheet*>().size(), 1);
+    // Tab goes round the sheet's own controls only.
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(window, Qt::Key_Tab);
+      EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == sheet);
+    }
+
+    if (way == Way::escape) QTest::keyClick(window, Qt::Key_Escape);
+    if (way == Way::closeButton) clickAt(sheet->closeButton()->mapTo(&view, sheet->closeButton()->rect().center()));
+    EXPECT_FALSE(view.isShortcutsSheetPresented());
+    QTRY_VERIFY(view.findChild<TimelineShortcutsSheet*>() == nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), open) << "the focus is back where it was";
+    // The window takes clicks again.
+    QTRY_VERIFY(view.findChild<InWindowSheet*>() == nullptr);
+  }
+  clickAt(openButton);
+  EXPECT_TRUE(view.isShortcutsSheetPresented());
 }
 
 }  // namespace

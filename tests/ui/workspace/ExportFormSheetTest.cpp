@@ -1,17 +1,19 @@
 // The export form as a user meets it: opened by the model over the real screen, typed into
-// and clicked through its own window, its Return and Escape, and the looks of its disabled
-// Export button and long texts read back from grabs.
+// and clicked through the workspace's window, its Return and Escape, and the looks of its
+// disabled Export button and long texts read back from grabs.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include "WorkspaceScreenTestSupport.hpp"
+#include "ui/style/InWindowSheet.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormControls.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/FileDialogChoosers.hpp"
@@ -55,57 +57,104 @@ class ExportFormSheetTest : public WorkspaceScreenTest {
     model->presentExportForm();
     ExportFormSheet* form = screen->exportForm();
     EXPECT_NE(form, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->isVisible() && form->isActiveWindow(); }, 5000));
     return *form;
   }
-  void formKey(ExportFormSheet& form, int k) { QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(k)); }
+  // Keys and clicks go through the workspace's window, where the form is.
+  void formKey(ExportFormSheet& form, int k) {
+    QTest::keyClick(form.window()->windowHandle(), static_cast<Qt::Key>(k));
+  }
   void formClick(ExportFormSheet& form, const QWidget& widget) {
-    const QPoint point = widget.mapTo(&form, widget.rect().center());
-    QTest::mouseMove(form.windowHandle(), point);
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    const QPoint point = widget.mapTo(form.window(), widget.rect().center());
+    QTest::mouseMove(form.window()->windowHandle(), point);
+    QTest::mouseClick(form.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+  }
+  // The card's rectangle in the workspace's window.
+  static QRect cardInWindow(const ExportFormSheet& form) {
+    return form.cardRect().translated(form.mapTo(form.window(), QPoint(0, 0)));
   }
   QImage grabForm(ExportFormSheet& form) { return form.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
   ChoosersOverTheScreen realChoosers;
 };
 
-// The window the X server holds as the one `window` is a dialog of (WM_TRANSIENT_FOR), from
-// which a window manager keeps it over that window and places it there.
-std::optional<xcb_window_t> transientFor(QWindow& window) {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) return std::nullopt;
-  xcb_connection_t* connection = x11->connection();
-  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()),
-                                                            XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
-  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-  if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
-  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-}
-
-// The form is a dialog of the workspace's window, not a window of its own: the X server
-// holds it as that window's dialog, so a desktop that places windows itself puts it over
-// the workspace; and it opens centred over the workspace.
-TEST_F(ExportFormSheetTest, IsADialogOfTheWorkspacesWindowCentredOverIt) {
+// The form is a sheet inside the workspace's window, not a window of its own: a desktop that
+// places windows by itself has nothing to place, and the card opens centred over the
+// workspace. Behind its veil nothing takes a click or the focus.
+TEST_F(ExportFormSheetTest, OpensInsideTheWorkspacesWindowCentredOverIt) {
   ExportFormSheet& form = openForm();
   QWidget& window = *screen->window();
-  ASSERT_NE(form.windowHandle(), nullptr);
-  EXPECT_EQ(form.windowHandle()->transientParent(), window.windowHandle());
-  EXPECT_EQ(transientFor(*form.windowHandle()), std::optional<xcb_window_t>(window.winId()));
-  EXPECT_LE((form.geometry().center() - window.geometry().center()).manhattanLength(), 2);
-  // What the X server shows: the form over the workspace.
-  const QImage shown = window.screen()->grabWindow(0).toImage();
-  saveGrabForReview(shown.copy(window.geometry()), "workspace-export-form-over-the-workspace");
+  EXPECT_FALSE(form.isWindow());
+  EXPECT_EQ(form.windowHandle(), nullptr);
+  EXPECT_EQ(&window, screen.get());
+  EXPECT_EQ(form.window(), &window);
+  const QRect card = cardInWindow(form);
+  EXPECT_LE((card.center() - window.rect().center()).manhattanLength(), 2) << "centred over the window";
+  // What the X server shows, once it shows the card: the form over the dimmed workspace.
+  const QPoint button = form.exportButton().mapTo(&window, QPoint(6, form.exportButton().height() / 2));
+  // A corner far from the card, as the widgets paint it: under the veil.
+  const QPoint corner(8, window.height() - 8);
+  const QRgb dimmed = window.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(corner);
+  QImage shown;
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shown = window.screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32).copy(window.geometry());
+    return colourDistance(shown.pixel(button), VornaPalette::accent().rgb()) <= 8 &&
+           colourDistance(shown.pixel(corner), dimmed) <= 4;
+  })) << "the form never showed on the X server";
+  saveGrabForReview(shown, "workspace-export-form-over-the-workspace");
+
+  // The timeline's shortcuts button, beside the card, takes no click behind the veil.
+  auto* shortcuts = screen->timeline().findChild<QPushButton*>(QStringLiteral("shortcuts"));
+  ASSERT_NE(shortcuts, nullptr);
+  const QPoint behind = shortcuts->mapTo(&window, shortcuts->rect().center());
+  ASSERT_FALSE(card.contains(behind));
+  QTest::mouseMove(window.windowHandle(), behind);
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, behind);
+  EXPECT_FALSE(screen->timeline().isShortcutsSheetPresented());
+  // Tab and Backtab go round the form's controls only.
+  for (int k : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+    formKey(form, k);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == &form || form.isAncestorOf(focused)) << (focused ? focused->metaObject()->className() : "");
+  }
+  // Nor do the timeline's keys act behind the form.
+  form.setFocus();
+  formKey(form, Qt::Key_Space);
+  formKey(form, Qt::Key_H);
+  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_TRUE(model->timeline().highlights.empty());
+  EXPECT_TRUE(model->isExportFormPresented());
+
+  formKey(form, Qt::Key_Escape);
+  QTRY_VERIFY(screen->exportForm() == nullptr);
+  QTRY_VERIFY(!InWindowSheet::isShownIn(window));
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, behind);
+  EXPECT_TRUE(screen->timeline().isShortcutsSheetPresented()) << "the workspace takes clicks again";
+}
+
+// In a window too low for the card and its shadow, the card stays centred and whole; only the
+// shadow's room falls outside. Made smaller after opening, the form follows the window.
+TEST_F(ExportFormSheetTest, TheCardStaysCentredInALowWindow) {
+  show(recordedModel(timelineOf({1.0})), {}, QSize(1001, 640));
+  model->presentExportForm();
+  ExportFormSheet* form = screen->exportForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));
+  ASSERT_GT(form->height(), screen->height()) << "the card and its shadow's room do not fit";
+  for (QSize size : {QSize(1001, 640), QSize(900, 620)}) {
+    screen->resize(size);
+    QTRY_COMPARE(screen->size(), size);
+    const QRect card = cardInWindow(*form);
+    EXPECT_TRUE(screen->rect().contains(card)) << card.y() << " " << card.height();
+    EXPECT_LE((card.center() - screen->rect().center()).manhattanLength(), 2) << size.width() << "x" << size.height();
+  }
 }
 
 TEST_F(ExportFormSheetTest, OpensWithoutFocusInTheNameAndReturnExportsOnlyWithAFolder) {
   ExportFormSheet& form = openForm();
-  EXPECT_TRUE(form.isModal());
-  EXPECT_EQ(form.windowModality(), Qt::WindowModal);
   EXPECT_FALSE(form.nameField().hasFocus());
   EXPECT_EQ(form.cardRect().width(), ExportFormSheet::kCardWidth);
-  EXPECT_LE(std::abs(form.geometry().center().x() - screen->geometry().center().x()), 1) << "centred over the window";
+  EXPECT_LE(std::abs(cardInWindow(form).center().x() - screen->rect().center().x()), 1) << "centred over the window";
   saveGrabForReview(grabForm(form), "workspace-export-form");
 
   // Without a folder Return does nothing.
@@ -156,7 +205,7 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
     model->presentExportForm();
     ExportFormSheet* form = screen->exportForm();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible() && form->isActiveWindow(); }, 5000));
 
     QString startedIn;
     onModalFileDialog([&](QFileDialog& dialog) {
@@ -192,37 +241,47 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
   }
 }
 
-TEST_F(ExportFormSheetTest, WithoutACompositorNoBlackBoxStandsRoundTheCard) {
-  // The test X server runs no compositing manager: what the X server shows round the card is
-  // the workspace beneath, as before the form opened.
+TEST_F(ExportFormSheetTest, TheWorkspaceShowsDimmedRoundTheCard) {
+  // What the X server shows round the card: the workspace as before the form opened, under
+  // the veil (black at 0.58), with or without a compositing manager; never a black box.
   show(recordedModel(timelineOf({1.0})));
   QTest::qWait(50);
   QScreen* display = QGuiApplication::primaryScreen();
-  const QImage before = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect window = screen->geometry();
+  const QImage before = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32).copy(window);
   model->presentExportForm();
   ExportFormSheet* form = screen->exportForm();
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));
   QTest::qWait(100);
-  const QImage after = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage after = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32).copy(window);
   saveGrabForReview(after, "workspace-export-form-on-screen");
 
-  const QRect frame = form->geometry();
-  const QRect card = form->cardRect().translated(frame.topLeft());
-  ASSERT_TRUE(frame.contains(card));
-  ASSERT_GT(card.left() - frame.left(), 20);
-  // Points of the room round the card: beside it, below it, above it, and at its corners.
-  const QPoint room[] = {{frame.left() + 10, card.center().y()},   {frame.right() - 10, card.center().y()},
-                         {card.center().x(), frame.bottom() - 10}, {card.center().x(), frame.top() + 10},
-                         {card.left() + 1, card.top() + 1},        {card.right() - 1, card.bottom() - 1}};
-  for (const QPoint point : room) {
-    EXPECT_LE(colourDistance(after.pixel(point), before.pixel(point)), 2)
-        << point.x() << "," << point.y() << ": " << QColor(after.pixel(point)).name().toStdString() << " over "
-        << QColor(before.pixel(point)).name().toStdString();
+  const QRect card = cardInWindow(*form);
+  const QRect formArea(form->mapTo(screen.get(), QPoint(0, 0)), form->size());
+  // Points of the workspace away from the card and its shadow: the corners and the middles
+  // of the edges.
+  const QRect r = screen->rect().adjusted(8, 8, -8, -8);
+  const QPoint away[] = {r.topLeft(),
+                         r.topRight(),
+                         r.bottomLeft(),
+                         r.bottomRight(),
+                         {r.left(), r.center().y()},
+                         {r.right(), r.center().y()},
+                         {r.center().x(), r.top()},
+                         {r.center().x(), r.bottom()}};
+  const double kept = 1.0 - InWindowSheet::kVeilOpacity;
+  for (const QPoint point : away) {
+    ASSERT_FALSE(formArea.contains(point));
+    const QColor was(before.pixel(point));
+    const QColor is(after.pixel(point));
+    EXPECT_NEAR(is.red(), was.red() * kept, 3) << point.x() << "," << point.y();
+    EXPECT_NEAR(is.green(), was.green() * kept, 3) << point.x() << "," << point.y();
+    EXPECT_NEAR(is.blue(), was.blue() * kept, 3) << point.x() << "," << point.y();
   }
   // The card itself is on screen: its Export button in accent.
-  const QPoint button =
-      form->exportButton().mapTo(form, QPoint(6, form->exportButton().height() / 2)) + frame.topLeft();
+  const QPoint button = form->exportButton().mapTo(screen.get(), QPoint(6, form->exportButton().height() / 2));
+  ASSERT_TRUE(card.contains(button));
   EXPECT_LE(colourDistance(after.pixel(button), VornaPalette::accent().rgb()), 8);
 }
 
@@ -285,7 +344,7 @@ TEST_F(ExportFormSheetTest, EscapeCloseAndCancelCloseTheFormAndKeepTheDrafts) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->exportForm() && screen->exportForm()->isActiveWindow(); }));
     ExportFormSheet& form = *screen->exportForm();
     formClick(form, form.nameField());
-    for (char c : std::string("Trailer")) QTest::keyClick(form.windowHandle(), c);
+    for (char c : std::string("Trailer")) QTest::keyClick(form.window()->windowHandle(), c);
     EXPECT_EQ(model->exportDraftName().substr(model->exportDraftName().size() - 7), "Trailer");
     formClick(form, form.modeButton(ExportMode::chunks));
     const std::string typed = model->exportDraftName();

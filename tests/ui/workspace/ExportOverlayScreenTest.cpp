@@ -59,7 +59,7 @@ class ExportOverlayScreenTest : public WorkspaceScreenTest {
     ExportFormSheet* form = screen->exportForm();
     ASSERT_NE(form, nullptr);
     QTRY_VERIFY(form->isActiveWindow());
-    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(form->window()->windowHandle(), Qt::Key_Return);
   }
 
   PrivateSessionBus bus;
