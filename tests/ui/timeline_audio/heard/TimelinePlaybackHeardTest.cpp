@@ -159,6 +159,9 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
   EXPECT_LT(later, 0.1) << "heard later after Space than a plain client after its start";
   EXPECT_GT(test::toneAmplitude(heard, 880, ours + 0.02, ours + 0.2), 0.2) << "the timeline's first 0.3 s are heard";
   // 0 to 15 ms on a quiet machine; up to 26 ms beside a whole test run (before: 373 to 1155 ms).
+  // This sink takes back what it had mixed ahead when the play starts, and its monitor keeps
+  // both: the silence taken back shows as a gap the listener never hears. On a sink that does
+  // not take it back the same playback shows none (ThePlayheadSetsOffWhenTheFirstSampleIsHeard).
   EXPECT_LT(gap, 0.04) << "a gap in the playback";
   EXPECT_EQ(outputsMade, 0) << "the output made ready plays";
 }
@@ -227,10 +230,12 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
   };
   const double atFirstSample = playheadAt(ours);
   const double later = playheadAt(ours + 0.8);
+  const double gap = test::longestSilence(heard, ours, ours + 0.9);
   std::fprintf(stderr,
                "[ figures  ] the first sample is heard %.3f s after Space, with the playhead %+.3f s from the "
-               "start; 0.8 s of sound later at %+.3f s\n",
-               ours - controlHeard - std::chrono::duration<double>(space - control).count(), atFirstSample, later);
+               "start; 0.8 s of sound later at %+.3f s; longest gap %.0f ms\n",
+               ours - controlHeard - std::chrono::duration<double>(space - control).count(), atFirstSample, later,
+               gap * 1000);
   // Set off together: the playhead is seen at the instant it stood at then, which the
   // playback's ticks (1/30 s) and the control's timing leave a few milliseconds apart. (Before,
   // the playhead set off at Space, and was 36 to 38 ms on when the first sample was heard 47 to
@@ -238,6 +243,8 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
   EXPECT_LT(std::abs(atFirstSample), 0.025) << "the playhead and the sound set off apart";
   EXPECT_NEAR(later, 0.8, 0.1) << "the playhead does not move on with the sound";
   EXPECT_GT(test::toneAmplitude(heard, 440, ours + 0.02, ours + 0.2), 0.2) << "heard from the start of the play";
+  // 0 ms, on a quiet machine and beside four busy loops and a build alike.
+  EXPECT_LT(gap, 0.02) << "a gap in the playback";
 }
 
 }  // namespace
