@@ -51,6 +51,7 @@ void RecordingWorkspaceModel::applyTimelineComposition(double time) {
 void RecordingWorkspaceModel::stopPlayback() {
   playbackTimer_.reset();
   playbackStartedAt_.reset();
+  awaitingSoundSince_.reset();
   playbackStartTime_ = state_.playbackTime;
   setIsPlaybackPlaying(false);
 }

@@ -851,8 +851,20 @@ class RecordingWorkspaceModel final : public QObject {
   // held within [0, duration], and the composition there; at the end stops and refreshes the
   // live previews. Called by the playback timer.
   void playbackTick();
-  // Playback goes on from the cursor as it stands now (a seek or scrub while playing).
+  // Playback goes on from the cursor as it stands now (a seek or scrub while playing); a wait
+  // for the sound ends.
   void anchorPlaybackAtCursor();
+  // The playback's sound, as its player reports it; each does nothing while stopped.
+  // - `awaitPlaybackSound`: the sound of the play is on its way. The cursor stands where it is
+  //   until the sound is heard, at most kPlaybackSoundWait; then it runs on without it.
+  // - `playbackSoundHeard`: the sound at `time` is heard now; a cursor waiting for it sets off
+  //   from there (held within [0, duration]). Heard after the wait, it changes nothing.
+  // - `playbackSoundUnavailable`: no sound is coming; a waiting cursor sets off now.
+  static constexpr std::chrono::milliseconds kPlaybackSoundWait{1000};
+  void awaitPlaybackSound();
+  void playbackSoundHeard(double time);
+  void playbackSoundUnavailable();
+  bool isAwaitingPlaybackSound() const { return awaitingSoundSince_.has_value(); }
   // Moves the cursor to `time` held within [0, duration] and the composition with it, while
   // the timeline is editable; refreshes the live previews when that leaves the cursor at the
   // end. A time that is not a number does nothing.
@@ -1161,6 +1173,8 @@ class RecordingWorkspaceModel final : public QObject {
   std::unique_ptr<WorkspaceTimer> playbackTimer_;
   std::optional<WorkspaceClock::TimePoint> playbackStartedAt_;
   double playbackStartTime_ = 0;  // seconds
+  // Since when the cursor stands waiting for the playback's sound; none while it runs.
+  std::optional<WorkspaceClock::TimePoint> awaitingSoundSince_;
   std::vector<TimelineProject> undoStack_;
   std::vector<TimelineProject> redoStack_;
   WorkspaceManagers managers_;                           // never replaced

@@ -121,6 +121,12 @@ void RecordingWorkspaceModel::startPlayback() {
 // never moves it.
 void RecordingWorkspaceModel::playbackTick() {
   if (!playbackStartedAt_) return;
+  if (awaitingSoundSince_) {
+    if (services_.clock.now() - *awaitingSoundSince_ < kPlaybackSoundWait) return;
+    // No sound in time: the picture does not wait for it any longer.
+    awaitingSoundSince_.reset();
+    playbackStartedAt_ = services_.clock.now();
+  }
   const double elapsed = std::chrono::duration<double>(services_.clock.now() - *playbackStartedAt_).count();
   const double time = std::min(std::max(0.0, playbackStartTime_ + elapsed), state_.timeline.duration);
   setPlaybackTime(time);
@@ -135,6 +141,34 @@ void RecordingWorkspaceModel::playbackTick() {
 void RecordingWorkspaceModel::anchorPlaybackAtCursor() {
   if (!playbackStartedAt_) return;
   playbackStartTime_ = state_.playbackTime;
+  playbackStartedAt_ = services_.clock.now();
+  awaitingSoundSince_.reset();
+}
+
+// The sound reaches the listener a while after the play (the sound server's latency): the
+// picture waits for it, so that both set off together.
+void RecordingWorkspaceModel::awaitPlaybackSound() {
+  if (!playbackStartedAt_) return;
+  if (!awaitingSoundSince_) {
+    playbackTick();  // the cursor as it stands now
+    if (!playbackStartedAt_) return;
+    awaitingSoundSince_ = services_.clock.now();
+  }
+  playbackStartTime_ = state_.playbackTime;
+  playbackStartedAt_ = services_.clock.now();
+}
+
+void RecordingWorkspaceModel::playbackSoundHeard(double time) {
+  if (!playbackStartedAt_ || !awaitingSoundSince_ || std::isnan(time)) return;
+  awaitingSoundSince_.reset();
+  playbackStartTime_ = std::min(std::max(0.0, time), state_.timeline.duration);
+  playbackStartedAt_ = services_.clock.now();
+  playbackTick();
+}
+
+void RecordingWorkspaceModel::playbackSoundUnavailable() {
+  if (!playbackStartedAt_ || !awaitingSoundSince_) return;
+  awaitingSoundSince_.reset();
   playbackStartedAt_ = services_.clock.now();
 }
 

@@ -231,6 +231,54 @@ TEST_F(PlaybackTest, MovingTheCursorWhilePlayingGoesOnFromThere) {
   }
 }
 
+// A play whose sound is on its way: the cursor stands until the sound reports where it is
+// heard, then runs on from there; without a report it stands no longer than the wait.
+TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
+  const struct {
+    const char* what;
+    std::function<void(RecordingWorkspaceModel&)> report;  // 200 ms after the play
+    double at200ms;                                        // the cursor after the report
+    double at500ms;
+  } cases[] = {
+      {"heard", [](RecordingWorkspaceModel& model) { model.playbackSoundHeard(0.52); }, 0.52, 0.82},
+      {"no sound", [](RecordingWorkspaceModel& model) { model.playbackSoundUnavailable(); }, 0.5, 0.8},
+      {"nothing yet", [](RecordingWorkspaceModel&) {}, 0.5, 0.5},
+      {"a seek ends the wait", [](RecordingWorkspaceModel& model) { model.seek(1.0); }, 1.0, 1.3},
+  };
+  for (const auto& c : cases) {
+    auto model = pausedModel(twoSecondTimeline(), 0.5);
+    model->togglePlayback();
+    model->awaitPlaybackSound();
+    EXPECT_TRUE(model->isAwaitingPlaybackSound()) << c.what;
+    clock.advance(198ms);  // 6 ticks
+    EXPECT_EQ(model->playbackTime(), 0.5) << c.what << ": the cursor waits";
+    c.report(*model);
+    EXPECT_NEAR(model->playbackTime(), c.at200ms, 1e-9) << c.what;
+    clock.advance(300ms);
+    EXPECT_NEAR(model->playbackTime(), c.at500ms, 0.0331) << c.what;
+    if (model->isAwaitingPlaybackSound()) continue;
+    model->playbackSoundHeard(0.3);
+    EXPECT_GE(model->playbackTime(), c.at500ms - 0.0331) << c.what << ": a report after the wait moves nothing";
+  }
+
+  // The wait is bounded: the cursor sets off from where it stood.
+  auto model = pausedModel(twoSecondTimeline(), 0.5);
+  model->togglePlayback();
+  model->awaitPlaybackSound();
+  clock.advance(RecordingWorkspaceModel::kPlaybackSoundWait - 10ms);
+  EXPECT_EQ(model->playbackTime(), 0.5);
+  clock.advance(330ms);
+  EXPECT_TRUE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->isAwaitingPlaybackSound());
+  EXPECT_GT(model->playbackTime(), 0.5 + 0.25);
+  EXPECT_LT(model->playbackTime(), 0.5 + 0.34);
+
+  // Stopped, there is nothing to wait for.
+  model->togglePlayback();
+  model->awaitPlaybackSound();
+  EXPECT_FALSE(model->isAwaitingPlaybackSound());
+}
+
 // The live previews come back where the recorded timeline ends: after playback stops there
 // and after a seek to it, not after a scrub.
 TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {

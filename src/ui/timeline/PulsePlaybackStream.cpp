@@ -6,7 +6,9 @@
 #include <pulse/sample.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -98,8 +100,10 @@ bool PulsePlaybackStream::connect(const std::stop_token& stop) {
   // With the latency adjusted, the server gives the sink about half and keeps the rest in the
   // stream: half the buffer is what still sounds after a cork or a flush.
   attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestMicroseconds, &spec));
-  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                                    PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  // The library's interpolation of the timing is not asked for: on a stream that starts corked
+  // its clock runs on while corked, and then puts every sample written among those heard.
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
   const char* sink = settings_.sink.empty() ? nullptr : settings_.sink.c_str();
   if (pa_stream_connect_playback(stream_, sink, &attributes, flags, nullptr, nullptr) < 0) return false;
   return waitLocked(stop, [this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; });
@@ -132,14 +136,20 @@ void PulsePlaybackStream::setCorked(bool corked) {
   release(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
 }
 
+// From the server's last report: what the stream held then (written minus read) and what the
+// sink held of it, less what has played since, while it plays. The library counts our writes
+// into its written index as they are made; a flush spoils both indexes until the next report.
 std::optional<std::int64_t> PulsePlaybackStream::pendingFrames() const {
   LoopLock lock(loop_);
   if (failed_.load()) return std::nullopt;
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream_, &latency, &negative) < 0) return std::nullopt;
-  if (negative != 0) return 0;
-  return static_cast<std::int64_t>(latency * static_cast<pa_usec_t>(settings_.sampleRate) / 1'000'000);
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (timing == nullptr || timing->write_index_corrupt != 0 || timing->read_index_corrupt != 0) return std::nullopt;
+  const auto rate = static_cast<std::int64_t>(settings_.sampleRate);
+  const std::int64_t inStream = (timing->write_index - timing->read_index) / frameBytes_;
+  const auto inSink = static_cast<std::int64_t>(timing->sink_usec) * rate / 1'000'000;
+  const std::int64_t played =
+      timing->playing != 0 ? static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp)) * rate / 1'000'000 : 0;
+  return std::max<std::int64_t>(0, inStream + inSink - played);
 }
 
 void PulsePlaybackStream::contextStateChanged(pa_context* context, void* userdata) {

@@ -57,7 +57,9 @@ class PulsePlaybackStream {
   void flush();
   void setCorked(bool corked);
   // Frames written and not heard yet (the stream's buffer and the sink's latency); none while
-  // the server has not reported its timing since the last flush.
+  // the server has not reported its timing since the last flush. The server reports at every
+  // cork and uncork and then at growing intervals; in between, a playing stream counts as
+  // playing on at the sample rate.
   std::optional<std::int64_t> pendingFrames() const;
 
  private:

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,8 @@ struct TimelineAudioOutput::Shared {
   std::atomic<int> decoderOpens{0};
   std::atomic<int> soundStarts{0};
   std::atomic<bool> soundRunning{false};
+  // Set before the worker starts; called on the worker's thread, posts to the owner's.
+  std::function<void(const SoundStart&)> report;
 };
 
 // Lives on the output's thread and owns everything of the sound there: the mix, the stream
@@ -115,16 +118,16 @@ class TimelineAudioOutput::Worker final : public QObject {
         // What was mixed ahead while paused has the old gain: it is mixed again.
         unprepare();
         if (mix_) mix_->setEnvelope(std::move(command.gain));
-        remixFromHeard();
+        remixFromHeard(command.sequence);
         break;
       case OutputCommand::Kind::setMuted:
         muted_ = command.muted;
-        remixFromHeard();
+        remixFromHeard(command.sequence);
         break;
       case OutputCommand::Kind::play:
         if (playing_) break;
         playing_ = true;
-        startSound(framesOf(std::chrono::duration<double>(command.late).count()));
+        startSound(framesOf(std::chrono::duration<double>(command.late).count()), command.sequence);
         break;
       case OutputCommand::Kind::pause:
         if (!playing_) break;
@@ -137,7 +140,7 @@ class TimelineAudioOutput::Worker final : public QObject {
         }
         moveTo(command.frame);
         playing_ = true;
-        startSound(0);
+        startSound(0, command.sequence);
         break;
     }
   }
@@ -151,6 +154,7 @@ class TimelineAudioOutput::Worker final : public QObject {
       shared_->soundRunning.store(false);
     }
     silentSince_.reset();
+    unheardRun_.reset();
     prepared_.clear();
     position_ = std::max<std::int64_t>(0, frame);
     runStart_ = position_;
@@ -169,10 +173,10 @@ class TimelineAudioOutput::Worker final : public QObject {
 
   // What was written ahead is mixed again from the frame being heard, so that a new gain or
   // mute is heard now rather than after the buffer.
-  void remixFromHeard() {
+  void remixFromHeard(std::uint64_t command) {
     if (!playing_ || !stream_) return;
     moveTo(heardFrame());
-    startSound(0);
+    startSound(0, command);
   }
 
   // Opens the playback's stream, corked, unless it is open and sound (once opened, or again
@@ -223,18 +227,21 @@ class TimelineAudioOutput::Worker final : public QObject {
 
   // Plays from `position_` moved on by `late` frames (what the picture has passed since it set
   // off), on the playback's stream (opened at its first play, or again after a failure), or
-  // silently on the steady clock when no stream can be had.
-  void startSound(std::int64_t late) {
+  // silently on the steady clock when no stream can be had. `command` started the run: its
+  // first sample heard, or the silence, is reported.
+  void startSound(std::int64_t late, std::uint64_t command) {
     if (!mix_) return;
     if (!openStream()) {
       unprepare();
       // No sound: the time runs on without it.
       silentSince_ = std::chrono::steady_clock::now();
       silentFrom_ = position_ + late;
+      shared_->report(SoundStart{.command = command, .heard = false, .time = 0, .at = *silentSince_});
       return;
     }
     skip(late);
     writePrepared();
+    unheardRun_ = command;
     feed();
     stream_->setCorked(false);
     shared_->soundRunning.store(true);
@@ -269,6 +276,7 @@ class TimelineAudioOutput::Worker final : public QObject {
     stream_.reset();
     shared_->soundRunning.store(false);
     silentSince_.reset();
+    unheardRun_.reset();
   }
 
   // The frame being heard: what was written minus what the stream and the sink still hold,
@@ -292,11 +300,13 @@ class TimelineAudioOutput::Worker final : public QObject {
       if (stream_->hasFailed()) {
         // The output went away while playing: go on silently from what was heard.
         const std::int64_t heard = heardFrame();
+        const std::optional<std::uint64_t> unheard = unheardRun_;
         closeStream();
         position_ = heard;
         if (mix_) mix_->seek(position_);
         silentSince_ = std::chrono::steady_clock::now();
         silentFrom_ = position_;
+        if (unheard) shared_->report(SoundStart{.command = *unheard, .heard = false, .time = 0, .at = *silentSince_});
       } else {
         write(framesToWrite());
         // With the buffer just filled, the next pieces' files open now rather than when the
@@ -344,7 +354,17 @@ class TimelineAudioOutput::Worker final : public QObject {
     countedOpens_ = opens;
   }
 
-  void publish() { shared_->heardFrame.store(heardFrame()); }
+  // The run's first sample counts as heard once the frame being heard has passed the one it
+  // started from (the server's timing says so, not the time since the uncork).
+  void publish() {
+    shared_->heardFrame.store(heardFrame());
+    if (!unheardRun_ || !playing_ || !stream_ || heardInRun_ <= runStart_) return;
+    shared_->report(SoundStart{.command = *unheardRun_,
+                               .heard = true,
+                               .time = static_cast<double>(heardInRun_) / kFormat.sampleRate,
+                               .at = std::chrono::steady_clock::now()});
+    unheardRun_.reset();
+  }
 
   Settings settings_;
   std::shared_ptr<Shared> shared_;
@@ -364,10 +384,21 @@ class TimelineAudioOutput::Worker final : public QObject {
   // stands at its end.
   std::vector<float> prepared_;
   bool refused_ = false;  // no stream could be opened for `prepare`
+  // The command whose run of sound has not been heard yet.
+  std::optional<std::uint64_t> unheardRun_;
   std::chrono::steady_clock::time_point lastCommandAt_;
 };
 
 TimelineAudioOutput::TimelineAudioOutput(Settings settings) : shared_(std::make_shared<Shared>()) {
+  // The worker ends before `reports_` goes, and a call still posted to it goes with it.
+  shared_->report = [this](const SoundStart& start) {
+    QMetaObject::invokeMethod(
+        &reports_,
+        [this, start] {
+          if (listener_) listener_(start);
+        },
+        Qt::QueuedConnection);
+  };
   thread_.setObjectName(QStringLiteral("timeline-audio"));
   worker_ = new Worker(std::move(settings), shared_);
   worker_->moveToThread(&thread_);

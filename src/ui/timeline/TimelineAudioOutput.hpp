@@ -16,11 +16,13 @@
 // the picture is.
 //
 // Threads: every member is called on the main thread (the owner's) and returns at once. The
-// calls become commands in a small queue that the worker applies in order; nothing comes
-// back except the time of the sample being heard (what was handed over minus what the stream
-// and the sound server still hold), which the worker publishes after each step and
-// `currentTime` reads without waiting. Until the worker has applied a seek or a new item,
-// `currentTime` gives the time asked for, so a seek is seen at once.
+// calls become commands in a small queue that the worker applies in order; what comes back is
+// the time of the sample being heard (what was handed over minus what the stream and the sound
+// server still hold), which the worker publishes after each step and `currentTime` reads
+// without waiting, and the start of each run of sound (`SoundStart`), which the worker posts to
+// the owner's thread, where the listener gets it from the event queue. Until the worker has
+// applied a seek or a new item, `currentTime` gives the time asked for, so a seek is seen at
+// once.
 //
 // Decoders are opened by the mix half a second before the stream reaches a piece and closed
 // when it has passed it; a seek closes them all. An output that cannot start (no sound
@@ -31,9 +33,11 @@
 // owner never waits out the server's timeout.
 
 #include <QByteArray>
+#include <QObject>
 #include <QThread>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +59,17 @@ class TimelineAudioOutput {
     // The sound server's address; empty for the environment's.
     std::string server{};
   };
+
+  // How a run of sound (a play, a seek that plays, or a new gain or mute mixed again while
+  // playing) set off: its first sample heard, or no sound to be had for it (the time then runs
+  // on the steady clock). Nothing is reported for a run paused or moved before it was heard.
+  struct SoundStart {
+    std::uint64_t command = 0;  // the command that started the run (see `lastCommand`)
+    bool heard = false;
+    double time = 0;                             // the timeline time heard at `at`
+    std::chrono::steady_clock::time_point at{};  // on the steady clock
+  };
+  using SoundStartListener = std::function<void(const SoundStart&)>;
 
   explicit TimelineAudioOutput(Settings settings);
   ~TimelineAudioOutput();
@@ -78,6 +93,11 @@ class TimelineAudioOutput {
   void seek(double seconds, bool thenPlay);
   // Timeline seconds of the sample being heard; not a number without an item.
   double currentTime() const;
+  // Called on the owner's thread for every run's start, from the event queue; never after the
+  // output has gone.
+  void setSoundStartListener(SoundStartListener listener) { listener_ = std::move(listener); }
+  // The number of the last command posted; commands posted later have higher ones.
+  std::uint64_t lastCommand() const { return nextSequence_; }
 
   // -- Observation --
   int seekCount() const { return seeks_; }
@@ -92,6 +112,9 @@ class TimelineAudioOutput {
   class Worker;
   void post(OutputCommand command, bool movesPosition, double time);
 
+  // Receives the worker's reports on the owner's thread; its posted calls go with it.
+  QObject reports_;
+  SoundStartListener listener_;
   std::shared_ptr<Shared> shared_;
   bool hasItem_ = false;
   bool muted_ = false;

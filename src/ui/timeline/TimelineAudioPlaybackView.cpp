@@ -39,7 +39,9 @@ struct TimelineAudioPlaybackView::Build {
 
 TimelineAudioPlaybackView::TimelineAudioPlaybackView(WorkspaceClock& clock, TimelineAudioOutput::Settings output,
                                                      QObject* parent)
-    : QObject(parent), clock_(clock), player_(std::move(output)) {}
+    : QObject(parent), clock_(clock), player_(std::move(output)) {
+  player_.setSoundStartListener([this](const TimelineAudioOutput::SoundStart& start) { soundStarted(start); });
+}
 
 TimelineAudioPlaybackView::~TimelineAudioPlaybackView() { stopPlayback(); }
 
@@ -50,8 +52,26 @@ void TimelineAudioPlaybackView::update(const AudioPlaybackClip& clip, bool isPla
   configured_ = true;
   clip_ = clip;
   isPlaying_ = isPlaying;
+  // Taken before the play is posted: its run is the first that counts.
+  const bool awaits = playingChanged && isPlaying && !clip.isMuted;
+  if (playingChanged) awaitedFrom_.reset();
+  if (awaits) awaitedFrom_ = player_.lastCommand() + 1;
   if (clipChanged) configurePlayer();
   if (playingChanged) applyPlaybackState();
+  // Told last: the clock's answer may come back here with a new clip.
+  if (awaits && reports_.awaited) reports_.awaited();
+}
+
+void TimelineAudioPlaybackView::soundStarted(const TimelineAudioOutput::SoundStart& start) {
+  if (!awaitedFrom_ || start.command < *awaitedFrom_) return;
+  awaitedFrom_.reset();
+  if (!start.heard) {
+    if (reports_.unavailable) reports_.unavailable();
+    return;
+  }
+  // The report waited in the event queue: the sound has moved on since.
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start.at;
+  if (reports_.heard) reports_.heard(start.time + since.count());
 }
 
 void TimelineAudioPlaybackView::configurePlayer() {

@@ -21,6 +21,10 @@
 //   playing, the player runs on freely and is seeked (then played) only when its time is
 //   unusable or more than 0.45 s from the clip's.
 // - Muted and playing, the player stays paused; a drift seek still starts it, muted.
+// - A play that is to sound (not muted) tells the playback clock that its sound is on its way
+//   (`PlaybackSoundReports::awaited`); the first run of sound the player starts from then on
+//   reports, from the output's event on this thread, the timeline time heard now, or that no
+//   sound is coming. A pause ends the wait unreported.
 // Nothing is reported: pieces that cannot be played, or an output that cannot start, leave
 // the playback silent.
 
@@ -33,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "concurrency/SerialTaskQueue.hpp"
@@ -58,6 +63,7 @@ class TimelineAudioPlaybackView final : public QObject, public TimelineAudioPlay
   // The first call brings the player in step with the clip; later calls do that when the clip
   // changed and apply play or pause when the flag changed.
   void update(const AudioPlaybackClip& clip, bool isPlaying) override;
+  void setSoundReports(PlaybackSoundReports reports) override { reports_ = std::move(reports); }
 
   void configurePlayer();
   void applyPlaybackState();
@@ -86,6 +92,7 @@ class TimelineAudioPlaybackView final : public QObject, public TimelineAudioPlay
   };
   static QCoro::Task<void> runBuild(QPointer<TimelineAudioPlaybackView> self, std::shared_ptr<Build> build);
   void install(const Build& build);
+  void soundStarted(const TimelineAudioOutput::SoundStart& start);
 
   WorkspaceClock& clock_;
   AudioPlaybackClip clip_;
@@ -98,6 +105,9 @@ class TimelineAudioPlaybackView final : public QObject, public TimelineAudioPlay
   std::shared_ptr<CheckCounts> checks_ = std::make_shared<CheckCounts>();
   int builds_ = 0;
   int installs_ = 0;
+  PlaybackSoundReports reports_;
+  // While a play waits for its sound: the first command whose run of sound counts.
+  std::optional<std::uint64_t> awaitedFrom_;
   TimelineAudioOutput player_;
   // The file checks of the builds; declared last, so it finishes and joins first.
   SerialTaskQueue checker_;

@@ -67,6 +67,9 @@ TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
   actions.seek = [m](double time) { m->seek(time); };
   actions.scrub = [m](double time) { m->scrub(time); };
   actions.togglePlayback = [m] { m->togglePlayback(); };
+  actions.playbackSound.awaited = [m] { m->awaitPlaybackSound(); };
+  actions.playbackSound.heard = [m](double time) { m->playbackSoundHeard(time); };
+  actions.playbackSound.unavailable = [m] { m->playbackSoundUnavailable(); };
   actions.addHighlightMarker = [m] { m->addHighlightMarker(); };
   actions.snappedTime = [m](double time) { return m->snappedTime(time); };
   actions.cutRange = [m](double start, double end) { m->cutRange(start, end); };

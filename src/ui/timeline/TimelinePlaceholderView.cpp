@@ -94,7 +94,10 @@ void TimelinePlaceholderView::setInputs(TimelineViewInputs inputs) {
   area_->scrollPlayheadIntoView();
 }
 
-void TimelinePlaceholderView::setActions(TimelineViewActions actions) { actions_ = std::move(actions); }
+void TimelinePlaceholderView::setActions(TimelineViewActions actions) {
+  actions_ = std::move(actions);
+  if (audioPlayer_) audioPlayer_->setSoundReports(actions_.playbackSound);
+}
 
 void TimelinePlaceholderView::setKeyHandler(TimelineKeyHandler* handler) { keyboardMonitor_.setHandler(handler); }
 
@@ -113,7 +116,10 @@ void TimelinePlaceholderView::updateAudioPlayer() {
     audioPlayer_.reset();
     return;
   }
-  if (!audioPlayer_) audioPlayer_ = audioPlayerFactory_();
+  if (!audioPlayer_) {
+    audioPlayer_ = audioPlayerFactory_();
+    if (audioPlayer_) audioPlayer_->setSoundReports(actions_.playbackSound);
+  }
   if (audioPlayer_) audioPlayer_->update(*inputs_.audioPlaybackClip, inputs_.isPlaying);
 }
 

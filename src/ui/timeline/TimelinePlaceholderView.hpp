@@ -34,6 +34,9 @@ class TimelineAudioPlayer {
  public:
   virtual ~TimelineAudioPlayer() = default;
   virtual void update(const AudioPlaybackClip& clip, bool isPlaying) = 0;
+  // Where the player reports its sound; the view hands its actions' reports to every player.
+  // A player without sound of its own reports nothing.
+  virtual void setSoundReports(PlaybackSoundReports /*reports*/) {}
 };
 using TimelineAudioPlayerFactory = std::function<std::unique_ptr<TimelineAudioPlayer>()>;
 

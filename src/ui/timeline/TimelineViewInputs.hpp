@@ -85,11 +85,21 @@ struct TimelineViewInputs {
   double playheadTime() const;
 };
 
+// What the timeline's audio player tells the playback clock of its sound: a play's sound is
+// on its way (the playhead waits for it), the sound at a timeline time is heard now, or no
+// sound is coming for the play. Empty callbacks are not called.
+struct PlaybackSoundReports {
+  std::function<void()> awaited;
+  std::function<void(double)> heard;
+  std::function<void()> unavailable;
+};
+
 struct TimelineViewActions {
   // Transport and history
   std::function<void(double)> seek;
   std::function<void(double)> scrub;
   std::function<void()> togglePlayback;
+  PlaybackSoundReports playbackSound;
   std::function<void()> undo;
   std::function<void()> redo;
   std::function<void()> addHighlightMarker;

@@ -3,8 +3,10 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
+#include <pulse/stream.h>
 #include <pulse/subscribe.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -94,10 +97,11 @@ void processEventsFor(std::chrono::milliseconds duration) {
   waitUntil([] { return false; }, duration);
 }
 
-NullSinkMonitor::NullSinkMonitor() {
+NullSinkMonitor::NullSinkMonitor(Rewinds rewinds) {
   static std::atomic<int> counter{0};
   name_ = "vorna_timeline_audio_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-  module_ = std::stoi(pactl("load-module module-null-sink sink_name=" + name_ + " rate=44100 channels=2"));
+  module_ = std::stoi(pactl("load-module module-null-sink sink_name=" + name_ + " rate=44100 channels=2" +
+                            (rewinds == Rewinds::refused ? " norewinds=1" : "")));
   // Asked of the server itself: a client library with a connection of its own (Qt Multimedia's
   // device list) keeps it up to the process's exit, where its thread may still be handling
   // the sink's removal while the library is torn down.
@@ -322,8 +326,9 @@ double longestSilence(const std::vector<float>& samples, double from, double to,
   return static_cast<double>(longest) / kAudioRate;
 }
 
-std::chrono::steady_clock::time_point playPlainly(const std::string& sinkName,
-                                                  const std::vector<ToneSection>& sections) {
+namespace {
+
+std::vector<float> toneSamples(const std::vector<ToneSection>& sections) {
   std::vector<float> samples;
   double phase = 0;
   for (const ToneSection& section : sections) {
@@ -335,6 +340,83 @@ std::chrono::steady_clock::time_point playPlainly(const std::string& sinkName,
       phase += 2 * std::numbers::pi * section.frequency / kAudioRate;
     }
   }
+  return samples;
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point playTimed(const std::string& sinkName, const std::vector<ToneSection>& sections) {
+  const std::vector<float> samples = toneSamples(sections);
+  struct Client {
+    pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    ~Client() {
+      pa_threaded_mainloop_stop(loop);
+      if (stream != nullptr) {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+      }
+      if (context != nullptr) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+      }
+      pa_threaded_mainloop_free(loop);
+    }
+    // Waits, with the loop's lock held, until `done` holds; throws after five seconds.
+    void waitLocked(const std::function<bool()>& done) const {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+          pa_threaded_mainloop_unlock(loop);
+          throw std::runtime_error("the timed client was not played");
+        }
+        pa_threaded_mainloop_unlock(loop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pa_threaded_mainloop_lock(loop);
+      }
+    }
+  } client;
+  client.context = pa_context_new(pa_threaded_mainloop_get_api(client.loop), "vorna-tests-timed");
+  if (pa_context_connect(client.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    throw std::runtime_error("the timed client cannot connect");
+  pa_threaded_mainloop_start(client.loop);
+  pa_threaded_mainloop_lock(client.loop);
+  client.waitLocked([&] { return pa_context_get_state(client.context) == PA_CONTEXT_READY; });
+  client.stream = pa_stream_new(client.context, "timed player", &kSpec, nullptr);
+  pa_buffer_attr buffer{
+      .maxlength = static_cast<std::uint32_t>(-1),
+      .tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(10'000, &kSpec)),
+      .prebuf = static_cast<std::uint32_t>(-1),
+      .minreq = static_cast<std::uint32_t>(-1),
+      .fragsize = static_cast<std::uint32_t>(-1),
+  };
+  pa_stream_connect_playback(client.stream, sinkName.c_str(), &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr);
+  client.waitLocked([&] { return pa_stream_get_state(client.stream) == PA_STREAM_READY; });
+  pa_stream_write(client.stream, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+  std::optional<std::chrono::steady_clock::time_point> heard;
+  client.waitLocked([&] {
+    bool updated = false;
+    pa_operation* update = pa_stream_update_timing_info(
+        client.stream, [](pa_stream*, int, void* flag) { *static_cast<bool*>(flag) = true; }, &updated);
+    client.waitLocked([&] { return updated; });
+    pa_operation_unref(update);
+    const pa_timing_info* timing = pa_stream_get_timing_info(client.stream);
+    if (timing == nullptr || timing->playing == 0) return false;
+    const auto read = static_cast<std::int64_t>(pa_bytes_to_usec(timing->read_index, &kSpec));
+    const std::int64_t played = read - static_cast<std::int64_t>(timing->sink_usec) +
+                                static_cast<std::int64_t>(pa_timeval_age(&timing->timestamp));
+    if (played <= 0) return false;
+    heard = std::chrono::steady_clock::now() - std::chrono::microseconds(played);
+    return true;
+  });
+  pa_threaded_mainloop_unlock(client.loop);
+  return *heard;
+}
+
+std::chrono::steady_clock::time_point playPlainly(const std::string& sinkName,
+                                                  const std::vector<ToneSection>& sections) {
+  const std::vector<float> samples = toneSamples(sections);
   const auto started = std::chrono::steady_clock::now();
   int error = 0;
   pa_simple* player = pa_simple_new(nullptr, "vorna-tests", PA_STREAM_PLAYBACK, sinkName.c_str(), "plain player",

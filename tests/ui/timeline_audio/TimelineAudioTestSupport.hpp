@@ -48,7 +48,12 @@ void processEventsFor(std::chrono::milliseconds duration);
 // monitor recorded on request (float stereo, 44,100 Hz).
 class NullSinkMonitor {
  public:
-  NullSinkMonitor();
+  // Whether the sink takes back what it has mixed ahead when a sound starts (as a sound card
+  // does), so that the sound is heard at once, or plays what it holds first (as many outputs
+  // do, Bluetooth ones among them), so that a sound is heard up to the sink's latency later.
+  enum class Rewinds { taken, refused };
+
+  explicit NullSinkMonitor(Rewinds rewinds = Rewinds::taken);
   ~NullSinkMonitor();
   NullSinkMonitor(const NullSinkMonitor&) = delete;
   NullSinkMonitor& operator=(const NullSinkMonitor&) = delete;
@@ -113,5 +118,12 @@ double longestSilence(const std::vector<float>& samples, double from, double to,
 // instant just before the client connected.
 std::chrono::steady_clock::time_point playPlainly(const std::string& sinkName,
                                                   const std::vector<ToneSection>& sections);
+
+// Plays the sections on the sink `sinkName` from a plain client that asks for 10 ms of
+// buffering, and returns the instant at which its first sample was heard by the server's own
+// account (what the stream had read less what the sink still held, at the server's last report,
+// moved on by the time since), once everything was handed over. Throws when the server does
+// not play it within a few seconds.
+std::chrono::steady_clock::time_point playTimed(const std::string& sinkName, const std::vector<ToneSection>& sections);
 
 }  // namespace vorna::test

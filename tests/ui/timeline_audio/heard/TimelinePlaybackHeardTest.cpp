@@ -159,8 +159,92 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
   EXPECT_LT(later, 0.1) << "heard later after Space than a plain client after its start";
   EXPECT_GT(test::toneAmplitude(heard, 880, ours + 0.02, ours + 0.2), 0.2) << "the timeline's first 0.3 s are heard";
   // 0 to 15 ms on a quiet machine; up to 26 ms beside a whole test run (before: 373 to 1155 ms).
+  // This sink takes back what it had mixed ahead when the play starts, and its monitor keeps
+  // both: the silence taken back shows as a gap the listener never hears. On a sink that does
+  // not take it back the same playback shows none (ThePlayheadSetsOffWhenTheFirstSampleIsHeard).
   EXPECT_LT(gap, 0.04) << "a gap in the playback";
   EXPECT_EQ(outputsMade, 0) << "the output made ready plays";
+}
+
+// The playhead as the user sees it against the sound as it is heard: the timeline's first
+// sample, played from the output made ready while paused, is heard while the playhead still
+// stands at the start of the play, and the playhead then moves on with the sound. The sink
+// plays what it holds before a sound that starts (as many outputs do, Bluetooth ones among
+// them): one that takes it back leaves both in its monitor, whose recording is then no clock.
+// The recording is set on the steady clock by a plain client on the same sink in the same
+// recording, played before the play, whose first sample's instant the server tells.
+TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
+  test::NullSinkMonitor output(test::NullSinkMonitor::Rewinds::refused);
+  auto model = pausedProject({{.frequency = 880, .seconds = 0.3}, {.frequency = 440, .seconds = 1.5}});
+  TimelinePlaceholderView view;
+  TimelineModelBinding binding(*model, view);
+  TimelineAudioPlaybackView* player = nullptr;
+  view.setAudioPlayerFactory([&] {
+    auto made = std::make_unique<TimelineAudioPlaybackView>(steady, TimelineAudioOutput::Settings{output.deviceID()});
+    player = made.get();
+    return made;
+  });
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return player->installCount() == 1; }));
+  constexpr double kStart = 0.5;
+  model->seek(kStart);
+  ASSERT_TRUE(waitUntil([&] { return player->player().soundStartCount() == 1; }));
+  test::processEventsFor(300ms);
+
+  output.startRecording(test::NullSinkMonitor::Latency::serverDefault);
+  ASSERT_TRUE(waitUntil([&] { return output.recordedSeconds() >= 0.3; }));
+  const auto control = test::playTimed(output.name(), {{.frequency = 880, .seconds = 0.1}});
+  test::processEventsFor(400ms);
+  // The playhead on the steady clock, as often as the events are processed.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, double>> playhead;
+  const auto space = std::chrono::steady_clock::now();
+  model->togglePlayback();
+  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        playhead.emplace_back(std::chrono::steady_clock::now(), model->playbackTime());
+        return model->playbackTime() >= 1.5 || !model->isPlaybackPlaying();
+      },
+      5s));
+  model->togglePlayback();
+  ASSERT_TRUE(waitUntil([&] { return output.recordedSeconds() >= 3.5; }, 15s));
+  const std::vector<float> heard = output.stopRecording();
+
+  const double controlHeard = test::firstSoundAfter(heard, 0);
+  ASSERT_GE(controlHeard, 0) << "the plain client is heard";
+  const double controlEnd = test::firstSilenceAfter(heard, controlHeard, 0.02, 0.1);
+  ASSERT_GE(controlEnd, 0);
+  const double ours = test::firstSoundAfter(heard, controlEnd);
+  ASSERT_GE(ours, 0) << "the playback is heard";
+  // The playhead, from the start of the play, when the recording was at `recorded`: the last
+  // position seen up to that instant.
+  const auto playheadAt = [&](double recorded) {
+    const auto instant = control + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(recorded - controlHeard));
+    double time = kStart;
+    for (const auto& [seen, position] : playhead) {
+      if (seen > instant) break;
+      time = position;
+    }
+    return time - kStart;
+  };
+  const double atFirstSample = playheadAt(ours);
+  const double later = playheadAt(ours + 0.8);
+  const double gap = test::longestSilence(heard, ours, ours + 0.9);
+  std::fprintf(stderr,
+               "[ figures  ] the first sample is heard %.3f s after Space, with the playhead %+.3f s from the "
+               "start; 0.8 s of sound later at %+.3f s; longest gap %.0f ms\n",
+               ours - controlHeard - std::chrono::duration<double>(space - control).count(), atFirstSample, later,
+               gap * 1000);
+  // Set off together: the playhead is seen at the instant it stood at then, which the
+  // playback's ticks (1/30 s) and the control's timing leave a few milliseconds apart. (Before,
+  // the playhead set off at Space, and was 36 to 38 ms on when the first sample was heard 47 to
+  // 50 ms after Space.)
+  EXPECT_LT(std::abs(atFirstSample), 0.025) << "the playhead and the sound set off apart";
+  EXPECT_NEAR(later, 0.8, 0.1) << "the playhead does not move on with the sound";
+  EXPECT_GT(test::toneAmplitude(heard, 440, ours + 0.02, ours + 0.2), 0.2) << "heard from the start of the play";
+  // 0 ms, on a quiet machine and beside four busy loops and a build alike.
+  EXPECT_LT(gap, 0.02) << "a gap in the playback";
 }
 
 }  // namespace
