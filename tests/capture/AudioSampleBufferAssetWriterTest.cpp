@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -99,23 +100,9 @@ TEST_F(AudioSampleBufferAssetWriterTest, SamplesAfterFinishAreDroppedAndASecondF
 
 // The fragments (top-level "moof" boxes) in the MP4 file at `path`.
 int fragmentCount(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  int fragments = 0;
-  for (std::uint8_t header[16]; file.read(reinterpret_cast<char*>(header), 8);) {
-    std::uint64_t size = 0;
-    for (int i = 0; i < 4; ++i) size = size << 8 | header[i];
-    std::uint64_t headerSize = 8;
-    if (size == 1) {
-      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
-      size = 0;
-      for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
-      headerSize = 16;
-    }
-    if (std::string(reinterpret_cast<const char*>(header + 4), 4) == "moof") ++fragments;
-    if (size < headerSize) break;  // to the end of the file, or damaged
-    file.seekg(static_cast<std::streamoff>(size - headerSize), std::ios::cur);
-  }
-  return fragments;
+  const std::vector<test::Mp4Box> boxes = test::topLevelBoxes(path);
+  return static_cast<int>(
+      std::count_if(boxes.begin(), boxes.end(), [](const test::Mp4Box& box) { return box.type == "moof"; }));
 }
 
 double secondsOf(const test::DecodedAudio& audio) { return static_cast<double>(audio.mono.size()) / audio.sampleRate; }

@@ -31,7 +31,7 @@ bool InWindowSheet::isShownIn(const QWidget& window) {
   return std::any_of(veils.begin(), veils.end(), [](const InWindowSheet* veil) { return veil->isVisible(); });
 }
 
-InWindowSheet::InWindowSheet(QDialog& sheet, QWidget& window) : QWidget(&window), sheet_(&sheet) {
+InWindowSheet::InWindowSheet(QDialog& sheet, QWidget& window) : InputVeil(&window), sheet_(&sheet) {
   setObjectName(QStringLiteral("inWindowSheet"));
   setAttribute(Qt::WA_NoMousePropagation);
   setFocusPolicy(Qt::NoFocus);
@@ -113,20 +113,7 @@ void InWindowSheet::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), VornaPalette::withOpacity(Qt::black, kVeilOpacity));
 }
 
-void InWindowSheet::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void InWindowSheet::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void InWindowSheet::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-void InWindowSheet::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void InWindowSheet::wheelEvent(QWheelEvent* event) { event->accept(); }
 void InWindowSheet::keyPressEvent(QKeyEvent* event) { event->accept(); }
 void InWindowSheet::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
-
-bool InWindowSheet::event(QEvent* event) {
-  if (event->type() == QEvent::ContextMenu) {
-    event->accept();
-    return true;
-  }
-  return QWidget::event(event);
-}
 
 }  // namespace vorna

@@ -23,11 +23,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/style/InputVeil.hpp"
+
 class QDialog;
 
 namespace vorna {
 
-class InWindowSheet final : public QWidget {
+class InWindowSheet final : public InputVeil {
   Q_OBJECT
  public:
   static constexpr double kVeilOpacity = 0.58;
@@ -46,14 +48,8 @@ class InWindowSheet final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
-  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 

@@ -22,7 +22,7 @@ void WorkspaceOverlayCard::keyPressEvent(QKeyEvent* event) {
 
 void WorkspaceOverlayCard::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 
-WorkspaceOverlay::WorkspaceOverlay(int cardWidth, QWidget* parent) : QWidget(parent), cardWidth_(cardWidth) {
+WorkspaceOverlay::WorkspaceOverlay(int cardWidth, QWidget* parent) : InputVeil(parent), cardWidth_(cardWidth) {
   setAttribute(Qt::WA_NoMousePropagation);
   setFocusPolicy(Qt::NoFocus);
   card_ = new WorkspaceOverlayCard(this);
@@ -98,20 +98,6 @@ QImage WorkspaceOverlay::renderMaterial(const QRectF& cardRect) const {
   drawMaterialVeil(painter, cardRect, backdrop_, QRectF(rect()), 1.0);
   painter.end();
   return layer;
-}
-
-void WorkspaceOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void WorkspaceOverlay::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void WorkspaceOverlay::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
-void WorkspaceOverlay::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void WorkspaceOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
-
-bool WorkspaceOverlay::event(QEvent* event) {
-  if (event->type() == QEvent::ContextMenu) {
-    event->accept();
-    return true;
-  }
-  return QWidget::event(event);
 }
 
 }  // namespace vorna

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "ui/style/DropShadowCache.hpp"
+#include "ui/style/InputVeil.hpp"
 
 namespace vorna {
 
@@ -35,7 +36,7 @@ class WorkspaceOverlayCard final : public QWidget {
   std::function<void()> defaultAction_;
 };
 
-class WorkspaceOverlay : public QWidget {
+class WorkspaceOverlay : public InputVeil {
   Q_OBJECT
  public:
   static constexpr double kVeilOpacity = 0.58;
@@ -61,12 +62,6 @@ class WorkspaceOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
