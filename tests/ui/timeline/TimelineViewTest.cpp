@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "support/WidgetGrabs.hpp"
+#include "ui/style/InWindowSheet.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineArea.hpp"
@@ -644,11 +645,13 @@ TEST(TimelineView, KeyboardMonitor) {
   field->clearFocus();
   view->setShortcutsSheetPresented(true);
   ASSERT_TRUE(view->isShortcutsSheetPresented());
-  auto* sheet = view->findChild<QDialog*>(QStringLiteral("timelineShortcutsSheet"));
+  // The sheet shows inside the window, over the view.
+  auto* sheet = window.findChild<QDialog*>(QStringLiteral("timelineShortcutsSheet"));
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_FALSE(sheet->isWindow());
+  EXPECT_TRUE(InWindowSheet::isShownIn(window));
   QTest::keyClick(view, Qt::Key_Space);
-  EXPECT_EQ(handler.keys.size(), 1u) << "nothing reaches the handler under a modal sheet";
+  EXPECT_EQ(handler.keys.size(), 1u) << "nothing reaches the handler under the sheet";
   sheet->reject();
   QApplication::processEvents();
   EXPECT_FALSE(view->isShortcutsSheetPresented());
