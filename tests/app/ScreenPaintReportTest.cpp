@@ -23,6 +23,7 @@
 #include "app/shell/ScreenPaintReport.hpp"
 #include "app/shell/VornaApplication.hpp"
 #include "app/shell/VornaMainWindow.hpp"
+#include "support/BuildPaths.hpp"
 #include "support/TempDir.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
@@ -56,7 +57,7 @@ class ScreenPaintReportTest : public TempDirTest {
     if (requested) environment.insert(QString::fromLatin1(ScreenPaintReport::kEnvironmentVariable), "1");
     program.setProcessEnvironment(environment);
     started = Clock::now();
-    program.start(QStringLiteral(VORNA_EXECUTABLE), {});
+    program.start(QString::fromStdString(test::vornaExecutable()), {});
     EXPECT_TRUE(program.waitForStarted(5000));
   }
 

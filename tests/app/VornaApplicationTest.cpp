@@ -23,6 +23,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "support/BuildPaths.hpp"
 #include "support/TempDir.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
@@ -231,7 +232,8 @@ TEST_F(VornaApplicationTest, SecondLaunchOfTheSameLibraryExitsAndRaisesTheFirstW
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "data").string()));
   second.setProcessEnvironment(environment);
-  second.start(QStringLiteral(VORNA_EXECUTABLE), {QStringLiteral("--ignored"), QStringLiteral("argument")});
+  second.start(QString::fromStdString(test::vornaExecutable()),
+               {QStringLiteral("--ignored"), QStringLiteral("argument")});
   ASSERT_TRUE(second.waitForStarted(5000));
   // The first process answers from its event loop while the second waits.
   ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000))

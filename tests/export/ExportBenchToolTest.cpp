@@ -7,6 +7,7 @@
 
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "support/BuildPaths.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
@@ -16,10 +17,10 @@ namespace {
 
 using test::TempDirTest;
 
-#ifdef VORNA_EXPORT_BENCH_TOOL
+#ifdef VORNA_EXPORT_BENCH_TOOL_BUILT
 // Runs the tool with `arguments`; its standard output, and the exit status in `status`.
 std::string runTool(const std::string& arguments, int& status) {
-  const std::string command = std::string(VORNA_EXPORT_BENCH_TOOL) + " " + arguments + " 2>/dev/null";
+  const std::string command = test::exportBenchTool() + " " + arguments + " 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string output;
   char buffer[256];

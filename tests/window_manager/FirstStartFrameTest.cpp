@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "WindowManagerSupport.hpp"
+#include "support/BuildPaths.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
 
@@ -47,7 +48,7 @@ class FirstStartFrameTest : public TempDirTest {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(VORNA_EXECUTABLE), {});
+    program.start(QString::fromStdString(test::vornaExecutable()), {});
     ASSERT_TRUE(program.waitForStarted(10000));
   }
 

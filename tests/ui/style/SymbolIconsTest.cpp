@@ -9,6 +9,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "support/BuildPaths.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/SymbolIconTable.hpp"
 #include "ui/style/SymbolIcons.hpp"
@@ -64,8 +65,8 @@ TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
   const QRegularExpression fileName(QStringLiteral("\\.(png|svg|json|qrc|txt)$"));
   QSet<QString> used;
   for (const char* folder : {"/ui", "/app"}) {
-    QDirIterator it(QStringLiteral(VORNA_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QString::fromStdString(test::sourceFolder()) + QLatin1String(folder), {QStringLiteral("*.cpp")},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();
       if (path.endsWith(QStringLiteral("SymbolIconTable.cpp"))) continue;
