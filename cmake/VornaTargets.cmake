@@ -1,5 +1,7 @@
 # Shared compile settings and helpers for Vorna's targets.
 
+set(VORNA_SOURCE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 add_library(vorna_options INTERFACE)
 target_compile_options(vorna_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
 if(VORNA_SANITIZE)
@@ -58,11 +60,38 @@ function(vorna_add_library name)
   vorna_include_root(${name} ${folder})
 endfunction()
 
-# vorna_add_test(NAME [QT] [XCB] [SERIAL] LIBS ...) builds every .cpp of the current folder into one
-# test executable. QT links the shared Qt test main (offscreen platform; XCB asks for the
-# real X server instead; SERIAL runs its tests alone); otherwise GoogleTest's own main is used.
+# vorna_discover_test_suites(TARGET [PROPERTIES ...]) adds one CTest test per GoogleTest suite of
+# TARGET, named "Suite.*", found when the tests run (cmake/VornaTestSuites.cmake). Each test
+# process of a sanitized executable costs about a second of loading and of leak checking at its
+# exit, more than most of the tests themselves: the tests of one suite share a process, and a
+# failing one is named in the suite's output. PROPERTIES are single-valued test properties; the
+# suites named in RELEASE_SUITES are labelled "release" (see vorna_add_test).
+function(vorna_discover_test_suites target)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES;RELEASE_SUITES" ${ARGN})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  string(CONCAT content
+    "set(VORNA_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
+    "set(VORNA_SUITES_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+    "set(VORNA_SUITES_FILE [==[${base}_tests.cmake]==])\n"
+    "set(VORNA_SUITES_SETTINGS [==[${base}_include.cmake]==])\n"
+    "set(VORNA_SUITES_PROPERTIES [==[${ARG_PROPERTIES}]==])\n"
+    "set(VORNA_SUITES_RELEASE [==[${ARG_RELEASE_SUITES}]==])\n"
+    "include([==[${VORNA_SOURCE_CMAKE_DIR}/VornaTestSuites.cmake]==])\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+endfunction()
+
+# vorna_add_test(NAME [QT] [XCB] [SERIAL] [SUITES] [RELEASE] [RELEASE_SUITES ...] [COST n] LIBS ...) builds
+# every .cpp of the current folder into one test executable. QT links the shared Qt test main
+# (offscreen platform; XCB asks for the real X server instead; SERIAL runs its tests alone);
+# otherwise GoogleTest's own main is used. SUITES runs each suite in one process (see vorna_discover_test_suites)
+# rather than each test in its own. RELEASE labels the tests "release": the optimised build
+# runs only those (scripts/run-tests), the ones whose faults need optimised code to show
+# (timing against the real clock, vector kernels, the encoders at speed); RELEASE_SUITES labels
+# only the named suites. COST starts the tests earlier (CTest starts the costliest first, where
+# no earlier run measured them): for the executables whose tests take longest.
 function(vorna_add_test name)
-  cmake_parse_arguments(ARG "QT;XCB;SERIAL" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XCB;SERIAL;SUITES;RELEASE" "COST" "LIBS;RELEASE_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -77,10 +106,29 @@ function(vorna_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gmock)
+  set(properties)
   if(ARG_SERIAL)
     # Tests that need the keyboard focus of the shared test X server, or measure timing, run
     # alone.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES RUN_SERIAL TRUE)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(ARG_RELEASE)
+    list(APPEND properties LABELS release)
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_SUITES)
+    vorna_discover_test_suites(${name} PROPERTIES ${properties} RELEASE_SUITES ${ARG_RELEASE_SUITES})
+  elseif(ARG_RELEASE_SUITES)
+    list(JOIN ARG_RELEASE_SUITES ".*:" release_filter)
+    set(release_filter "${release_filter}.*")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${release_filter}"
+      PROPERTIES ${properties})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${release_filter}"
+      PROPERTIES ${properties} LABELS release)
+  elseif(properties)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
