@@ -22,11 +22,20 @@ run: build-release
 	fi
 	@$(BUILD)/release/src/app/vorna
 
-# The sanitizers find memory and undefined-behaviour faults; the optimised release build runs
-# the same tests because some faults (a buffer overrun inside a library's vector code, a
-# freed context reused at the same address) only show without them.
-test: build-sanitize build-release
-	@scripts/with-test-services scripts/run-tests $(BUILD)/sanitize $(BUILD)/release
+# The sanitizer build runs every test: the sanitizers find memory and undefined-behaviour
+# faults. The optimised release build runs the tests labelled "release", whose faults only show
+# at the program's speed or in its optimised code (timing against the clock, vector kernels, the
+# encoders; see vorna_add_test). The last line tells how long the builds and the tests took, and
+# how busy the machine was.
+test:
+	@started=$$(date +%s); load_before=$$(cut -d' ' -f1-3 /proc/loadavg); \
+	$(MAKE) --no-print-directory build-sanitize build-release || exit $$?; \
+	built=$$(date +%s); \
+	scripts/with-test-services scripts/run-tests $(BUILD)/sanitize $(BUILD)/release; status=$$?; \
+	ended=$$(date +%s); \
+	awk -v b=$$((built - started)) -v t=$$((ended - built)) -v l1="$$load_before" -v l2="$$(cut -d' ' -f1-3 /proc/loadavg)" \
+	  -v cpus=$$(nproc) 'BEGIN { printf "make test: builds %.1f min, tests %.1f min, together %.1f min on %d cores; load average %s at the start, %s at the end\n", b / 60, t / 60, (b + t) / 60, cpus, l1, l2 }'; \
+	exit $$status
 
 # BENCH_LOAD=N measures with N busy processes running (see scripts/run-benchmarks).
 bench: build-release
