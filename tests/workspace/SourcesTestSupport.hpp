@@ -33,18 +33,19 @@ inline std::int32_t testWindowProcessID() { return 0x40000000 + static_cast<std:
 
 namespace detail {
 template <class T>
-QCoro::Task<void> markDone(QCoro::Task<T> task, bool& done) {
+QCoro::Task<void> markDone(QCoro::Task<T> task, std::shared_ptr<bool> done) {
   co_await std::move(task);
-  done = true;
+  *done = true;
 }
 }  // namespace detail
 
-// Runs `task` on the event loop until it has ended; false when it did not within the wait.
+// Runs `task` on the event loop until it has ended; false when it did not within the wait. A
+// task that ends after the wait marks a flag that it shares, never the caller's finished frame.
 template <class T>
 bool runToEnd(QCoro::Task<T> task) {
-  bool done = false;
+  const auto done = std::make_shared<bool>(false);
   detail::markDone(std::move(task), done);
-  return runEventsUntil([&] { return done; });
+  return runEventsUntil([&] { return *done; });
 }
 
 // Permission answers set by the test. The microphone is asked on the permission checks'
