@@ -51,10 +51,12 @@ struct PortalChoice {
 // shareable content; a stream started on one reads its PipeWire node. A source is named as the
 // desktop names its node, else "Display" or "Window"; the name is read off the main thread.
 //
-// A source key (a slot) holds one portal session at a time: a new choice for the key closes
-// the session of the one before, as `release` and the destructor close theirs, so the
-// desktop's sharing indicator goes off with the last one. The desktop's dialog belongs to the
-// window `PortalParentWindow` names.
+// Each shared source has a portal session of its own, which lives while a source key (a slot)
+// uses the source: the key it was chosen for, or another key bound to it as a listed entry. A
+// key uses one source at a time; the session closes when the last key lets go of its source
+// (a new choice or binding for the key, `release`) and with the destructor, so the desktop's
+// sharing indicator goes off with the last one. The desktop's dialog belongs to the window
+// `PortalParentWindow` names.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
 // reads on its own thread; must outlive the streams it started.
@@ -74,9 +76,11 @@ class PortalScreenSources final : public QObject,
   std::optional<PortalScreenCastOffer> offered() const;
 
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
-  // key still restores it, else through the desktop's dialog. The new token is kept.
+  // key still restores it, else through the desktop's dialog. The new token is kept, unless
+  // the key was released or chosen or bound again meanwhile: such a choice is dropped (its
+  // outcome reads cancelled) and leaves the kept token as it was.
   QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
-  // Ends the sharing held for `sourceKey`, and any choice for it still in the dialog.
+  void bind(const CaptureSourceOption& option, const std::string& sourceKey) override;
   void release(const std::string& sourceKey) override;
 
   std::vector<CaptureSourceOption> chooserOptions() const override;
@@ -103,14 +107,24 @@ class PortalScreenSources final : public QObject,
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;
     std::optional<std::string> name;  // the desktop's name for the source, where it gives one
+    // A connection of its own for the next stream, opened ahead (the source can be read by
+    // both slots at once, and two streams on one connection break both); the next stream
+    // takes it, and another is opened. Without one, a stream shares the grant's connection,
+    // which does for one stream at a time.
+    std::optional<QDBusUnixFileDescriptor> readyRemote;
   };
   // The desktop's name for the node of `grant`, read on `names_`.
   QCoro::Task<std::optional<std::string>> nodeName(const PortalScreenCastGrant& grant);
-  // Adds a shared source held for `sourceKey`, ending the one held for it before; outside
-  // the coroutine, so that its lock is an ordinary one.
+  // Adds a shared source used by `sourceKey`, which lets go of the one it used before;
+  // outside the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);
+  // `sourceKey` uses `id` from now on, or nothing; the source it used before ends unless
+  // another key uses it.
+  void use(const std::string& sourceKey, std::optional<std::uint32_t> id);
   // Ends shared source `id`; its session closes outside the lock.
   void end(std::uint32_t id);
+  // Opens the ready connection of shared source `id`, unless it has one or has ended.
+  void openReadyRemote(std::uint32_t id);
 
   QDBusConnection bus_;
   PortalRestoreTokens tokens_;
@@ -119,9 +133,11 @@ class PortalScreenSources final : public QObject,
   mutable std::mutex mutex_;
   std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered; guarded by mutex_
   std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
-  std::map<std::string, std::uint32_t> held_;   // the source each key holds; main thread
-  std::map<std::string, std::uint64_t> asks_;   // the choices begun per key, to drop a released one
-  std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names are read
+  std::map<std::string, std::uint32_t> used_;   // the source each key uses; main thread
+  // Per key, a count of its choices begun, releases and new bindings: a choice whose count
+  // moved on while the desktop was asked is dropped. Main thread.
+  std::map<std::string, std::uint64_t> asks_;
+  std::unique_ptr<SerialTaskQueue> names_;  // where the nodes' names are read
 };
 
 }  // namespace vorna::portal
