@@ -295,7 +295,9 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
   CaptureRecordingRequest r = request(display);
   const CaptureRecordingResult result = test::awaitResult(laterManager.startRecording(r));
   ASSERT_EQ(result.rawAssets.size(), 1U);
-  test::runEventLoopFor(500);
+  // Until the take has pictures: over a still screen the shell sends its first one when it
+  // next paints.
+  ASSERT_TRUE(test::runEventsUntil([&] { return frames.count(SourceID::source1) >= 5; }));
   test::awaitResult(laterManager.stopAll());
   const std::vector<test::DecodedFrame> decoded =
       test::decodeVideoFrames(store.packageURL() / result.rawAssets.front().relativePath);
