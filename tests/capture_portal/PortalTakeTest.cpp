@@ -189,8 +189,9 @@ TEST_F(PortalTakeTest, AStillScreenIsRecordedAtTheTakesRateForTheWholeTakeAndSta
   ASSERT_EQ(result.rawAssets.size(), 1U);
   // The live picture goes on too: about a second and a half of it.
   EXPECT_TRUE(test::waitUntil([&] { return frames.count(SourceID::source1) >= 45; }, 10'000));
-  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  // The take ends when the stop is asked for; closing its files after that takes what it takes.
   const double takeSeconds = static_cast<double>(MediaClock::nowMicroseconds() - started) / 1e6;
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
   for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
   EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
 
