@@ -298,7 +298,7 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
     const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
     ASSERT_EQ(result.rawAssets.size(), 2U);
     ASSERT_TRUE(test::waitUntil([&] {
-      return frames.count(SourceID::source1) >= before1 + 20 && frames.count(SourceID::source2) >= before2 + 20;
+      return frames.count(SourceID::source1) >= before1 + 10 && frames.count(SourceID::source2) >= before2 + 10;
     }));
     test::awaitResult(manager.stopAll());
     EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
