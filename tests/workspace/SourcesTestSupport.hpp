@@ -37,6 +37,12 @@ QCoro::Task<void> markDone(QCoro::Task<T> task, std::shared_ptr<bool> done) {
   co_await std::move(task);
   *done = true;
 }
+// For a test that waits for `done` itself: the flag must outlive the task.
+template <class T>
+QCoro::Task<void> markDone(QCoro::Task<T> task, bool& done) {
+  co_await std::move(task);
+  done = true;
+}
 }  // namespace detail
 
 // Runs `task` on the event loop until it has ended; false when it did not within the wait. A
