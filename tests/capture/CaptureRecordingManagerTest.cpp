@@ -30,9 +30,10 @@ struct Colour {
 
 // The pixel at (x, y) of the file's middle frame (at its middle when x or y is negative).
 Colour colourAt(const std::filesystem::path& file, int x, int y) {
-  const auto frames = test::decodeVideoFrames(file);
-  if (frames.empty()) return {-1, -1, -1};
-  const auto& frame = frames[frames.size() / 2];
+  const std::size_t count = test::decodeVideoFrameTimes(file).size();
+  const std::optional<test::DecodedFrame> middle = test::decodeVideoFrame(file, count / 2);
+  if (!middle) return {-1, -1, -1};
+  const test::DecodedFrame& frame = *middle;
   if (x < 0 || y < 0) {
     x = frame.width / 2;
     y = frame.height / 2;

@@ -47,10 +47,10 @@ TEST_F(RawTakeLengthTest, EachRawVideoDeclaresTheEndOfItsLastPicture) {
 
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const auto pictures = test::decodeVideoFrames(file);
+    const std::vector<double> pictures = test::decodeVideoFrameTimes(file);
     ASSERT_GT(pictures.size(), 10U);
-    EXPECT_NEAR(pictures.front().time, 0.0, 1e-6) << "the first picture opens the file";
-    const double lastPictureEnd = pictures.back().time + kFrame;
+    EXPECT_NEAR(pictures.front(), 0.0, 1e-6) << "the first picture opens the file";
+    const double lastPictureEnd = pictures.back() + kFrame;
     const std::optional<double> declared = MediaDemuxer(file).duration();
     ASSERT_TRUE(declared);
     EXPECT_NEAR(*declared, lastPictureEnd, kFrame);

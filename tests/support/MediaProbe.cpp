@@ -148,16 +148,15 @@ MediaInfo probeMedia(const std::filesystem::path& path) {
   return info;
 }
 
-std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
-  ff::Input in = openInput(path);
-  const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  ff::check(index, "find video stream");
-  AVStream* stream = in->streams[index];
-  ff::Codec codec = openDecoder(stream);
-  std::vector<DecodedFrame> frames;
+namespace {
+
+// A decoded picture as RGB and luma, with its presentation time.
+struct FrameConverter {
+  AVStream* stream;
   ff::Sws sws;
   std::vector<std::uint8_t> padded;
-  decodeStream(in.get(), index, codec.get(), [&](AVFrame* f) {
+
+  DecodedFrame operator()(AVFrame* f) {
     DecodedFrame out;
     out.width = f->width;
     out.height = f->height;
@@ -188,9 +187,51 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
         out.luma[i] =
             static_cast<std::uint8_t>((out.rgb[i * 3] * 54 + out.rgb[i * 3 + 1] * 183 + out.rgb[i * 3 + 2] * 19) >> 8);
     }
-    frames.push_back(std::move(out));
+    return out;
+  }
+};
+
+// Decodes every picture of the file's video stream and hands each to `onFrame` with its stream.
+template <class OnFrame>
+void decodeVideo(const std::filesystem::path& path, OnFrame onFrame) {
+  ff::Input in = openInput(path);
+  const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  ff::check(index, "find video stream");
+  AVStream* stream = in->streams[index];
+  ff::Codec codec = openDecoder(stream);
+  decodeStream(in.get(), index, codec.get(), [&](AVFrame* f) { onFrame(f, stream); });
+}
+
+}  // namespace
+
+std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path) {
+  std::vector<DecodedFrame> frames;
+  std::optional<FrameConverter> convert;
+  decodeVideo(path, [&](AVFrame* f, AVStream* stream) {
+    if (!convert) convert.emplace(FrameConverter{stream, {}, {}});
+    frames.push_back((*convert)(f));
   });
   return frames;
+}
+
+std::vector<double> decodeVideoFrameTimes(const std::filesystem::path& path) {
+  std::vector<double> times;
+  decodeVideo(path, [&](AVFrame* f, AVStream* stream) {
+    times.push_back(seconds(f->best_effort_timestamp, stream->time_base));
+  });
+  return times;
+}
+
+std::optional<DecodedFrame> decodeVideoFrame(const std::filesystem::path& path, std::size_t index) {
+  std::optional<DecodedFrame> found;
+  std::optional<FrameConverter> convert;
+  std::size_t seen = 0;
+  decodeVideo(path, [&](AVFrame* f, AVStream* stream) {
+    if (seen++ != index) return;
+    convert.emplace(FrameConverter{stream, {}, {}});
+    found = (*convert)(f);
+  });
+  return found;
 }
 
 DecodedAudio decodeAudio(const std::filesystem::path& path) {

@@ -60,6 +60,11 @@ struct DecodedFrame {
   std::uint8_t b(int x, int y) const { return rgb[(y * width + x) * 3 + 2]; }
 };
 std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path);
+// The presentation times of the same pictures, without keeping the pictures: for a long take of
+// a large screen, whose pictures would take gigabytes.
+std::vector<double> decodeVideoFrameTimes(const std::filesystem::path& path);
+// The picture at `index` of the same pictures; none where the file has fewer.
+std::optional<DecodedFrame> decodeVideoFrame(const std::filesystem::path& path, std::size_t index);
 
 // Every decoded audio sample of the first audio stream, mixed to mono float, with its rate.
 struct DecodedAudio {

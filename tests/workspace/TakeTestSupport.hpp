@@ -160,8 +160,8 @@ inline double playedLength(const std::filesystem::path& file) {
       for (AudioSamples run = decoder.read(); run.isValid(); run = decoder.read()) samples += run.frameCount();
       return static_cast<double>(samples) / 44100;
     }
-    const auto frames = decodeVideoFrames(file);
-    return frames.empty() ? 0.0 : frames.back().time + 1.0 / 30;
+    const std::vector<double> times = decodeVideoFrameTimes(file);
+    return times.empty() ? 0.0 : times.back() + 1.0 / 30;
   } catch (const std::exception&) {
     return 0;
   }
