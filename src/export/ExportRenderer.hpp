@@ -34,8 +34,9 @@ class ExportRenderer {
   // files are read (`ExportFileSourceReaderFactory`).
   explicit ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers = nullptr);
 
-  // Renders `request` on the calling thread (a worker: it blocks for the whole render), then
-  // adds the microphone audio (`muxExportAudio`) and moves the file into place. Returns where
+  // Renders `request` on the calling thread (a worker: it blocks for the whole render), with
+  // the microphone audio written beside the pictures (ExportSoundFeed), then copies both into
+  // the finished file and moves it into place (`muxExportAudio`). Returns where
   // the file ended up: `outputURL`, or the next free name when a file appeared there during
   // the render (an existing file is never replaced); that is the exported name to report.
   //
