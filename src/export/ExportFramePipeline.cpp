@@ -18,6 +18,12 @@ namespace {
 // one is enough for the drawer to find its next frame ready.
 constexpr std::size_t kPlannedDepth = 1;
 
+std::size_t picturesBytes(const ExportFrameContent& content) {
+  std::size_t bytes = 0;
+  for (const auto& [slot, picture] : content.pictures) bytes += static_cast<std::size_t>(picture.image.sizeInBytes());
+  return bytes;
+}
+
 // Drawer threads. Drawing and converting a 1080 x 1920 frame takes a tenth of what the
 // encoder spends on it, so one drawer keeps the encoder fed, busy machine or not; each
 // further drawer would add a canvas (8 MB), the frames it holds and its share of the cores
@@ -75,10 +81,11 @@ void ExportFramePool::abort() {
 
 ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers,
                                          const ExportFrameDrawer& drawer, const ScalerSettings& output, int fps,
-                                         std::int64_t frameCount, std::stop_token stop)
+                                         std::int64_t frameCount, std::stop_token stop, std::size_t pictureBytes)
     // As many frame buffers as drawers: while the encoder works on one, a drawer draws the
     // next frame on its canvas and converts it once the encoder hands the buffer back.
     : pool_(output.format, output.width, output.height, static_cast<std::size_t>(drawerCount())),
+      pictureBytes_(pictureBytes),
       planned_(kPlannedDepth),
       // A drawer finishes the frame the encoder takes next while the encoder works on one.
       drawn_(static_cast<std::size_t>(drawerCount())),
@@ -91,11 +98,17 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
     nameCurrentThread("export-plan");
     try {
       ExportFramePlanner planner(request, canvas, readers, ExportReaderCalls::sideBySide);
+      // The bytes of the last frame's pictures: what the next one's are expected to take.
+      std::size_t expected = 0;
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
         const double t = std::min(duration, static_cast<double>(i) / fps);
         // Decoded and scaled only once there is room for it: pictures made ahead would wait
         // in memory, while the drawer waits on the encoder anyway.
-        if (!planned_.waitForRoom() || !planned_.push(PlannedFrame{i, planner.plan(t)})) return;
+        if (!planned_.waitForRoom() || !pictureBytes_.waitForRoom(expected)) return;
+        ExportFrameContent content = planner.plan(t);
+        expected = picturesBytes(content);
+        ExportByteBudget::Share share = pictureBytes_.take(expected);
+        if (!planned_.push(PlannedFrame{i, std::move(share), std::move(content)})) return;
       }
       planned_.close();
     } catch (...) {
@@ -164,6 +177,7 @@ std::optional<VideoFrame> ExportFramePipeline::next() { return drawn_.take(); }
 void ExportFramePipeline::recycle(VideoFrame frame) { pool_.give(std::move(frame)); }
 
 void ExportFramePipeline::stop() {
+  pictureBytes_.abort();
   planned_.abort();
   drawn_.abort();
   pool_.abort();
@@ -182,6 +196,7 @@ void ExportFramePipeline::fail(std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(error);
   }
+  pictureBytes_.abort();
   planned_.abort();
   drawn_.abort();
   pool_.abort();

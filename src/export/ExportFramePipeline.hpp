@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/ExportByteBudget.hpp"
 #include "export/ExportFrameContent.hpp"
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFrameReorder.hpp"
@@ -58,12 +59,15 @@ class ExportFramePool {
 // with a BGRA canvas of its own, take the planned frames in turn, paint them and convert
 // them into frames of the encoder's layout; the thread that owns the pipeline takes the
 // finished frames in order with `next` and encodes them. Drawing and conversion run beside
-// the encoder rather than on its thread, so the encoder is fed without waiting. One planned
-// frame waits for a drawer, a drawer lets go of a frame's source pictures as soon as it has
-// painted them, and a drawer that gets more than a frame ahead of the encoder waits (no
-// frame is ever dropped): every frame in flight holds megabytes. For the same reason a
-// drawer converts into the frame buffer the encoder has just handed back, not into a second
-// one beside it.
+// the encoder rather than on its thread, so the encoder is fed without waiting. Every frame in
+// flight holds megabytes, more the larger the export, so nothing is made ahead beyond need and
+// no frame is ever dropped: one planned frame waits for a drawer; the source pictures out
+// (planned, waiting, or being painted) stay within `pictureBytes`, or one frame's when a
+// frame's alone are more, so the planner makes a frame's pictures while the drawer converts
+// the one before and waits for the encoder, not while it paints it; a drawer lets go of a
+// frame's source pictures as soon as it has painted them; and a drawer that gets more than a
+// frame ahead of the encoder waits. For the same reason a drawer converts into the frame buffer
+// the encoder has just handed back, not into a second one beside it.
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
@@ -71,10 +75,14 @@ class ExportFramePool {
 // stops and joins every thread.
 class ExportFramePipeline {
  public:
+  // The source pictures out at once, in bytes: less than two stacked frames' at 1080 x 1920.
+  static constexpr std::size_t kPictureBytes = std::size_t{8} << 20;
+
   // `request`, `readers` and `drawer` must outlive the pipeline. Frames are drawn at the
   // size of `output` and converted with it (ExportVideoWriter::conversionSettings).
   ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers, const ExportFrameDrawer& drawer,
-                      const ScalerSettings& output, int fps, std::int64_t frameCount, std::stop_token stop);
+                      const ScalerSettings& output, int fps, std::int64_t frameCount, std::stop_token stop,
+                      std::size_t pictureBytes = kPictureBytes);
   ~ExportFramePipeline();
   ExportFramePipeline(const ExportFramePipeline&) = delete;
   ExportFramePipeline& operator=(const ExportFramePipeline&) = delete;
@@ -88,16 +96,21 @@ class ExportFramePipeline {
   // Stops, then rethrows the first failure of a stage, if there was one.
   void rethrowFailure();
 
+  // The most bytes of source pictures that were out at once; for tests and diagnostics.
+  std::size_t mostPictureBytes() const { return pictureBytes_.mostOut(); }
+
  private:
   struct PlannedFrame {
     std::int64_t index = 0;
-    ExportFrameContent content;
+    ExportByteBudget::Share share;  // the pictures' bytes, given back once they are gone
+    ExportFrameContent content;     // destroyed before `share`
   };
 
   void draw(const ExportFrameDrawer& drawer, const ScalerSettings& output);
   void fail(std::exception_ptr error);
 
   ExportFramePool pool_;
+  ExportByteBudget pictureBytes_;  // before the frames that hold shares of it
   ExportStageQueue<PlannedFrame> planned_;
   ExportFrameReorder<VideoFrame> drawn_;
   std::atomic<int> drawersLeft_;
