@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -66,8 +67,12 @@ class ExportFramePool {
 // frame's alone are more, so the planner makes a frame's pictures while the drawer converts
 // the one before and waits for the encoder, not while it paints it; a drawer lets go of a
 // frame's source pictures as soon as it has painted them; and a drawer that gets more than a
-// frame ahead of the encoder waits. For the same reason a drawer converts into the frame buffer
-// the encoder has just handed back, not into a second one beside it.
+// frame ahead of the encoder waits. For the same reason a drawer converts a frame where it
+// painted it, in its canvas, which then goes to the encoder as it is: no second frame buffer
+// beside it. The drawer paints the next frame once the encoder has handed the canvas back (the
+// encoder copies a frame as it takes it, so this waits only for the encoder's own pace, while
+// the planner gets the next frame's pictures ready); a layout that cannot be converted there
+// goes into a frame buffer of the pool, which the encoder hands back likewise.
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
@@ -108,6 +113,8 @@ class ExportFramePipeline {
 
   void draw(const ExportFrameDrawer& drawer, const ScalerSettings& output);
   void fail(std::exception_ptr error);
+  // Wakes every stage with nothing, for good.
+  void abortStages();
 
   ExportFramePool pool_;
   ExportByteBudget pictureBytes_;  // before the frames that hold shares of it
@@ -115,7 +122,12 @@ class ExportFramePipeline {
   ExportFrameReorder<VideoFrame> drawn_;
   std::atomic<int> drawersLeft_;
   std::mutex mutex_;
+  std::condition_variable canvasReturned_;
   std::exception_ptr failure_;  // guarded by mutex_
+  // Guarded by mutex_: the drawers' canvases out with the encoder (by their pixels), and
+  // whether the stages were stopped.
+  std::set<const std::uint8_t*> canvasesOut_;
+  bool stopped_ = false;
   // Last, so they are started after and stopped before everything they use.
   std::thread planner_;
   std::vector<PaintingThread> drawers_;  // on threads of Qt's pool, see PaintingThread

@@ -1,6 +1,8 @@
-// The source pictures in flight in the render pipeline, counted by the readers that make them:
-// within the pipeline's budget in bytes, or one frame's when a frame's alone are more, however
-// fast the planner is; and never more than the planned frame and the one being painted.
+// The render pipeline's frames and what it holds for them: each frame it hands out is the
+// drawer's picture converted, and nothing is painted over it until it is handed back; the
+// source pictures in flight, counted by the readers that make them, stay within the budget in
+// bytes, or one frame's when a frame's alone are more, however fast the planner is, and never
+// more than the planned frame and the one being painted.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +15,11 @@
 
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePipeline.hpp"
+#include "export/ExportFramePlanner.hpp"
 #include "export/ExportTestSupport.hpp"
 #include "export/ExportVideoSettings.hpp"
 #include "export/ExportVideoWriter.hpp"
+#include "media/BgraToYuv420Converter.hpp"
 
 namespace vorna {
 namespace {
@@ -39,18 +43,18 @@ struct LiveBytes {
   }
 };
 
-// Makes a new opaque picture of the size asked for at every call, at once, and counts it alive
-// until the last image sharing its pixels is gone.
+// Makes a new opaque picture of the size asked for at every call, at once, a grey that changes
+// with the time, and counts it alive until the last image sharing its pixels is gone.
 class CountingReader : public ExportSourceReader {
  public:
   explicit CountingReader(LiveBytes& live) : live_(live) {}
 
-  std::optional<ExportSourceFrame> frame(double, const ExportDrawSize& drawSize) override {
+  std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) override {
     const QSize size = drawSize(16.0 / 9.0);
     const auto stride = static_cast<qsizetype>(size.width()) * 4;
     const auto bytes = static_cast<std::size_t>(stride * size.height());
     auto* pixels = static_cast<uchar*>(std::malloc(bytes));
-    std::memset(pixels, 0x80, bytes);
+    std::memset(pixels, 0x20 + static_cast<int>(t * 10) * 16, bytes);
     live_.add(bytes);
     struct Release {
       LiveBytes* live;
@@ -71,6 +75,22 @@ class CountingReader : public ExportSourceReader {
  private:
   LiveBytes& live_;
 };
+
+// Whether two YUV 4:2:0 frames hold the same samples.
+bool samePicture(const VideoFrame& a, const VideoFrame& b) {
+  if (a.format() != PixelFormat::yuv420p || b.format() != a.format() || a.width() != b.width() ||
+      a.height() != b.height())
+    return false;
+  for (int p = 0; p < 3; ++p) {
+    const int w = p == 0 ? a.width() : a.width() / 2;
+    const int h = p == 0 ? a.height() : a.height() / 2;
+    for (int y = 0; y < h; ++y)
+      if (std::memcmp(a.plane(p) + static_cast<std::ptrdiff_t>(y) * a.stride(p),
+                      b.plane(p) + static_cast<std::ptrdiff_t>(y) * b.stride(p), static_cast<std::size_t>(w)) != 0)
+        return false;
+  }
+  return true;
+}
 
 TEST(ExportFramePipeline, TheSourcePicturesOutStayWithinTheBudgetInBytes) {
   constexpr int kWidth = 1080;
@@ -95,12 +115,29 @@ TEST(ExportFramePipeline, TheSourcePicturesOutStayWithinTheBudgetInBytes) {
                                    request.metadata.watermarkSettings, QImage());
     const ScalerSettings output =
         ExportVideoWriter::conversionSettings(exportVideoEncoderSettings(request.metadata.exportSettings));
+    // Each frame as drawn and converted on its own, from readers of their own.
+    LiveBytes elsewhere;
+    ExportSourceReaders referenceReaders;
+    referenceReaders.emplace(SourceID::source1, std::make_unique<CountingReader>(elsewhere));
+    referenceReaders.emplace(SourceID::source2, std::make_unique<CountingReader>(elsewhere));
+    ExportFramePlanner referencePlanner(request, Size{kWidth, kHeight}, referenceReaders);
+    QImage referenceCanvas(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    BgraToYuv420Converter converter(output.matrix);
     std::size_t mostOut = 0;
     {
       ExportFramePipeline pipeline(request, readers, drawer, output, 10, 12, {}, c.budget);
       for (int i = 0; i < 12; ++i) {
         std::optional<VideoFrame> frame = pipeline.next();
         ASSERT_TRUE(frame) << "frame " << i;
+        // Held while it is compared: nothing is painted over it meanwhile.
+        drawer.draw(referenceCanvas, referencePlanner.plan(i / 10.0));
+        VideoFrame drawn(PixelFormat::bgra, kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y)
+          std::memcpy(drawn.plane(0) + static_cast<std::ptrdiff_t>(y) * drawn.stride(0),
+                      referenceCanvas.constScanLine(y), static_cast<std::size_t>(kWidth) * 4);
+        VideoFrame expected(PixelFormat::yuv420p, kWidth, kHeight);
+        converter.convert(drawn, expected);
+        EXPECT_TRUE(samePicture(*frame, expected)) << "frame " << i;
         pipeline.recycle(std::move(*frame));
       }
       EXPECT_FALSE(pipeline.next());
