@@ -92,7 +92,9 @@ class ExportFramePipeline {
   ExportFramePipeline(const ExportFramePipeline&) = delete;
   ExportFramePipeline& operator=(const ExportFramePipeline&) = delete;
 
-  // The next finished frame, in order; waits for it. None when the stages ended early.
+  // The next finished frame, in order; waits for it. None when the stages ended early. Each
+  // frame is handed back (`recycle`) before the next is asked for: its drawer paints a later
+  // frame in its pixels, once it is back.
   std::optional<VideoFrame> next();
   // Hands an encoded frame back for reuse.
   void recycle(VideoFrame frame);

@@ -25,9 +25,9 @@ using ExportProgress = std::function<void(std::int64_t completed, std::int64_t t
 // in place at `outputURL`. Made once per workspace; renders are independent of each other.
 //
 // Decoding, drawing and encoding of successive frames overlap: `render` runs the frame
-// planning (layout and source decoding) and the drawing on two threads of its own and
-// encodes on the calling thread, with two frames at most waiting between the stages; frames
-// reach the encoder in order.
+// planning (layout and source decoding) and the drawing on threads of its own and encodes on
+// the calling thread, with at most a frame waiting between the stages and the frames in
+// flight bounded by their bytes (see ExportFramePipeline); frames reach the encoder in order.
 class ExportRenderer {
  public:
   // `readers` builds the source readers of each render; without it the request's recorded
