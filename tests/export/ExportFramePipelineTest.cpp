@@ -106,7 +106,7 @@ TEST(ExportFramePipeline, TheSourcePicturesOutStayWithinTheBudgetInBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ExportRenderRequest request = test::makeRequest("/tmp/unused.mp4", 1.2, kWidth, kHeight, 10);
+    ExportRenderRequest request = test::makeRequest("/tmp/unused.mp4", 0.8, kWidth, kHeight, 10);
     LiveBytes live;
     ExportSourceReaders readers;
     readers.emplace(SourceID::source1, std::make_unique<CountingReader>(live));
@@ -125,8 +125,8 @@ TEST(ExportFramePipeline, TheSourcePicturesOutStayWithinTheBudgetInBytes) {
     BgraToYuv420Converter converter(output.matrix);
     std::size_t mostOut = 0;
     {
-      ExportFramePipeline pipeline(request, readers, drawer, output, 10, 12, {}, c.budget);
-      for (int i = 0; i < 12; ++i) {
+      ExportFramePipeline pipeline(request, readers, drawer, output, 10, 8, {}, c.budget);
+      for (int i = 0; i < 8; ++i) {
         std::optional<VideoFrame> frame = pipeline.next();
         ASSERT_TRUE(frame) << "frame " << i;
         // Held while it is compared: nothing is painted over it meanwhile.

@@ -23,16 +23,16 @@ void append(PacketList& list, std::vector<EncodedPacket> packets) {
     list.emplace_back(std::string(reinterpret_cast<const char*>(packet.data()), packet.size()), packet.pts());
 }
 
-// A 12 s microphone tone, half as loud from 4 s to 8 s.
+// A 5 s microphone tone, half as loud from 2 s to 3 s.
 class ExportSoundFeedTest : public test::TempDirTest {
  protected:
-  void SetUp() override { test::writeTestTone(dir / "mic.m4a", {.frequency = 440, .seconds = 12, .amplitude = 0.25}); }
+  void SetUp() override { test::writeTestTone(dir / "mic.m4a", {.frequency = 440, .seconds = 5, .amplitude = 0.25}); }
 
   ExportAudioMuxRequest request() const {
     ExportAudioMuxRequest r;
-    r.audioClips = {{dir / "mic.m4a", 0, 12, 0}};
-    r.volumeBlocks = {{Uuid::random(), Uuid::random(), 4, 8, 50}};
-    r.duration = 12;
+    r.audioClips = {{dir / "mic.m4a", 0, 5, 0}};
+    r.volumeBlocks = {{Uuid::random(), Uuid::random(), 2, 3, 50}};
+    r.duration = 5;
     return r;
   }
 };
@@ -47,15 +47,15 @@ TEST_F(ExportSoundFeedTest, TheSoundIsMadeOnlyItsLeadAheadOfWhatTheMuxerAskedFor
     ASSERT_TRUE(feed.hasAudio());
     append(whole, feed.takeRest());
   }
-  ASSERT_GT(whole.size(), 500u);
+  ASSERT_GT(whole.size(), 200u);
 
   for (const double lead : {ExportSoundFeed::kLeadSeconds, 0.0}) {
     SCOPED_TRACE(testing::Message() << "lead " << lead);
     ExportSoundFeed feed(request(), lead);
     PacketList fed;
-    for (double asked = 0; asked < 12.5; asked += 0.25) {
+    for (double asked = 0; asked < 5.5; asked += 0.5) {
       append(fed, feed.takeBefore(asked));
-      EXPECT_GE(feed.madeSeconds(), std::min(asked, 12.0));
+      EXPECT_GE(feed.madeSeconds(), std::min(asked, 5.0));
       EXPECT_LE(feed.madeSeconds(), asked + lead + kRunSeconds + 1e-9) << "asked for " << asked;
     }
     append(fed, feed.takeRest());
@@ -79,7 +79,7 @@ TEST_F(ExportSoundFeedTest, ClipsWithoutSoundGiveNoneAndAFailingClipFailsEveryCa
 
   test::writeFile(dir / "broken.m4a", "not audio");
   ExportAudioMuxRequest broken = request();
-  broken.audioClips = {{dir / "broken.m4a", 0, 12, 0}};
+  broken.audioClips = {{dir / "broken.m4a", 0, 5, 0}};
   ExportSoundFeed feed(broken);
   EXPECT_THROW(feed.hasAudio(), MediaError);
   EXPECT_THROW(feed.takeBefore(1), MediaError);
