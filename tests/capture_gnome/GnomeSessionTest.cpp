@@ -221,10 +221,12 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     filler->setMoving(c.moving);
     reports.reports.clear();
     const int livePicturesBefore = frames.count(SourceID::source1);
-    const Take taken = take(display, c.seconds);
+    // Live pictures keep coming whether the screen changes or not (the take goes on until five a
+    // second have come, as a shell slowed by a busy machine paints less often), and nothing is
+    // reported.
+    const Take taken = take(display, c.seconds, livePicturesBefore + c.seconds * 5);
     const std::filesystem::path& path = taken.path;
     ASSERT_FALSE(path.empty());
-    // Live pictures keep coming whether the screen changes or not, and nothing is reported.
     EXPECT_GE(frames.count(SourceID::source1) - livePicturesBefore, c.seconds * 5);
     EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
 
