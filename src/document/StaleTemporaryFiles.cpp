@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -18,7 +19,7 @@ namespace {
 // The documents a save writes through `writeFileAtomically` (see ProjectStorageManager.hpp).
 constexpr std::array<std::string_view, 6> kDocumentNames{"project.json",   "timeline.json",         "assets.json",
                                                          "workspace.json", "workspace.backup.json", "recovery.json"};
-constexpr std::size_t kUuidLength = 36;
+constexpr std::size_t kUuidLength = 36;  // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"
 
 using FileIdentity = std::pair<dev_t, ino_t>;
 
@@ -35,18 +36,21 @@ std::set<FileIdentity> openFilesOfThisProcess() {
 
 }  // namespace
 
-bool isDocumentTemporaryName(std::string_view name) {
-  constexpr std::string_view kTail = ".tmp";
-  if (name.size() < 1 + 1 + kUuidLength + kTail.size() || name.front() != '.' || !name.ends_with(kTail)) return false;
-  name.remove_suffix(kTail.size());
+std::optional<std::string_view> hiddenTemporaryStem(std::string_view name, char separator, std::string_view tail) {
+  if (name.size() < 1 + 1 + kUuidLength + tail.size() || name.front() != '.' || !name.ends_with(tail))
+    return std::nullopt;
+  name.remove_suffix(tail.size());
   const std::string_view id = name.substr(name.size() - kUuidLength);
   name.remove_suffix(kUuidLength);
-  if (!Uuid::parse(id) || !name.ends_with('.')) return false;
+  if (!Uuid::parse(id) || !name.ends_with(separator)) return std::nullopt;
   name.remove_prefix(1);
   name.remove_suffix(1);
-  for (std::string_view document : kDocumentNames)
-    if (name == document) return true;
-  return false;
+  return name;
+}
+
+bool isDocumentTemporaryName(std::string_view name) {
+  const std::optional<std::string_view> document = hiddenTemporaryStem(name, '.', ".tmp");
+  return document && std::find(kDocumentNames.begin(), kDocumentNames.end(), *document) != kDocumentNames.end();
 }
 
 std::size_t removeStaleTemporaryFiles(const fs::path& folder,

@@ -15,9 +15,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace vorna {
+
+// The part `<stem>` of a hidden temporary name "." + `<stem>` + `separator` + a UUID + `tail`
+// (the stem may be empty); none when `name` is not so made.
+std::optional<std::string_view> hiddenTemporaryStem(std::string_view name, char separator, std::string_view tail);
 
 // Whether `name` is a temporary file of `writeFileAtomically` for one of a package's
 // documents: "." + the document's name + "." + a UUID + ".tmp".
