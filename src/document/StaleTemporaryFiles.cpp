@@ -1,14 +1,18 @@
 #include "document/StaleTemporaryFiles.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "document/HeldTemporaryFile.hpp"
 #include "document/Uuid.hpp"
 
 namespace vorna {
@@ -32,6 +36,37 @@ std::set<FileIdentity> openFilesOfThisProcess() {
     if (::stat(it->path().c_str(), &status) == 0) open.emplace(status.st_dev, status.st_ino);
   }
   return open;
+}
+
+// Removes the file `path`, found by the listing as `identity`, when no writer holds it (see
+// above); it stays locked by this sweep until it is gone. Returns whether it was removed.
+bool removeUnheld(const fs::path& path, const FileIdentity& identity) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool removed = false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      FileIdentity{status.st_dev, status.st_ino} == identity) {
+    bool unheld = false;
+    switch (lockForSweep(descriptor)) {
+      case TemporaryFileLock::taken:
+        unheld = true;
+        break;
+      case TemporaryFileLock::held:
+        break;
+      case TemporaryFileLock::unsupported: {
+        const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
+        unheld = std::chrono::system_clock::now() - changed > kUnlockableStaleAge;
+        break;
+      }
+    }
+    // Still the file that was locked: a name is never used twice, but it is checked all the same.
+    struct stat atPath {};
+    removed = unheld && ::lstat(path.c_str(), &atPath) == 0 && atPath.st_dev == status.st_dev &&
+              atPath.st_ino == status.st_ino && ::unlink(path.c_str()) == 0;
+  }
+  ::close(descriptor);
+  return removed;
 }
 
 }  // namespace
@@ -69,8 +104,7 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder,
   std::size_t removed = 0;
   for (const auto& [path, identity] : candidates) {
     if (open.contains(identity)) continue;
-    std::error_code ignored;
-    if (fs::remove(path, ignored)) ++removed;
+    if (removeUnheld(path, identity)) ++removed;
   }
   return removed;
 }

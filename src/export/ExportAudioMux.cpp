@@ -6,12 +6,14 @@
 #include <optional>
 #include <system_error>
 
+#include "document/HeldTemporaryFile.hpp"
 #include "export/ExportAudioMix.hpp"
 #include "export/ExportFileMove.hpp"
 #include "export/ExportRendererError.hpp"
 #include "export/ExportTemporaryFile.hpp"
 #include "media/AudioEncoder.hpp"
 #include "media/MediaDemuxer.hpp"
+#include "media/MediaError.hpp"
 #include "media/MediaRational.hpp"
 #include "media/Muxer.hpp"
 #include "media/ThreadName.hpp"
@@ -148,7 +150,8 @@ void writeMuxedFile(const ExportAudioMuxRequest& request, ExportAudioAhead::Soun
   const auto videoStream = rendered.firstStream(MediaStreamKind::video);
   if (!videoStream) throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
 
-  Muxer muxer(MuxerSettings{path, "mp4", false, true});
+  // `path` is the empty file held for this step (HeldTemporaryFile): written over.
+  Muxer muxer(MuxerSettings{path, "mp4", true, true});
   const int video = muxer.addStream(rendered.streamParameters(*videoStream));
   const int audio = muxer.addStream(sound.encoder->streamParameters());
   muxer.start();
@@ -181,11 +184,18 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
     return exported;
   }
 
-  const auto muxing = exportTemporaryURL(request.outputURL, "-muxing");
-  work.add(muxing);
-  writeMuxedFile(request, *sound, muxing, stop);
+  // Held until it is moved into place or removed, so that no sweep takes it meanwhile.
+  std::optional<HeldTemporaryFile> muxing;
+  try {
+    muxing.emplace([&request] { return exportTemporaryURL(request.outputURL, "-muxing"); });
+  } catch (const std::filesystem::filesystem_error& error) {
+    // As the muxer's own failure to create its file.
+    throw MediaError("create " + error.path1().string() + ": " + error.code().message(), error.code().message());
+  }
+  work.add(muxing->path());
+  writeMuxedFile(request, *sound, muxing->path(), stop);
   throwIfStopped(stop);
-  const auto exported = moveExportIntoPlace(muxing, request.outputURL);
+  const auto exported = moveExportIntoPlace(muxing->path(), request.outputURL);
   std::error_code ignored;
   std::filesystem::remove(request.renderedFile, ignored);
   work.succeeded();
