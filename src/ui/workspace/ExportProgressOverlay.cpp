@@ -143,8 +143,8 @@ void ExportProgressOverlay::refresh() {
   percent_->setVisible(running);
   buttons_->setVisible(!running);
   cancel_->setVisible(running);
-  // A cancel that wrote nothing has no folder to show; a failure keeps the button, disabled.
-  openFolder_->setVisible(wroteFiles || !values_.isCancelled);
+  // Without a file written there is nothing to show: no button that would do nothing.
+  openFolder_->setVisible(wroteFiles);
   openFolder_->setEnabled(wroteFiles);
   relayoutCard();
 }

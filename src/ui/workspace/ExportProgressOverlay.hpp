@@ -4,8 +4,7 @@
 // the status text, a bar, the percentage and Cancel, whatever the progress; afterwards the
 // result with Done: "Export Cancelled" under a plain grey symbol when the user cancelled it,
 // else "Export Complete" (some file written) or "Export Failed" under the orange warning sign
-// (none); Open Folder beside Done, enabled when some file was written, and not shown after a
-// cancel that wrote nothing. The status text wraps
+// (none); Open Folder beside Done only when some file was written. The status text wraps
 // within the card, a long path included. Cancel asks the export to stop and is disabled from
 // then until the run has ended (the run's result then replaces the running form). No button
 // has a key: the overlay's keys do nothing.

@@ -128,7 +128,7 @@ TEST_F(ExportOverlayScreenTest, AnExportThatWritesNothingShowsTheFailure) {
   EXPECT_EQ(overlay().title().text(), "Export Failed");
   EXPECT_EQ(overlay().icon().symbolName(), "exclamationmark.triangle.fill");
   EXPECT_FALSE(overlay().status().text().isEmpty());
-  EXPECT_FALSE(overlay().openFolderButton().isEnabled());
+  EXPECT_FALSE(overlay().openFolderButton().isVisible()) << "no folder to open: nothing was written";
   const QImage image = grab();
   saveGrabForReview(image, "workspace-export-failed");
   const QRect symbol(inScreen(overlay().icon(), QPoint(0, 0)), overlay().icon().size());
@@ -138,12 +138,10 @@ TEST_F(ExportOverlayScreenTest, AnExportThatWritesNothingShowsTheFailure) {
       if (colourDistance(image.pixel(x, y), VornaPalette::systemOrange().rgb()) < 30) ++orange;
   EXPECT_GT(orange, 200) << "the warning symbol is orange";
 
-  click(overlay().openFolderButton());
-  QTest::qWait(200);
-  EXPECT_TRUE(fileManager.shownItems.isEmpty());
-  EXPECT_TRUE(fileManager.shownFolders.isEmpty());
   click(overlay().doneButton());
   EXPECT_FALSE(overlay().isVisible());
+  EXPECT_TRUE(fileManager.shownItems.isEmpty());
+  EXPECT_TRUE(fileManager.shownFolders.isEmpty());
 }
 
 // A failure whose text names a long path (here a recorded file with a long name that a FIFO
