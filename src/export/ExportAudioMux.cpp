@@ -4,11 +4,13 @@
 #include <optional>
 #include <system_error>
 
+#include "document/HeldTemporaryFile.hpp"
 #include "export/ExportFileMove.hpp"
 #include "export/ExportRendererError.hpp"
 #include "export/ExportSoundFeed.hpp"
 #include "export/ExportTemporaryFile.hpp"
 #include "media/MediaDemuxer.hpp"
+#include "media/MediaError.hpp"
 #include "media/MediaRational.hpp"
 #include "media/Muxer.hpp"
 
@@ -45,7 +47,8 @@ void throwIfStopped(const std::stop_token& stop) {
 void writeMuxedFile(const ExportAudioMuxRequest& request, MediaDemuxer& rendered, int videoStream,
                     std::optional<int> audioStream, ExportSoundFeed* sound, const std::filesystem::path& path,
                     const std::stop_token& stop) {
-  Muxer muxer(MuxerSettings{path, "mp4", false, true});
+  // `path` is the empty file held for this step (HeldTemporaryFile): written over.
+  Muxer muxer(MuxerSettings{path, "mp4", true, true});
   const int video = muxer.addStream(rendered.streamParameters(videoStream));
   const int audio = muxer.addStream(audioStream ? *request.renderedSound : sound->streamParameters());
   muxer.start();
@@ -92,13 +95,20 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
   if (!videoStream || (request.renderedSound && !audioStream))
     throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
 
-  const auto muxing = exportTemporaryURL(request.outputURL, "-muxing");
-  work.add(muxing);
-  writeMuxedFile(request, *rendered, *videoStream, audioStream, sound ? &*sound : nullptr, muxing, stop);
+  // Held until it is moved into place or removed, so that no sweep takes it meanwhile.
+  std::optional<HeldTemporaryFile> muxing;
+  try {
+    muxing.emplace([&request] { return exportTemporaryURL(request.outputURL, "-muxing"); });
+  } catch (const std::filesystem::filesystem_error& error) {
+    // As the muxer's own failure to create its file.
+    throw MediaError("create " + error.path1().string() + ": " + error.code().message(), error.code().message());
+  }
+  work.add(muxing->path());
+  writeMuxedFile(request, *rendered, *videoStream, audioStream, sound ? &*sound : nullptr, muxing->path(), stop);
   rendered.reset();
   sound.reset();
   throwIfStopped(stop);
-  const auto exported = moveExportIntoPlace(muxing, request.outputURL);
+  const auto exported = moveExportIntoPlace(muxing->path(), request.outputURL);
   std::error_code ignored;
   std::filesystem::remove(request.renderedFile, ignored);
   work.succeeded();

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "document/DocumentBounds.hpp"
+#include "document/HeldTemporaryFile.hpp"
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportClips.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
@@ -32,22 +33,6 @@ void throwIfCancelled(const std::stop_token& stop) {
   if (stop.stop_requested()) throw ExportCancelledError();
 }
 
-// Removes the hidden rendering file when the render leaves, whatever the way out; after a
-// successful render the file has already been moved into place.
-class RenderingFileCleanup {
- public:
-  explicit RenderingFileCleanup(std::filesystem::path path) : path_(std::move(path)) {}
-  ~RenderingFileCleanup() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  RenderingFileCleanup(const RenderingFileCleanup&) = delete;
-  RenderingFileCleanup& operator=(const RenderingFileCleanup&) = delete;
-
- private:
-  std::filesystem::path path_;
-};
-
 std::int64_t frameCountOf(double duration, int fps) {
   const double frames = framesCovering(duration, fps);
   // No document holds a longer timeline (a longer one is a decoding error); the cap only
@@ -68,8 +53,8 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const double duration = request.timeline.duration;
   if (!(duration > 0)) throw ExportRendererError(ExportRendererError::emptyTimeline);
 
-  // What renders of a killed process left in the folder goes first. The renders of one
-  // process run one at a time, and the sweep passes over files this process holds open.
+  // What renders of a killed process left in the folder goes first. The sweep passes over the
+  // files that renders under way hold, in this process or another.
   removeStaleExportTemporaries(request.outputURL.parent_path());
 
   const ExportSettings& settings = request.metadata.exportSettings;
@@ -82,7 +67,6 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   ExportSourceReaders readers;
   if (readerFactory_) readers = readerFactory_->makeSourceReaders(request);
   const QImage watermark = watermarkImage(request.customWatermarkURL);
-  const std::filesystem::path renderingURL = temporaryURL(request.outputURL, "-rendering");
 
   if (progress) progress(0, frameCount);
 
@@ -95,7 +79,15 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   pipeline.emplace(request, readers, drawer, ExportVideoWriter::conversionSettings(encoderSettings), fps, frameCount,
                    stop);
 
-  RenderingFileCleanup cleanup(renderingURL);
+  // Held until the render leaves, whatever the way out (the sound is added meanwhile), and
+  // removed then unless it was moved into place.
+  std::optional<HeldTemporaryFile> rendering;
+  try {
+    rendering.emplace([&request] { return temporaryURL(request.outputURL, "-rendering"); });
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.code().message());
+  }
+  const std::filesystem::path& renderingURL = rendering->path();
   // The sound is mixed and encoded beside the pictures, just ahead of the muxer, which writes it
   // with them; the last step then only copies packets. Its own failures (a clip that cannot be
   // read) end the render as they are, wherever they surface.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,5 +26,12 @@ class MediaError : public std::runtime_error {
  private:
   std::string cause_;
 };
+
+// The system's reason of `failure` when it is a failure of the media layer (`cause()`); empty
+// for any other failure.
+inline std::string mediaCauseOf(const std::exception& failure) {
+  const auto* media = dynamic_cast<const MediaError*>(&failure);
+  return media != nullptr ? media->cause() : std::string();
+}
 
 }  // namespace vorna

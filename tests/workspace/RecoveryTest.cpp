@@ -181,10 +181,9 @@ TEST_F(RecoveryTest, AnUnreadableWorkspaceDocumentOpensWithItsMicrophoneAndSaysI
   ASSERT_TRUE(model->isRecoveryDialogPresented());
   const std::string message = model->recoveryDialogMessage();
   EXPECT_TRUE(message.starts_with("Vorna found an interrupted autosave for Demo.")) << message;
-  EXPECT_NE(message.find(" Its workspace document could not be read (The given data was not valid JSON."),
-            std::string::npos)
+  EXPECT_TRUE(message.ends_with(
+      " Its workspace document is damaged; it was opened from its project, timeline and asset documents."))
       << message;
-  EXPECT_TRUE(message.ends_with("); it was opened from its project, timeline and asset documents.")) << message;
   settle(*model);
 
   model->confirmRecovery();
