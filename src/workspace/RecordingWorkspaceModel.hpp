@@ -31,6 +31,7 @@
 #include "workspace/MediaProbeWorker.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
+#include "workspace/RunningTake.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/TimelineEditTransaction.hpp"
@@ -952,7 +953,9 @@ class RecordingWorkspaceModel final : public QObject {
   // the capture start was asked for (the instant where the take's files begin), and the
   // timeline's duration follows it; every eleventh tick saves with the recovery record set. A take always opens a
   // segment of its own at the end of the timeline, and once its capture has started nothing from before it can be
-  // undone.
+  // undone. Its end goes through one stop at a time (RunningTake.hpp): the clock stops at the
+  // stop's first step, and a Pause, a report or a close that comes while a stop is under way
+  // waits for it or does nothing, so that the take ends where its files end.
 
   // A slot is bound, no start is being prepared, no export runs, nothing plays, and the state
   // is idle, paused or in playback.
@@ -972,20 +975,22 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> startRecording();
   // Pause: closes the take's segment, stops every recorder, puts the cursor at the end, saves
   // twice (with the recovery record, then without) and restarts the previews. Only while
-  // recording.
+  // recording; while the take's stop is under way (another Pause, a report), it waits for
+  // that stop to end, then pauses only a take that still records.
   QCoro::Task<void> pauseRecording();
-  // The workspace's last operation: cancels a start under way (a capture start is awaited and
-  // rolled back), stops an export, the accessibility poll, playback, a running take (closed
-  // at its elapsed time, then paused), every recorder and every preview, dropping every
-  // picture. Then saves without the recovery record, or, when the timeline holds no recorded
-  // content, deletes the package ("Empty project discarded"; "Empty project cleanup failed"
-  // when that fails). The owner drops the model afterwards; nothing can start after it.
+  // The workspace's last operation: waits for a take's stop under way, cancels a start under
+  // way (a capture start is awaited and rolled back), stops an export, the accessibility poll,
+  // playback, a running take (closed at its elapsed time, then paused), every recorder and
+  // every preview, dropping every picture. Then saves without the recovery record, or, when
+  // the timeline holds no recorded content, deletes the package ("Empty project discarded";
+  // "Empty project cleanup failed" when that fails). The owner drops the model afterwards;
+  // nothing can start after it.
   QCoro::Task<void> closeWorkspace();
   // A slot's (the microphone's) capture stopped during a take: the take ends like a pause,
   // with "Capture interrupted: " ("Audio interrupted: ") and the recorder's message, the slot
   // marked unavailable with it, and a save with the recovery record set. Only the first
-  // report of a take is handled; one that arrives while the take's capture is still starting
-  // is handled as soon as the take records.
+  // report of a take is handled, and none while its stop is under way; one that arrives while
+  // the take's capture is still starting is handled as soon as the take records.
   QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message);
   QCoro::Task<void> handleAudioInterruption(std::string message);
 
@@ -1015,7 +1020,7 @@ class RecordingWorkspaceModel final : public QObject {
   void startRecordingTimer();
   void recordingTick();
   // `elapsedTime` and the timeline's duration to the take clock's time now; false (and
-  // nothing changed) when the take's clock has no start.
+  // nothing changed) when the take's clock gives no time (no take, or its stop has begun).
   bool advanceTakeClock();
   // `elapsedTime` and the timeline's duration to `elapsed`.
   void setTakeTime(double elapsed);
@@ -1183,7 +1188,9 @@ class RecordingWorkspaceModel final : public QObject {
   std::optional<std::string> packageLoadFailure_;
   bool isAutosaveClosed_ = false;       // set once closing has saved for the last time
   double autosaveTickAccumulator_ = 0;  // seconds recorded since the last tick save
-  bool isHandlingCaptureInterruption_ = false;
+  // The running take's clock, from the monotonic instant its capture start was asked for
+  // (where its files begin) and the timeline time it began at, and its one stop at a time.
+  RunningTake take_;
   std::shared_ptr<ExportRun> exportRun_;  // the export under way; null between runs
 
   // -- Sources, live direction and window staging: private part --
@@ -1256,10 +1263,6 @@ class RecordingWorkspaceModel final : public QObject {
                                  bool wasAtTimelineEnd);
   // Both interruption handlers; no slot: the microphone.
   QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
-  // Where the running take's clock starts: the monotonic instant its capture start was asked
-  // for (where its files begin) and the timeline time it began at.
-  std::optional<WorkspaceClock::TimePoint> takeStartedAt_;
-  double takeStartTime_ = 0;
   // The files of a restored interrupted take that do not play, left out of it until the
   // recovery dialog is answered (package-relative paths).
   std::vector<std::string> unplayableTakeFiles_;

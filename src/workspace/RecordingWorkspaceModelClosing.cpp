@@ -24,6 +24,10 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   // as the restore keeps it, never as it stood while its files were being read.
   co_await restoreFinished();
   if (!guard) co_return;
+  // A take's stop under way (a Pause, a report) ends the take first, where its files end:
+  // closing then finds it paused.
+  co_await qCoro(take_.stopEnded()).waitForFinished();
+  if (!guard) co_return;
   isClosingWorkspace_ = true;
   recordingTimer_.reset();
   hiddenWindowPoll_.reset();
@@ -51,6 +55,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
 
   if (state_.recordingState == RecordingState::recording) {
     closeOpenSegment();
+    const std::optional<RunningTake::Stop> stop = take_.beginStop();  // the take's clock stops
     mutate(
         state_.timeline,
         [this](TimelineProject& timeline) {

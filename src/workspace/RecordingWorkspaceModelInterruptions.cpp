@@ -1,3 +1,5 @@
+#include <qcoro/qcorofuture.h>
+
 #include <QPointer>
 #include <algorithm>
 #include <utility>
@@ -15,10 +17,12 @@
 // whose files could not be written to its end (a full disk) then ends where its media end.
 // Closing the workspace, the fourth, is in RecordingWorkspaceModelClosing.cpp.
 //
-// Main thread only. The waits are the recorders' stop, the preview refresh and the last save
-// (the package is on disk once a take has ended); a report that arrives meanwhile finds the
-// state already paused, or `isHandlingCaptureInterruption_` set, and is ignored: only a
-// take's first interruption is handled.
+// Main thread only. The waits are the recorders' stop, the probes of a take whose files were
+// not written whole, the preview refresh and the last save (the package is on disk once a take
+// has ended). Each end goes through the take's one stop (`take_`, RunningTake.hpp), which
+// stops the take's clock at its first step: a report that arrives meanwhile finds the state
+// already paused, or the stop under way, and is ignored (only a take's first interruption is
+// handled); a Pause waits for the stop under way, then pauses only a take that still records.
 
 namespace vorna {
 
@@ -27,10 +31,15 @@ constexpr const char* kRawCaptureStoppedStatus = "Raw capture stopped";
 }  // namespace
 
 QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
-  if (state_.recordingState != RecordingState::recording) co_return;
   QPointer<RecordingWorkspaceModel> guard(this);
+  while (take_.isStopping()) {
+    co_await qCoro(take_.stopEnded()).waitForFinished();
+    if (!guard) co_return;
+  }
+  if (state_.recordingState != RecordingState::recording) co_return;
   recordingTimer_.reset();
   const std::optional<Uuid> take = closeOpenSegment();
+  std::optional<RunningTake::Stop> stop = take_.beginStop();
   const CaptureStopResult stopped = co_await stopCapture();
   if (!guard) co_return;
   mutate(
@@ -46,6 +55,7 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   setIsPlaybackPlaying(false);
   applyTimelineComposition(state_.playbackTime);
   setRecordingState(RecordingState::paused);
+  stop.reset();  // the take has ended
   co_await refreshPreviews();
   if (!guard) co_return;
   autosave(false);
@@ -71,11 +81,12 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
     }
     co_return;
   }
-  if (isHandlingCaptureInterruption_) co_return;
+  // The take is ending already.
+  if (take_.isStopping()) co_return;
   QPointer<RecordingWorkspaceModel> guard(this);
-  isHandlingCaptureInterruption_ = true;
   recordingTimer_.reset();
   const std::optional<Uuid> take = closeOpenSegment();
+  std::optional<RunningTake::Stop> stop = take_.beginStop();
   setPlaybackTime(state_.elapsedTime);
   setRecordingState(RecordingState::paused);
   if (slot) {
@@ -90,11 +101,11 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   if (!guard) co_return;
   co_await endTakeWhereItsMediaEnd(take, stopped);
   if (!guard) co_return;
+  stop.reset();  // the take has ended
   setCaptureStatus(std::string(slot ? kCaptureInterruptedPrefix : kAudioInterruptedPrefix) + message);
   co_await refreshPreviews();
   if (!guard) co_return;
   autosave(true);
-  isHandlingCaptureInterruption_ = false;
   co_await autosaveFinished();
 }
 

@@ -336,8 +336,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
   // No timeline from before the take may be put back over it.
   undoStack_.clear();
   redoStack_.clear();
-  takeStartedAt_ = requestedAt;
-  takeStartTime_ = state_.elapsedTime;
+  take_.start(requestedAt, state_.elapsedTime);
   setRecordingState(RecordingState::recording);
   setRecordCountdownValue(std::nullopt);
   startRecordingTimer();
@@ -453,8 +452,9 @@ void RecordingWorkspaceModel::recordingTick() {
 }
 
 bool RecordingWorkspaceModel::advanceTakeClock() {
-  if (!takeStartedAt_) return false;
-  setTakeTime(takeStartTime_ + std::chrono::duration<double>(services_.clock.now() - *takeStartedAt_).count());
+  const std::optional<double> time = take_.timeAt(services_.clock.now());
+  if (!time) return false;
+  setTakeTime(*time);
   return true;
 }
 
