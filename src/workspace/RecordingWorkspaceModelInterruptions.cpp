@@ -138,26 +138,23 @@ QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional
   const Uuid project = state_.projectMetadata.id;
   const std::vector<RecordingSegment> segments = state_.timeline.segments;
   const std::vector<std::string> paths = takeFilePaths(state_.rawAssets, state_.audioAssets, *segmentID);
-  std::vector<std::optional<double>> lengths;
+  std::vector<TakeFileReading> readings;
   for (const std::string& path : paths) {
-    lengths.push_back(co_await recordedFileLength(mediaFileURL(path)));
+    readings.push_back(co_await readTakeFile(mediaFileURL(path)));
     if (!guard) co_return;
   }
   // A timeline changed meanwhile (another take, an edit) is left as the creator made it.
   if (state_.projectMetadata.id != project || state_.timeline.segments != segments) co_return;
-  const PlayableTake playable = playableTake(paths, lengths);
+  const PlayableTake playable = playableTake(paths, readings);
 
-  setTimeline(timelineEndingSegmentWithItsMedia(state_.timeline, *segmentID, playable.length, Date::now()));
-  // The records of the files that do not play go; the files stay where they are.
-  const auto unplayable = [&](const std::optional<Uuid>& of, const std::string& path) {
-    return of && *of == *segmentID &&
-           std::find(playable.unplayable.begin(), playable.unplayable.end(), path) != playable.unplayable.end();
-  };
+  // Only files that could not be read: nothing says that the take is shorter than it was.
+  if (playable.length || !playable.keepsTake()) {
+    setTimeline(timelineEndingSegmentWithItsMedia(state_.timeline, *segmentID, playable.length, Date::now()));
+  }
+  // The files stay where they are.
   RawRecordingAssets raw = state_.rawAssets;
-  std::erase_if(raw, [&](const RawRecordingAsset& asset) { return unplayable(asset.segmentID, asset.relativePath); });
   AudioRecordingAssets audio = state_.audioAssets;
-  std::erase_if(audio,
-                [&](const AudioRecordingAsset& asset) { return unplayable(asset.segmentID, asset.relativePath); });
+  dropTakeRecords(raw, audio, *segmentID, playable);
   setRawAssets(std::move(raw));
   setAudioAssets(std::move(audio));
   clearStaleRawFilePaths();

@@ -63,6 +63,9 @@ const char* captureActiveStatus(bool hasRaw, bool hasAudio) {
 bool RecordingWorkspaceModel::canStartRecording() const {
   if (!state_.source1.kind && !state_.source2.kind) return false;
   if (state_.isPreparingRecording || state_.isExporting || state_.isPlaybackPlaying) return false;
+  // A take recorded while the recovery is unanswered would be lost to a Discard, and its saves
+  // are held.
+  if (recovery_.awaitsAnswer()) return false;
   switch (state_.recordingState) {
     case RecordingState::idle:
     case RecordingState::paused:
