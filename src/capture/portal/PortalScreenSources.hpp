@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenSourceChooser.hpp"
 #include "capture/ShareableContent.hpp"
+#include "capture/pipewire/PipeWireStreamOptions.hpp"
 #include "capture/portal/PortalScreenCastSession.hpp"
 
 namespace vorna {
@@ -35,6 +37,20 @@ class PortalRestoreTokens {
   void setToken(const std::string& sourceKey, PortalSourceKind kind, const std::optional<QString>& token);
 };
 
+// How long shared sources are waited for; tests shorten them.
+struct PortalSourceBounds {
+  // For a chosen source's first picture, which gives its size.
+  std::chrono::milliseconds firstPicture{2000};
+  // For the first picture of each stream started on a source (`PipeWireStreamOptions`).
+  std::chrono::milliseconds picture = pipewire::PipeWireStreamOptions::kPictureBound;
+};
+
+// What a shared node shows, as read when its source is chosen.
+struct PortalNodeLook {
+  std::optional<std::string> name;                   // the desktop's name for the source
+  std::optional<pipewire::PipeWireSourceSize> size;  // none: not even a format was agreed
+};
+
 // What the user chose in the desktop's dialog.
 struct PortalChoice {
   PortalOutcome outcome = PortalOutcome::failed;
@@ -49,12 +65,23 @@ struct PortalChoice {
 // shared once the user chooses it in the desktop's dialog (`choose`), and stays shared, under
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
 // shareable content; a stream started on one reads its PipeWire node. A source is named as the
-// desktop names its node, else "Display" or "Window"; the name is read off the main thread.
+// desktop names its node (a window, else, on KDE, as its application is named), else "Display"
+// or "Window"; the name is read off the main thread.
 //
-// A source key (a slot) holds one portal session at a time: a new choice for the key closes
-// the session of the one before, as `release` and the destructor close theirs, so the
-// desktop's sharing indicator goes off with the last one. The desktop's dialog belongs to the
-// window `PortalParentWindow` names.
+// A source's size is what its PipeWire stream shows, not only what the desktop says of it:
+// KDE says nothing of it, and GNOME gives a window the size of its monitor, whose buffers hold
+// the window in a crop region. A chosen source is read for a moment off the main thread (up to
+// `PortalSourceBounds::firstPicture`) to learn the size of its first picture, else of the
+// format agreed when the desktop said none; the streams started on it then tell every new
+// size (a window resized), which the content lists from then on. A source whose size stays
+// unknown is listed all the same, at 0 x 0: it was chosen by the user.
+//
+// Each shared source has a portal session of its own, which lives while a source key (a slot)
+// uses the source: the key it was chosen for, or another key bound to it as a listed entry. A
+// key uses one source at a time; the session closes when the last key lets go of its source
+// (a new choice or binding for the key, `release`) and with the destructor, so the desktop's
+// sharing indicator goes off with the last one. The desktop's dialog belongs to the window
+// `PortalParentWindow` names.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
 // reads on its own thread; must outlive the streams it started.
@@ -64,7 +91,7 @@ class PortalScreenSources final : public QObject,
                                   public ScreenSourceChooser {
  public:
   // Asks the portal what it offers, without waiting for the answer.
-  explicit PortalScreenSources(QDBusConnection bus);
+  explicit PortalScreenSources(QDBusConnection bus, PortalSourceBounds bounds = {});
   ~PortalScreenSources() override;
 
   // What the desktop offers ("Choose a Display…" and "Choose a Window…" where it does).
@@ -74,9 +101,11 @@ class PortalScreenSources final : public QObject,
   std::optional<PortalScreenCastOffer> offered() const;
 
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
-  // key still restores it, else through the desktop's dialog. The new token is kept.
+  // key still restores it, else through the desktop's dialog. The new token is kept, unless
+  // the key was released or chosen or bound again meanwhile: such a choice is dropped (its
+  // outcome reads cancelled) and leaves the kept token as it was.
   QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
-  // Ends the sharing held for `sourceKey`, and any choice for it still in the dialog.
+  void bind(const CaptureSourceOption& option, const std::string& sourceKey) override;
   void release(const std::string& sourceKey) override;
 
   std::vector<CaptureSourceOption> chooserOptions() const override;
@@ -103,25 +132,46 @@ class PortalScreenSources final : public QObject,
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;
     std::optional<std::string> name;  // the desktop's name for the source, where it gives one
+    // The source's size as last learnt: its stream's picture, else the format agreed where the
+    // desktop said none, else the desktop's word (0 for none).
+    int width = 0;
+    int height = 0;
+    // A connection of its own for the next stream, opened ahead (the source can be read by
+    // both slots at once, and two streams on one connection break both); the next stream
+    // takes it, and another is opened. Without one, a stream shares the grant's connection,
+    // which does for one stream at a time.
+    std::optional<QDBusUnixFileDescriptor> readyRemote{};
   };
-  // The desktop's name for the node of `grant`, read on `names_`.
-  QCoro::Task<std::optional<std::string>> nodeName(const PortalScreenCastGrant& grant);
-  // Adds a shared source held for `sourceKey`, ending the one held for it before; outside
-  // the coroutine, so that its lock is an ordinary one.
+  // The desktop's name for the node of `grant` and its size, read on `names_`.
+  QCoro::Task<PortalNodeLook> nodeLook(const PortalScreenCastGrant& grant);
+  // Takes `size` as `shared`'s where it says more than what is known.
+  static void learnSize(Shared& shared, const pipewire::PipeWireSourceSize& size);
+  // `learnSize` for shared source `id`, from a stream's thread.
+  void noteSize(std::uint32_t id, const pipewire::PipeWireSourceSize& size);
+  // Adds a shared source used by `sourceKey`, which lets go of the one it used before;
+  // outside the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);
+  // `sourceKey` uses `id` from now on, or nothing; the source it used before ends unless
+  // another key uses it.
+  void use(const std::string& sourceKey, std::optional<std::uint32_t> id);
   // Ends shared source `id`; its session closes outside the lock.
   void end(std::uint32_t id);
+  // Opens the ready connection of shared source `id`, unless it has one or has ended.
+  void openReadyRemote(std::uint32_t id);
 
   QDBusConnection bus_;
+  const PortalSourceBounds bounds_;
   PortalRestoreTokens tokens_;
   std::uint32_t nextID_ = 1;
   bool lastDialogCancelled_ = false;
   mutable std::mutex mutex_;
   std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered; guarded by mutex_
   std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
-  std::map<std::string, std::uint32_t> held_;   // the source each key holds; main thread
-  std::map<std::string, std::uint64_t> asks_;   // the choices begun per key, to drop a released one
-  std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names are read
+  std::map<std::string, std::uint32_t> used_;   // the source each key uses; main thread
+  // Per key, a count of its choices begun, releases and new bindings: a choice whose count
+  // moved on while the desktop was asked is dropped. Main thread.
+  std::map<std::string, std::uint64_t> asks_;
+  std::unique_ptr<SerialTaskQueue> names_;  // where the nodes' names and sizes are read
 };
 
 }  // namespace vorna::portal
