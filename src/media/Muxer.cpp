@@ -84,7 +84,8 @@ void Muxer::start() {
   if (created.fd < 0) {
     const int error = errno;
     if (error == EEXIST) throw MediaError("create " + settings_.path.string() + ": the file already exists");
-    throw MediaError("create " + settings_.path.string() + ": " + std::strerror(error), std::strerror(error));
+    throw MediaError("create " + settings_.path.string() + ": " + std::strerror(error), std::strerror(error),
+                     std::error_code(error, std::generic_category()));
   }
   struct stat identity {};
   if (::fstat(created.fd, &identity) == 0) s.createdFile = std::make_pair(identity.st_dev, identity.st_ino);

@@ -66,6 +66,9 @@ const char* captureActiveStatus(bool hasRaw, bool hasAudio) {
 bool RecordingWorkspaceModel::canStartRecording() const {
   if (!state_.source1.kind && !state_.source2.kind) return false;
   if (state_.isPreparingRecording || state_.isExporting || state_.isPlaybackPlaying) return false;
+  // A take recorded while the recovery is unanswered would be lost to a Discard, and its saves
+  // are held.
+  if (recovery_.awaitsAnswer()) return false;
   switch (state_.recordingState) {
     case RecordingState::idle:
     case RecordingState::paused:
@@ -366,8 +369,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
   // No timeline from before the take may be put back over it.
   undoStack_.clear();
   redoStack_.clear();
-  takeStartedAt_ = requestedAt;
-  takeStartTime_ = state_.elapsedTime;
+  take_.start(requestedAt, state_.elapsedTime);
   setRecordingState(RecordingState::recording);
   setRecordCountdownValue(std::nullopt);
   startRecordingTimer();
@@ -483,8 +485,9 @@ void RecordingWorkspaceModel::recordingTick() {
 }
 
 bool RecordingWorkspaceModel::advanceTakeClock() {
-  if (!takeStartedAt_) return false;
-  setTakeTime(takeStartTime_ + std::chrono::duration<double>(services_.clock.now() - *takeStartedAt_).count());
+  const std::optional<double> time = take_.timeAt(services_.clock.now());
+  if (!time) return false;
+  setTakeTime(*time);
   return true;
 }
 

@@ -279,8 +279,8 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
     const std::string leftOut =
         c.unplayable.empty() ? ""
         : c.unplayable.size() == 1
-            ? " The file " + names + " does not play and was left out; Continue removes it from the project."
-            : " The files " + names + " do not play and were left out; Continue removes them from the project.";
+            ? " The file " + names + " does not play and was left out; Continue deletes the file."
+            : " The files " + names + " do not play and were left out; Continue deletes the files.";
     if (kept) {
       ASSERT_EQ(model.timeline().segments.size(), 1U);
       const RecordingSegment& segment = model.timeline().segments[0];
@@ -313,7 +313,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
       EXPECT_EQ(model.recoveryDialogMessage(),
                 opening + " 2 raw media files were unfinished and the interrupted chunk was discarded." + leftOut);
     }
-    // Nothing is removed before the creator answers; Continue removes the files that do not play.
+    // Nothing is deleted before the creator answers; Continue deletes the files that do not play.
     for (const auto& [kind, file] : takeFiles) EXPECT_TRUE(std::filesystem::exists(fileOf(kind))) << kind;
     model.confirmRecovery();
     for (const auto& [kind, file] : takeFiles) {
