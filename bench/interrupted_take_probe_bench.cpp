@@ -1,13 +1,13 @@
 // links: vorna_workspace
 // What reopening a take cut off mid-recording costs: how long its files take to tell how far
-// they play (`recordedFileLength`, what the restore asks of every file of the take), and the
+// they play (`readTakeFile`, what the restore asks of every file of the take), and the
 // parts of it, on a ten-minute take recorded as the recorders record it (H.264 veryfast, a key
 // frame a second, fragmented; AAC cut into one-second fragments) with a small picture, the
 // files then cut inside their last fragment as a killed process leaves them.
 //  - Open: the demuxer's opening alone, with the decoding of the first packets (`streamInfo`)
 //    and without (`indexOnly`). A fragmented file without its closing index has its
 //    fragments' indexes read one after the other, to the end of the file.
-//  - RecordedFileLength: the whole probe, the opening and the decoding of the last key-frame
+//  - ReadTakeFile: the whole probe, the opening and the decoding of the last key-frame
 //    interval.
 
 #include <benchmark/benchmark.h>
@@ -110,17 +110,17 @@ void Open(benchmark::State& state) {
 }
 BENCHMARK(Open)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void RecordedFileLength(benchmark::State& state) {
+void ReadTakeFile(benchmark::State& state) {
   const std::filesystem::path& file = fileOf(state);
-  std::optional<double> length;
+  TakeFileReading reading;
   for (auto _ : state) {
-    length = recordedFileLength(file);
-    benchmark::DoNotOptimize(length);
+    reading = readTakeFile(file);
+    benchmark::DoNotOptimize(reading);
   }
   state.SetLabel(state.range(0) == 0 ? "picture" : "sound");
-  state.counters["plays_s"] = length.value_or(-1);
+  state.counters["plays_s"] = reading.outcome == TakeFileReading::Outcome::plays ? reading.length : -1;
 }
-BENCHMARK(RecordedFileLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadTakeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vorna

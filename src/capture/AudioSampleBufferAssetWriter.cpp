@@ -13,12 +13,6 @@ namespace vorna {
 
 namespace {
 
-// The system's reason of a failure of the media layer, when it has one.
-std::string causeOf(const std::exception& failure) {
-  const auto* media = dynamic_cast<const MediaError*>(&failure);
-  return media != nullptr ? media->cause() : std::string();
-}
-
 // Frames `from` .. `from + count` of `samples`, as a run of its own stamped `timestamp`.
 AudioSamples sliceOf(const AudioSamples& samples, std::int64_t from, std::int64_t count, std::int64_t timestamp) {
   if (from == 0 && count == samples.frameCount()) return samples;
@@ -78,7 +72,7 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
       // Dead from now on. A file that holds samples stays where it is.
       isFinishing_ = true;
       file_.reset();
-      cause = causeOf(failure);
+      cause = mediaCauseOf(failure);
       done_.set_value(WriterFinishStatus::failed);
     }
   }
@@ -182,7 +176,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
         if (stop) tail = placement_->fillTo(*stop);
       } catch (const std::exception& failure) {
         file_.reset();
-        cause = causeOf(failure);
+        cause = mediaCauseOf(failure);
         done_.set_value(WriterFinishStatus::failed);
         tail.reset();
       }
@@ -207,7 +201,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
     file->finish();
   } catch (const std::exception& failure) {
     done_.set_value(WriterFinishStatus::failed);
-    if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(causeOf(failure)));
+    if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(mediaCauseOf(failure)));
     return result_;
   }
   done_.set_value(WriterFinishStatus::complete);

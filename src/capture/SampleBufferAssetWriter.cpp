@@ -91,16 +91,6 @@ VideoWriterStatistics SampleBufferAssetWriter::statistics() const {
   return statistics_;
 }
 
-namespace {
-
-// The system's reason of a failure of the media layer, when it has one.
-std::string causeOf(const std::exception& failure) {
-  const auto* media = dynamic_cast<const MediaError*>(&failure);
-  return media != nullptr ? media->cause() : std::string();
-}
-
-}  // namespace
-
 void SampleBufferAssetWriter::fail(const std::string& cause) {
   {
     std::lock_guard guard(lock_);
@@ -188,7 +178,7 @@ void SampleBufferAssetWriter::run() {
       direct.emplace(matrix);
     }
   } catch (const std::exception& failure) {
-    fail(causeOf(failure));
+    fail(mediaCauseOf(failure));
     return;
   }
 
@@ -235,7 +225,7 @@ void SampleBufferAssetWriter::run() {
     file->finish();
   } catch (const std::exception& failure) {
     // The partial file stays where it is: it may hold frames worth salvaging.
-    fail(causeOf(failure));
+    fail(mediaCauseOf(failure));
     return;
   }
   done_.set_value(WriterFinishStatus::complete);

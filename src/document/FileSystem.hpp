@@ -10,7 +10,7 @@
 //   that two calls could share unguarded.
 // - Failures throw `std::system_error` (the real one throws `std::filesystem::filesystem_error`,
 //   which carries the paths). The callers pass them on unchanged or swallow them where the
-//   storage rules say so; they never inspect the error code.
+//   storage rules say so; they inspect the error code only to word it for the user.
 // - Paths are used as given; nothing here resolves package-relative paths (that is
 //   `ProjectPackagePaths::resolve`).
 
@@ -61,7 +61,9 @@ class FileSystem {
   // `kMaximumDocumentBytes` is read: it is opened without waiting (a FIFO never holds the
   // caller), a symbolic link at `path` itself is refused rather than followed (so a document
   // cannot lead out of its package, to a device for example), and the type and size are
-  // checked on what was opened. Anything else throws, naming the path.
+  // checked on what was opened. Anything else throws, naming the path; the refusals with
+  // codes of their own: not a regular file EINVAL, a folder EISDIR, a link ELOOP, too large
+  // EFBIG.
   virtual std::string readFile(const std::filesystem::path& path) const = 0;
 
   // The same into `contents`, replacing what it held: a caller that keeps one string for

@@ -154,7 +154,7 @@ void checkDocumentDepth(std::string_view text) {
   }
 }
 
-void throwOutOfMemory() { throwDataCorrupted("There is not enough memory to read the document."); }
+void throwOutOfMemory() { throwDataCorrupted(kOutOfMemoryText); }
 
 Json parse(std::string_view text) {
   try {

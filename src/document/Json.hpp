@@ -275,7 +275,8 @@ inline constexpr std::size_t kMaximumDocumentDepth = 64;
 void checkDocumentDepth(std::string_view text);
 
 // The error of a document that could not be read for want of memory: a decoding error, so that
-// it fails that one document (and its package) like any other that cannot be read.
+// it fails that one document (and its package) like any other that cannot be read. Its text:
+inline constexpr const char* kOutOfMemoryText = "There is not enough memory to read the document.";
 [[noreturn]] void throwOutOfMemory();
 
 template <class T>

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -21,6 +22,24 @@ T readDocument(const FileSystem& fileSystem, const fs::path& path) {
   return json::decodeDocument<T>(fileSystem.readFile(path));
 }
 
+// What keeps a workspace document from being read, in plain words, to follow "Its workspace
+// document": the file system's refusals by the error codes `FileSystem::readFile` gives them,
+// any text that does not decode as damage.
+std::string unreadDocumentText(const std::system_error& error) {
+  const std::error_code code = error.code();
+  if (code == std::errc::no_such_file_or_directory) return "is missing";
+  if (code == std::errc::invalid_argument) return "is not a regular file";
+  if (code == std::errc::is_a_directory) return "is a folder";
+  if (code == std::errc::too_many_symbolic_link_levels) return "is a symbolic link, which is not followed";
+  if (code == std::errc::file_too_large) return "is larger than any document";
+  return "could not be read (" + code.message() + ")";
+}
+
+std::string undecodedDocumentText(const json::DecodingError& error) {
+  if (std::string_view(error.what()) == json::kOutOfMemoryText) return "could not be read for want of memory";
+  return "is damaged";
+}
+
 // The failure of a read that failed without failing the caller.
 struct ReadFailure {
   std::string text;            // what `PackageSnapshot::workspaceProblem` says of it
@@ -33,15 +52,15 @@ auto readIfUsable(Read&& read, ReadFailure* failed = nullptr) -> std::optional<d
   try {
     return read();
   } catch (const std::system_error& error) {
-    if (failed) *failed = {error.code().message(), std::current_exception()};
+    if (failed) *failed = {unreadDocumentText(error), std::current_exception()};
   } catch (const json::DecodingError& error) {
-    if (failed) *failed = {error.what(), std::current_exception()};
+    if (failed) *failed = {undecodedDocumentText(error), std::current_exception()};
   } catch (const std::bad_alloc&) {
     if (failed) {
       try {
         json::throwOutOfMemory();
       } catch (const json::DecodingError& error) {
-        *failed = {error.what(), std::current_exception()};
+        *failed = {undecodedDocumentText(error), std::current_exception()};
       }
     }
   }
@@ -127,7 +146,7 @@ PackageSnapshot fallenBack(const FileSystem& fileSystem, const ProjectPackagePat
 
 std::optional<PackageSnapshot> loadPackageSnapshot(const FileSystem& fileSystem, const ProjectPackagePaths& paths,
                                                    const WorkspaceDocumentReader& readWorkspace) {
-  ReadFailure workspace{std::make_error_code(std::errc::no_such_file_or_directory).message(), nullptr};
+  ReadFailure workspace{"is missing", nullptr};
   if (fileSystem.exists(paths.workspaceJSON)) {
     if (auto snapshot = readIfUsable([&] { return readWorkspace(paths.workspaceJSON); }, &workspace))
       return PackageSnapshot{
@@ -156,7 +175,7 @@ std::optional<PackageSnapshot> loadPackageSnapshot(const FileSystem& fileSystem,
 }
 
 std::string packageFallbackText(const PackageSnapshot& loaded) {
-  const std::string unread = "Its workspace document could not be read (" + loaded.workspaceProblem + "); ";
+  const std::string unread = "Its workspace document " + loaded.workspaceProblem + "; ";
   switch (loaded.source) {
     case PackageSnapshotSource::workspace:
       break;

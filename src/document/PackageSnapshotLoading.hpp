@@ -25,8 +25,9 @@ enum class PackageSnapshotSource { workspace, backup, separateDocuments };
 struct PackageSnapshot {
   WorkspaceAutosaveSnapshot snapshot;
   PackageSnapshotSource source = PackageSnapshotSource::workspace;
-  // Why workspace.json was passed over when the snapshot comes from a fallback: the failure's
-  // text ("No such file or directory" when it is missing); empty when it was read.
+  // Why workspace.json was passed over when the snapshot comes from a fallback, in plain words
+  // that follow "Its workspace document" ("is missing", "is damaged", "is not a regular file",
+  // "could not be read (Permission denied)"); empty when it was read.
   std::string workspaceProblem;
 };
 
@@ -52,8 +53,8 @@ std::optional<PackageSnapshot> loadPackageSnapshot(const FileSystem& fileSystem,
                                                    const WorkspaceDocumentReader& readWorkspace);
 
 // For the user, the sentence that tells how a package opened from a fallback ("Its workspace
-// document could not be read (No such file or directory); it was opened from its backup.");
-// empty for one opened from workspace.json.
+// document is damaged; it was opened from its backup."); empty for one opened from
+// workspace.json.
 std::string packageFallbackText(const PackageSnapshot& loaded);
 
 }  // namespace vorna

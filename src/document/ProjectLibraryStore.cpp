@@ -146,21 +146,34 @@ ProjectStorageManager ProjectLibraryStore::storageManager(std::string_view id) c
 void ProjectLibraryStore::ensureProjectsDirectory() { fileManager_->createDirectories(projectsDirectoryURL_); }
 
 std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects(std::stop_token stop) {
+  return listProjects(std::move(stop), nullptr);
+}
+
+std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects(ListingStop& stop) {
+  return listProjects(stop.token(), &stop);
+}
+
+std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects(std::stop_token stop, ListingStop* deletions) {
   ensureProjectsDirectory();
+  // Reads stop at the next file operation once a stop is requested.
+  const std::shared_ptr<FileSystem> files = stoppingAt(stop, fileManager_);
   std::vector<SavedProjectSummary> summaries;
   WorkspaceSummaryReader reader;  // one for every package of the pass
+  reader.stopAt(stop);
   for (const auto& entry : fileManager_->listDirectory(projectsDirectoryURL_)) {
     if (stop.stop_requested()) break;
     const std::string name = entry.path.filename().string();
     if (name.empty() || name.front() == '.') continue;
     if (entry.path.extension() != kPackageExtension || entry.isDirectory != true) continue;
     try {
-      if (auto found = summary(entry.path, reader)) summaries.push_back(std::move(*found));
+      if (auto found = summary(entry.path, reader, *files, deletions)) summaries.push_back(std::move(*found));
+    } catch (const ListingStopped&) {
+      break;
     } catch (...) {
       // One broken package never fails the listing, whatever broke it (a file system error,
       // a damaged document, memory): it stays on disk, listed with what is wrong unless there
       // is nothing in it at all, and the others are listed.
-      if (auto unreadable = unreadableSummary(*fileManager_, entry.path, std::current_exception()))
+      if (auto unreadable = unreadableSummary(*files, entry.path, std::current_exception()))
         summaries.push_back(std::move(*unreadable));
     }
   }
@@ -172,20 +185,29 @@ std::vector<SavedProjectSummary> ProjectLibraryStore::listProjects(std::stop_tok
 
 std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& packageURL) {
   WorkspaceSummaryReader reader;
-  return summary(packageURL, reader);
+  return summary(packageURL, reader, *fileManager_, nullptr);
 }
 
 std::optional<SavedProjectSummary> ProjectLibraryStore::summary(const fs::path& packageURL,
-                                                                WorkspaceSummaryReader& reader) {
+                                                                WorkspaceSummaryReader& reader, const FileSystem& files,
+                                                                ListingStop* deletions) {
   const ProjectPackagePaths paths(packageURL);
-  const WorkspaceAutosaveSnapshot snapshot = readSnapshot(*fileManager_, paths, reader);
-  SavedProjectSummary listed = summarize(*fileManager_, paths, snapshot);
+  const WorkspaceAutosaveSnapshot snapshot = readSnapshot(files, paths, reader);
+  SavedProjectSummary listed = summarize(files, paths, snapshot);
   const bool nothingToKeep = !snapshot.timeline.hasRecordedContent() && !snapshot.recovery.needsRecovery &&
-                             listed.problem.empty() && !packageHoldsRecordedMedia(*fileManager_, paths);
+                             listed.problem.empty() && !packageHoldsRecordedMedia(files, paths);
   if (nothingToKeep) {
-    try {
-      fileManager_->removeAll(packageURL);
-    } catch (const std::system_error&) {
+    const auto remove = [&] {
+      try {
+        fileManager_->removeAll(packageURL);
+      } catch (const std::system_error&) {
+      }
+    };
+    if (!deletions) {
+      remove();
+    } else if (!deletions->unlessStopped(remove)) {
+      // A stopped listing leaves the package to whoever stopped it (it may be opening it).
+      throw ListingStopped();
     }
     return std::nullopt;
   }

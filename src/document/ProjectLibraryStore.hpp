@@ -7,7 +7,9 @@
 //
 // Synchronous; nothing is cached, every listing reads the packages again. Calls are made one
 // at a time; `listProjects` and `migrateLegacyAutosave` may be made on another thread than the
-// rest (a screen lists off its main thread), but not while another call runs.
+// rest (a screen lists off its main thread), but not while another call runs, except that a
+// listing stopped through its `ListingStop` may still be ending beside the calls that follow
+// (it reads only until its next file operation, and deletes nothing).
 // All file access goes through the given `FileSystem`, also for the storage managers the
 // store makes. Failures: `ProjectLibraryError`, the file system's `std::system_error`s and
 // the JSON layer's errors, passed on unwrapped.
@@ -23,6 +25,7 @@
 
 #include "document/Date.hpp"
 #include "document/FileSystem.hpp"
+#include "document/ListingStop.hpp"
 #include "document/ProjectLibraryError.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "document/SavedProjectSummary.hpp"
@@ -65,6 +68,11 @@ class ProjectLibraryStore {
   // Once `stop` is requested no further package is read (or deleted): the rows so far are
   // returned.
   std::vector<SavedProjectSummary> listProjects(std::stop_token stop = {});
+  // The same for a listing on a thread of its own that another thread may stop at any moment
+  // (see ListingStop.hpp): once `stop` is requested, the listing ends at its next file
+  // operation, inside a package too, and deletes nothing, even a package it judged to hold
+  // nothing to keep.
+  std::vector<SavedProjectSummary> listProjects(ListingStop& stop);
 
   // Writes a new project with every default into "<new UUID>.vorna" and returns its storage
   // manager. The name is stored as given.
@@ -94,7 +102,11 @@ class ProjectLibraryStore {
   static std::string defaultProjectName(Date date);
 
  private:
-  std::optional<SavedProjectSummary> summary(const std::filesystem::path& packageURL, WorkspaceSummaryReader& reader);
+  std::vector<SavedProjectSummary> listProjects(std::stop_token stop, ListingStop* deletions);
+  // `files`: the store's own, or one that stops (see `listProjects`); `deletions`: the stop a
+  // deletion must pass, if any.
+  std::optional<SavedProjectSummary> summary(const std::filesystem::path& packageURL, WorkspaceSummaryReader& reader,
+                                             const FileSystem& files, ListingStop* deletions);
 
   std::shared_ptr<FileSystem> fileManager_;
   Clock clock_;

@@ -15,6 +15,7 @@
 #include "document/RawRecordingAsset.hpp"
 #include "document/RecordedMediaFiles.hpp"
 #include "document/RecordingFileNames.hpp"
+#include "document/WorkspaceSwitchSalvage.hpp"
 
 namespace vorna {
 namespace fs = std::filesystem;
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kWatermarksFolder = "Assets/Watermarks/";
-
-template <class T>
-T readDocument(const FileSystem& fileSystem, const fs::path& path) {
-  return json::decodeDocument<T>(fileSystem.readFile(path));
-}
 
 std::string lowercasedAscii(std::string text) {
   for (char& c : text)
@@ -126,9 +122,23 @@ std::optional<WorkspaceAutosaveSnapshot> ProjectStorageManager::load() const {
 
 std::optional<PackageSnapshot> ProjectStorageManager::loadPackage() const {
   const FileSystem& fileSystem = *fileManager_;
-  return loadPackageSnapshot(fileSystem, paths_, [&fileSystem](const fs::path& path) {
-    return readDocument<WorkspaceAutosaveSnapshot>(fileSystem, path);
-  });
+  // What the workspace documents that do not decode still hold of the switches, in the order
+  // they were read: workspace.json, then its backup.
+  std::vector<WorkspaceSwitches> salvaged;
+  std::optional<PackageSnapshot> loaded =
+      loadPackageSnapshot(fileSystem, paths_, [&fileSystem, &salvaged](const fs::path& path) {
+        const std::string text = fileSystem.readFile(path);
+        try {
+          return json::decodeDocument<WorkspaceAutosaveSnapshot>(text);
+        } catch (const json::DecodingError&) {
+          salvaged.push_back(salvageWorkspaceSwitches(text));
+          throw;
+        }
+      });
+  // A fallback keeps the switches the newer, damaged documents hold over the older backup's
+  // and over the defaults of a rebuild.
+  if (loaded && loaded->source != PackageSnapshotSource::workspace) applySalvagedSwitches(loaded->snapshot, salvaged);
+  return loaded;
 }
 
 bool ProjectStorageManager::holdsRecordedMedia() const { return packageHoldsRecordedMedia(*fileManager_, paths_); }

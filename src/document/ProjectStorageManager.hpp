@@ -85,7 +85,8 @@ class ProjectStorageManager {
   //    have defaults; microphone files are found by their names);
   // 4. otherwise the failure of a workspace document that is there but does not read;
   // 5. otherwise none, which is no error.
-  // A snapshot from a fallback is marked as needing recovery.
+  // A snapshot from a fallback is marked as needing recovery, and keeps the workspace's
+  // switches that the damaged workspace documents still hold (see WorkspaceSwitchSalvage.hpp).
   std::optional<WorkspaceAutosaveSnapshot> load() const;
   // The same, with where the snapshot came from and why workspace.json was passed over.
   std::optional<PackageSnapshot> loadPackage() const;

@@ -5,19 +5,32 @@
 // are swept where they lie, at start and before an export.
 //
 // Only a file whose name matches our exact naming is removed, only when it is a regular file
-// (not a link, a folder or anything else by that name), and only when no open file of this
-// process is that file (a save or an export under way in this process). Other processes are
-// not looked at: one Vorna runs per library (`SingleInstance`), and the sweeps run where no
-// other of our writes can start at the same time (at start before any project opens, and
-// before an export, of which one runs at a time). Failures to list or remove are passed
-// over: a stray hidden file harms nothing, and the sweep runs again next time.
+// (not a link, a folder or anything else by that name), and only when no writer holds it:
+// - a file that this process holds open is kept (a save or an export under way here);
+// - a file that any process holds locked is kept (see HeldTemporaryFile.hpp: a render of
+//   another Vorna, with another library, into the same export folder);
+// - a file on a file system without such locks is kept until it is `kUnlockableStaleAge` old.
+// The sweep locks what it removes until it is gone, so a writer that creates a file by the
+// same name meanwhile sees it taken. Failures to list, lock or remove are passed over: a stray
+// hidden file harms nothing, and the sweep runs again next time.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace vorna {
+
+// How long a temporary file that cannot be locked is left alone since its last change: a
+// render or a save writes to its file all the time, and a render's file waits unchanged only
+// while its sound is added (minutes at most).
+inline constexpr std::chrono::hours kUnlockableStaleAge{1};
+
+// The part `<stem>` of a hidden temporary name "." + `<stem>` + `separator` + a UUID + `tail`
+// (the stem may be empty); none when `name` is not so made.
+std::optional<std::string_view> hiddenTemporaryStem(std::string_view name, char separator, std::string_view tail);
 
 // Whether `name` is a temporary file of `writeFileAtomically` for one of a package's
 // documents: "." + the document's name + "." + a UUID + ".tmp".

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "document/ListingStop.hpp"
+
 namespace vorna {
 
 namespace {
@@ -94,7 +96,12 @@ WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeFile(const FileSystem& f
   } catch (const std::bad_alloc&) {
     json::throwOutOfMemory();
   }
+  throwIfStopped();
   return decodeBuffer(parser_->padded.size());
+}
+
+void WorkspaceSummaryReader::throwIfStopped() const {
+  if (stop_.stop_requested()) throw ListingStopped();
 }
 
 WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeBuffer(std::size_t size) {
@@ -110,6 +117,7 @@ WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeBufferAsIs(std::size_t s
   // Nesting is bounded before simdjson builds anything, as in the full reader (and before the
   // buffer grows for the padding).
   json::checkDocumentDepth(std::string_view(padded.data(), size));
+  throwIfStopped();
   padded.resize(size);
   padded.append(simdjson::SIMDJSON_PADDING, '\0');
   const std::string_view text(padded.data(), size);
@@ -117,6 +125,7 @@ WorkspaceAutosaveSnapshot WorkspaceSummaryReader::decodeBufferAsIs(std::size_t s
   const simdjson::error_code error = parser_->parser.parse(padded.data(), size, false).get(root);
   // Without memory for this text the full reader has none either (see `readDocumentText`).
   if (error == simdjson::MEMALLOC) json::throwOutOfMemory();
+  throwIfStopped();
   if (error != simdjson::SUCCESS) {
     // Text this reader refuses (not JSON, or numbers beyond 64 bits, which JSON allows) is
     // judged by the full reader, so that a damaged document fails with its usual error.

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string_view>
+#include <utility>
 
 #include "document/FileSystem.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
@@ -37,14 +39,22 @@ class WorkspaceSummaryReader {
   // own buffer (the file system's failures are thrown).
   WorkspaceAutosaveSnapshot decodeFile(const FileSystem& fileSystem, const std::filesystem::path& path);
 
+  // From now on, once `stop` is requested, a decode throws ListingStopped (ListingStop.hpp) at
+  // its next step: after the read, the nesting check and the parse of a document, so that a
+  // listing stopped while it reads a document of hundreds of megabytes ends within one step.
+  void stopAt(std::stop_token stop) { stop_ = std::move(stop); }
+
  private:
   // Decodes the first `size` bytes of the buffer, padding them first; a lack of memory is a
   // decoding error (see `json::throwOutOfMemory`).
   WorkspaceAutosaveSnapshot decodeBuffer(std::size_t size);
   WorkspaceAutosaveSnapshot decodeBufferAsIs(std::size_t size);
 
+  void throwIfStopped() const;
+
   struct Parser;
   std::unique_ptr<Parser> parser_;
+  std::stop_token stop_;
 };
 
 }  // namespace vorna

@@ -10,12 +10,14 @@
 #include <optional>
 
 #include "document/DocumentBounds.hpp"
+#include "document/HeldTemporaryFile.hpp"
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportClips.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePipeline.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ExportSoundFeed.hpp"
 #include "export/ExportTemporaryFile.hpp"
 #include "export/ExportVideoSettings.hpp"
 #include "export/ExportVideoWriter.hpp"
@@ -30,22 +32,6 @@ namespace {
 void throwIfCancelled(const std::stop_token& stop) {
   if (stop.stop_requested()) throw ExportCancelledError();
 }
-
-// Removes the hidden rendering file when the render leaves, whatever the way out; after a
-// successful render the file has already been moved into place.
-class RenderingFileCleanup {
- public:
-  explicit RenderingFileCleanup(std::filesystem::path path) : path_(std::move(path)) {}
-  ~RenderingFileCleanup() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  RenderingFileCleanup(const RenderingFileCleanup&) = delete;
-  RenderingFileCleanup& operator=(const RenderingFileCleanup&) = delete;
-
- private:
-  std::filesystem::path path_;
-};
 
 std::int64_t frameCountOf(double duration, int fps) {
   const double frames = framesCovering(duration, fps);
@@ -67,8 +53,8 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const double duration = request.timeline.duration;
   if (!(duration > 0)) throw ExportRendererError(ExportRendererError::emptyTimeline);
 
-  // What renders of a killed process left in the folder goes first. The renders of one
-  // process run one at a time, and the sweep passes over files this process holds open.
+  // What renders of a killed process left in the folder goes first. The sweep passes over the
+  // files that renders under way hold, in this process or another.
   removeStaleExportTemporaries(request.outputURL.parent_path());
 
   const ExportSettings& settings = request.metadata.exportSettings;
@@ -81,7 +67,6 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   ExportSourceReaders readers;
   if (readerFactory_) readers = readerFactory_->makeSourceReaders(request);
   const QImage watermark = watermarkImage(request.customWatermarkURL);
-  const std::filesystem::path renderingURL = temporaryURL(request.outputURL, "-rendering");
 
   if (progress) progress(0, frameCount);
 
@@ -94,11 +79,29 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   pipeline.emplace(request, readers, drawer, ExportVideoWriter::conversionSettings(encoderSettings), fps, frameCount,
                    stop);
 
-  RenderingFileCleanup cleanup(renderingURL);
+  // Held until the render leaves, whatever the way out (the sound is added meanwhile), and
+  // removed then unless it was moved into place.
+  std::optional<HeldTemporaryFile> rendering;
+  try {
+    rendering.emplace([&request] { return temporaryURL(request.outputURL, "-rendering"); });
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.code().message());
+  }
+  const std::filesystem::path& renderingURL = rendering->path();
+  // The sound is mixed and encoded beside the pictures, just ahead of the muxer, which writes it
+  // with them; the last step then only copies packets. Its own failures (a clip that cannot be
+  // read) end the render as they are, wherever they surface.
+  ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
+  std::optional<ExportSoundFeed> sound;
+  if (!soundRequest.audioClips.empty()) sound.emplace(soundRequest);
+  const auto rethrowSoundFailure = [&sound] {
+    if (sound) sound->rethrowFailure();
+  };
   std::optional<ExportVideoWriter> writer;
   try {
-    writer.emplace(renderingURL, encoderSettings);
+    writer.emplace(renderingURL, encoderSettings, sound ? &*sound : nullptr);
   } catch (const MediaError& error) {
+    rethrowSoundFailure();
     throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
   }
 
@@ -109,10 +112,6 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   // (about 3 MB).
   malloc_trim(0);
 #endif
-  // The sound is mixed and encoded beside the pictures; the last step then mostly copies.
-  const ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
-  ExportAudioAhead sound(soundRequest);
-
   for (std::int64_t i = 0; i < frameCount; ++i) {
     if (stop.stop_requested()) {
       pipeline->stop();
@@ -128,6 +127,7 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
       writer->append(*frame, exportPresentationTime(i, fps));
     } catch (const MediaError& error) {
       pipeline->stop();
+      rethrowSoundFailure();
       throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
     }
     pipeline->recycle(std::move(*frame));
@@ -139,10 +139,19 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   try {
     writer->finish();
   } catch (const MediaError& error) {
+    rethrowSoundFailure();
     throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
   }
   writer.reset();
-  return muxExportAudio(soundRequest, std::move(stop), &sound);
+  // The rendered file carries the sound, or there is none (clips of which none holds audio):
+  // the last step only copies, or moves the file into place.
+  if (sound && sound->hasAudio()) {
+    soundRequest.renderedSound = sound->streamParameters();
+  } else {
+    soundRequest.audioClips.clear();
+  }
+  sound.reset();
+  return muxExportAudio(soundRequest, std::move(stop));
 }
 
 QImage ExportRenderer::watermarkImage(const std::optional<std::filesystem::path>& customURL) const {

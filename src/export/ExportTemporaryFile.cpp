@@ -20,22 +20,7 @@ std::filesystem::path exportTemporaryURL(const std::filesystem::path& destinatio
 }
 
 bool isExportTemporaryName(std::string_view name) {
-  constexpr std::size_t kUuidLength = 36;
-  constexpr std::string_view kExtension = ".mp4";
-  if (name.size() < 1 + 1 + kUuidLength + kExtension.size() || name.front() != '.' || !name.ends_with(kExtension))
-    return false;
-  name.remove_suffix(kExtension.size());
-  bool suffixed = false;
-  for (std::string_view suffix : {std::string_view("-rendering"), std::string_view("-muxing")}) {
-    if (!name.ends_with(suffix)) continue;
-    name.remove_suffix(suffix.size());
-    suffixed = true;
-    break;
-  }
-  if (!suffixed || name.size() < 1 + 1 + kUuidLength) return false;
-  const std::string_view id = name.substr(name.size() - kUuidLength);
-  name.remove_suffix(kUuidLength);
-  return Uuid::parse(id).has_value() && name.ends_with('-');
+  return hiddenTemporaryStem(name, '-', "-rendering.mp4") || hiddenTemporaryStem(name, '-', "-muxing.mp4");
 }
 
 std::size_t removeStaleExportTemporaries(const std::filesystem::path& folder) {

@@ -19,7 +19,9 @@ std::filesystem::path exportTemporaryURL(const std::filesystem::path& destinatio
 bool isExportTemporaryName(std::string_view name);
 
 // Removes the stale ones from `folder` (see StaleTemporaryFiles.hpp: regular files only, none
-// that this process holds open). Returns how many were removed.
+// that a writer holds, in this process or another). A render holds its files with
+// `HeldTemporaryFile` from their creation until they are moved into place or removed. Returns
+// how many were removed.
 std::size_t removeStaleExportTemporaries(const std::filesystem::path& folder);
 
 }  // namespace vorna

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "media/MediaDemuxer.hpp"
+#include "media/MediaError.hpp"
 #include "media/ffmpeg/DecodeLoop.hpp"
 #include "media/ffmpeg/Native.hpp"
 
@@ -31,7 +32,7 @@ std::optional<std::int64_t> lastWholeSample(AVStream* stream, std::uintmax_t fil
 std::optional<double> decodedMediaLength(const std::filesystem::path& file, double pictureLength) {
   std::error_code error;
   const std::uintmax_t fileSize = std::filesystem::file_size(file, error);
-  if (error) return std::nullopt;
+  if (error) throw MediaError("read " + file.string() + ": " + error.message(), error.message(), error);
   try {
     MediaDemuxer demuxer(file);
     std::optional<int> index = demuxer.firstStream(MediaStreamKind::video);
@@ -84,7 +85,8 @@ std::optional<double> decodedMediaLength(const std::filesystem::path& file, doub
       av_frame_unref(frame.get());
     }
     return end;
-  } catch (const MediaError&) {
+  } catch (const MediaError& failure) {
+    if (failure.systemError()) throw;
     return std::nullopt;
   }
 }

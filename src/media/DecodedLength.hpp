@@ -13,9 +13,11 @@ namespace vorna {
 // lasts `pictureLength` seconds (the writer's frame length), whatever its sample says: the
 // last whole sample of a cut-off file may wait long for a successor the file lacks.
 //
-// None when the file does not open as MP4 or QuickTime (see `MediaDemuxer`), has no such
-// stream, or nothing of it decodes. Blocking, any thread; reads only the file, and no more of
-// it than its index and its last second or so.
+// None when the file was read and holds no such media: it does not open as MP4 or QuickTime
+// (see `MediaDemuxer`), has no such stream, or nothing of it decodes. Throws MediaError, with
+// its `systemError`, when the file could not be read (the system refused or failed to open or
+// read it: EACCES, EIO), which says nothing of what it holds. Blocking, any thread; reads only
+// the file, and no more of it than its index and its last second or so.
 std::optional<double> decodedMediaLength(const std::filesystem::path& file, double pictureLength);
 
 }  // namespace vorna

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "media/ffmpeg/Native.hpp"
 
@@ -26,9 +27,9 @@ class RegularMediaFile {
     do {
       fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) fail(path, std::strerror(errno));
+    if (fd_ < 0) fail(path, errno);
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) fail(path, std::strerror(errno));
+    if (::fstat(fd_, &info) != 0) fail(path, errno);
     if (!S_ISREG(info.st_mode)) fail(path, S_ISDIR(info.st_mode) ? "It is a folder" : "It is not a regular file");
   }
   ~RegularMediaFile() {
@@ -41,10 +42,13 @@ class RegularMediaFile {
   std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
  private:
-  [[noreturn]] void fail(const std::filesystem::path& path, std::string cause) {
+  [[noreturn]] void fail(const std::filesystem::path& path, int error) {
+    fail(path, std::strerror(error), std::error_code(error, std::generic_category()));
+  }
+  [[noreturn]] void fail(const std::filesystem::path& path, std::string cause, std::error_code systemError = {}) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    throw MediaError("open " + path.string() + ": " + cause, cause);
+    throw MediaError("open " + path.string() + ": " + cause, cause, systemError);
   }
 
   int fd_ = -1;
@@ -121,6 +125,19 @@ std::optional<EncodedPacket> MediaDemuxer::readPacket(int stream) {
     native->packet = std::move(packet);
     return EncodedPacket(std::move(native));
   }
+}
+
+std::optional<MediaDemuxer::StreamPacket> MediaDemuxer::readNextPacket() {
+  AVFormatContext* input = native_->input.get();
+  ff::Packet packet = ff::allocPacket();
+  const int read = av_read_frame(input, packet.get());
+  if (read == AVERROR_EOF) return std::nullopt;
+  ff::check(read, "read " + path_.string());
+  const int stream = packet->stream_index;
+  auto native = std::make_unique<EncodedPacket::Native>();
+  native->timeBase = input->streams[stream]->time_base;
+  native->packet = std::move(packet);
+  return StreamPacket{stream, EncodedPacket(std::move(native))};
 }
 
 void MediaDemuxer::seek(int stream, double seconds) {

@@ -4,13 +4,14 @@
 #include "concurrency/SerialTaskQueue.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordedVideoProbe.hpp"
+#include "workspace/WorkspaceErrorText.hpp"
 
 namespace vorna {
 
 namespace {
 
 // Runs `read` on `queue` (made on first use) and finishes the returned future with its value.
-// A read that throws finishes it with `fallback`: the callers treat every failure alike.
+// A read that throws finishes it with `fallback`.
 template <class T, class Read>
 QFuture<T> readOn(std::unique_ptr<SerialTaskQueue>& queue, T fallback, Read read) {
   if (!queue) queue = std::make_unique<SerialTaskQueue>();
@@ -51,9 +52,16 @@ QFuture<bool> MediaProbeWorker::hasPlayableVideo(std::optional<std::filesystem::
   return readOn(probes_, false, [file = std::move(*file)] { return vorna::hasPlayableVideo(file); });
 }
 
-QFuture<std::optional<double>> MediaProbeWorker::recordedFileLength(std::optional<std::filesystem::path> file) {
-  if (!file) return finishedWith(std::optional<double>());
-  return readOn(probes_, std::optional<double>(), [file = std::move(file)] { return vorna::recordedFileLength(file); });
+QFuture<RecordedVideoCheck> MediaProbeWorker::checkRecordedVideo(std::optional<std::filesystem::path> file) {
+  if (!file) return finishedWith(RecordedVideoCheck::unusable);
+  return readOn(probes_, RecordedVideoCheck::unreadable,
+                [file = std::move(*file)] { return vorna::checkRecordedVideo(file); });
+}
+
+QFuture<TakeFileReading> MediaProbeWorker::readTakeFile(std::optional<std::filesystem::path> file) {
+  if (!file) return finishedWith(TakeFileReading::missing());
+  return readOn(probes_, TakeFileReading::unreadable(kUnknownErrorText),
+                [file = std::move(file)] { return vorna::readTakeFile(file); });
 }
 
 QFuture<std::optional<AudioWaveform>> MediaProbeWorker::extractAudioWaveform(

@@ -7,6 +7,8 @@
 #include <stop_token>
 
 #include "workspace/AudioWaveform.hpp"
+#include "workspace/InterruptedTake.hpp"
+#include "workspace/RecordedVideoProbe.hpp"
 
 namespace vorna {
 
@@ -31,8 +33,10 @@ class MediaProbeWorker {
 
   // See `hasPlayableVideo` (RecordedVideoProbe.hpp); false at once for no file.
   QFuture<bool> hasPlayableVideo(std::optional<std::filesystem::path> file);
-  // See `recordedFileLength` (InterruptedTake.hpp); none at once for no file.
-  QFuture<std::optional<double>> recordedFileLength(std::optional<std::filesystem::path> file);
+  // See `checkRecordedVideo` (RecordedVideoProbe.hpp); unusable at once for no file.
+  QFuture<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file);
+  // See `readTakeFile` (InterruptedTake.hpp); missing at once for no file.
+  QFuture<TakeFileReading> readTakeFile(std::optional<std::filesystem::path> file);
   // See `extractAudioWaveform` (AudioWaveform.hpp); none at once for no file.
   QFuture<std::optional<AudioWaveform>> extractAudioWaveform(std::optional<std::filesystem::path> file);
 

@@ -14,17 +14,24 @@ constexpr double kShortestPlayableVideo = 0.05;  // seconds
 
 }  // namespace
 
-bool hasPlayableVideo(const std::filesystem::path& file) {
+RecordedVideoCheck checkRecordedVideo(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return false;
+  const bool exists = std::filesystem::exists(file, error);
+  if (error) return RecordedVideoCheck::unreadable;
+  if (!exists) return RecordedVideoCheck::unusable;
   try {
     const MediaDemuxer demuxer(file);
-    if (!demuxer.firstStream(MediaStreamKind::video)) return false;
+    if (!demuxer.firstStream(MediaStreamKind::video)) return RecordedVideoCheck::unusable;
     const std::optional<double> seconds = demuxer.duration();
-    return seconds && std::isfinite(*seconds) && *seconds > kShortestPlayableVideo;
-  } catch (const MediaError&) {
-    return false;
+    return seconds && std::isfinite(*seconds) && *seconds > kShortestPlayableVideo ? RecordedVideoCheck::usable
+                                                                                   : RecordedVideoCheck::unusable;
+  } catch (const MediaError& failure) {
+    return failure.systemError() ? RecordedVideoCheck::unreadable : RecordedVideoCheck::unusable;
   }
+}
+
+bool hasPlayableVideo(const std::filesystem::path& file) {
+  return checkRecordedVideo(file) == RecordedVideoCheck::usable;
 }
 
 }  // namespace vorna

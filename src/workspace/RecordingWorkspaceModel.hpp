@@ -29,10 +29,13 @@
 #include "workspace/FileRevealer.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/MediaProbeWorker.hpp"
+#include "workspace/PackageRecovery.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
+#include "workspace/RunningTake.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
+#include "workspace/TakeMicrophoneHold.hpp"
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
@@ -279,7 +282,7 @@ class RecordingWorkspaceModel final : public QObject {
   // Restore and recovery
   // Why the package's documents could not be read when the model was made; the model then
   // never saves into the package.
-  const std::optional<std::string>& packageLoadFailure() const { return packageLoadFailure_; }
+  const std::optional<std::string>& packageLoadFailure() const { return recovery_.packageLoadFailure(); }
   bool hasRecoveredAutosave() const { return state_.hasRecoveredAutosave; }
   bool isRecoveryDialogPresented() const { return state_.isRecoveryDialogPresented; }
   const std::string& recoveryDialogTitle() const { return state_.recoveryDialogTitle; }
@@ -388,10 +391,10 @@ class RecordingWorkspaceModel final : public QObject {
   // becomes "Autosaved", or "Autosave failed" when the store threw: nothing in memory is lost,
   // the documents already on disk stay whole, and the next autosave writes everything again.
   // Without a project store, and once the workspace is closed, it does nothing at all. While
-  // an interrupted take is being restored (`isRestoringInterruptedTake`) nothing is written:
-  // the save waits and is made once the take is restored (with the recovery record when any
-  // save that waited asked for it), so no state that drops or shortens the take reaches the
-  // package before its files have answered.
+  // the recovery of an interrupted session is unanswered (its take's files are being read, or
+  // the recovery dialog asks) nothing is written (PackageRecovery.hpp): the package keeps
+  // asking for the recovery until Continue, which saves, or Discard, which deletes it; a save
+  // that waited is made once the take is restored only when the dialog asks nothing.
   // Callers pass `isCaptureActive()` unless their operation says otherwise.
   void autosave(bool needsRecovery);
   // Resumes once every autosave handed over is on disk and its status shown (at once when
@@ -884,8 +887,11 @@ class RecordingWorkspaceModel final : public QObject {
   // Whether the file is a usable recorded video (RecordedVideoProbe.hpp), read on a worker
   // thread; false for no file.
   QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file);
-  // `MediaProbeWorker::recordedFileLength`, awaited; none when the probe fails.
-  QCoro::Task<std::optional<double>> recordedFileLength(std::optional<std::filesystem::path> file);
+  // `MediaProbeWorker::checkRecordedVideo`, awaited; unusable for no file, unreadable when the
+  // probe was given up.
+  QCoro::Task<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file);
+  // `MediaProbeWorker::readTakeFile`, awaited; unreadable when the probe was given up.
+  QCoro::Task<TakeFileReading> readTakeFile(std::optional<std::filesystem::path> file);
 
   // -- Restore and recovery (RecordingWorkspaceModelRecovery.cpp, WorkspaceRecovery.hpp) --
 
@@ -894,11 +900,14 @@ class RecordingWorkspaceModel final : public QObject {
   // off a take that was recording with its files, rests paused or idle with the cursor at the
   // end, starts the waveform loads and the media check, and raises the recovery dialog for an
   // interrupted take or missing media. A take that was recording is kept, closed where the
-  // shortest of its files that play stops playing, without the files that do not play (the
-  // dialog names them); when none plays, it is cut off from its start. Without a store, or a
-  // package without documents, nothing changes; a package that cannot be loaded gives
-  // "Autosave unavailable", keeps why in `packageLoadFailure` and never saves (its documents
-  // may still hold the project). Writes nothing and deletes nothing.
+  // shortest of its files that play stops playing, without the files that are missing or hold
+  // no playable media, and with the files that could not be read (the dialog names each);
+  // when none plays and none could not be read, it is cut off from its start
+  // (`timelineRestoringTake`, `dropTakeRecords`). Until the dialog of an interrupted session
+  // is answered, the package is left as it is (PackageRecovery.hpp), also by closing.
+  // Without a store, or a package without documents, nothing changes; a package that cannot
+  // be loaded gives "Autosave unavailable", keeps why in `packageLoadFailure` and never saves
+  // (its documents may still hold the project). Writes nothing and deletes nothing.
   //
   // How far a take that was recording plays is read on the probe thread (every file of it is
   // opened and its last key-frame interval decoded, long for a long take), so the constructor
@@ -909,7 +918,7 @@ class RecordingWorkspaceModel final : public QObject {
   // if it had happened here. `restoreFinished` awaits that.
   void restoreAutosave();
   // Whether the files of an interrupted take are still being read (see `restoreAutosave`).
-  bool isRestoringInterruptedTake() const { return isRestoringTake_; }
+  bool isRestoringInterruptedTake() const { return recovery_.isReadingTake(); }
   // Resumes once the restore has applied its interrupted take (at once when there is none or
   // it is applied), or the project was discarded meanwhile.
   QCoro::Task<void> restoreFinished();
@@ -923,14 +932,15 @@ class RecordingWorkspaceModel final : public QObject {
   // and no selection, In/Out range or range-edit ghost.
   void placeCursorAtTimelineEnd();
   // Asks, one file after the other, whether each raw asset's video is usable, and drops those
-  // that are not: then the count, the flag, the dialog and "Recovered with missing media".
-  // Saves nothing. When the project was discarded meanwhile, changes nothing.
+  // that are not: then the count, the flag, the dialog and "Recovered with missing media". A
+  // file that could not be read is kept. Saves nothing. When the project was discarded
+  // meanwhile, changes nothing.
   QCoro::Task<void> verifyRecoveredMedia();
   // Clears a slot's `rawFilePath` that names no raw asset any more.
   void clearStaleRawFilePaths();
-  // Continue: removes the interrupted take's files that do not play (as the dialog said),
-  // closes the dialog, clears the recovery flag and count, "Recovery confirmed", then saves
-  // with the recovery record cleared.
+  // Continue: deletes the interrupted take's files that were read and hold no playable media
+  // (as the dialog said), closes the dialog, clears the recovery flag and count, "Recovery
+  // confirmed", then saves with the recovery record cleared.
   void confirmRecovery();
   // Discard: stops the recording timer, playback and every live preview, deletes the package
   // and starts a new, empty project in this workspace ("Recovery discarded"). When the
@@ -952,10 +962,12 @@ class RecordingWorkspaceModel final : public QObject {
   // the capture start was asked for (the instant where the take's files begin), and the
   // timeline's duration follows it; every eleventh tick saves with the recovery record set. A take always opens a
   // segment of its own at the end of the timeline, and once its capture has started nothing from before it can be
-  // undone.
+  // undone. Its end goes through one stop at a time (RunningTake.hpp): the clock stops at the
+  // stop's first step, and a Pause, a report or a close that comes while a stop is under way
+  // waits for it or does nothing, so that the take ends where its files end.
 
-  // A slot is bound, no start is being prepared, no export runs, nothing plays, and the state
-  // is idle, paused or in playback.
+  // A slot is bound, no start is being prepared, no export runs, nothing plays, the state is
+  // idle, paused or in playback, and no recovery dialog waits for its answer.
   bool canStartRecording() const;
   // Recording, and no export runs.
   bool isRecording() const;
@@ -972,20 +984,23 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> startRecording();
   // Pause: closes the take's segment, stops every recorder, puts the cursor at the end, saves
   // twice (with the recovery record, then without) and restarts the previews. Only while
-  // recording.
+  // recording; while the take's stop is under way (another Pause, a report), it waits for
+  // that stop to end, then pauses only a take that still records.
   QCoro::Task<void> pauseRecording();
-  // The workspace's last operation: cancels a start under way (a capture start is awaited and
-  // rolled back), stops an export, the accessibility poll, playback, a running take (closed
-  // at its elapsed time, then paused), every recorder and every preview, dropping every
-  // picture. Then saves without the recovery record, or, when the timeline holds no recorded
-  // content, deletes the package ("Empty project discarded"; "Empty project cleanup failed"
-  // when that fails). The owner drops the model afterwards; nothing can start after it.
+  // The workspace's last operation: waits for the reading of an interrupted take and for a
+  // take's stop under way, cancels a start under way (a capture start is awaited and rolled
+  // back), stops an export, the accessibility poll, playback, a running take (closed at its
+  // elapsed time, then paused), every recorder and every preview, dropping every picture.
+  // Then saves without the recovery record, or, when the timeline holds no recorded content,
+  // deletes the package ("Empty project discarded"; "Empty project cleanup failed" when that
+  // fails); but a package whose recovery is unanswered, or whose documents could not be read,
+  // is left as it is. The owner drops the model afterwards; nothing can start after it.
   QCoro::Task<void> closeWorkspace();
   // A slot's (the microphone's) capture stopped during a take: the take ends like a pause,
   // with "Capture interrupted: " ("Audio interrupted: ") and the recorder's message, the slot
   // marked unavailable with it, and a save with the recovery record set. Only the first
-  // report of a take is handled; one that arrives while the take's capture is still starting
-  // is handled as soon as the take records.
+  // report of a take is handled, and none while its stop is under way; one that arrives while
+  // the take's capture is still starting is handled as soon as the take records.
   QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message);
   QCoro::Task<void> handleAudioInterruption(std::string message);
 
@@ -1015,7 +1030,7 @@ class RecordingWorkspaceModel final : public QObject {
   void startRecordingTimer();
   void recordingTick();
   // `elapsedTime` and the timeline's duration to the take clock's time now; false (and
-  // nothing changed) when the take's clock has no start.
+  // nothing changed) when the take's clock gives no time (no take, or its stop has begun).
   bool advanceTakeClock();
   // `elapsedTime` and the timeline's duration to `elapsed`.
   void setTakeTime(double elapsed);
@@ -1029,9 +1044,10 @@ class RecordingWorkspaceModel final : public QObject {
   // When a file of the take recorded under `segmentID` could not be written to its end
   // (`stopped`), reads how far each of its files plays (off the main thread) and ends the
   // segment where the shortest that plays ends, when that is before its end, cutting what
-  // follows (`timelineEndingSegmentWithItsMedia`; no file plays: the segment goes); the
-  // records of files that do not play go (the files stay) and the cursor moves to the end.
-  // Saves nothing. Nothing when every file ended whole.
+  // follows (`timelineEndingSegmentWithItsMedia`; no file plays: the segment goes, unless one
+  // could not be read: then it stays as it is); the take's records go as `dropTakeRecords`
+  // says (the files stay) and the cursor moves to the end. Saves nothing. Nothing when every
+  // file ended whole.
   QCoro::Task<void> endTakeWhereItsMediaEnd(std::optional<Uuid> segmentID, CaptureStopResult stopped);
 
   // -- Plain state, never signalled --
@@ -1180,10 +1196,14 @@ class RecordingWorkspaceModel final : public QObject {
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
   std::unique_ptr<AutosaveWriter> autosaveWriter_;       // with the project store; finishes its saves as it goes
-  std::optional<std::string> packageLoadFailure_;
+  // What the restore still waits for (the take's files, the dialog's answer), whether the
+  // package may be written meanwhile, and why its documents could not be read.
+  PackageRecovery recovery_;
   bool isAutosaveClosed_ = false;       // set once closing has saved for the last time
   double autosaveTickAccumulator_ = 0;  // seconds recorded since the last tick save
-  bool isHandlingCaptureInterruption_ = false;
+  // The running take's clock, from the monotonic instant its capture start was asked for
+  // (where its files begin) and the timeline time it began at, and its one stop at a time.
+  RunningTake take_;
   std::shared_ptr<ExportRun> exportRun_;  // the export under way; null between runs
 
   // -- Sources, live direction and window staging: private part --
@@ -1252,17 +1272,16 @@ class RecordingWorkspaceModel final : public QObject {
   struct RecordingStart;
   std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
   QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
+  // Waits until the held microphone gives sound (at most `kMicrophoneWarmUpLimit`), so that
+  // the take's sound begins with its first instant also without a countdown.
+  QCoro::Task<void> awaitMicrophoneSound(std::shared_ptr<RecordingStart> start);
+  // The selected microphone, held only while a take is near: from the Record press to a while
+  // after the take.
+  TakeMicrophoneHold takeMicrophone_;
   QCoro::Task<void> startCapture(std::shared_ptr<RecordingStart> start, RecordingState previousState,
                                  bool wasAtTimelineEnd);
   // Both interruption handlers; no slot: the microphone.
   QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
-  // Where the running take's clock starts: the monotonic instant its capture start was asked
-  // for (where its files begin) and the timeline time it began at.
-  std::optional<WorkspaceClock::TimePoint> takeStartedAt_;
-  double takeStartTime_ = 0;
-  // The files of a restored interrupted take that do not play, left out of it until the
-  // recovery dialog is answered (package-relative paths).
-  std::vector<std::string> unplayableTakeFiles_;
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
   // The rest of the restore, from the loaded package, once the files of the interrupted take
   // `segmentID` have said how far they play (read on the probe thread); holds the model weakly.
@@ -1271,10 +1290,6 @@ class RecordingWorkspaceModel final : public QObject {
   // `playable` says or cut off, the media records, waveforms, cursor, state, status and dialog.
   void applyRestoredState(const PackageSnapshot& loaded, const std::optional<Uuid>& interrupted,
                           const PlayableTake& playable);
-  bool isRestoringTake_ = false;  // from the restore until its take is applied or discarded
-  // Whether a save asked for while restoring wants the recovery record; none: none was asked.
-  std::optional<bool> autosaveAfterRestore_;
-  QFuture<void> restored_;  // finishes when `restoreInterruptedTake` has ended
 
   // -- Permissions: private part --
   // Stores the outcome of a microphone check: granted without a failure, denied for a

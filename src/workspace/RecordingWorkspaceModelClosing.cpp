@@ -20,9 +20,14 @@ constexpr const char* kEmptyProjectCleanupFailedStatus = "Empty project cleanup 
 
 QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   QPointer<RecordingWorkspaceModel> guard(this);
-  // An interrupted take still being restored is applied first: the last save then holds it
-  // as the restore keeps it, never as it stood while its files were being read.
+  // The reading of an interrupted take ends first: the model is dropped after the close, and
+  // the probe thread would hold the main thread when it goes in the middle of a file. The
+  // package is left as it is below while the recovery is unanswered.
   co_await restoreFinished();
+  if (!guard) co_return;
+  // A take's stop under way (a Pause, a report) ends the take first, where its files end:
+  // closing then finds it paused.
+  co_await qCoro(take_.stopEnded()).waitForFinished();
   if (!guard) co_return;
   isClosingWorkspace_ = true;
   recordingTimer_.reset();
@@ -51,6 +56,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
 
   if (state_.recordingState == RecordingState::recording) {
     closeOpenSegment();
+    const std::optional<RunningTake::Stop> stop = take_.beginStop();  // the take's clock stops
     mutate(
         state_.timeline,
         [this](TimelineProject& timeline) {
@@ -74,9 +80,13 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);
 
-  // A package whose documents could not be read is left as it is: it is neither saved over nor
-  // discarded as empty.
-  if (packageLoadFailure_) co_return;
+  // A package whose documents could not be read, or whose recovery is unanswered, is left as
+  // it is: it is neither saved over nor discarded as empty, so the next open restores and asks
+  // again.
+  if (!recovery_.closingMayWritePackage()) {
+    isAutosaveClosed_ = true;
+    co_return;
+  }
   // A take's files can outlive its segment (a restore that dropped an interrupted take):
   // only a package without recorded media is discarded as empty.
   // The last save is on disk, and no save after it, before the close ends: whoever opens the

@@ -1,3 +1,5 @@
+#include <qcoro/qcorofuture.h>
+
 #include <QPointer>
 #include <algorithm>
 #include <utility>
@@ -15,10 +17,12 @@
 // whose files could not be written to its end (a full disk) then ends where its media end.
 // Closing the workspace, the fourth, is in RecordingWorkspaceModelClosing.cpp.
 //
-// Main thread only. The waits are the recorders' stop, the preview refresh and the last save
-// (the package is on disk once a take has ended); a report that arrives meanwhile finds the
-// state already paused, or `isHandlingCaptureInterruption_` set, and is ignored: only a
-// take's first interruption is handled.
+// Main thread only. The waits are the recorders' stop, the probes of a take whose files were
+// not written whole, the preview refresh and the last save (the package is on disk once a take
+// has ended). Each end goes through the take's one stop (`take_`, RunningTake.hpp), which
+// stops the take's clock at its first step: a report that arrives meanwhile finds the state
+// already paused, or the stop under way, and is ignored (only a take's first interruption is
+// handled); a Pause waits for the stop under way, then pauses only a take that still records.
 
 namespace vorna {
 
@@ -27,10 +31,15 @@ constexpr const char* kRawCaptureStoppedStatus = "Raw capture stopped";
 }  // namespace
 
 QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
-  if (state_.recordingState != RecordingState::recording) co_return;
   QPointer<RecordingWorkspaceModel> guard(this);
+  while (take_.isStopping()) {
+    co_await qCoro(take_.stopEnded()).waitForFinished();
+    if (!guard) co_return;
+  }
+  if (state_.recordingState != RecordingState::recording) co_return;
   recordingTimer_.reset();
   const std::optional<Uuid> take = closeOpenSegment();
+  std::optional<RunningTake::Stop> stop = take_.beginStop();
   const CaptureStopResult stopped = co_await stopCapture();
   if (!guard) co_return;
   mutate(
@@ -46,6 +55,7 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   setIsPlaybackPlaying(false);
   applyTimelineComposition(state_.playbackTime);
   setRecordingState(RecordingState::paused);
+  stop.reset();  // the take has ended
   co_await refreshPreviews();
   if (!guard) co_return;
   autosave(false);
@@ -71,11 +81,12 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
     }
     co_return;
   }
-  if (isHandlingCaptureInterruption_) co_return;
+  // The take is ending already.
+  if (take_.isStopping()) co_return;
   QPointer<RecordingWorkspaceModel> guard(this);
-  isHandlingCaptureInterruption_ = true;
   recordingTimer_.reset();
   const std::optional<Uuid> take = closeOpenSegment();
+  std::optional<RunningTake::Stop> stop = take_.beginStop();
   setPlaybackTime(state_.elapsedTime);
   setRecordingState(RecordingState::paused);
   if (slot) {
@@ -90,11 +101,11 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   if (!guard) co_return;
   co_await endTakeWhereItsMediaEnd(take, stopped);
   if (!guard) co_return;
+  stop.reset();  // the take has ended
   setCaptureStatus(std::string(slot ? kCaptureInterruptedPrefix : kAudioInterruptedPrefix) + message);
   co_await refreshPreviews();
   if (!guard) co_return;
   autosave(true);
-  isHandlingCaptureInterruption_ = false;
   co_await autosaveFinished();
 }
 
@@ -127,26 +138,23 @@ QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional
   const Uuid project = state_.projectMetadata.id;
   const std::vector<RecordingSegment> segments = state_.timeline.segments;
   const std::vector<std::string> paths = takeFilePaths(state_.rawAssets, state_.audioAssets, *segmentID);
-  std::vector<std::optional<double>> lengths;
+  std::vector<TakeFileReading> readings;
   for (const std::string& path : paths) {
-    lengths.push_back(co_await recordedFileLength(mediaFileURL(path)));
+    readings.push_back(co_await readTakeFile(mediaFileURL(path)));
     if (!guard) co_return;
   }
   // A timeline changed meanwhile (another take, an edit) is left as the creator made it.
   if (state_.projectMetadata.id != project || state_.timeline.segments != segments) co_return;
-  const PlayableTake playable = playableTake(paths, lengths);
+  const PlayableTake playable = playableTake(paths, readings);
 
-  setTimeline(timelineEndingSegmentWithItsMedia(state_.timeline, *segmentID, playable.length, Date::now()));
-  // The records of the files that do not play go; the files stay where they are.
-  const auto unplayable = [&](const std::optional<Uuid>& of, const std::string& path) {
-    return of && *of == *segmentID &&
-           std::find(playable.unplayable.begin(), playable.unplayable.end(), path) != playable.unplayable.end();
-  };
+  // Only files that could not be read: nothing says that the take is shorter than it was.
+  if (playable.length || !playable.keepsTake()) {
+    setTimeline(timelineEndingSegmentWithItsMedia(state_.timeline, *segmentID, playable.length, Date::now()));
+  }
+  // The files stay where they are.
   RawRecordingAssets raw = state_.rawAssets;
-  std::erase_if(raw, [&](const RawRecordingAsset& asset) { return unplayable(asset.segmentID, asset.relativePath); });
   AudioRecordingAssets audio = state_.audioAssets;
-  std::erase_if(audio,
-                [&](const AudioRecordingAsset& asset) { return unplayable(asset.segmentID, asset.relativePath); });
+  dropTakeRecords(raw, audio, *segmentID, playable);
   setRawAssets(std::move(raw));
   setAudioAssets(std::move(audio));
   clearStaleRawFilePaths();

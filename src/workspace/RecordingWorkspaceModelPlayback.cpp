@@ -6,6 +6,7 @@
 #include "workspace/LifetimeGuard.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceErrorText.hpp"
 
 // Playback of the recorded timeline, the plans the canvas and the timeline's audio play from,
 // the shapes shown at the cursor, the waveforms of the microphone files and the check that a
@@ -252,13 +253,21 @@ QCoro::Task<bool> RecordingWorkspaceModel::hasPlayableVideo(std::optional<std::f
   }
 }
 
-QCoro::Task<std::optional<double>> RecordingWorkspaceModel::recordedFileLength(
-    std::optional<std::filesystem::path> file) {
-  QFuture<std::optional<double>> answer = mediaProbes().recordedFileLength(std::move(file));
+QCoro::Task<RecordedVideoCheck> RecordingWorkspaceModel::checkRecordedVideo(std::optional<std::filesystem::path> file) {
+  QFuture<RecordedVideoCheck> answer = mediaProbes().checkRecordedVideo(std::move(file));
   try {
     co_return co_await settled(std::move(answer));
   } catch (...) {
-    co_return std::nullopt;
+    co_return RecordedVideoCheck::unreadable;
+  }
+}
+
+QCoro::Task<TakeFileReading> RecordingWorkspaceModel::readTakeFile(std::optional<std::filesystem::path> file) {
+  QFuture<TakeFileReading> answer = mediaProbes().readTakeFile(std::move(file));
+  try {
+    co_return co_await settled(std::move(answer));
+  } catch (...) {
+    co_return TakeFileReading::unreadable(workspaceErrorText(std::current_exception()));
   }
 }
 

@@ -17,7 +17,8 @@
 // recovery dialog's two answers. The restore runs inside the constructor, before anyone
 // observes the model, but for the files of an interrupted take, which are read on the probe
 // thread and applied when they answer; it writes nothing: what it drops reaches the package
-// with the next autosave.
+// with the first save that `recovery_` admits (PackageRecovery.hpp), at Continue when the
+// dialog asks about an interrupted session.
 
 namespace vorna {
 
@@ -39,7 +40,7 @@ void RecordingWorkspaceModel::restoreAutosave() {
     // Documents that are there but cannot be read may still hold the project (a read that ran
     // out of memory, a file damaged in a way a later version reads): nothing is ever saved
     // over them from this model.
-    packageLoadFailure_ = workspaceErrorText(std::current_exception());
+    recovery_.packageUnreadable(workspaceErrorText(std::current_exception()));
     isAutosaveClosed_ = true;
     setAutosaveStatus(kAutosaveUnavailableStatus);
     return;
@@ -77,8 +78,9 @@ void RecordingWorkspaceModel::restoreAutosave() {
   placeCursorAtTimelineEnd();
   setIsPlaybackPlaying(false);
   setActiveControlledSource(std::nullopt);
-  isRestoringTake_ = true;
-  restored_ = toFuture(restoreInterruptedTake(std::move(*loaded), *interrupted));
+  // Marked before the task starts: its first steps run here, and its end looks at the mark.
+  recovery_.startReadingTake();
+  recovery_.keepTakeReading(toFuture(restoreInterruptedTake(std::move(*loaded), *interrupted)));
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::restoreInterruptedTake(PackageSnapshot loaded, Uuid segmentID) {
@@ -86,61 +88,54 @@ QCoro::Task<void> RecordingWorkspaceModel::restoreInterruptedTake(PackageSnapsho
   const Uuid project = state_.projectMetadata.id;
   const std::vector<std::string> takeFiles = takeFilePaths(loaded.snapshot, segmentID);
   // Every file is asked for at once; the probe thread reads them one after the other.
-  std::vector<QFuture<std::optional<double>>> answers;
+  std::vector<QFuture<TakeFileReading>> answers;
   answers.reserve(takeFiles.size());
-  for (const std::string& path : takeFiles) answers.push_back(mediaProbes().recordedFileLength(mediaFileURL(path)));
-  std::vector<std::optional<double>> lengths;
-  lengths.reserve(answers.size());
-  for (QFuture<std::optional<double>>& answer : answers) {
-    std::optional<double> length;
+  for (const std::string& path : takeFiles) answers.push_back(mediaProbes().readTakeFile(mediaFileURL(path)));
+  std::vector<TakeFileReading> readings;
+  readings.reserve(answers.size());
+  for (QFuture<TakeFileReading>& answer : answers) {
+    TakeFileReading reading;
     try {
-      length = co_await settled(std::move(answer));
+      reading = co_await settled(std::move(answer));
     } catch (...) {
-      // A probe that did not answer: the file counts as one that does not play.
+      // A probe that did not answer says nothing of the file: it could not be read.
+      reading = TakeFileReading::unreadable(workspaceErrorText(std::current_exception()));
     }
     if (!guard) co_return;
-    lengths.push_back(length);
+    readings.push_back(std::move(reading));
   }
   // A project discarded meanwhile has nothing to do with the take.
-  if (!isRestoringTake_ || state_.projectMetadata.id != project) co_return;
-  isRestoringTake_ = false;
-  applyRestoredState(loaded, segmentID, playableTake(takeFiles, lengths));
-  if (const std::optional<bool> waiting = std::exchange(autosaveAfterRestore_, std::nullopt)) autosave(*waiting);
+  if (!recovery_.isReadingTake() || state_.projectMetadata.id != project) co_return;
+  // Applied with the take's stage still marked: a save asked for on the way is held.
+  applyRestoredState(loaded, segmentID, playableTake(takeFiles, readings));
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::restoreFinished() {
-  if (!restored_.isValid() || restored_.isFinished()) co_return;
+  const QFuture<void> reading = recovery_.takeReading();
+  if (!reading.isValid() || reading.isFinished()) co_return;
   try {
-    co_await settled(restored_);
+    co_await settled(reading);
   } catch (...) {
     // Ended without applying: the model or the project went.
   }
 }
 
 // A take cut off mid-recording comes back as far as the files that play hold; a file that
-// does not play is left out of it (and removed only once the creator continues), and a take
-// none of whose files plays is cut off from its start on.
+// is missing or holds no playable media is left out of it (and deleted, when it is there, only
+// once the creator continues), a file that could not be read stays with it, and a take none
+// of whose files plays or could not be read is cut off from its start on.
 void RecordingWorkspaceModel::applyRestoredState(const PackageSnapshot& loaded, const std::optional<Uuid>& interrupted,
                                                  const PlayableTake& playable) {
   const WorkspaceAutosaveSnapshot& snapshot = loaded.snapshot;
   if (snapshot.recordingState == RecordingState::recording) {
-    setTimeline(playable.length ? timelineClosingSegment(state_.timeline, *playable.length, Date::now())
-                                : timelineDiscardingSegment(state_.timeline, Date::now()));
+    setTimeline(timelineRestoringTake(state_.timeline, playable, Date::now()));
   }
 
-  const auto leftOut = [&](const std::optional<Uuid>& segmentID, const std::string& path) {
-    if (!interrupted || !segmentID || *segmentID != *interrupted) return false;
-    return !playable.length ||
-           std::find(playable.unplayable.begin(), playable.unplayable.end(), path) != playable.unplayable.end();
-  };
   RawRecordingAssets raw = snapshot.rawAssets;
-  const auto discardedRawAssets =
-      std::erase_if(raw, [&](const RawRecordingAsset& asset) { return leftOut(asset.segmentID, asset.relativePath); });
   AudioRecordingAssets audio = snapshot.audioAssets;
-  std::erase_if(audio, [&](const AudioRecordingAsset& asset) { return leftOut(asset.segmentID, asset.relativePath); });
+  const std::size_t discardedRawAssets = interrupted ? dropTakeRecords(raw, audio, *interrupted, playable) : 0;
   setRawAssets(std::move(raw));
   setAudioAssets(std::move(audio));
-  unplayableTakeFiles_ = playable.unplayable;
   setIsAudioMuted(snapshot.isAudioMuted);
 
   setAudioWaveformSamples({});
@@ -161,19 +156,28 @@ void RecordingWorkspaceModel::applyRestoredState(const PackageSnapshot& loaded, 
   } else if (state_.missingRecoveredAssetCount > 0) {
     title = kIncompleteProjectTitle;
   }
+  std::optional<PackageRecovery::Question> question;
   if (title) {
     setRecoveryDialogTitle(*title);
     // The kept take is told by where it now ends on the timeline, the time the creator sees
     // there, not by the length of its media.
-    const std::optional<double> recoveredUpTo =
-        playable.length ? std::optional<double>(state_.timeline.duration) : std::nullopt;
-    std::string message = vorna::recoveryDialogMessage(snapshot.recovery, state_.missingRecoveredAssetCount,
-                                                       recoveredUpTo, unplayableTakeFiles_);
-    // A package opened from a fallback says which, and why (a fallback needs recovery).
-    if (const std::string fallback = packageFallbackText(loaded); !fallback.empty()) message += " " + fallback;
+    question = PackageRecovery::Question{
+        .record = snapshot.recovery,
+        .recoveredUpTo = playable.keepsTake() ? std::optional<double>(state_.timeline.duration) : std::nullopt,
+        .takeFiles = playable,
+        // A package opened from a fallback says which, and why (a fallback needs recovery).
+        .fallbackText = packageFallbackText(loaded),
+    };
+    std::string message = vorna::recoveryDialogMessage(question->record, state_.missingRecoveredAssetCount,
+                                                       question->recoveredUpTo, question->takeFiles);
+    if (!question->fallbackText.empty()) message += " " + question->fallbackText;
     setRecoveryDialogMessage(std::move(message));
     setIsRecoveryDialogPresented(true);
   }
+  // The answer is awaited when the dialog asks about an interrupted session; a save that was
+  // held meanwhile is made now when it does not.
+  if (!snapshot.recovery.needsRecovery && !interrupted) question.reset();
+  if (const std::optional<bool> held = recovery_.restored(std::move(question))) autosave(*held);
 
   verifyRecoveredMedia();  // runs on by itself and holds the model weakly
 }
@@ -229,9 +233,10 @@ QCoro::Task<void> RecordingWorkspaceModel::verifyRecoveredMedia() {
   const RawRecordingAssets assets = state_.rawAssets;
   std::vector<RawRecordingAsset> unusable;
   for (const RawRecordingAsset& asset : assets) {
-    const bool playable = co_await hasPlayableVideo(mediaFileURL(asset.relativePath));
+    // A file that could not be read may well play: it stays, and nothing is said of it here.
+    const RecordedVideoCheck check = co_await checkRecordedVideo(mediaFileURL(asset.relativePath));
     if (!guard) co_return;
-    if (!playable) unusable.push_back(asset);
+    if (check == RecordedVideoCheck::unusable) unusable.push_back(asset);
   }
   // A discarded project's files say nothing about the new one that took its place.
   if (unusable.empty() || state_.projectMetadata.id != project) co_return;
@@ -257,7 +262,10 @@ QCoro::Task<void> RecordingWorkspaceModel::verifyRecoveredMedia() {
       .lastKnownRecordingState = state_.recordingState,
       .needsRecovery = false,
   };
-  setRecoveryDialogMessage(vorna::recoveryDialogMessage(record, state_.missingRecoveredAssetCount));
+  // The dialog of an interrupted session keeps telling it, with the new count.
+  setRecoveryDialogMessage(recovery_.awaitsAnswer()
+                               ? recovery_.questionText(state_.missingRecoveredAssetCount)
+                               : vorna::recoveryDialogMessage(record, state_.missingRecoveredAssetCount));
   setIsRecoveryDialogPresented(true);
   setAutosaveStatus(kRecoveredWithMissingMediaStatus);
 }
@@ -277,7 +285,7 @@ void RecordingWorkspaceModel::clearStaleRawFilePaths() {
 }
 
 void RecordingWorkspaceModel::confirmRecovery() {
-  removeUnneededFiles(std::exchange(unplayableTakeFiles_, {}));
+  removeUnneededFiles(recovery_.continued());
   setIsRecoveryDialogPresented(false);
   setHasRecoveredAutosave(false);
   setMissingRecoveredAssetCount(0);
@@ -308,9 +316,7 @@ void RecordingWorkspaceModel::discardRecovery() {
 }
 
 void RecordingWorkspaceModel::resetToNewProject() {
-  unplayableTakeFiles_.clear();
-  isRestoringTake_ = false;  // the restore's answers concern the old project
-  autosaveAfterRestore_.reset();
+  recovery_.reset();  // the restore's answers concern the old project
   setRecordingState(RecordingState::idle);
   setElapsedTime(0);
   setPlaybackTime(0);

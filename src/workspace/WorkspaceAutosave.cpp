@@ -54,10 +54,8 @@ WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool
 // through its setter when the save has ended, so a run of good saves signals once.
 void RecordingWorkspaceModel::autosave(bool needsRecovery) {
   if (!projectStore_ || isAutosaveClosed_) return;
-  if (isRestoringTake_) {
-    autosaveAfterRestore_ = autosaveAfterRestore_.value_or(false) || needsRecovery;
-    return;
-  }
+  // Held while the recovery is unanswered: the package goes on asking for it.
+  if (!recovery_.admitSave(needsRecovery)) return;
   mutate(
       state_.projectMetadata, [&](ProjectMetadata& header) { stampAutosaveHeader(header, state_, Date::now()); },
       &RecordingWorkspaceModel::projectMetadataChanged);

@@ -80,6 +80,15 @@ TimelineProject timelineEndingSegmentWithItsMedia(const TimelineProject& timelin
   return cutAtOpenSegment(timeline, segment, end, true, now);
 }
 
+TimelineProject timelineRestoringTake(const TimelineProject& timeline, const PlayableTake& take, Date now) {
+  if (take.length) return timelineClosingSegment(timeline, *take.length, now);
+  if (!take.keepsTake()) return timelineDiscardingSegment(timeline, now);
+  const RecordingSegment* open = lastOpenSegment(timeline);
+  if (open == nullptr) return timeline;
+  const double end = std::max(timeline.duration, open->startTime);
+  return cutAtOpenSegment(timeline, *open, end, true, now);
+}
+
 std::string minutesAndSecondsText(double seconds) {
   const long long whole = std::isfinite(seconds) ? static_cast<long long>(std::trunc(seconds)) : 0;
   char text[32];
@@ -106,25 +115,56 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
 
 namespace {
 
-// " The file a.mp4 does not play ..." / " The files a.mp4, b.mp4 and c.m4a do not play ...".
-std::string unplayableFilesSentence(const std::vector<std::string>& relativePaths) {
-  if (relativePaths.empty()) return {};
-  std::string names;
-  for (std::size_t i = 0; i < relativePaths.size(); ++i) {
-    if (i > 0) names += i + 1 == relativePaths.size() ? " and " : ", ";
-    names += std::filesystem::path(relativePaths[i]).filename().string();
+// "a", "a and b", "a, b and c".
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
   }
-  if (relativePaths.size() == 1) {
-    return " The file " + names + " does not play and was left out; Continue removes it from the project.";
+  return text;
+}
+
+std::string fileName(const std::string& relativePath) {
+  return std::filesystem::path(relativePath).filename().string();
+}
+
+// The file names of `relativePaths`, joined.
+std::string fileNames(const std::vector<std::string>& relativePaths) {
+  std::vector<std::string> names;
+  for (const std::string& path : relativePaths) names.push_back(fileName(path));
+  return joined(names);
+}
+
+// " The file a.mp4 does not play ..." / " The files a.mp4 and b.m4a do not play ...", and the
+// like for missing files and files that could not be read.
+std::string takeFilesSentences(const PlayableTake& take) {
+  std::string text;
+  if (const auto& files = take.unplayable; !files.empty()) {
+    text += files.size() == 1
+                ? " The file " + fileNames(files) + " does not play and was left out; Continue deletes the file."
+                : " The files " + fileNames(files) + " do not play and were left out; Continue deletes the files.";
   }
-  return " The files " + names + " do not play and were left out; Continue removes them from the project.";
+  if (const auto& files = take.missing; !files.empty()) {
+    text += files.size() == 1 ? " The file " + fileNames(files) + " is missing and was left out."
+                              : " The files " + fileNames(files) + " are missing and were left out.";
+  }
+  if (const auto& files = take.unreadable; files.size() == 1) {
+    text +=
+        " The file " + fileName(files[0].relativePath) + " could not be read (" + files[0].failure + ") and was kept.";
+  } else if (!files.empty()) {
+    std::vector<std::string> named;
+    for (const UnreadableTakeFile& file : files)
+      named.push_back(fileName(file.relativePath) + " (" + file.failure + ")");
+    text += " The files " + joined(named) + " could not be read and were kept.";
+  }
+  return text;
 }
 
 }  // namespace
 
 std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
-                                  std::optional<double> recoveredChunkLength,
-                                  const std::vector<std::string>& unplayableFiles) {
+                                  std::optional<double> recoveredChunkLength, const PlayableTake& takeFiles) {
   const std::string count = std::to_string(missingAssetCount);
   const std::string files = missingAssetCount == 1 ? " raw media file was" : " raw media files were";
   const std::string unavailable =
@@ -143,7 +183,7 @@ std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int mis
     message = "Vorna loaded " + record.projectName + ", but the autosave package is incomplete.";
     if (missingAssetCount >= 1) message += unavailable;
   }
-  return message + unplayableFilesSentence(unplayableFiles);
+  return message + takeFilesSentences(takeFiles);
 }
 
 }  // namespace vorna

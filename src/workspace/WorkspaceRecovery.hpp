@@ -15,6 +15,7 @@
 #include "document/TimelineProject.hpp"
 #include "document/Uuid.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
+#include "workspace/InterruptedTake.hpp"
 
 namespace vorna {
 
@@ -57,6 +58,13 @@ TimelineProject timelineClosingSegment(const TimelineProject& timeline, double m
 TimelineProject timelineEndingSegmentWithItsMedia(const TimelineProject& timeline, const Uuid& segmentID,
                                                   std::optional<double> mediaLength, Date now);
 
+// The timeline of a restore whose interrupted take (its last open segment) read as `take`
+// says: the segment closed where the take's media end (`timelineClosingSegment`); closed where
+// the timeline ends when no file of it was found to play but one could not be read (nothing
+// then says that its media end sooner); cut off from its start (`timelineDiscardingSegment`)
+// when the take goes (`keepsTake` false). Unchanged without an open segment.
+TimelineProject timelineRestoringTake(const TimelineProject& timeline, const PlayableTake& take, Date now);
+
 // A length in seconds as the workspace's clocks show it: whole minutes and seconds, "00:10".
 std::string minutesAndSecondsText(double seconds);
 
@@ -71,12 +79,14 @@ RecordingState restoredRecordingState(RecordingState saved, const TimelineProjec
 // files: one sentence, and a second one when the count is 1 or more. When the interrupted take
 // was kept (`recoveredChunkLength`: the timeline time, seconds, where the kept take now ends),
 // the message says up to where it came back instead of saying that it was discarded, and the
-// missing files of other chunks are told as for an incomplete package. The files of the
-// interrupted take that do not play (`unplayableFiles`, package-relative paths) are named last,
-// by file name, with what Continue does with them ("The file audio-1.m4a does not play and was
-// left out; Continue removes it from the project.").
+// missing files of other chunks are told as for an incomplete package. The interrupted take's
+// files that were left out or kept (`takeFiles`) are named last, by file name, with what became
+// of them: first those that do not play, with what Continue does with them ("The file
+// audio-1.m4a does not play and was left out; Continue deletes the file."), then those that are
+// missing ("The file a.mp4 is missing and was left out."), then those that could not be read,
+// each with why ("The file b.mp4 could not be read (Permission denied) and was kept.").
 std::string recoveryDialogMessage(const ProjectRecoveryMetadata& record, int missingAssetCount,
                                   std::optional<double> recoveredChunkLength = std::nullopt,
-                                  const std::vector<std::string>& unplayableFiles = {});
+                                  const PlayableTake& takeFiles = {});
 
 }  // namespace vorna

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -6,6 +7,8 @@
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 #include "HomeScreenFixture.hpp"
@@ -151,6 +154,89 @@ TEST_F(HomeScreenTest, TheScreenAnswersWhileTheListingReadsAPackage) {
   EXPECT_FALSE(heldTooLong);
   EXPECT_EQ(listedIDs(), std::vector<std::string>{"slow"});
   EXPECT_NE(card("slow"), nullptr);
+}
+
+// Opening or creating a project stops a listing that is reading a package (a document of
+// hundreds of megabytes, a stalled disk: a read held here) without waiting for that read: the
+// project is handed over while the read is still held. Once the read goes on, the stopped
+// listing deletes nothing (the package it reads holds nothing to keep, which a listing that
+// runs to its end deletes).
+TEST_F(HomeScreenTest, OpenAndCreateDoNotWaitForTheReadOfAListing) {
+  savePackage("project", "Project", 0);
+  const fs::path empty = store->projectsDirectoryURL() / "empty.vorna";
+  const auto saveEmpty = [&] {
+    ProjectStorageManager(empty, files).save(emptySnapshot("Empty", Date(1797066300 - 600)));
+  };
+  std::atomic<bool> reading = false, held = false, released = false;
+  const auto holdReads = [&] {
+    reading = false;
+    released = false;
+    files->clearFailures();
+    files->raiseOn(
+        FileOperation::readFile, [](const fs::path& p) { return p.parent_path().filename() == "empty.vorna"; },
+        [&] {
+          reading = true;
+          held = true;
+          // Held until released, or for three seconds at most: a screen that waits for the
+          // read goes on after that.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+          while (!released && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          held = false;
+        });
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } actions[] = {
+      {"Open", [&] { clickCard("project"); }},
+      {"Create", [&] { click(screen->createButton()); }},
+  };
+  for (const auto& action : actions) {
+    SCOPED_TRACE(action.what);
+    const bool opening = std::string(action.what) == "Open";
+    saveEmpty();
+    if (opening) {
+      files->clearFailures();
+    } else {
+      holdReads();
+    }
+    opened.clear();
+    bool handedOverWhileHeld = false;
+    screen = std::make_unique<HomeScreen>(store, *updateManager, info, revealer, [&](ProjectStorageManager storage) {
+      handedOverWhileHeld = held;
+      opened.push_back(storage.packageURL());
+    });
+    screen->resize(1280, 800);
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    // The card to open comes from a first listing (which deletes the empty package: it holds
+    // nothing to keep); the next one, as when the screen shows again, is held on it.
+    if (opening) {
+      settle();
+      ASSERT_NE(card("project"), nullptr);
+      saveEmpty();
+      holdReads();
+      screen->loadProjects();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 5000)) << "the listing reads the package";
+    ASSERT_TRUE(screen->isListing());
+
+    QElapsedTimer stall;
+    stall.start();
+    action.act();
+    const qint64 waited = stall.elapsed();
+    std::cout << action.what << " while a listing reads a package: the main thread waited " << waited << " ms\n";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(handedOverWhileHeld) << "the main thread waited for the read";
+    EXPECT_FALSE(screen->isListing());
+
+    // The stopped listing goes on to its next file operation, where it ends, having deleted
+    // nothing.
+    released = true;
+    screen.reset();  // joins what is left of it
+    EXPECT_TRUE(fs::exists(empty)) << "a stopped listing deleted a package";
+  }
 }
 
 // A package whose documents do not decode has a card that says why; it is not opened or

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include "FakeAppInfo.hpp"
@@ -53,6 +54,8 @@ class ScreenPaintReportTest : public TempDirTest {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "program-data").string()));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "program-config").string()));
+    std::filesystem::create_directories(dir / "program-tmp");
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString((dir / "program-tmp").string()));
     environment.remove(QString::fromLatin1(ScreenPaintReport::kEnvironmentVariable));
     if (requested) environment.insert(QString::fromLatin1(ScreenPaintReport::kEnvironmentVariable), "1");
     program.setProcessEnvironment(environment);
@@ -153,6 +156,38 @@ TEST_F(ScreenPaintReportTest, ASettingsFileThatIsNoSmallRegularFileNeitherHoldsT
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / "program-config" / "Vorna" / "settings-aside"));
   }
+}
+
+// A file where the application's settings folder belongs: every start keeps the settings in
+// the one folder beside it, so that they last from one start to the next, says which file is
+// in the way, and leaves nothing behind in the temporary folder.
+TEST_F(ScreenPaintReportTest, AFileInPlaceOfTheSettingsFolderKeepsTheSettingsInOnePlaceAcrossStarts) {
+  const std::filesystem::path inTheWay = dir / "program-config" / "Vorna";
+  std::filesystem::create_directories(inTheWay.parent_path());
+  writeFile(inTheWay, "not a folder");
+  const QString expected = QStringLiteral("Vorna: %1 is not a folder; settings are kept in %2.\n")
+                               .arg(QString::fromStdString(inTheWay.string()),
+                                    QString::fromStdString(inTheWay.string() + "-settings-aside"));
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    QProcess program;
+    startProgram(program, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.canReadLine(); }, 20000)) << "the start was held";
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5000));
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    std::cout << "start " << start << ": " << said.toStdString();
+    EXPECT_TRUE(said.contains(expected)) << said.toStdString();
+    // The window's place, written as the program ended, is where the next start reads it.
+    QFile kept(QString::fromStdString(inTheWay.string() + "-settings-aside/Vorna/Vorna.conf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains("size=")) << "the window's place is kept";
+  }
+  EXPECT_EQ(readFile(inTheWay), "not a folder");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "program-tmp"))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{}) << "no folder of a start is left behind";
 }
 
 TEST_F(ScreenPaintReportTest, EachScreenShownIsReportedOnceAfterTheClickThatBroughtIt) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultInjectingFileSystem.hpp"
@@ -181,6 +185,34 @@ TEST_F(ProjectLibrary, ListsNewestFirstAndRemovesPackagesWithNothingToKeep) {
   EXPECT_FALSE(fs::exists(empty));
   EXPECT_FALSE(fs::exists(fresh));
   EXPECT_TRUE(fs::exists(pending));
+}
+
+// A listing on a thread of its own that is stopped while it reads a package (a read held
+// here, as a document of hundreds of megabytes or a stalled disk would hold it) ends at its
+// next file operation: once the read goes on it touches no further file, of that package or
+// any other, and deletes nothing (the package it reads holds nothing to keep). What waits for
+// a stopped listing (a quitting application) waits for the read under way alone.
+TEST_F(ProjectLibrary, AListingStoppedInsideAPackageEndsAtItsNextFileOperation) {
+  for (int i = 0; i < 3; ++i) savePackage("kept" + std::to_string(i), test::recordedSnapshot("Kept", kNow));
+  const fs::path empty = savePackage("empty", test::emptySnapshot("Empty", kNow));
+  std::atomic<bool> reading = false, released = false;
+  files->raiseOn(
+      FileOperation::readFile, [&](const fs::path& p) { return p.parent_path() == empty; },
+      [&] {
+        reading = true;
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      });
+  std::stop_source stop;
+  std::thread listing([&] { static_cast<void>(store.listProjects(stop.get_token())); });
+  while (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  stop.request_stop();
+  const std::size_t before = files->calls.size();
+  released = true;
+  listing.join();
+  const std::size_t after = files->calls.size() - before;
+  std::cout << "file operations of a stopped listing after the read it was stopped in: " << after << "\n";
+  EXPECT_EQ(after, 0u);
+  EXPECT_TRUE(fs::exists(empty)) << "a stopped listing deleted a package";
 }
 
 TEST_F(ProjectLibrary, ASummaryDescribesThePackage) {

@@ -232,19 +232,18 @@ TEST_F(ProjectStorage, AWorkspaceDocumentThatCannotBeReadFallsBackKeepingTheMicr
   };
   const std::vector<Case> cases = {
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false,
-       PackageSnapshotSource::separateDocuments, "Invalid argument"},
+       PackageSnapshotSource::separateDocuments, "is not a regular file"},
       {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false,
-       PackageSnapshotSource::separateDocuments, "Too many levels of symbolic links"},
+       PackageSnapshotSource::separateDocuments, "is a symbolic link, which is not followed"},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false, PackageSnapshotSource::separateDocuments,
-       "Is a directory"},
+       "is a folder"},
       {"truncated, without a backup",
        [](const fs::path& p) {
          const std::string text = readFile(p.parent_path() / "workspace.json.whole");
          writeFile(p, text.substr(0, text.size() / 2));
        },
-       false, PackageSnapshotSource::separateDocuments, "The given data was not valid JSON."},
-      {"missing beside a valid backup", [](const fs::path&) {}, true, PackageSnapshotSource::backup,
-       "No such file or directory"},
+       false, PackageSnapshotSource::separateDocuments, "is damaged"},
+      {"missing beside a valid backup", [](const fs::path&) {}, true, PackageSnapshotSource::backup, "is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,23 +260,98 @@ TEST_F(ProjectStorage, AWorkspaceDocumentThatCannotBeReadFallsBackKeepingTheMicr
     const auto loaded = storage.loadPackage();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->source, c.source);
-    EXPECT_TRUE(loaded->workspaceProblem.starts_with(c.problem)) << loaded->workspaceProblem;
+    EXPECT_EQ(loaded->workspaceProblem, c.problem);
     const WorkspaceAutosaveSnapshot& opened = loaded->snapshot;
     EXPECT_TRUE(opened.recovery.needsRecovery);
     if (c.backup) {
       EXPECT_EQ(opened.audioAssets, first.audioAssets);
-      EXPECT_EQ(packageFallbackText(*loaded),
-                "Its workspace document could not be read (No such file or directory); it was opened from its "
-                "backup.");
+      EXPECT_EQ(packageFallbackText(*loaded), "Its workspace document is missing; it was opened from its backup.");
     } else {
       ASSERT_EQ(opened.audioAssets.size(), 1u);
       EXPECT_EQ(opened.audioAssets[0].relativePath, second.audioAssets[0].relativePath);
       EXPECT_EQ(opened.audioAssets[0].segmentID, second.audioAssets[0].segmentID);
       EXPECT_EQ(opened.timeline, second.timeline);
-      EXPECT_EQ(packageFallbackText(*loaded), "Its workspace document could not be read (" + loaded->workspaceProblem +
-                                                  "); it was opened from its project, timeline and asset documents.");
+      EXPECT_EQ(packageFallbackText(*loaded), "Its workspace document " + c.problem +
+                                                  "; it was opened from its project, timeline and asset documents.");
     }
     EXPECT_TRUE(fs::exists(package / "Assets" / "audio-0BADF00D.m4a"));
+  }
+}
+
+// The workspace's own switches live in the workspace documents alone. A fallback keeps what the
+// damaged workspace.json still holds of them (it is newer than its backup), else what a damaged
+// backup still holds, and only else the defaults of a rebuild.
+TEST_F(ProjectStorage, AFallbackKeepsTheSwitchesThatTheDamagedDocumentsStillHold) {
+  const auto cutShort = [](const fs::path& p) {
+    const std::string whole = readFile(p);
+    writeFile(p, whole.substr(0, whole.size() / 2));
+  };
+  const auto garbled = [](const fs::path& p) { writeFile(p, "{\"isRecordCountdownEnabled\": nul"); };
+  struct Switches {
+    bool countdown, safeZones, preview, muted;
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> workspace;  // none: the last save's stays whole
+    std::function<void(const fs::path&)> backup;     // none: no backup
+    PackageSnapshotSource source;
+    Switches expected;
+  } cases[] = {
+      {"workspace cut short, no backup",
+       cutShort,
+       nullptr,
+       PackageSnapshotSource::separateDocuments,
+       {false, false, false, true}},
+      {"workspace cut short, a whole backup of before",
+       cutShort,
+       [](const fs::path&) {},
+       PackageSnapshotSource::backup,
+       {false, false, false, true}},
+      {"workspace garbled, backup cut short",
+       garbled,
+       cutShort,
+       PackageSnapshotSource::separateDocuments,
+       {true, false, true, false}},
+      {"workspace a folder, no backup",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       nullptr,
+       PackageSnapshotSource::separateDocuments,
+       {true, true, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(package);
+    // Before: safe zones off, the rest at their defaults. Then the last save: everything turned.
+    WorkspaceAutosaveSnapshot before = first;
+    before.isRecordCountdownEnabled = true;
+    before.isSafeZonesVisible = false;
+    before.isTransitionPreviewVisible = true;
+    before.isAudioMuted = false;
+    WorkspaceAutosaveSnapshot last = second;
+    last.isRecordCountdownEnabled = false;
+    last.isSafeZonesVisible = false;
+    last.isTransitionPreviewVisible = false;
+    last.isAudioMuted = true;
+    storage.save(before);
+    storage.save(last);
+    if (c.backup) {
+      c.backup(paths.workspaceBackupJSON);
+    } else {
+      fs::remove(paths.workspaceBackupJSON);
+    }
+    c.workspace(paths.workspaceJSON);
+
+    const auto loaded = storage.loadPackage();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->source, c.source);
+    const WorkspaceAutosaveSnapshot& opened = loaded->snapshot;
+    EXPECT_EQ(opened.isRecordCountdownEnabled, c.expected.countdown);
+    EXPECT_EQ(opened.isSafeZonesVisible, c.expected.safeZones);
+    EXPECT_EQ(opened.isTransitionPreviewVisible, c.expected.preview);
+    EXPECT_EQ(opened.isAudioMuted, c.expected.muted);
   }
 }
 

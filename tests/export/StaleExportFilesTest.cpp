@@ -1,5 +1,7 @@
 // Renders killed with SIGKILL, as a crash or `kill -9` ends them, leave their hidden files in
-// the export folder; the next render removes those, and nothing else of the folder.
+// the export folder; the next render removes those, and nothing else of the folder. A render
+// under way in another process (another Vorna with another library, exporting into the same
+// folder) keeps its files through this process's sweeps and renders, and finishes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +18,12 @@
 
 #include "capture/HelperProcess.hpp"
 #include "document/Uuid.hpp"
+#include "export/ExportClips.hpp"
 #include "export/ExportRenderer.hpp"
 #include "export/ExportTemporaryFile.hpp"
 #include "export/ExportTestSupport.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
 namespace vorna {
@@ -33,6 +37,7 @@ using test::solidImage;
 using test::TempDirTest;
 
 constexpr const char* kFolderVariable = "VORNA_STALE_EXPORT_FOLDER";
+constexpr const char* kHandshakeVariable = "VORNA_OTHER_RENDER_HANDSHAKE";
 
 std::shared_ptr<FixedImageReaderFactory> pictures() {
   return std::make_shared<FixedImageReaderFactory>(
@@ -64,6 +69,41 @@ TEST(StaleExportFilesHelper, RendersUntilKilled) {
   if (folder == nullptr) GTEST_SKIP() << "run by StaleExportFiles in a process of its own";
   const ExportRenderer renderer(pictures());
   for (;;) renderer.render(makeRequest(fs::path(folder) / "Killed.mp4", 600, 108, 192, 30), {}, {});
+}
+
+// Run by the test below in a process of its own: renders two seconds with the sound of a
+// microphone file into the folder, stops after its third frame until told to go on, and
+// passes when its export is in place.
+TEST(StaleExportFilesHelper, RendersWhenToldToGoOn) {
+  const char* folder = std::getenv(kFolderVariable);
+  const char* handshake = std::getenv(kHandshakeVariable);
+  if (folder == nullptr || handshake == nullptr) GTEST_SKIP() << "run by StaleExportFiles in a process of its own";
+  const fs::path waiting = fs::path(handshake) / "waiting";
+  const fs::path go = fs::path(handshake) / "go";
+  const ProjectPackagePaths package(fs::path(handshake) / "Other.vorna");
+  fs::create_directories(package.assetsDirectory);
+  test::writeTestTone(package.assetsDirectory / "mic.m4a", {.frequency = 440, .seconds = 2, .amplitude = 0.25});
+
+  ExportRenderRequest request = makeRequest(fs::path(folder) / "Other.mp4", 2.0);
+  const Uuid segment = Uuid::random();
+  request.timeline.segments = {{segment, std::nullopt, 0, 2, 0}};
+  AudioRecordingAsset mic;
+  mic.id = Uuid::random();
+  mic.segmentID = segment;
+  mic.relativePath = "Assets/mic.m4a";
+  request.audioAssets = {mic};
+  request.audioAssetURLs = exportAssetURLs(package, request.audioAssets);
+  request.isAudioMuted = false;
+
+  const ExportRenderer renderer(pictures());
+  const auto progress = [&](std::int64_t completed, std::int64_t) {
+    if (completed != 3) return;
+    test::writeFile(waiting, "rendering");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(go) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  EXPECT_EQ(renderer.render(request, progress, {}), fs::path(folder) / "Other.mp4");
 }
 
 TEST(ExportTemporaryName, IsExactlyTheRenderersNaming) {
@@ -157,6 +197,48 @@ TEST_F(StaleExportFiles, ARenderRemovesWhatKilledRendersLeftAndNothingElse) {
   EXPECT_EQ(fs::read_symlink(folder / link), folder / "Kept.mp4");
   EXPECT_TRUE(fs::exists(folder / subfolder / "inside.mp4"));
   EXPECT_GT(fs::file_size(folder / "Kept.mp4"), 0u);
+}
+
+// A second Vorna (another library, the same Videos folder) sweeps the folder at its start and
+// before each of its renders while the first one renders there: the first one's files are
+// held, so they stay, and its export finishes with its sound and plays.
+TEST_F(StaleExportFiles, ARenderOfAnotherProcessKeepsItsFilesAndFinishes) {
+  const fs::path folder = dir / "Videos";
+  const fs::path handshake = dir / "handshake";
+  fs::create_directories(folder);
+  fs::create_directories(handshake);
+  HelperProcess other("StaleExportFilesHelper.RendersWhenToldToGoOn",
+                      {std::string(kFolderVariable) + "=" + folder.string(),
+                       std::string(kHandshakeVariable) + "=" + handshake.string()});
+  ASSERT_TRUE(other.started());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(handshake / "waiting") && other.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(handshake / "waiting")) << "the other render began";
+  const std::vector<std::string> held = ourHiddenFiles(folder);
+  ASSERT_EQ(held.size(), 1u);
+
+  // This process's start, and a render of its own into the same folder.
+  EXPECT_EQ(removeStaleExportTemporaries(folder), 0u);
+  const ExportRenderer renderer(pictures());
+  EXPECT_EQ(renderer.render(makeRequest(folder / "Mine.mp4", 0.5), {}, {}), folder / "Mine.mp4");
+  EXPECT_EQ(ourHiddenFiles(folder), held) << "the other render's file is still there";
+
+  // The other render goes on to its end, its sound added, while this process sweeps on.
+  test::writeFile(handshake / "go", "go");
+  std::size_t removed = 0;
+  while (other.running()) removed += removeStaleExportTemporaries(folder);
+  EXPECT_EQ(removed, 0u);
+  const std::optional<int> status = other.endWith(0, std::chrono::seconds(60));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "the other render failed";
+  const fs::path exported = folder / "Other.mp4";
+  const std::vector<test::DecodedFrame> frames =
+      fs::exists(exported) ? test::decodeVideoFrames(exported) : std::vector<test::DecodedFrame>{};
+  std::cout << "another process's render under this one's sweeps: " << frames.size() << " frames of 20 play\n";
+  ASSERT_EQ(frames.size(), 20u);
+  EXPECT_GT(test::decodeAudio(exported).rms(0.2, 1.8), 0.1) << "with its sound";
+  EXPECT_TRUE(ourHiddenFiles(folder).empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "media/AudioDecoder.hpp"
 #include "media/MediaDemuxer.hpp"
@@ -15,7 +16,9 @@ namespace vorna {
 namespace {
 
 // The texts of the media layer's errors: each names its step and its file, and carries the
-// system's reason both in the message and as the cause a user-facing text is made from.
+// system's reason both in the message and as the cause a user-facing text is made from; a
+// failure of the system's (a file that is not there) carries its error code too, one that the
+// file's contents caused does not.
 class MediaErrorTextTest : public test::TempDirTest {};
 
 TEST_F(MediaErrorTextTest, EachFailureNamesItsStepAndCarriesTheReason) {
@@ -34,17 +37,23 @@ TEST_F(MediaErrorTextTest, EachFailureNamesItsStepAndCarriesTheReason) {
     std::function<void()> fail;
     std::string step;
     std::string cause;
+    std::error_code systemError;
   };
   const Case cases[] = {
       {"a damaged microphone file",
        [&] {
          AudioDecoder(damaged, {44100, 2, SampleFormat::f32});
        },
-       "open " + damaged.string(), "Invalid data found when processing input"},
-      {"a video cut short in its header", [&] { MediaDemuxer{truncated}; }, "open " + truncated.string(),
-       "Invalid data found when processing input"},
+       "open " + damaged.string(),
+       "Invalid data found when processing input",
+       {}},
+      {"a video cut short in its header",
+       [&] { MediaDemuxer{truncated}; },
+       "open " + truncated.string(),
+       "Invalid data found when processing input",
+       {}},
       {"a missing file", [&] { MediaDemuxer{dir / "missing.mov"}; }, "open " + (dir / "missing.mov").string(),
-       "No such file or directory"},
+       "No such file or directory", std::make_error_code(std::errc::no_such_file_or_directory)},
       {"a file to be written below a plain file",
        [&] {
          MuxerSettings settings;
@@ -55,7 +64,8 @@ TEST_F(MediaErrorTextTest, EachFailureNamesItsStepAndCarriesTheReason) {
          small.preset = "ultrafast";
          VideoFileWriter(settings, small);
        },
-       "create " + (plainFile / "out.mp4").string(), "Not a directory"},
+       "create " + (plainFile / "out.mp4").string(), "Not a directory",
+       std::make_error_code(std::errc::not_a_directory)},
   };
   for (const Case& c : cases) {
     try {
@@ -64,6 +74,7 @@ TEST_F(MediaErrorTextTest, EachFailureNamesItsStepAndCarriesTheReason) {
     } catch (const MediaError& e) {
       EXPECT_EQ(std::string(e.what()), c.step + ": " + c.cause) << c.what;
       EXPECT_EQ(e.cause(), c.cause) << c.what;
+      EXPECT_EQ(e.systemError(), c.systemError) << c.what;
     }
   }
 }

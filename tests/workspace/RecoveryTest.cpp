@@ -17,6 +17,7 @@
 #include "media/Muxer.hpp"
 #include "media/VideoFileWriter.hpp"
 #include "media/VideoFrame.hpp"
+#include "support/FilePermissionsEnforced.hpp"
 #include "support/MediaFixtures.hpp"
 #include "workspace/WorkspaceRecovery.hpp"
 
@@ -181,10 +182,9 @@ TEST_F(RecoveryTest, AnUnreadableWorkspaceDocumentOpensWithItsMicrophoneAndSaysI
   ASSERT_TRUE(model->isRecoveryDialogPresented());
   const std::string message = model->recoveryDialogMessage();
   EXPECT_TRUE(message.starts_with("Vorna found an interrupted autosave for Demo.")) << message;
-  EXPECT_NE(message.find(" Its workspace document could not be read (The given data was not valid JSON."),
-            std::string::npos)
+  EXPECT_TRUE(message.ends_with(
+      " Its workspace document is damaged; it was opened from its project, timeline and asset documents."))
       << message;
-  EXPECT_TRUE(message.ends_with("); it was opened from its project, timeline and asset documents.")) << message;
   settle(*model);
 
   model->confirmRecovery();
@@ -253,8 +253,8 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   EXPECT_EQ(model->recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
             "continue without losing timeline work. 2 raw media files were unfinished and the interrupted chunk was "
-            "discarded. The files open-source1.mp4, open-source2.mp4 and audio-open.m4a do not play and were left "
-            "out; Continue removes them from the project.");
+            "discarded. The file open-source1.mp4 does not play and was left out; Continue deletes the file. The "
+            "files open-source2.mp4 and audio-open.m4a are missing and were left out.");
 
   // The bindings start afresh though the header still names them.
   EXPECT_EQ(model->source1(), SourceDefinition::placeholder(SourceID::source1));
@@ -386,23 +386,44 @@ TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsB
             "continue without losing timeline work. The interrupted chunk was recovered up to " +
                 minutesAndSecondsText(model->timeline().duration) +
                 ". 1 raw media file was unavailable or unfinished. Playback or export may show placeholders for "
-                "those segments. The file open-source2.mp4 does not play and was left out; Continue removes it from "
-                "the project.");
-  // The save that waited is made now, with the take as kept.
+                "those segments. The file open-source2.mp4 does not play and was left out; Continue deletes the "
+                "file.");
+  // The save that waited waits for the answer too: until then the package asks for recovery.
+  ASSERT_TRUE(test::runToEnd(model->autosaveFinished()));
+  EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+  model->confirmRecovery();
   ASSERT_TRUE(test::runToEnd(model->autosaveFinished()));
   const WorkspaceAutosaveSnapshot saved = store->loadPackage()->snapshot;
   ASSERT_EQ(saved.timeline.segments.size(), 1u);
   EXPECT_EQ(saved.timeline.segments[0].endTime, model->timeline().segments[0].endTime);
-  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+  EXPECT_FALSE(saved.recovery.needsRecovery);
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
 }
 
-TEST_F(LongInterruptedTakeTest, ClosingWhileItIsReadSavesTheTakeAsRestored) {
+// Home while the take's files are read: the close waits for the reading (the probe thread
+// must not hold the main thread as the model goes), then leaves the package as the
+// interrupted session left it, so the next open restores the take the same way and raises the
+// dialog it never showed; its Continue then deletes the file that does not play.
+TEST_F(LongInterruptedTakeTest, ClosingWhileItIsReadKeepsTheRecoveryForTheNextOpen) {
   auto model = openWhileReading();
   ASSERT_TRUE(test::runToEnd(model->closeWorkspace()));
+  model.reset();
+  EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);
+
+  model = openWhileReading();
+  awaitRestore(*model);
   expectRestored(*model);
-  const WorkspaceAutosaveSnapshot saved = store->loadPackage()->snapshot;
-  ASSERT_EQ(saved.timeline.segments.size(), 1u);
-  EXPECT_EQ(saved.timeline.segments[0].endTime, model->timeline().segments[0].endTime);
+  EXPECT_TRUE(model->isRecoveryDialogPresented()) << "the recovery is offered again";
+  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_TRUE(model->recoveryDialogMessage().ends_with(
+      " The file open-source2.mp4 does not play and was left out; Continue deletes the file."))
+      << model->recoveryDialogMessage();
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+  model->confirmRecovery();
+  finishAutosaves();
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+  EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
 }
 
 TEST_F(LongInterruptedTakeTest, DroppingTheModelWhileItIsReadLeavesThePackageAlone) {
@@ -474,6 +495,92 @@ TEST_F(RecoveryTest, ContinueRemovesOnlyTheLeftOutFilesThatNothingElseNames) {
   model->confirmRecovery();
   finishAutosaves();
   for (const auto& file : files) EXPECT_EQ(present(file.relativePath), !file.removed) << file.what;
+}
+
+// A file of the interrupted take that could not be read says nothing of what it holds: it stays
+// with the take, on disk and in the package, whatever the answer, and the dialog says so. Only
+// the file that was read and holds no media is deleted, by Continue, as the dialog says.
+TEST_F(RecoveryTest, AFileOfTheTakeThatCouldNotBeReadIsKeptThroughContinue) {
+  const Uuid open = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 2.0;
+  t.segments = {{open, std::nullopt, 0, std::nullopt, 0}};
+  WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+  const RawRecordingAsset plays = raw(SourceID::source1, open, video("open-source1.mp4", 1.6));
+  const RawRecordingAsset refused = raw(SourceID::source2, open, video("open-source2.mp4", 2.0));
+  s.rawAssets = {plays, refused};
+  s.audioAssets = {audio(open, textFile("audio-open.m4a"))};
+  save(s);
+  const std::filesystem::path refusedFile = store->packageURL() / refused.relativePath;
+  std::filesystem::permissions(refusedFile, std::filesystem::perms::none);
+
+  std::unique_ptr<RecordingWorkspaceModel> model;
+  {
+    // The model's probe thread starts here, held to the file's permissions as any user is.
+    const test::FilePermissionsEnforced enforced;
+    ASSERT_TRUE(enforced.holds());
+    model = makeModel();
+  }
+  settle(*model);
+  ASSERT_EQ(model->timeline().segments.size(), 1u);
+  ASSERT_TRUE(model->timeline().segments[0].endTime);
+  EXPECT_NEAR(*model->timeline().segments[0].endTime, 1.6, 1.0 / 25) << "as far as the file that plays";
+  EXPECT_EQ(model->rawAssets(), (RawRecordingAssets{plays, refused}));
+  EXPECT_TRUE(model->audioAssets().empty());
+  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->recoveryDialogMessage(),
+            "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+            "continue without losing timeline work. The interrupted chunk was recovered up to 00:01. The file "
+            "audio-open.m4a does not play and was left out; Continue deletes the file. The file open-source2.mp4 "
+            "could not be read (Permission denied) and was kept.");
+
+  model->confirmRecovery();
+  finishAutosaves();
+  EXPECT_TRUE(std::filesystem::exists(refusedFile)) << "kept after Continue";
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/audio-open.m4a"));
+  const WorkspaceAutosaveSnapshot saved = store->loadPackage()->snapshot;
+  EXPECT_EQ(saved.rawAssets.size(), 2u) << "and still named by the package";
+}
+
+// Home, or Quit, with the recovery dialog up: the package is left as the interrupted session
+// left it, so each next open restores the take the same way and asks again, until Continue.
+TEST_F(RecoveryTest, ClosingWithTheDialogUpKeepsTheRecoveryForTheNextOpen) {
+  const Uuid open = Uuid::random();
+  TimelineProject t = TimelineProject::empty();
+  t.duration = 1.0;
+  t.segments = {{open, std::nullopt, 0, std::nullopt, 0}};
+  WorkspaceAutosaveSnapshot s = snapshot(t, RecordingState::recording, true);
+  s.rawAssets = {raw(SourceID::source1, open, video("open-source1.mp4", 0.8)),
+                 raw(SourceID::source2, open, textFile("open-source2.mp4"))};
+  save(s);
+  const std::string savedWorkspace = test::readFile(store->paths().workspaceJSON);
+  const std::string savedRecord = test::readFile(store->paths().recoveryJSON);
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(opening);
+    auto model = makeModel();
+    ASSERT_TRUE(model->isRecoveryDialogPresented());
+    EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+    EXPECT_TRUE(model->recoveryDialogMessage().ends_with(
+        "The file open-source2.mp4 does not play and was left out; Continue deletes the file."));
+    SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
+    camera.kind = SourceKind::cameraCapture;
+    model->setSource1(camera);
+    EXPECT_FALSE(model->canStartRecording()) << "no take into a project that may be discarded";
+    if (opening == 3) {
+      model->confirmRecovery();
+      EXPECT_TRUE(model->canStartRecording());
+      finishAutosaves();
+      break;
+    }
+    model->autosave(false);  // a save asked for meanwhile waits for the answer
+    ASSERT_TRUE(test::runToEnd(model->closeWorkspace()));
+    EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);
+    EXPECT_EQ(test::readFile(store->paths().recoveryJSON), savedRecord);
+  }
+  EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
+  EXPECT_FALSE(
+      json::decodeDocument<ProjectRecoveryMetadata>(test::readFile(store->paths().recoveryJSON)).needsRecovery);
+  EXPECT_FALSE(makeModel()->isRecoveryDialogPresented()) << "answered";
 }
 
 TEST_F(RecoveryTest, TheRestoredStateFollowsTheSavedOne) {
@@ -728,6 +835,14 @@ TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
 }
 
 TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
+  const auto takeFiles = [](std::vector<std::string> unplayable, std::vector<std::string> missing = {},
+                            std::vector<UnreadableTakeFile> unreadable = {}) {
+    PlayableTake take;
+    take.unplayable = std::move(unplayable);
+    take.missing = std::move(missing);
+    take.unreadable = std::move(unreadable);
+    return take;
+  };
   ProjectRecoveryMetadata record;
   record.projectName = "Demo";
   const struct {
@@ -735,7 +850,7 @@ TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
     int count;
     const char* message;
     std::optional<double> recovered = std::nullopt;
-    std::vector<std::string> unplayable = {};
+    PlayableTake takeFiles = {};
   } cases[] = {
       {true, 0,
        "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
@@ -758,25 +873,35 @@ TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
        "continue without losing timeline work. The interrupted chunk was recovered up to 01:15. 2 raw media files "
        "were unavailable or unfinished. Playback or export may show placeholders for those segments.",
        75.99},
-      // The interrupted take's files that do not play, by name.
-      {true,
-       0,
+      // The interrupted take's files, by name and by what became of them.
+      {true, 0,
        "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
        "continue without losing timeline work. The interrupted chunk was recovered up to 00:01. The file "
-       "audio-1.m4a does not play and was left out; Continue removes it from the project.",
-       1.4,
-       {"Assets/audio-1.m4a"}},
-      {true,
-       2,
+       "audio-1.m4a does not play and was left out; Continue deletes the file.",
+       1.4, takeFiles({"Assets/audio-1.m4a"})},
+      {true, 2,
        "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
        "continue without losing timeline work. 2 raw media files were unfinished and the interrupted chunk was "
-       "discarded. The files a.mp4 and b.mp4 do not play and were left out; Continue removes them from the project.",
-       std::nullopt,
-       {"Assets/a.mp4", "Assets/b.mp4"}},
+       "discarded. The files a.mp4 and b.mp4 do not play and were left out; Continue deletes the files.",
+       std::nullopt, takeFiles({"Assets/a.mp4", "Assets/b.mp4"})},
+      {true, 1,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. The interrupted chunk was recovered up to 00:04. 1 raw media file "
+       "was unavailable or unfinished. Playback or export may show placeholders for those segments. The file c.mp4 "
+       "is missing and was left out. The file d.mp4 could not be read (Permission denied) and was kept.",
+       4.5, takeFiles({}, {"Assets/c.mp4"}, {{"Assets/d.mp4", "Permission denied"}})},
+      {true, 0,
+       "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
+       "continue without losing timeline work. The interrupted chunk was recovered up to 00:02. The files "
+       "audio-1.m4a, e.mp4 and f.mp4 are missing and were left out. The files g.mp4 (Input/output error) and "
+       "h.m4a (It is a folder) could not be read and were kept.",
+       2.0,
+       takeFiles({}, {"Assets/audio-1.m4a", "Assets/e.mp4", "Assets/f.mp4"},
+                 {{"Assets/g.mp4", "Input/output error"}, {"Assets/h.m4a", "It is a folder"}})},
   };
   for (const auto& c : cases) {
     record.needsRecovery = c.needsRecovery;
-    EXPECT_EQ(recoveryDialogMessage(record, c.count, c.recovered, c.unplayable), c.message) << c.message;
+    EXPECT_EQ(recoveryDialogMessage(record, c.count, c.recovered, c.takeFiles), c.message) << c.message;
   }
 }
 

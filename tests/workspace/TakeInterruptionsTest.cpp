@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <functional>
 #include <map>
 
 #include "TakeTestSupport.hpp"
@@ -149,6 +150,55 @@ TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
     mediaFiles += entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a" ? 1 : 0;
   }
   EXPECT_EQ(mediaFiles, 2) << "no file of the take is removed";
+}
+
+// A second end of a take that comes while the first one's stop is still under way (the
+// recorders finishing, the saves): a second Pause, from the window or the tray, a recorder's
+// report, closing. The take ends where the first end put it: the timeline is exactly as long
+// as the take, and the next take starts right there, without a blank gap.
+TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  const struct {
+    const char* what;
+    std::function<QCoro::Task<void>()> secondEnd;
+  } cases[] = {
+      {"a second Pause", [&] { return model->pauseRecording(); }},
+      {"a recorder's report", [&] { return model->handleCaptureInterruption(SourceID::source1, "Went away."); }},
+      {"closing the workspace", [&] { return model->closeWorkspace(); }},  // last: nothing records after it
+  };
+  double previousEnd = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    record();
+    ASSERT_EQ(model->recordingState(), RecordingState::recording);
+    const double takeStart = model->timeline().segments.back().startTime;
+    EXPECT_DOUBLE_EQ(takeStart, previousEnd) << "no blank gap before the take";
+    clock.advance(std::chrono::milliseconds(1000));
+    test::runEventLoopFor(100);
+    bool paused = false;
+    bool secondEnded = false;
+    test::detail::markDone(model->pauseRecording(), paused);
+    ASSERT_FALSE(paused) << "the stop waits for the recorders";
+    clock.advance(std::chrono::milliseconds(250));
+    test::detail::markDone(c.secondEnd(), secondEnded);
+    ASSERT_TRUE(runEventsUntil([&] { return paused && secondEnded; }));
+
+    const RecordingSegment& segment = model->timeline().segments.back();
+    ASSERT_TRUE(segment.endTime);
+    EXPECT_DOUBLE_EQ(*segment.endTime, takeStart + 1.0);
+    EXPECT_DOUBLE_EQ(model->timeline().duration, takeStart + 1.0) << "the timeline ends with the take";
+    EXPECT_DOUBLE_EQ(model->elapsedTime(), takeStart + 1.0);
+    EXPECT_DOUBLE_EQ(model->playbackTime(), takeStart + 1.0);
+    EXPECT_EQ(model->recordingState(), RecordingState::paused);
+    EXPECT_FALSE(model->captureManager().isRecording());
+    EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty()) << "a report about a take that ended says nothing";
+    previousEnd = *segment.endTime;
+  }
+  const auto saved = store->load();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->timeline.segments.size(), 3U);
+  EXPECT_DOUBLE_EQ(saved->timeline.duration, *saved->timeline.segments.back().endTime);
+  model.reset();
 }
 
 TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {

@@ -11,6 +11,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <thread>
 
 #include "app/home/HomePanels.hpp"
 #include "app/home/ProjectCard.hpp"
@@ -18,6 +20,7 @@
 #include "app/legal/VornaLegalDocumentSheet.hpp"
 #include "app/legal/VornaLegalSupportMenu.hpp"
 #include "app/update/VornaUpdateManager.hpp"
+#include "document/ListingStop.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "ui/style/InWindowSheet.hpp"
 #include "ui/style/SymbolIcons.hpp"
@@ -105,6 +108,18 @@ HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaU
   updateUpdateButton();
   refreshProjects();
 }
+
+// A listing's thread with its stop; destroying it stops the listing and joins its thread.
+struct HomeScreen::Listing {
+  std::shared_ptr<ListingStop> stop = std::make_shared<ListingStop>();
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread;
+
+  ~Listing() {
+    stop->requestStop();
+    if (thread.joinable()) thread.join();
+  }
+};
 
 HomeScreen::~HomeScreen() = default;
 
@@ -238,35 +253,39 @@ void HomeScreen::loadProjects() {
   // The thread reads through the store alone, and hands its rows to the queue, which drops
   // them if the screen has gone. Rows of a listing that a newer one replaced are dropped too.
   const std::uint64_t generation = ++listingGeneration_;
-  listing_ =
-      std::jthread([store = libraryStore_, results = listingResults_.handle(), generation, this](std::stop_token stop) {
-        std::vector<SavedProjectSummary> listed;
-        std::exception_ptr failure;
-        try {
-          store->migrateLegacyAutosave();
-          listed = store->listProjects(stop);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (stop.stop_requested()) return;
-        results.post([this, generation, listed = std::move(listed), failure]() mutable {
-          if (generation == listingGeneration_) finishListing(std::move(listed), failure);
-        });
+  auto listing = std::make_unique<Listing>();
+  listing->thread = std::thread([store = libraryStore_, results = listingResults_.handle(), generation, this,
+                                 stop = listing->stop, ended = listing->ended] {
+    std::vector<SavedProjectSummary> listed;
+    std::exception_ptr failure;
+    try {
+      if (!stop->stopRequested()) store->migrateLegacyAutosave();
+      listed = store->listProjects(*stop);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!stop->stopRequested()) {
+      results.post([this, generation, listed = std::move(listed), failure]() mutable {
+        if (generation == listingGeneration_) finishListing(std::move(listed), failure);
       });
+    }
+    *ended = true;
+  });
+  listing_ = std::move(listing);
   refreshProjects();
 }
 
 void HomeScreen::stopListing() {
   ++listingGeneration_;
-  if (!listing_.joinable()) return;
-  listing_.request_stop();
-  listing_.join();
-  listing_ = std::jthread();
+  // Listings stopped earlier that have ended are joined (at once); the others end by themselves.
+  std::erase_if(stoppedListings_, [](const std::unique_ptr<Listing>& listing) { return listing->ended->load(); });
+  if (!listing_) return;
+  listing_->stop->requestStop();
+  stoppedListings_.push_back(std::move(listing_));
 }
 
 void HomeScreen::finishListing(std::vector<SavedProjectSummary> listed, std::exception_ptr failure) {
-  if (listing_.joinable()) listing_.join();
-  listing_ = std::jthread();
+  listing_.reset();  // its thread has posted this as its last step
   if (failure) {
     setErrorMessage(QString::fromStdString(workspaceErrorText(failure)));
     refreshProjects();

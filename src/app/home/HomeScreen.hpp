@@ -12,13 +12,15 @@
 // screen is shown it lists the projects again (moving the old single autosave into the
 // library first).
 //
-// The listing reads every package and may take long (large or damaged documents): it runs on
-// a thread of its own, so the screen is painted and answers at once, and its rows come back to
-// the main thread when it is done. While it runs, neither the project list nor the empty
-// state shows. Every other operation is synchronous on the main thread and never runs beside
-// a listing: it stops the listing first (at the package being read) and, where it changed the
-// library, lists again. A project that does not open (`SavedProjectSummary::opens`) is not
-// opened or renamed: the alert says why.
+// The listing reads every package and may take long (large or damaged documents, a slow
+// disk): it runs on a thread of its own, so the screen is painted and answers at once, and its
+// rows come back to the main thread when it is done. While it runs, neither the project list
+// nor the empty state shows. Every other operation is synchronous on the main thread and
+// stops the listing first, without waiting for the read under way: a stopped listing ends by
+// itself at its next file operation, and from the stop on it deletes nothing and its rows
+// never show (see ListingStop.hpp). Where the operation changed the library, it lists again.
+// A project that does not open (`SavedProjectSummary::opens`) is not opened or renamed: the
+// alert says why.
 //
 // Main thread only. `libraryStore` may be null (the library folder could not be found); the
 // store, `updateManager`, `info` and `revealer` must outlive the screen.
@@ -32,7 +34,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/legal/VornaLegalDocument.hpp"
@@ -72,7 +73,7 @@ class HomeScreen : public QWidget {
   // Starts listing the projects (see above); returns at once.
   void loadProjects();
   // Whether a listing runs; its rows are not in `projects()` yet.
-  bool isListing() const { return listing_.joinable(); }
+  bool isListing() const { return listing_ != nullptr; }
   void createProject();
   void openProject(const std::string& id);
   // A project handed over for opening turned out not to open (`problem` says why): says so,
@@ -125,7 +126,7 @@ class HomeScreen : public QWidget {
   void updateUpdateButton();
   void refreshProjects();
   void refreshSelection();
-  // Ends a listing under way (waiting for the package it reads) and drops its rows.
+  // Stops a listing under way and drops its rows; returns at once (see above).
   void stopListing();
   // Main thread: takes the rows or the failure of the listing that has just ended.
   void finishListing(std::vector<SavedProjectSummary> listed, std::exception_ptr failure);
@@ -162,8 +163,12 @@ class HomeScreen : public QWidget {
 
   MainThreadQueue listingResults_;
   std::uint64_t listingGeneration_ = 0;  // the listing whose rows are awaited
-  // Declared last: stops and joins before the rest goes.
-  std::jthread listing_;
+  // Declared last: each stops and is joined before the rest goes (a stopped listing ends at
+  // its next file operation). The one under way, and those stopped before they ended, each
+  // joined once it is seen to have ended.
+  struct Listing;
+  std::unique_ptr<Listing> listing_;
+  std::vector<std::unique_ptr<Listing>> stoppedListings_;
 };
 
 }  // namespace vorna

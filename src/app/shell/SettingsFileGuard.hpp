@@ -21,13 +21,16 @@ inline constexpr std::int64_t kMaximumSettingsFileBytes = std::int64_t{1} << 20;
 bool isReadableSettingsFile(const QString& path);
 
 // Checks the user's settings files of this application (its own and its organisation's, by
-// the application and organisation names set on the QCoreApplication). When one may not be
-// read, the settings of this user are kept in a folder beside them instead
-// ("<configuration folder>/Vorna/settings-aside", where the same check is made, else a folder
-// of this run only in the temporary folder), for every QSettings made after this call; the
-// file that may not be read is left as it is, and a line on the standard error says where the
-// settings went. Returns that folder, or none when the settings stay where they are. Call it
-// before the first QSettings is made.
+// the application and organisation names set on the QCoreApplication) and the folder that
+// holds them. When one may not be read, or the folder is no folder, the settings of this user
+// are kept elsewhere, for every QSettings made after this call, in the first of these where
+// the same check passes: "<configuration folder>/Vorna/settings-aside", the folder
+// "<configuration folder>/Vorna-settings-aside" beside it, "vorna-settings-aside" in the user's
+// runtime folder, and only when none can be made a folder of this run in the temporary folder.
+// Every start thus finds what an earlier one kept. What stands in the way is left as it is, and
+// a line on the standard error names it and says where the settings went. Returns that
+// folder, or none when the settings stay where they are. Call it before the first QSettings is
+// made.
 std::optional<QString> keepSettingsReadable();
 
 }  // namespace vorna

@@ -1,6 +1,7 @@
 #include "media/ffmpeg/FFmpeg.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace vorna::ff {
@@ -17,9 +18,36 @@ int check(int code, const std::string& what) {
     // The message is made before `cause` is moved into the error: the order in which a
     // call's arguments are evaluated is the compiler's choice.
     std::string message = what + ": " + cause;
-    throw MediaError(message, std::move(cause));
+    throw MediaError(message, std::move(cause), systemErrorOf(code));
   }
   return code;
+}
+
+std::error_code systemErrorOf(int code) {
+  // FFmpeg passes the system's failures on as AVERROR(errno), but it also reports findings of
+  // its own with errno codes (AVERROR(EINVAL) for data it refuses, -1, EPERM, for a seek it
+  // cannot make): only the codes that it takes from the system alone count.
+  switch (-code) {
+    case EACCES:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EROFS:
+    case EIO:
+    case ENOMEM:
+    case ENXIO:
+    case ENODEV:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return {-code, std::generic_category()};
+    default:
+      return {};
+  }
 }
 
 void limitLogging() {

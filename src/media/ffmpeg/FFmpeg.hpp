@@ -18,6 +18,7 @@ extern "C" {
 
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "media/AudioSamples.hpp"
 #include "media/MediaRational.hpp"
@@ -71,8 +72,14 @@ using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 using OutputContext = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 
 std::string errorText(int code);
-// Throws MediaError "<what>: <FFmpeg's text>" when `code` is negative; returns it otherwise.
+// Throws MediaError "<what>: <FFmpeg's text>" when `code` is negative (with its system error,
+// `systemErrorOf`); returns it otherwise.
 int check(int code, const std::string& what);
+// The system's failure that FFmpeg's `code` passes on: a file's bytes refused or not given or
+// taken (AVERROR(EACCES), AVERROR(EIO), AVERROR(ENOMEM), AVERROR(ENOSPC), ...). Empty for
+// FFmpeg's own codes, for the errno codes it also uses for findings of its own (EINVAL,
+// EPERM), and for codes that are no error.
+std::error_code systemErrorOf(int code);
 // Throws MediaError when an allocation returned null.
 template <class T>
 T* checkAlloc(T* pointer, const std::string& what);

@@ -82,4 +82,43 @@ void drawFittedText(QPainter& painter, const QRectF& rect, Qt::Alignment alignme
   painter.restore();
 }
 
+QString withBreakOpportunities(const QString& text, int longestRun) {
+  constexpr QChar kZeroWidthSpace(0x200B);
+  const auto isSeparator = [](QChar c) {
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.') ||
+           c == QLatin1Char(':') || c == QLatin1Char('\\');
+  };
+  QString broken;
+  broken.reserve(text.size() + text.size() / 8);
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (text[i].isSpace()) {
+      broken += text[i++];
+      continue;
+    }
+    qsizetype end = i;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    if (end - i <= longestRun) {
+      // A word that fits as it is stays as it is.
+      broken += QStringView(text).sliced(i, end - i);
+      i = end;
+      continue;
+    }
+    int run = 0;  // characters since the last place the word may break
+    for (; i < end; ++i) {
+      const QChar c = text[i];
+      broken += c;
+      ++run;
+      // Never inside a character: between the halves of one outside the basic plane, or before
+      // a mark that belongs to the one before it; and never at the word's end.
+      if (c.isHighSurrogate() || i + 1 == end || text[i + 1].isMark()) continue;
+      if (isSeparator(c) || run >= longestRun) {
+        broken += kZeroWidthSpace;
+        run = 0;
+      }
+    }
+  }
+  return broken;
+}
+
 }  // namespace vorna

@@ -26,6 +26,13 @@ struct FittedText {
 // at word boundaries where they can. A width of 0 or less gives one empty line.
 FittedText fitText(const QString& text, const QFont& font, double width, double minimumScale, int maxLines = 1);
 
+// `text` as it shows in a label that wraps at word boundaries within a width: in each word
+// longer than `longestRun` characters (a long path or name), an invisible break opportunity (a
+// zero-width space) follows each path separator and other punctuation, and falls inside any
+// run of `longestRun` characters that is left, so that it wraps instead of running past the
+// label's edges. Shorter words are left as they are; what shows is unchanged.
+QString withBreakOpportunities(const QString& text, int longestRun = 20);
+
 // Draws fitted lines in `rect`, aligned by `alignment` (horizontal and vertical flags), in
 // the painter's current pen.
 void drawFittedText(QPainter& painter, const QRectF& rect, Qt::Alignment alignment, const FittedText& text);

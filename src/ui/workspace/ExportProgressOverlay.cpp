@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/style/FittedText.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
@@ -120,6 +121,11 @@ void ExportProgressOverlay::refresh() {
     icon_->setSymbolName(QStringLiteral("film.stack"));
     icon_->setColor(VornaPalette::accent());
     title_->setText(QStringLiteral("Exporting"));
+  } else if (values_.isCancelled) {
+    // A cancel is the user's choice, not a failure.
+    icon_->setSymbolName(QStringLiteral("xmark.circle"));
+    icon_->setColor(workspaceSecondaryTextColor());
+    title_->setText(QStringLiteral("Export Cancelled"));
   } else if (wroteFiles) {
     icon_->setSymbolName(QStringLiteral("checkmark.circle.fill"));
     icon_->setColor(VornaPalette::accent());
@@ -129,7 +135,7 @@ void ExportProgressOverlay::refresh() {
     icon_->setColor(VornaPalette::systemOrange());
     title_->setText(QStringLiteral("Export Failed"));
   }
-  status_->setText(QString::fromStdString(values_.status));
+  status_->setText(withBreakOpportunities(QString::fromStdString(values_.status)));
   const double progress = std::isfinite(values_.progress) ? std::clamp(values_.progress, 0.0, 1.0) : 0.0;
   bar_->setValue(static_cast<int>(std::lround(progress * kBarSteps)));
   percent_->setText(exportPercentText(values_.progress));
@@ -137,6 +143,8 @@ void ExportProgressOverlay::refresh() {
   percent_->setVisible(running);
   buttons_->setVisible(!running);
   cancel_->setVisible(running);
+  // Without a file written there is nothing to show: no button that would do nothing.
+  openFolder_->setVisible(wroteFiles);
   openFolder_->setEnabled(wroteFiles);
   relayoutCard();
 }

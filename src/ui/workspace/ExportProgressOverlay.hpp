@@ -2,10 +2,12 @@
 
 // The export's overlay on the workspace screen: while the export runs, its symbol, "Exporting",
 // the status text, a bar, the percentage and Cancel, whatever the progress; afterwards the
-// result, "Export Complete" (some file written) or "Export Failed" (none), with Done and Open
-// Folder. Cancel asks the export to stop and is disabled from then until the run has ended
-// (the run's result then replaces the running form). No button has a key: the overlay's keys
-// do nothing.
+// result with Done: "Export Cancelled" under a plain grey symbol when the user cancelled it,
+// else "Export Complete" (some file written) or "Export Failed" under the orange warning sign
+// (none); Open Folder beside Done only when some file was written. The status text wraps
+// within the card, a long path included. Cancel asks the export to stop and is disabled from
+// then until the run has ended (the run's result then replaces the running form). No button
+// has a key: the overlay's keys do nothing.
 //
 // A plain view of the values it is given; its three actions are its only way out.
 
@@ -34,6 +36,7 @@ struct ExportOverlayValues {
   std::string status;
   std::vector<std::filesystem::path> exportedVideoURLs;
   bool isExporting = false;
+  bool isCancelled = false;  // the run ended because the user cancelled it
 
   friend bool operator==(const ExportOverlayValues&, const ExportOverlayValues&) = default;
 };

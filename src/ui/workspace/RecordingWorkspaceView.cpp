@@ -114,8 +114,10 @@ void RecordingWorkspaceView::updateExportOverlay() {
   if (!model_) return;
   const bool shown = model_->isExporting() || model_->isExportResultPresented();
   if (shown) {
-    exportOverlay_->setValues(
-        {model_->exportProgress(), model_->exportStatus(), model_->exportedVideoURLs(), model_->isExporting()});
+    const bool cancelled =
+        !model_->isExporting() && model_->exportStatus() == RecordingWorkspaceModel::exportCancelledStatus;
+    exportOverlay_->setValues({model_->exportProgress(), model_->exportStatus(), model_->exportedVideoURLs(),
+                               model_->isExporting(), cancelled});
   }
   if (shown == !exportOverlay_->isHidden()) return;
   updateInputBlocking();

@@ -1,7 +1,9 @@
 // The export's overlay on the real screen: a real export of a short package from the form's
 // Return to the result, its Open Folder answered by the file manager on a private session
-// bus, a failing export, and the percentage of any progress value.
+// bus, a failing export (its text within the card however long), a cancelled one, and the
+// percentage of any progress value.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 
 #include "WorkspaceScreenTestSupport.hpp"
@@ -125,7 +128,7 @@ TEST_F(ExportOverlayScreenTest, AnExportThatWritesNothingShowsTheFailure) {
   EXPECT_EQ(overlay().title().text(), "Export Failed");
   EXPECT_EQ(overlay().icon().symbolName(), "exclamationmark.triangle.fill");
   EXPECT_FALSE(overlay().status().text().isEmpty());
-  EXPECT_FALSE(overlay().openFolderButton().isEnabled());
+  EXPECT_FALSE(overlay().openFolderButton().isVisible()) << "no folder to open: nothing was written";
   const QImage image = grab();
   saveGrabForReview(image, "workspace-export-failed");
   const QRect symbol(inScreen(overlay().icon(), QPoint(0, 0)), overlay().icon().size());
@@ -135,12 +138,39 @@ TEST_F(ExportOverlayScreenTest, AnExportThatWritesNothingShowsTheFailure) {
       if (colourDistance(image.pixel(x, y), VornaPalette::systemOrange().rgb()) < 30) ++orange;
   EXPECT_GT(orange, 200) << "the warning symbol is orange";
 
-  click(overlay().openFolderButton());
-  QTest::qWait(200);
-  EXPECT_TRUE(fileManager.shownItems.isEmpty());
-  EXPECT_TRUE(fileManager.shownFolders.isEmpty());
   click(overlay().doneButton());
   EXPECT_FALSE(overlay().isVisible());
+  EXPECT_TRUE(fileManager.shownItems.isEmpty());
+  EXPECT_TRUE(fileManager.shownFolders.isEmpty());
+}
+
+// A failure whose text names a long path (here a recorded file with a long name that a FIFO
+// took the place of) wraps within the card, every line inside its edges.
+TEST_F(ExportOverlayScreenTest, AFailureNamingALongPathWrapsWithinTheCard) {
+  auto m = shortProject();
+  RawRecordingAssets assets = m->rawAssets();
+  std::filesystem::remove(paths().packageURL / assets.at(0).relativePath);
+  assets[0].relativePath = "Assets/TheWholeDisplayCapturedWhileTheCreatorDirectedTheShowLive.mp4";
+  const std::filesystem::path recorded = paths().packageURL / assets[0].relativePath;
+  ASSERT_EQ(::mkfifo(recorded.c_str(), 0644), 0);
+  m->setRawAssets(std::move(assets));
+  show(std::move(m));
+  exportWithReturn();
+  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
+  ASSERT_NE(model->exportStatus().find(recorded.filename().string()), std::string::npos) << model->exportStatus();
+  EXPECT_EQ(overlay().title().text(), "Export Failed");
+
+  const QLabel& status = overlay().status();
+  const QRect card(inScreen(overlay().card(), QPoint(0, 0)), overlay().card().size());
+  const QRect label(inScreen(status, QPoint(0, 0)), status.size());
+  const QRect lines = status.fontMetrics().boundingRect(label, Qt::AlignCenter | Qt::TextWordWrap, status.text());
+  std::cout << "a failure naming " << model->exportStatus().size() << " characters: card " << card.left() << ".."
+            << card.right() << ", text " << lines.left() << ".." << lines.right() << "\n";
+  EXPECT_TRUE(card.contains(label)) << "the status label lies inside the card";
+  EXPECT_GE(lines.left(), card.left() + WorkspaceOverlay::kInset / 2);
+  EXPECT_LE(lines.right(), card.right() - WorkspaceOverlay::kInset / 2);
+  EXPECT_GT(lines.height(), 2 * status.fontMetrics().height()) << "it wraps onto several lines";
+  saveGrabForReview(grab(), "workspace-export-failed-long-path");
 }
 
 TEST_F(ExportOverlayScreenTest, TheRunningFormFollowsTheProgress) {
@@ -191,7 +221,21 @@ TEST_F(ExportOverlayScreenTest, CancelStopsARunawayExportFromItsFirstPercent) {
   EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_EQ(outputNames(), std::vector<std::string>{}) << "no file, hidden or not, is left";
-  EXPECT_EQ(overlay().title().text(), "Export Failed");
+  // A cancel is the user's choice: it says so, without the failure's warning sign, and offers
+  // no folder to open, as nothing was written.
+  std::cout << "after Cancel the result reads \"" << overlay().title().text().toStdString() << "\" over \""
+            << overlay().status().text().toStdString() << "\"\n";
+  EXPECT_EQ(overlay().title().text(), "Export Cancelled");
+  EXPECT_EQ(overlay().icon().symbolName(), "xmark.circle");
+  EXPECT_EQ(visibleButton(overlay(), QStringLiteral("Open Folder")), nullptr);
+  const QImage image = grab();
+  saveGrabForReview(image, "workspace-export-cancelled");
+  const QRect symbol(inScreen(overlay().icon(), QPoint(0, 0)), overlay().icon().size());
+  int orange = 0;
+  for (int y = symbol.top(); y <= symbol.bottom(); ++y)
+    for (int x = symbol.left(); x <= symbol.right(); ++x)
+      if (colourDistance(image.pixel(x, y), VornaPalette::systemOrange().rgb()) < 60) ++orange;
+  EXPECT_EQ(orange, 0) << "no orange warning sign";
   EXPECT_EQ(visibleButton(overlay(), QStringLiteral("Cancel")), nullptr) << "the result has no Cancel";
   click(overlay().doneButton());
   EXPECT_TRUE(s.columns().isEnabled());

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 
 #include "WorkspaceScreenTestSupport.hpp"
 #include "document/FaultInjectingFileSystem.hpp"
@@ -27,14 +28,27 @@ namespace {
 class RecoveryDialogScreenTest : public WorkspaceScreenTest {
  protected:
   // A package of the project "Demo" saved in the middle of a take: a closed segment of 4 s and
-  // the open one after it, the recovery record asking for recovery.
+  // the open one after it, whose picture holds no media and whose sound is missing, the
+  // recovery record asking for recovery.
   void saveInterruptedTake() {
     WorkspaceAutosaveSnapshot s;
     s.metadata = newProjectMetadata(Date(1767225600));
     s.metadata.projectName = "Demo";
     s.timeline = timelineOf({4});
-    s.timeline.segments.push_back({Uuid::random(), std::nullopt, 4, std::nullopt, 0});
+    const Uuid open = Uuid::random();
+    s.timeline.segments.push_back({open, std::nullopt, 4, std::nullopt, 0});
     s.timeline.duration = 6;
+    writeFile(store->paths().assetsDirectory / "open-source1.mp4", "not a movie");
+    RawRecordingAsset picture;
+    picture.id = Uuid::random();
+    picture.segmentID = open;
+    picture.relativePath = "Assets/open-source1.mp4";
+    AudioRecordingAsset sound;
+    sound.id = Uuid::random();
+    sound.segmentID = open;
+    sound.relativePath = "Assets/audio-open.m4a";
+    s.rawAssets = {picture};
+    s.audioAssets = {sound};
     s.recordingState = RecordingState::recording;
     s.elapsedTime = 6;
     s.recovery = {s.metadata.id, "Demo", Date(1767225600), s.timeline.duration, RecordingState::recording, true};
@@ -81,7 +95,10 @@ TEST_F(RecoveryDialogScreenTest, AnInterruptedTakeOpensWithTheDialogOnTopAndRetu
   EXPECT_FALSE(model->isRecoveryDialogPresented());
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(statuses.front(), "Recovery confirmed");
-  EXPECT_FALSE(savedRecovery().needsRecovery);
+  // Continue's save is written on the autosave thread.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !savedRecovery().needsRecovery; }, 10000));
+  EXPECT_FALSE(std::filesystem::exists(store->paths().assetsDirectory / "open-source1.mp4"))
+      << "Continue deletes the file that does not play, as the dialog says";
   EXPECT_TRUE(s.columns().isEnabled());
   EXPECT_FALSE(s.timeline().keyboardMonitor().isOverlayShown());
 }
@@ -147,7 +164,7 @@ TEST_F(RecoveryDialogScreenTest, ADiscardThatFailsKeepsTheDialogToAnswerAgain) {
 
   click(dialog().continueButton());
   EXPECT_FALSE(dialog().isVisible());
-  EXPECT_FALSE(savedRecovery().needsRecovery);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !savedRecovery().needsRecovery; }, 10000));
 }
 
 TEST_F(RecoveryDialogScreenTest, ALongMessageWrapsAndTheCardKeepsItsWidth) {
