@@ -130,5 +130,28 @@ TEST_F(WorkspaceHeaderTest, TheAutosaveBadgeShowsItsTextVerbatimAndTurnsOrangeWh
   EXPECT_GT(badge.sizeHint().width(), emptyWidth);
 }
 
+// The frames a take's screen lost: an orange capsule with the model's text, beside the capture
+// alert, gone when the text is.
+TEST_F(WorkspaceHeaderTest, TheFrameLossBadgeShowsTheLostFramesAndGoesWithThem) {
+  RecordingWorkspaceView& s = show(makeExportModel());
+  CaptureAlertBadge& badge = s.header().frameLossBadge();
+  EXPECT_TRUE(badge.isHidden());
+
+  model->setRecordingState(RecordingState::recording);
+  const std::string text = "Dropped frames: Display 1 412 of 600 (68.7%)";
+  model->setFrameLossStatus(text);
+  QTRY_VERIFY_WITH_TIMEOUT(badge.isVisible(), 5000);
+  EXPECT_EQ(badge.text().toStdString(), text);
+  const QImage header = grabOf(s.header());
+  saveGrabForReview(header, "workspace-header-frame-loss");
+  const QImage capsule = grabOf(badge);
+  EXPECT_GT(pixelsNear(capsule, VornaPalette::systemOrange()), capsule.width() * capsule.height() / 20);
+  // It sits in the header, clear of the recording badge.
+  EXPECT_FALSE(badge.geometry().intersects(s.header().recordingBadge().geometry()));
+
+  model->setFrameLossStatus("");
+  QTRY_VERIFY_WITH_TIMEOUT(badge.isHidden(), 5000);
+}
+
 }  // namespace
 }  // namespace vorna::test
