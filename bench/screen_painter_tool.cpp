@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
                   static_cast<std::uint32_t>(rows) * textureWidth * 4,
                   reinterpret_cast<const std::uint8_t*>(band.data()));
   }
+  const xcb_pixmap_t back = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, back, window, static_cast<std::uint16_t>(width),
+                    static_cast<std::uint16_t>(height));
   xcb_flush(c);
 
   const auto period = std::chrono::microseconds(1'000'000 / fps);
@@ -115,20 +118,24 @@ int main(int argc, char** argv) {
     const std::uint32_t jump = hash(paint + 1);
     const auto dx = static_cast<std::int16_t>(jump % kMargin);
     const auto dy = static_cast<std::int16_t>((jump >> 8) % kMargin);
-    xcb_copy_area(c, texture, window, gc, dx, dy, 0, 0, static_cast<std::uint16_t>(width),
+    // Composed off screen and shown with one request, which the server carries out whole:
+    // a grab never sees the picture without its number.
+    xcb_copy_area(c, texture, back, gc, dx, dy, 0, 0, static_cast<std::uint16_t>(width),
                   static_cast<std::uint16_t>(height));
     // The number: black behind every block, white where a bit is set.
     const std::uint32_t black[] = {screen->black_pixel};
     xcb_change_gc(c, gc, XCB_GC_FOREGROUND, black);
     const xcb_rectangle_t strip{0, 0, kBlock * kBits, kBlock};
-    xcb_poly_fill_rectangle(c, window, gc, 1, &strip);
+    xcb_poly_fill_rectangle(c, back, gc, 1, &strip);
     std::vector<xcb_rectangle_t> set;
     for (int bit = 0; bit < kBits; ++bit) {
       if (((paint & 0xffffU) >> bit) & 1U) set.push_back({static_cast<std::int16_t>(bit * kBlock), 0, kBlock, kBlock});
     }
     const std::uint32_t white[] = {screen->white_pixel};
     xcb_change_gc(c, gc, XCB_GC_FOREGROUND, white);
-    if (!set.empty()) xcb_poly_fill_rectangle(c, window, gc, static_cast<std::uint32_t>(set.size()), set.data());
+    if (!set.empty()) xcb_poly_fill_rectangle(c, back, gc, static_cast<std::uint32_t>(set.size()), set.data());
+    xcb_copy_area(c, back, window, gc, 0, 0, 0, 0, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(height));
     // A round trip: the paint is done before the next is timed.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     if (xcb_connection_has_error(c)) return 1;
