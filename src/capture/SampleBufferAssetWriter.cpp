@@ -45,13 +45,15 @@ void SampleBufferAssetWriter::append(VideoFrame frame) {
       }
     }
     // A picture that stood still says nothing before the first picture, nor without intervals.
-    if (frame.empty() && (!firstTimestamp_ || !frameInterval_)) return;
+    const bool stillMark = frame.width() == 0 && frame.height() == 0;
+    if (stillMark && (!firstTimestamp_ || !frameInterval_)) return;
     // The first frame is shown from the file's start, whenever it came.
     const std::int64_t timestamp = firstTimestamp_ ? frame.timestamp() - *firstTimestamp_ : 0;
     if (!firstTimestamp_) {
       canvas_ = recordingCanvas(frame.width(), frame.height());
       matrix_ = frame.colorMatrix().value_or(ColorMatrix::bt709);
       firstTimestamp_ = take_ ? take_->start() : frame.timestamp();
+      firstPictureTime_ = frame.timestamp() - *firstTimestamp_;
     } else if (timestamp <= *lastTimestamp_) {
       ++statistics_.droppedFrames;
       return;
@@ -143,7 +145,7 @@ std::optional<std::int64_t> SampleBufferAssetWriter::intervalsBeforeStop() const
     first = firstTimestamp_;
   }
   if (!stop || !first) return std::nullopt;
-  return std::max<std::int64_t>(0, (*stop - *first) / *frameInterval_);
+  return std::max<std::int64_t>(0, (*stop - *first + *frameInterval_ - 1) / *frameInterval_);
 }
 
 std::int64_t SampleBufferAssetWriter::closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
@@ -199,7 +201,7 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
         const std::int64_t now = clock_() - *firstTimestamp_;
         std::int64_t overdue = now / interval - 1;
         if (const std::optional<std::int64_t> stop = take_ ? take_->stop() : std::nullopt) {
-          overdue = std::min(overdue, (*stop - *firstTimestamp_) / interval - 1);
+          overdue = std::min(overdue, (*stop - *firstTimestamp_ + interval - 1) / interval - 1);
         }
         if (overdue >= next) {
           overdueUpTo = overdue;
@@ -219,7 +221,7 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
 
     const std::optional<std::int64_t> due = intervalsBeforeStop();
     const std::int64_t own = lastPicture.empty() ? 0 : nearest(taken->timestamp());
-    if (taken->empty()) {
+    if (taken->width() == 0 && taken->height() == 0) {
       // The source's picture stood still at this time.
       if (own < next) {
         std::lock_guard guard(lock_);
@@ -244,7 +246,7 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
     if (lastPicture.empty()) {
       // The intervals before the first picture's own show it held: the source had none yet.
       std::lock_guard guard(lock_);
-      statistics_.unchangedIntervals += nearest(taken->timestamp());
+      statistics_.unchangedIntervals += nearest(firstPictureTime_);
     }
     const auto began = std::chrono::steady_clock::now();
     // The encoder has copied the previous picture: let the converter write into it again.

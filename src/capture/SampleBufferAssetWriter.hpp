@@ -79,7 +79,7 @@ struct VideoWriterStatistics {
 //   before lasts through them (`mergedIntervals`), so repeats never delay new pictures and the
 //   writer spends its time on those. At most `kRepeatsInARow` repeats are written at once;
 //   older open intervals are merged the same way.
-// - An empty frame (no pixels) says the source's picture stood still at that time: its
+// - A frame of no size at all (no pixels) says the source's picture stood still at that time: its
 //   interval repeats the last picture, counted as unchanged, and holds no capture buffer.
 // - At the finish the intervals up to the take's stop are closed the same way, so the file
 //   lasts to the stop and a finish costs at most `kRepeatsInARow` repeats after the queue.
@@ -111,7 +111,7 @@ class SampleBufferAssetWriter {
 
   // Offers a frame; it is queued or dropped. Frames must come in timestamp order: one whose
   // timestamp is not after the last accepted one is dropped. With a frame interval, an empty
-  // frame carrying only a timestamp tells that the picture did not change.
+  // frame of no size carrying only a timestamp tells that the picture did not change.
   void append(VideoFrame frame);
 
   // Marks the input finished and returns a result that becomes ready once the file is closed:
@@ -140,7 +140,7 @@ class SampleBufferAssetWriter {
   void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
   // With a frame interval: writes the queued frames on the intervals (see the class comment).
   void runOnIntervals(VideoFileWriter& file, const std::function<VideoFrame(const VideoFrame&)>& convert);
-  // The number of intervals that fit whole before the take's stop; none while it runs.
+  // The number of intervals that begin before the take's stop; none while it runs.
   std::optional<std::int64_t> intervalsBeforeStop() const;
   // Accounts for the intervals [from, to) that got no new picture: each repeated, unless
   // `behind` or more than `kRepeatsInARow` are open (then all but the last are merged, or
@@ -162,6 +162,7 @@ class SampleBufferAssetWriter {
   BoundedQueue<VideoFrame> queue_;
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<std::int64_t> lastTimestamp_;  // of the file: queued frames carry file times
+  std::int64_t firstPictureTime_ = 0;          // when the first picture came, in file time
   RecordingCanvas canvas_;
   ColorMatrix matrix_ = ColorMatrix::bt709;
   VideoWriterStatistics statistics_;

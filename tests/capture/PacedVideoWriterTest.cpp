@@ -69,7 +69,9 @@ class PacedVideoWriterTest : public test::TempDirTest {
   void passTo(int slot, bool hasPicture) {
     for (std::int64_t k = (now.load() - kTakeStart) / kInterval + 1; k <= slot; ++k) {
       now = kTakeStart + k * kInterval + 2'000;
-      if (hasPicture) ASSERT_TRUE(accounted(k)) << k;
+      if (hasPicture) {
+        ASSERT_TRUE(accounted(k)) << k;
+      }
     }
   }
 };
@@ -90,7 +92,7 @@ TEST_F(PacedVideoWriterTest, AWriterThatKeepsUpWritesAFrameAtEveryIntervalUpToTh
     firstShownAt.push_back(index == 0 ? 0 : slot);  // the first picture shows from the start
   }
   passTo(50, true);
-  take->markStopped(kTakeStart + 50 * kInterval + kInterval / 3);
+  take->markStopped(kTakeStart + 50 * kInterval);
   EXPECT_EQ(writer->finish().get(), WriterFinishStatus::complete);
 
   std::vector<int> expected;

@@ -227,7 +227,7 @@ TEST_F(ScreenSourceAssetRecorderTest, TheTakesFrameCountsAreWhatItsFileHolds) {
   }
   ASSERT_TRUE(counted);
   const std::int64_t interval = ScreenSourceAssetRecorder::kFrameIntervalMicroseconds;
-  EXPECT_EQ(counted->intervalsDue, length / interval);
+  EXPECT_EQ(counted->intervalsDue, (length + interval - 1) / interval);  // those that begin before the stop
   EXPECT_EQ(counted->newPictures + counted->repeats + counted->merged, counted->intervalsDue);
   const std::vector<test::DecodedFrame> frames = test::decodeVideoFrames(path);
   EXPECT_EQ(static_cast<std::int64_t>(frames.size()), counted->framesWritten());
@@ -235,7 +235,7 @@ TEST_F(ScreenSourceAssetRecorderTest, TheTakesFrameCountsAreWhatItsFileHolds) {
     const double intervals = frame.time * 1e6 / static_cast<double>(interval);
     EXPECT_NEAR(intervals, std::round(intervals), 0.01) << frame.time;
   }
-  // The file lasts to the last interval before the stop.
+  // The file's last frame is in the last interval that begins before the stop.
   ASSERT_FALSE(frames.empty());
   EXPECT_LE(frames.back().time * 1e6, static_cast<double>((counted->intervalsDue - 1) * interval) + 100);
 }
