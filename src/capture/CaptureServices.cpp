@@ -60,7 +60,9 @@ CaptureServices::Platform checked(CaptureServices::Platform platform) {
 
 }  // namespace
 
-CaptureServices::Platform CaptureServices::linuxPlatform() {
+CaptureServices::Platform CaptureServices::linuxPlatform() { return linuxPlatform(portal::PortalSourceBounds{}); }
+
+CaptureServices::Platform CaptureServices::linuxPlatform(const portal::PortalSourceBounds& portalBounds) {
   Platform platform;
   platform.permissions = std::make_unique<LinuxCapturePermissionService>();
   platform.cameraDevices = std::make_unique<v4l2::V4l2CameraEnumerator>();
@@ -73,7 +75,7 @@ CaptureServices::Platform CaptureServices::linuxPlatform() {
     // Displays and windows through the desktop's screen cast portal; cameras and microphones
     // as on X11.
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    auto sources = std::make_shared<portal::PortalScreenSources>(bus);
+    auto sources = std::make_shared<portal::PortalScreenSources>(bus, portalBounds);
     platform.permissions =
         std::make_unique<portal::PortalCapturePermissionService>(std::move(platform.permissions), sources);
     platform.shareableContent = std::make_unique<portal::PortalContent>(sources);

@@ -20,6 +20,10 @@
 #include "capture/SourcePreviewerFactory.hpp"
 #include "capture/WindowControlService.hpp"
 
+namespace vorna::portal {
+struct PortalSourceBounds;
+}
+
 namespace vorna {
 
 // Everything capture needs of the platform, built once per application and lent to each
@@ -56,6 +60,9 @@ class CaptureServices {
   // session, through the desktop's screen cast portal (chosen once, here). Opens no device or
   // connection until one is used.
   static Platform linuxPlatform();
+  // The same, with the portal's sources waiting as long as `portalBounds` says (tests shorten
+  // the waits).
+  static Platform linuxPlatform(const portal::PortalSourceBounds& portalBounds);
 
   // Throws std::invalid_argument when a piece is missing.
   explicit CaptureServices(Platform platform);

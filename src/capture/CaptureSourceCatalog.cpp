@@ -99,7 +99,8 @@ std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions(const
   std::unordered_set<std::string> seenKeys;
   for (const ShareableWindow& window : content.windows) {
     if (!isCapturableWindow(window, ownProcessID)) continue;
-    if (!seenKeys.insert(windowIdentityKey(window)).second) continue;
+    // Each window the user chose is a source of its own, however like another it looks.
+    if (!window.isChosenByUser && !seenKeys.insert(windowIdentityKey(window)).second) continue;
     windows.push_back(&window);
   }
 
@@ -159,6 +160,7 @@ CaptureSourceOption CaptureSourceCatalog::displayOption(const ShareableDisplay& 
 }
 
 bool CaptureSourceCatalog::isCapturableWindow(const ShareableWindow& window, std::optional<std::int32_t> ownProcessID) {
+  if (window.isChosenByUser) return true;
   const std::string title = catalog_text::trimmed(window.title.value_or(""));
   if (window.frame.width() < kMinimumWindowWidth || window.frame.height() < kMinimumWindowHeight || title.empty()) {
     return false;

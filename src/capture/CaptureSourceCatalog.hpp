@@ -66,9 +66,9 @@ class CaptureSourceCatalog {
   static CaptureSourceOption displayOption(const ShareableDisplay& display, std::size_t position);
   // The listing rule on what the platform reports: at least 120 x 80 points, a title that is
   // not blank, and not a window of `ownProcessID`. Whatever the title says, such a window is
-  // listed. The platform has already left out what is no application window (on X11: docks,
-  // desktops, toolbars, menus, splash screens, tooltips, notifications, combo and drag
-  // windows, and override-redirect windows).
+  // listed. A window the user chose in the desktop's dialog is always listed. The platform has already left out what is
+  // no application window (on X11: docks, desktops, toolbars, menus, splash screens, tooltips, notifications, combo and
+  // drag windows, and override-redirect windows).
   static bool isCapturableWindow(const ShareableWindow& window,
                                  std::optional<std::int32_t> ownProcessID = std::nullopt);
   static std::string windowIdentityKey(const ShareableWindow& window);

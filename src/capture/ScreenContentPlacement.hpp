@@ -23,5 +23,8 @@ std::pair<int, int> placeScreenContent(const std::uint8_t* source, int width, in
 inline constexpr const char* kScreenWindowClosedText = "The window was closed.";
 inline constexpr const char* kScreenWindowHiddenText = "The window was hidden.";
 inline constexpr const char* kScreenDisplayUnavailableText = "The display is no longer available.";
+// A shared source whose stream runs but never brings a picture (a Wayland desktop's).
+inline constexpr const char* kScreenDisplaySentNoPictureText = "The desktop sent no picture of the display.";
+inline constexpr const char* kScreenWindowSentNoPictureText = "The desktop sent no picture of the window.";
 
 }  // namespace vorna

@@ -34,6 +34,9 @@ struct ShareableWindow {
   Rect frame;                        // the outer frame, decorations included, in global points
   bool isOnScreen = false;           // mapped and not minimised
   int windowLayer = 0;               // 0 for ordinary application windows and dialogs
+  // Picked by the user in the desktop's own dialog (a Wayland session): a source whatever its
+  // size (which may not be known yet) and title.
+  bool isChosenByUser = false;
   std::optional<ShareableApplication> owningApplication;
 
   friend bool operator==(const ShareableWindow&, const ShareableWindow&) = default;

@@ -21,6 +21,13 @@ ShareableWindow window(std::uint32_t id, std::string title, std::optional<Sharea
   return w;
 }
 
+// A window the user chose in the desktop's dialog, as a Wayland session lists it.
+ShareableWindow chosenWindow(Rect frame) {
+  ShareableWindow w = window(1, "Window", std::nullopt, frame);
+  w.isChosenByUser = true;
+  return w;
+}
+
 ShareableApplication app(std::string name, std::optional<std::string> bundle = std::nullopt,
                          std::optional<std::int32_t> pid = std::nullopt) {
   return {pid, std::move(bundle), std::move(name)};
@@ -61,9 +68,33 @@ TEST(CaptureSourceCatalog, WindowFilterBoundaries) {
       {"application named Dock", window(1, "Notes", app("Dock", "dock"), ok), true},
       {"our own window", window(1, "Vorna", app("vorna", "vorna", 4242), ok), false},
       {"another process", window(1, "Notes", app("notes", "notes", 4243), ok), true},
+      // The user chose it, whatever its size says (none yet: KDE tells none).
+      {"chosen by the user, of no size known", chosenWindow(Rect()), true},
+      {"chosen by the user, 100 by 60", chosenWindow(Rect(0, 0, 100, 60)), true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CaptureSourceCatalog::isCapturableWindow(c.window, 4242), c.capturable) << c.name;
+  }
+}
+
+// Two windows alike in application, title and frame are one window listed twice on X11, but
+// two sources where the user chose each in the desktop's dialog (two "Window"s of one size).
+TEST(CaptureSourceCatalog, WindowsAlikeAreListedOnceUnlessTheUserChoseEach) {
+  struct Case {
+    const char* what;
+    bool chosen;
+    std::size_t listed;
+  };
+  const Case cases[] = {{"reported by the platform", false, 1}, {"chosen by the user", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShareableContent content;
+    for (std::uint32_t id : {7U, 8U}) {
+      ShareableWindow alike = window(id, "Window", std::nullopt, Rect(0, 0, 250, 250));
+      alike.isChosenByUser = c.chosen;
+      content.windows.push_back(alike);
+    }
+    EXPECT_EQ(CaptureSourceCatalog::screenSourceOptions(content).size(), c.listed);
   }
 }
 

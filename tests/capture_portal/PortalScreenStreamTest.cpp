@@ -39,17 +39,17 @@ ScreenContentFilter filterFor(PortalSourceKind kind) {
   return kind == PortalSourceKind::window ? ScreenContentFilter::window(0) : ScreenContentFilter::display(0, Rect());
 }
 
-std::unique_ptr<PipeWireScreenCaptureStream> startStream(
-    const portal::PortalScreenCastGrant& grant, int width, int height, ScreenStreamHandlers handlers,
-    std::int64_t interval = 1'000'000 / 30,
-    std::chrono::milliseconds agreementBound = PipeWireScreenCaptureStream::kAgreementBound) {
+std::unique_ptr<PipeWireScreenCaptureStream> startStream(const portal::PortalScreenCastGrant& grant, int width,
+                                                         int height, ScreenStreamHandlers handlers,
+                                                         std::int64_t interval = 1'000'000 / 30,
+                                                         pipewire::PipeWireStreamOptions options = {}) {
   ScreenStreamConfiguration configuration;
   configuration.width = width;
   configuration.height = height;
   configuration.minimumFrameIntervalMicroseconds = interval;
   return std::make_unique<PipeWireScreenCaptureStream>(::dup(grant.pipeWire.fileDescriptor()), grant.nodeId,
                                                        filterFor(grant.kind), configuration, std::move(handlers),
-                                                       agreementBound);
+                                                       std::move(options));
 }
 
 std::unique_ptr<PipeWireScreenCaptureStream> startStream(const portal::PortalScreenCastGrant& grant, int width,
@@ -362,7 +362,9 @@ TEST_F(PortalScreenStreamTest, APictureOfferedOnlyInGraphicsMemoryEndsTheStreamW
     ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
     StreamLog log;
     // PipeWire tells the reader nothing: the stream ends when the bound (shortened here) passes.
-    auto stream = startStream(*result.grant, 640, 360, log.handlers(), 1'000'000 / 30, std::chrono::milliseconds(1000));
+    pipewire::PipeWireStreamOptions options;
+    options.agreementBound = std::chrono::seconds(1);
+    auto stream = startStream(*result.grant, 640, 360, log.handlers(), 1'000'000 / 30, options);
     const auto message = log.waitForStop();
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->rfind("Screen sharing sends the picture in a form that cannot be read.", 0), 0U) << *message;

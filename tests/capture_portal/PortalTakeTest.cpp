@@ -8,9 +8,11 @@
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureRecordingManager.hpp"
+#include "capture/CaptureSourceCatalog.hpp"
 #include "capture/EventLoopWait.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/RecordingTestSupport.hpp"
+#include "capture/ScreenStreamLog.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/portal/PortalScreenSources.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
@@ -40,8 +42,19 @@ bool shows(const test::DecodedFrame& frame, int x, int y, std::uint32_t rgb) {
          near(frame.b(x, y), rgb & 0xff);
 }
 
+// What a reader must never show: the test desktop's colour outside a window's crop region.
+constexpr std::uint32_t kNeverShown = 0xff00ff;
+constexpr std::uint32_t kBars[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+
+// The first picture of a chosen source, which gives its size, is waited for long enough for a
+// busy machine: it comes at once from every source that sends pictures.
+constexpr portal::PortalSourceBounds kPatientBounds{std::chrono::seconds(10), std::chrono::seconds(10)};
+
 class PortalTakeTest : public test::TempDirTest {
  protected:
+  explicit PortalTakeTest(portal::PortalSourceBounds bounds = kPatientBounds)
+      : sources{QDBusConnection::sessionBus(), bounds} {}
+
   void SetUp() override {
     test::TempDirTest::SetUp();
     ASSERT_TRUE(desktop.reachable()) << "run under scripts/with-portal-session";
@@ -86,7 +99,7 @@ class PortalTakeTest : public test::TempDirTest {
   test::LavfiCameraBackend cameras;
   SharedCameraSessionRegistry registry{cameras};
   pulse::PulseMicrophoneBackend microphones;
-  portal::PortalScreenSources sources{QDBusConnection::sessionBus()};
+  portal::PortalScreenSources sources;
   LinuxCaptureRecorderFactory platform{{permissions, registry, microphones, sources, sources}};
   CaptureRecordingManager manager{permissions, platform};
   ProjectStorageManager store{dir / "Take.vorna", std::make_shared<PosixFileSystem>()};
@@ -176,8 +189,9 @@ TEST_F(PortalTakeTest, AStillScreenIsRecordedAtTheTakesRateForTheWholeTakeAndSta
   ASSERT_EQ(result.rawAssets.size(), 1U);
   // The live picture goes on too: about a second and a half of it.
   EXPECT_TRUE(test::waitUntil([&] { return frames.count(SourceID::source1) >= 45; }, 10'000));
-  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  // The take ends when the stop is asked for; closing its files after that takes what it takes.
   const double takeSeconds = static_cast<double>(MediaClock::nowMicroseconds() - started) / 1e6;
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
   for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
   EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
 
@@ -214,6 +228,164 @@ TEST_F(PortalTakeTest, TheTokenKeptInTheSettingsSharesTheSameSourceAgainWithoutT
   const portal::PortalChoice other = QCoro::waitFor(later.choose(PortalSourceKind::window, "never-shared-window"));
   EXPECT_EQ(other.outcome, PortalOutcome::cancelled);
   EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+}
+
+}  // namespace
+}  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// Whether `frame` shows the test pattern's four bars across its middle and nothing of what lies
+// outside the source's crop region at its edges.
+void expectBarsAlone(const test::DecodedFrame& frame) {
+  for (int bar = 0; bar < 4; ++bar) {
+    EXPECT_TRUE(shows(frame, (2 * bar + 1) * frame.width / 8, frame.height / 2, kBars[bar])) << "bar " << bar;
+  }
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{frame.width - 1, frame.height - 1},
+                             std::pair{frame.width / 8, 0}, std::pair{frame.width * 7 / 8, frame.height - 1}}) {
+    EXPECT_FALSE(shows(frame, x, y, kNeverShown)) << x << "," << y;
+  }
+}
+
+// KDE tells nothing of what it shares but its kind (no size, no position, no names); GNOME
+// gives a window its monitor's size and crops the window out of buffers of that size. Either
+// way the window is listed at its own size, named as the desktop names it, and a take of it is
+// the window's size and shows the window alone.
+TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSizeAndPicture) {
+  const std::filesystem::path data(qEnvironmentVariable("XDG_DATA_HOME").toStdString());
+  ASSERT_FALSE(data.empty()) << "run under scripts/with-portal-session";
+  test::writeFile(data / "applications/org.vorna.TestClock.desktop", "[Desktop Entry]\nName=Test Clock\n");
+  struct Case {
+    const char* what;
+    const char* desktop;
+    const char* pixels;
+    const char* displayName;
+    const char* windowName;
+  };
+  const Case cases[] = {
+      {"KDE, with KWin's stream names, in BGRA", "kde", "BGRA", "Display", "Test Clock"},
+      {"GNOME", "gnome", "BGRx", "Built-in Display", "Window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop.answerAs(QString::fromLatin1(c.desktop));
+    desktop.sendPixels(QString::fromLatin1(c.pixels));
+    desktop.setWindowSize(250, 250);
+    desktop.setWindowApplication(QStringLiteral("org.vorna.TestClock"));
+    const std::string key = c.desktop;
+    const portal::PortalChoice display = QCoro::waitFor(sources.choose(PortalSourceKind::display, key + "-display"));
+    const portal::PortalChoice window = QCoro::waitFor(sources.choose(PortalSourceKind::window, key + "-window"));
+    ASSERT_TRUE(display.display && window.window);
+    EXPECT_EQ(display.display->frame, Rect(0, 0, 640, 360));
+    EXPECT_EQ(display.name.value_or("Display"), c.displayName);
+    EXPECT_EQ(window.window->frame, Rect(0, 0, 250, 250));
+    EXPECT_EQ(window.window->title, c.windowName);
+    const auto options = CaptureSourceCatalog::screenSourceOptions(*sources.currentContent());
+    EXPECT_TRUE(std::any_of(options.begin(), options.end(), [&](const CaptureSourceOption& option) {
+      return option.windowID == window.window->windowID && option.displayName == c.windowName;
+    }));
+
+    auto r = request();
+    r.source1 = SourceDefinition::placeholder(SourceID::source1);
+    r.source1.kind = SourceKind::displayCapture;
+    r.source1.displayID = display.display->displayID;
+    r.source2 = SourceDefinition::placeholder(SourceID::source2);
+    r.source2.kind = SourceKind::windowCapture;
+    r.source2.windowID = window.window->windowID;
+    const int before1 = frames.count(SourceID::source1);
+    const int before2 = frames.count(SourceID::source2);
+    const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+    ASSERT_EQ(result.rawAssets.size(), 2U);
+    ASSERT_TRUE(test::waitUntil([&] {
+      return frames.count(SourceID::source1) >= before1 + 10 && frames.count(SourceID::source2) >= before2 + 10;
+    }));
+    test::awaitResult(manager.stopAll());
+    EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+    const std::pair<int, int> sizes[] = {{640, 360}, {250, 250}};
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "the display" : "the window");
+      const auto path = store.packageURL() / result.rawAssets[i].relativePath;
+      const test::MediaInfo info = test::probeMedia(path);
+      ASSERT_TRUE(info.video);
+      EXPECT_EQ(info.video->width, sizes[i].first);
+      EXPECT_EQ(info.video->height, sizes[i].second);
+      const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
+      ASSERT_FALSE(decoded.empty());
+      const test::DecodedFrame& last = decoded.back();
+      test::saveGrabForReview(QImage(last.rgb.data(), last.width, last.height, last.width * 3, QImage::Format_RGB888),
+                              QStringLiteral("portal-take-%1-%2").arg(c.desktop, i == 0 ? "display" : "window"));
+      expectBarsAlone(last);
+    }
+  }
+}
+
+// A window resized while a stream reads it is listed at its new size: KDE offers the new size
+// as a new format, GNOME moves the crop region in its monitor's buffers.
+TEST_F(PortalTakeTest, AResizedWindowIsListedAtItsNewSize) {
+  for (const char* desktopName : {"kde", "gnome"}) {
+    SCOPED_TRACE(desktopName);
+    desktop.answerAs(QString::fromLatin1(desktopName));
+    desktop.setWindowSize(250, 250);
+    const std::string key = std::string("resized-") + desktopName;
+    const portal::PortalChoice chosen = QCoro::waitFor(sources.choose(PortalSourceKind::window, key));
+    ASSERT_TRUE(chosen.window.has_value());
+    const std::uint32_t id = chosen.window->windowID;
+    const auto listedFrame = [&] {
+      const std::optional<ShareableContent> content = sources.currentContent();
+      for (const ShareableWindow& shown : content->windows) {
+        if (shown.windowID == id) return shown.frame;
+      }
+      return Rect();
+    };
+    EXPECT_EQ(listedFrame(), Rect(0, 0, 250, 250));
+    test::ScreenStreamLog log;
+    ScreenStreamConfiguration configuration;
+    configuration.width = 250;
+    configuration.height = 250;
+    auto stream = sources.start(ScreenContentFilter::window(id), configuration, log.handlers());
+    ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }).has_value());
+    desktop.resizeStreams(200, 150);
+    EXPECT_TRUE(test::runEventsUntil([&] { return listedFrame() == Rect(0, 0, 200, 150); })) << listedFrame().width();
+    stream->stop();
+    // The desktop resizes every source it shares: this one goes first.
+    sources.release(key);
+  }
+}
+
+// Sources whose streams are agreed and then send nothing, waited for briefly.
+class PortalSilentTakeTest : public PortalTakeTest {
+ protected:
+  PortalSilentTakeTest()
+      : PortalTakeTest(portal::PortalSourceBounds{std::chrono::milliseconds(300), std::chrono::milliseconds(600)}) {}
+};
+
+// A desktop that agrees on a stream and never sends a picture (KDE's virtual output): the take
+// says of each slot that the desktop sent no picture, and writes no file for it.
+TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
+  desktop.sendFrames(QStringLiteral("silent"));
+  // KDE tells no size: the display is listed at the size of the format it agreed.
+  desktop.answerAs(QStringLiteral("kde"));
+  auto r = request();
+  r.source1 = shared(SourceID::source1, PortalSourceKind::display, "silent-display");
+  r.source2 = shared(SourceID::source2, PortalSourceKind::window, "silent-window");
+  const std::optional<ShareableContent> content = sources.currentContent();
+  ASSERT_EQ(content->displays.size(), 1U);
+  EXPECT_EQ(content->displays.front().frame, Rect(0, 0, 640, 360));
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 2U);
+  ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }, 10'000));
+  std::map<SourceID, std::string> texts;
+  for (const auto& report : reports.reports) texts[report.slot] = report.message;
+  EXPECT_EQ(texts[SourceID::source1], "The desktop sent no picture of the display.");
+  EXPECT_EQ(texts[SourceID::source2], "The desktop sent no picture of the window.");
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  for (const CaptureFileOutcome& file : stopped.files) {
+    if (file.slot) {
+      EXPECT_EQ(file.status, WriterFinishStatus::noFile);
+    }
+  }
+  EXPECT_EQ(frames.count(SourceID::source1) + frames.count(SourceID::source2), 0);
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ class TestScreenCastDesktop {
     reportEveryStreamAsWindow(false);
     sendPixels(QStringLiteral("BGRx"));
     sendFrames(QStringLiteral("steady"));
+    answerAs(QStringLiteral("test"));
+    setDisplaySize(640, 360);
+    setWindowSize(320, 240);
+    setWindowApplication(QStringLiteral("org.freedesktop.weston.simple-egl"));
   }
 
   bool reachable() const { return control_.isValid(); }
@@ -34,9 +38,16 @@ class TestScreenCastDesktop {
   void reportEveryStreamAsWindow(bool on) { control_.call(QStringLiteral("ReportEveryStreamAsWindow"), on); }
   void sendPixels(const QString& layout) { control_.call(QStringLiteral("SetPixelFormat"), layout); }
   // How the sources shared from now on send their pictures: "steady", "still", "cropped",
-  // "faulty", "bursts", "dmabuf" or "modifier" (see TestPatternSource.hpp).
+  // "faulty", "bursts", "dmabuf", "modifier" or "silent" (see TestPatternSource.hpp).
   void sendFrames(const QString& mode) { control_.call(QStringLiteral("SetSourceMode"), mode); }
   void resizeStreams(int width, int height) { control_.call(QStringLiteral("ResizeStreams"), width, height); }
+  // How the desktop answers and names the sources shared from now on: "test", "kde" (no size,
+  // no position, no names; KWin's stream names) or "gnome" (a window announced at its monitor's
+  // size and cropped from its buffers).
+  void answerAs(const QString& desktop) { control_.call(QStringLiteral("AnswerAs"), desktop); }
+  void setDisplaySize(int width, int height) { control_.call(QStringLiteral("SetDisplaySize"), width, height); }
+  void setWindowSize(int width, int height) { control_.call(QStringLiteral("SetWindowSize"), width, height); }
+  void setWindowApplication(const QString& id) { control_.call(QStringLiteral("SetWindowApplication"), id); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
   uint dialogCount() { return unsignedAnswer(QStringLiteral("DialogCount")); }
   uint lastCursorMode() { return unsignedAnswer(QStringLiteral("LastCursorMode")); }

@@ -13,14 +13,15 @@
 
 #include "PortalTestSession.hpp"
 #include "capture/EventLoopWait.hpp"
+#include "capture/portal/PortalScreenSources.hpp"
 #include "workspace/WorkspaceTestSupport.hpp"
 
 namespace vorna {
 namespace {
 
-std::unique_ptr<CaptureServices> waylandServices() {
+std::unique_ptr<CaptureServices> waylandServices(const portal::PortalSourceBounds& bounds = {}) {
   qputenv("XDG_SESSION_TYPE", "wayland");
-  auto services = std::make_unique<CaptureServices>(CaptureServices::linuxPlatform());
+  auto services = std::make_unique<CaptureServices>(CaptureServices::linuxPlatform(bounds));
   qunsetenv("XDG_SESSION_TYPE");
   return services;
 }
@@ -239,6 +240,31 @@ TEST_F(PortalWorkspaceTest, AHugeRestoreTokenFallsBackToTheDialogAndIsReplaced) 
     EXPECT_FALSE(settings.contains(keys.front()));
     model->clearSource(SourceID::source1);
   }
+}
+
+// A desktop that agrees on a stream and never sends a picture (KDE's virtual output): the
+// slot is bound, then says so in its words and reads as unavailable.
+TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
+  ASSERT_TRUE(desktop.reachable());
+  desktop.sendFrames(QStringLiteral("silent"));
+  const auto quick =
+      waylandServices(portal::PortalSourceBounds{std::chrono::milliseconds(300), std::chrono::milliseconds(600)});
+  auto workspace =
+      std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*quick, clock, folders}, store);
+  test::await(workspace->refreshSourceOptions());
+  const CaptureSourceOptions& options = workspace->sourceOptions();
+  const auto chooser = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
+    return option.displayName == "Choose a Display…";
+  });
+  ASSERT_NE(chooser, options.end());
+  workspace->selectSource(*chooser, SourceID::source1);
+  ASSERT_TRUE(
+      test::runEventsUntil([&] { return workspace->sourcePreviewErrorMessages().contains(SourceID::source1); }));
+  EXPECT_EQ(workspace->sourcePreviewErrorMessages().at(SourceID::source1),
+            "The desktop sent no picture of the display.");
+  EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
+  EXPECT_TRUE(workspace->isSourceUnavailable(SourceID::source1));
+  workspace.reset();
 }
 
 TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindows) {

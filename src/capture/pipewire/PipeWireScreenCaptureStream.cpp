@@ -10,10 +10,9 @@ namespace vorna::pipewire {
 PipeWireScreenCaptureStream::PipeWireScreenCaptureStream(int pipeWireFd, std::uint32_t nodeId,
                                                          const ScreenContentFilter& filter,
                                                          const ScreenStreamConfiguration& configuration,
-                                                         ScreenStreamHandlers handlers,
-                                                         std::chrono::milliseconds agreementBound)
+                                                         ScreenStreamHandlers handlers, PipeWireStreamOptions options)
     : reader_(std::make_unique<PipeWireVideoReader>(pipeWireFd, nodeId, filter.kind, configuration, std::move(handlers),
-                                                    agreementBound)) {
+                                                    std::move(options))) {
   thread_ = std::jthread([this](std::stop_token stopToken) { run(std::move(stopToken)); });
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "capture/ScreenCaptureStream.hpp"
+#include "capture/pipewire/PipeWireStreamOptions.hpp"
 
 namespace vorna::pipewire {
 
@@ -35,20 +36,21 @@ class PipeWireVideoReader;
 //   the text of the source's kind; the connection failing stops it with PipeWire's own words
 //   in the text. A node whose picture cannot be read here (offered only in graphics memory, or
 //   with a mandatory modifier) stops the stream with a text saying so, at the latest
-//   `agreementBound` after the start. A requested stop reports nothing.
+//   `agreementBound` after the start. A node that agrees on its format and buffers and then
+//   sends no picture that can be read within `pictureBound` (a compositor that never renders
+//   the output it shares) stops the stream with a text saying the desktop sent no picture of
+//   the display or window. A requested stop reports nothing.
+// - The source's size, as the format and then the pictures tell it, goes to `onSourceSize`.
 //
 // `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
 class PipeWireScreenCaptureStream final : public ScreenCaptureStream {
  public:
-  // Compositors agree on a format and buffers well within a second.
-  static constexpr std::chrono::milliseconds kAgreementBound{3000};
-
   // Takes `pipeWireFd` (closed on every path) and starts reading node `nodeId` through it.
   // `filter` says only which kind of source the node shows. Throws `ScreenCaptureStreamError`
   // (nothing left running) when the connection cannot be made.
   PipeWireScreenCaptureStream(int pipeWireFd, std::uint32_t nodeId, const ScreenContentFilter& filter,
                               const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
-                              std::chrono::milliseconds agreementBound = kAgreementBound);
+                              PipeWireStreamOptions options = {});
   ~PipeWireScreenCaptureStream() override;
 
   // The node stays the same: only the configuration of `update` is taken.

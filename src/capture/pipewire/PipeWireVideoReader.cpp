@@ -28,6 +28,10 @@ const char* stoppedText(ScreenContentFilter::Kind kind) {
   return kind == ScreenContentFilter::Kind::window ? kScreenWindowClosedText : kScreenDisplayUnavailableText;
 }
 
+const char* noPictureText(ScreenContentFilter::Kind kind) {
+  return kind == ScreenContentFilter::Kind::window ? kScreenWindowSentNoPictureText : kScreenDisplaySentNoPictureText;
+}
+
 // `text` with PipeWire's own words about the failure, when it gave any.
 std::string withDetail(const char* text, const char* detail) {
   if (detail == nullptr || *detail == '\0') return text;
@@ -84,11 +88,11 @@ timespec monotonicTime(std::int64_t microseconds) {
 
 PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenContentFilter::Kind kind,
                                          const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
-                                         std::chrono::milliseconds agreementBound)
+                                         PipeWireStreamOptions options)
     : nodeId_(nodeId),
       kind_(kind),
       handlers_(std::move(handlers)),
-      agreementBound_(agreementBound),
+      options_(std::move(options)),
       configuration_(configuration),
       pool_(std::make_unique<FrameBufferPool>(configuration.queueDepth)),
       pacer_(configuration.minimumFrameIntervalMicroseconds, configuration.frameTimeOrigin) {
@@ -150,6 +154,7 @@ PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenCon
       loop_, [](void*, std::uint64_t) {}, nullptr);
   paceTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onPaceTimer, this);
   agreementTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onAgreementTimeout, this);
+  pictureTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onPictureTimeout, this);
   armAgreementTimer();
 }
 
@@ -173,7 +178,7 @@ void PipeWireVideoReader::release() {
     pw_core_disconnect(core_);
     core_ = nullptr;
   }
-  for (spa_source** source : {&wakeEvent_, &paceTimer_, &agreementTimer_}) {
+  for (spa_source** source : {&wakeEvent_, &paceTimer_, &agreementTimer_, &pictureTimer_}) {
     if (*source != nullptr) {
       pw_loop_destroy_source(loop_, *source);
       *source = nullptr;
@@ -241,6 +246,11 @@ void PipeWireVideoReader::onParamChanged(void* data, std::uint32_t id, const spa
   self->format_ = info;
   self->buffersAgreed_ = false;
   self->armAgreementTimer();
+  // Until a picture says otherwise, the source is the format's size.
+  if (!self->sizeTold_.fromPicture) {
+    self->tellSourceSize(
+        PipeWireSourceSize{static_cast<int>(info.size.width), static_cast<int>(info.size.height), false});
+  }
   std::array<std::uint8_t, 512> buffer{};
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
   std::array<const spa_pod*, 3> params{};
@@ -250,8 +260,15 @@ void PipeWireVideoReader::onParamChanged(void* data, std::uint32_t id, const spa
 
 void PipeWireVideoReader::onAddBuffer(void* data, pw_buffer*) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  self->buffersAgreed_ = true;
   pw_loop_update_timer(self->loop_, self->agreementTimer_, nullptr, nullptr, false);
+  // The first picture is waited for from the first agreement on, once.
+  if (!self->buffersAgreed_ && !self->pictureSeen_) {
+    timespec bound =
+        monotonicTime(std::chrono::duration_cast<std::chrono::microseconds>(self->options_.pictureBound).count());
+    timespec never{0, 0};
+    pw_loop_update_timer(self->loop_, self->pictureTimer_, &bound, &never, false);
+  }
+  self->buffersAgreed_ = true;
 }
 
 void PipeWireVideoReader::onRemoveBuffer(void* data, pw_buffer* buffer) {
@@ -264,8 +281,20 @@ void PipeWireVideoReader::onAgreementTimeout(void* data, std::uint64_t) {
   if (!self->buffersAgreed_) self->stopWith(kUnreadable);
 }
 
+void PipeWireVideoReader::onPictureTimeout(void* data, std::uint64_t) {
+  auto* self = static_cast<PipeWireVideoReader*>(data);
+  if (!self->pictureSeen_) self->stopWith(noPictureText(self->kind_));
+}
+
+void PipeWireVideoReader::tellSourceSize(const PipeWireSourceSize& size) {
+  if (size == sizeTold_ || size.width <= 0 || size.height <= 0) return;
+  sizeTold_ = size;
+  if (options_.onSourceSize) options_.onSourceSize(size);
+}
+
 void PipeWireVideoReader::armAgreementTimer() {
-  timespec bound = monotonicTime(std::chrono::duration_cast<std::chrono::microseconds>(agreementBound_).count());
+  timespec bound =
+      monotonicTime(std::chrono::duration_cast<std::chrono::microseconds>(options_.agreementBound).count());
   timespec never{0, 0};
   pw_loop_update_timer(loop_, agreementTimer_, &bound, &never, false);
 }
@@ -274,15 +303,24 @@ void PipeWireVideoReader::onProcess(void* data) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
   // Of the buffers waiting, the newest that shows something is kept; the rest go back at once.
   pw_buffer* newest = nullptr;
+  PipeWireSourceSize newestSize;
   while (pw_buffer* next = pw_stream_dequeue_buffer(self->stream_)) {
-    if (std::holds_alternative<PipeWireBufferFault>(readPipeWirePicture(*next->buffer, self->format_))) {
+    const auto read = readPipeWirePicture(*next->buffer, self->format_);
+    const auto* picture = std::get_if<PipeWirePicture>(&read);
+    if (picture == nullptr) {
       pw_stream_queue_buffer(self->stream_, next);
       continue;
     }
     if (newest != nullptr) pw_stream_queue_buffer(self->stream_, newest);
     newest = next;
+    newestSize = PipeWireSourceSize{picture->width, picture->height, true};
   }
   if (newest == nullptr) return;
+  if (!self->pictureSeen_) {
+    self->pictureSeen_ = true;
+    pw_loop_update_timer(self->loop_, self->pictureTimer_, nullptr, nullptr, false);
+  }
+  self->tellSourceSize(newestSize);
   self->takePendingConfiguration();
   const std::int64_t now = MediaClock::nowMicroseconds();
   // Slots that closed before this picture came go first, with the picture they waited for.

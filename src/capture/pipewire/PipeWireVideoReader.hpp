@@ -15,6 +15,7 @@
 #include "capture/FrameBufferPool.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenFramePacer.hpp"
+#include "capture/pipewire/PipeWireStreamOptions.hpp"
 
 namespace vorna::pipewire {
 
@@ -34,7 +35,9 @@ namespace vorna::pipewire {
 //
 // A stream whose format and buffers are not agreed within `agreementBound` of connecting (or
 // of a new format) stops with a text saying the picture cannot be read: PipeWire itself says
-// nothing to a reader whose link failed for want of a common format or memory type.
+// nothing to a reader whose link failed for want of a common format or memory type. One whose
+// buffers are agreed but that brings no readable picture within `pictureBound` of that stops
+// with a text saying the desktop sent no picture: PipeWire has nothing to say of it either.
 class PipeWireVideoReader {
  public:
   // The most slots filled with the last picture at once after the loop was held up.
@@ -44,7 +47,7 @@ class PipeWireVideoReader {
   // or the stream cannot be made.
   PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenContentFilter::Kind kind,
                       const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
-                      std::chrono::milliseconds agreementBound);
+                      PipeWireStreamOptions options);
   ~PipeWireVideoReader();
   PipeWireVideoReader(const PipeWireVideoReader&) = delete;
   PipeWireVideoReader& operator=(const PipeWireVideoReader&) = delete;
@@ -64,6 +67,7 @@ class PipeWireVideoReader {
   static void onProcess(void* data);
   static void onPaceTimer(void* data, std::uint64_t expirations);
   static void onAgreementTimeout(void* data, std::uint64_t expirations);
+  static void onPictureTimeout(void* data, std::uint64_t expirations);
   static void onGlobalRemoved(void* data, std::uint32_t id);
   static void onCoreError(void* data, std::uint32_t id, int seq, int res, const char* message);
   // Takes a configuration set from another thread.
@@ -78,6 +82,8 @@ class PipeWireVideoReader {
   // Sets the pacing timer for the next slot's close.
   void armPaceTimer();
   void armAgreementTimer();
+  // Tells the source's size when it differs from the one told last.
+  void tellSourceSize(const PipeWireSourceSize& size);
   // Destroys what was made, in reverse order; safe on a half-made reader.
   void release();
   void stopWith(const std::string& message);
@@ -85,7 +91,7 @@ class PipeWireVideoReader {
   const std::uint32_t nodeId_;
   const ScreenContentFilter::Kind kind_;
   const ScreenStreamHandlers handlers_;
-  const std::chrono::milliseconds agreementBound_;
+  const PipeWireStreamOptions options_;
   std::atomic<std::int64_t> dropped_{0};
 
   std::mutex lock_;
@@ -97,6 +103,8 @@ class PipeWireVideoReader {
   ScreenFramePacer pacer_;
   spa_video_info_raw format_{};
   bool buffersAgreed_ = false;
+  bool pictureSeen_ = false;  // a readable picture came since the start
+  PipeWireSourceSize sizeTold_;
   pw_buffer* held_ = nullptr;  // a readable buffer waiting for its slot
   std::optional<ScreenFrame> last_;
   bool finished_ = false;
@@ -109,6 +117,7 @@ class PipeWireVideoReader {
   spa_source* wakeEvent_ = nullptr;
   spa_source* paceTimer_ = nullptr;
   spa_source* agreementTimer_ = nullptr;
+  spa_source* pictureTimer_ = nullptr;
   spa_hook coreListener_{};
   spa_hook registryListener_{};
   spa_hook streamListener_{};

@@ -6,9 +6,11 @@
 #include <chrono>
 
 #include "capture/CaptureSourceCatalog.hpp"
+#include "capture/DesktopEntryName.hpp"
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireNodeName.hpp"
 #include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+#include "capture/pipewire/PipeWireSourceProbe.hpp"
 #include "capture/portal/PortalParentWindow.hpp"
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
@@ -43,11 +45,11 @@ constexpr const char* kWindowName = "Window";
 constexpr std::chrono::milliseconds kNameTimeout{2000};
 
 // A shared source as the content lists it. A window's title is the desktop's name for it, else
-// its kind: the portal gives no title.
-void describe(std::uint32_t id, const PortalScreenCastGrant& grant, const std::optional<std::string>& name,
+// its kind: the portal gives no title. The size is the one last learnt (`Shared`).
+void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, const std::optional<std::string>& name,
               ShareableContent& content) {
-  const Rect frame(0, 0, grant.width, grant.height);
-  if (grant.kind == PortalSourceKind::display) {
+  const Rect frame(0, 0, std::max(width, 0), std::max(height, 0));
+  if (kind == PortalSourceKind::display) {
     content.displays.push_back(ShareableDisplay{id, frame});
     return;
   }
@@ -56,16 +58,36 @@ void describe(std::uint32_t id, const PortalScreenCastGrant& grant, const std::o
   window.title = name.value_or(kWindowName);
   window.frame = frame;
   window.isOnScreen = true;
+  window.isChosenByUser = true;
   content.windows.push_back(window);
 }
 
-// Reads the name of node `nodeId` on `queue`. A plain function, not a coroutine, so that the
-// task's captures are ordinary values.
-QFuture<std::optional<std::string>> readNodeNameOn(SerialTaskQueue& queue, int fd, std::uint32_t nodeId) {
-  auto promise = startedPromise<std::optional<std::string>>();
-  QFuture<std::optional<std::string>> future = promise->future();
-  queue.run([promise, fd, nodeId] {
-    promise->addResult(pipewire::readPipeWireNodeName(fd, nodeId, kNameTimeout));
+// The desktop's name for a source of `kind` whose node has `names`: the node's description;
+// for a window, else the name of the application KWin names its stream after, as the desktop
+// shows it (its desktop entry's), else that application's id. None: the kind names it.
+std::optional<std::string> sourceName(PortalSourceKind kind, const pipewire::PipeWireNodeNames& names) {
+  if (names.description) return names.description;
+  if (kind != PortalSourceKind::window || !names.castSubject) return std::nullopt;
+  if (std::optional<std::string> application = desktopEntryName(*names.castSubject)) return application;
+  return names.castSubject;
+}
+
+// Reads the name and size of node `nodeId` on `queue`, through `nameFd` and `probeFd` (both
+// taken). A plain function, not a coroutine, so that the task's captures are ordinary values.
+QFuture<PortalNodeLook> readNodeLookOn(SerialTaskQueue& queue, int nameFd, int probeFd, std::uint32_t nodeId,
+                                       PortalSourceKind kind, std::chrono::milliseconds probeBound) {
+  auto promise = startedPromise<PortalNodeLook>();
+  QFuture<PortalNodeLook> future = promise->future();
+  queue.run([promise, nameFd, probeFd, nodeId, kind, probeBound] {
+    PortalNodeLook look;
+    look.name = sourceName(kind, pipewire::readPipeWireNodeNames(nameFd, nodeId, kNameTimeout));
+    if (probeFd >= 0) {
+      look.size = pipewire::probePipeWireSourceSize(
+          probeFd, nodeId,
+          kind == PortalSourceKind::window ? ScreenContentFilter::Kind::window : ScreenContentFilter::Kind::display,
+          probeBound);
+    }
+    promise->addResult(std::move(look));
     promise->finish();
   });
   return future;
@@ -95,8 +117,8 @@ void PortalRestoreTokens::setToken(const std::string& sourceKey, PortalSourceKin
 constexpr const char* kChooseDisplayID = "portal-choose-display";
 constexpr const char* kChooseWindowID = "portal-choose-window";
 
-PortalScreenSources::PortalScreenSources(QDBusConnection bus)
-    : bus_(std::move(bus)), names_(std::make_unique<SerialTaskQueue>()) {
+PortalScreenSources::PortalScreenSources(QDBusConnection bus, PortalSourceBounds bounds)
+    : bus_(std::move(bus)), bounds_(bounds), names_(std::make_unique<SerialTaskQueue>()) {
   QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) {
     const std::lock_guard lock(mutex_);
     offer_ = offered;
@@ -167,19 +189,23 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   PortalScreenCastGrant grant = std::move(*result.grant);
   tokens_.setToken(sourceKey, kind, grant.restoreToken);
   const std::uint32_t id = nextID_++;
-  std::optional<std::string> name = co_await nodeName(grant);
+  const PortalNodeLook look = co_await nodeLook(grant);
   if (asks_[sourceKey] != ask) {
     // Released, or chosen again, while the desktop was asked: the session closes with this.
     co_return PortalChoice{PortalOutcome::cancelled, std::nullopt, std::nullopt, {}, std::nullopt};
   }
-  choice.name = name;
+  choice.name = look.name;
+  Shared shared{std::move(session), std::move(grant), look.name};
+  shared.width = shared.grant.width;
+  shared.height = shared.grant.height;
+  if (look.size) learnSize(shared, *look.size);
   ShareableContent described;
-  describe(id, grant, name, described);
+  describe(id, kind, shared.width, shared.height, shared.name, described);
   if (!described.displays.empty()) choice.display = described.displays.front();
   if (!described.windows.empty()) choice.window = described.windows.front();
   // The desktop ending the session ends the source; its streams stop on their own.
-  connect(session.get(), &PortalScreenCastSession::closed, this, [this, id] { end(id); });
-  keep(id, sourceKey, Shared{std::move(session), std::move(grant), std::move(name)});
+  connect(shared.session.get(), &PortalScreenCastSession::closed, this, [this, id] { end(id); });
+  keep(id, sourceKey, std::move(shared));
   co_return choice;
 }
 
@@ -201,10 +227,24 @@ void PortalScreenSources::end(std::uint32_t id) {
   }
 }
 
-QCoro::Task<std::optional<std::string>> PortalScreenSources::nodeName(const PortalScreenCastGrant& grant) {
-  const int fd = duplicateCloseOnExec(grant.pipeWire);
-  if (fd < 0) co_return std::nullopt;
-  co_return co_await settled(readNodeNameOn(*names_, fd, grant.nodeId));
+QCoro::Task<PortalNodeLook> PortalScreenSources::nodeLook(const PortalScreenCastGrant& grant) {
+  const int nameFd = duplicateCloseOnExec(grant.pipeWire);
+  if (nameFd < 0) co_return PortalNodeLook{};
+  const int probeFd = duplicateCloseOnExec(grant.pipeWire);
+  co_return co_await settled(readNodeLookOn(*names_, nameFd, probeFd, grant.nodeId, grant.kind, bounds_.firstPicture));
+}
+
+void PortalScreenSources::learnSize(Shared& shared, const pipewire::PipeWireSourceSize& size) {
+  // The format's size stands in only where nothing better is known: a window shared inside its
+  // monitor's buffer is smaller than the format (GNOME), and the desktop's word is the size.
+  if (!size.fromPicture && shared.width > 0 && shared.height > 0) return;
+  shared.width = size.width;
+  shared.height = size.height;
+}
+
+void PortalScreenSources::noteSize(std::uint32_t id, const pipewire::PipeWireSourceSize& size) {
+  const std::lock_guard lock(mutex_);
+  if (auto found = shared_.find(id); found != shared_.end()) learnSize(found->second, size);
 }
 
 void PortalScreenSources::keep(std::uint32_t id, const std::string& sourceKey, Shared shared) {
@@ -222,7 +262,9 @@ void PortalScreenSources::keep(std::uint32_t id, const std::string& sourceKey, S
 std::optional<ShareableContent> PortalScreenSources::currentContent() {
   ShareableContent content;
   const std::lock_guard lock(mutex_);
-  for (const auto& [id, source] : shared_) describe(id, source.grant, source.name, content);
+  for (const auto& [id, source] : shared_) {
+    describe(id, source.grant.kind, source.width, source.height, source.name, content);
+  }
   return content;
 }
 
@@ -244,8 +286,12 @@ std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenCont
   }
   const int fd = duplicateCloseOnExec(found->second.grant.pipeWire);
   if (fd < 0) throw ScreenCaptureStreamError("Screen sharing cannot be reached.");
+  pipewire::PipeWireStreamOptions options;
+  options.pictureBound = bounds_.picture;
+  // The stream's thread tells what it learns of the source's size; the next setup uses it.
+  options.onSourceSize = [this, id = found->first](const pipewire::PipeWireSourceSize& size) { noteSize(id, size); };
   return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, found->second.grant.nodeId, filter, configuration,
-                                                                 std::move(handlers));
+                                                                 std::move(handlers), std::move(options));
 }
 
 }  // namespace vorna::portal

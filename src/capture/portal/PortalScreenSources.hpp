@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenSourceChooser.hpp"
 #include "capture/ShareableContent.hpp"
+#include "capture/pipewire/PipeWireStreamOptions.hpp"
 #include "capture/portal/PortalScreenCastSession.hpp"
 
 namespace vorna {
@@ -35,6 +37,20 @@ class PortalRestoreTokens {
   void setToken(const std::string& sourceKey, PortalSourceKind kind, const std::optional<QString>& token);
 };
 
+// How long shared sources are waited for; tests shorten them.
+struct PortalSourceBounds {
+  // For a chosen source's first picture, which gives its size.
+  std::chrono::milliseconds firstPicture{2000};
+  // For the first picture of each stream started on a source (`PipeWireStreamOptions`).
+  std::chrono::milliseconds picture = pipewire::PipeWireStreamOptions::kPictureBound;
+};
+
+// What a shared node shows, as read when its source is chosen.
+struct PortalNodeLook {
+  std::optional<std::string> name;                   // the desktop's name for the source
+  std::optional<pipewire::PipeWireSourceSize> size;  // none: not even a format was agreed
+};
+
 // What the user chose in the desktop's dialog.
 struct PortalChoice {
   PortalOutcome outcome = PortalOutcome::failed;
@@ -49,7 +65,16 @@ struct PortalChoice {
 // shared once the user chooses it in the desktop's dialog (`choose`), and stays shared, under
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
 // shareable content; a stream started on one reads its PipeWire node. A source is named as the
-// desktop names its node, else "Display" or "Window"; the name is read off the main thread.
+// desktop names its node (a window, else, on KDE, as its application is named), else "Display"
+// or "Window"; the name is read off the main thread.
+//
+// A source's size is what its PipeWire stream shows, not only what the desktop says of it:
+// KDE says nothing of it, and GNOME gives a window the size of its monitor, whose buffers hold
+// the window in a crop region. A chosen source is read for a moment off the main thread (up to
+// `PortalSourceBounds::firstPicture`) to learn the size of its first picture, else of the
+// format agreed when the desktop said none; the streams started on it then tell every new
+// size (a window resized), which the content lists from then on. A source whose size stays
+// unknown is listed all the same, at 0 x 0: it was chosen by the user.
 //
 // A source key (a slot) holds one portal session at a time: a new choice for the key closes
 // the session of the one before, as `release` and the destructor close theirs, so the
@@ -64,7 +89,7 @@ class PortalScreenSources final : public QObject,
                                   public ScreenSourceChooser {
  public:
   // Asks the portal what it offers, without waiting for the answer.
-  explicit PortalScreenSources(QDBusConnection bus);
+  explicit PortalScreenSources(QDBusConnection bus, PortalSourceBounds bounds = {});
   ~PortalScreenSources() override;
 
   // What the desktop offers ("Choose a Display…" and "Choose a Window…" where it does).
@@ -103,9 +128,17 @@ class PortalScreenSources final : public QObject,
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;
     std::optional<std::string> name;  // the desktop's name for the source, where it gives one
+    // The source's size as last learnt: its stream's picture, else the format agreed where the
+    // desktop said none, else the desktop's word (0 for none).
+    int width = 0;
+    int height = 0;
   };
-  // The desktop's name for the node of `grant`, read on `names_`.
-  QCoro::Task<std::optional<std::string>> nodeName(const PortalScreenCastGrant& grant);
+  // The desktop's name for the node of `grant` and its size, read on `names_`.
+  QCoro::Task<PortalNodeLook> nodeLook(const PortalScreenCastGrant& grant);
+  // Takes `size` as `shared`'s where it says more than what is known.
+  static void learnSize(Shared& shared, const pipewire::PipeWireSourceSize& size);
+  // `learnSize` for shared source `id`, from a stream's thread.
+  void noteSize(std::uint32_t id, const pipewire::PipeWireSourceSize& size);
   // Adds a shared source held for `sourceKey`, ending the one held for it before; outside
   // the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);
@@ -113,6 +146,7 @@ class PortalScreenSources final : public QObject,
   void end(std::uint32_t id);
 
   QDBusConnection bus_;
+  const PortalSourceBounds bounds_;
   PortalRestoreTokens tokens_;
   std::uint32_t nextID_ = 1;
   bool lastDialogCancelled_ = false;
@@ -121,7 +155,7 @@ class PortalScreenSources final : public QObject,
   std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
   std::map<std::string, std::uint32_t> held_;   // the source each key holds; main thread
   std::map<std::string, std::uint64_t> asks_;   // the choices begun per key, to drop a released one
-  std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names are read
+  std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names and sizes are read
 };
 
 }  // namespace vorna::portal

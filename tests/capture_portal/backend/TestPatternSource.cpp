@@ -4,9 +4,11 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace vorna::test {
 
@@ -43,22 +45,23 @@ std::optional<TestPatternMode> testPatternModeNamed(std::string_view name) {
     std::string_view name;
     TestPatternMode mode;
   };
-  constexpr std::array<Entry, 7> kModes{{{"steady", TestPatternMode::steady},
+  constexpr std::array<Entry, 8> kModes{{{"steady", TestPatternMode::steady},
                                          {"still", TestPatternMode::stillAfterFirst},
                                          {"cropped", TestPatternMode::cropped},
                                          {"faulty", TestPatternMode::faultyBuffers},
                                          {"bursts", TestPatternMode::bursts},
                                          {"dmabuf", TestPatternMode::dmaBufOnly},
-                                         {"modifier", TestPatternMode::mandatoryModifier}}};
+                                         {"modifier", TestPatternMode::mandatoryModifier},
+                                         {"silent", TestPatternMode::silent}}};
   for (const Entry& entry : kModes) {
     if (entry.name == name) return entry.mode;
   }
   return std::nullopt;
 }
 
-TestPatternSource::TestPatternSource(const std::optional<std::string>& description, int width, int height,
-                                     spa_video_format format, TestPatternMode mode)
-    : format_(format), mode_(mode), width_(width), height_(height) {
+TestPatternSource::TestPatternSource(const TestPatternNode& node, int width, int height, spa_video_format format,
+                                     TestPatternMode mode)
+    : format_(format), mode_(mode), placement_(node.placement), width_(width), height_(height) {
   pw_init(nullptr, nullptr);
   loop_ = pw_thread_loop_new("test-pattern", nullptr);
   context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
@@ -72,8 +75,8 @@ TestPatternSource::TestPatternSource(const std::optional<std::string>& descripti
   }
   pw_properties* properties =
       pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", nullptr);
-  if (description) pw_properties_set(properties, PW_KEY_NODE_DESCRIPTION, description->c_str());
-  stream_ = pw_stream_new(core_, "test-pattern", properties);
+  if (node.description) pw_properties_set(properties, PW_KEY_NODE_DESCRIPTION, node.description->c_str());
+  stream_ = pw_stream_new(core_, node.name.c_str(), properties);
   static pw_stream_events events = [] {
     pw_stream_events e = kEvents;
     e.state_changed = &TestPatternSource::onStateChanged;
@@ -106,13 +109,27 @@ TestPatternSource::~TestPatternSource() {
   pw_thread_loop_destroy(loop_);
 }
 
-int TestPatternSource::margin() const { return mode_ == TestPatternMode::cropped ? kCropMargin : 0; }
+std::pair<int, int> TestPatternSource::bufferSize() const {
+  if (placement_) return {placement_->bufferWidth, placement_->bufferHeight};
+  const int margin = mode_ == TestPatternMode::cropped ? kCropMargin : 0;
+  return {width_ + 2 * margin, height_ + 2 * margin};
+}
+
+std::array<int, 4> TestPatternSource::pictureRect() const {
+  if (placement_) {
+    const int x = std::min(placement_->x, negotiatedWidth_);
+    const int y = std::min(placement_->y, negotiatedHeight_);
+    return {x, y, std::min(width_, negotiatedWidth_ - x), std::min(height_, negotiatedHeight_ - y)};
+  }
+  const int margin = mode_ == TestPatternMode::cropped ? kCropMargin : 0;
+  return {margin, margin, negotiatedWidth_ - 2 * margin, negotiatedHeight_ - 2 * margin};
+}
 
 void TestPatternSource::connectFormat() {
   std::array<std::uint8_t, 1024> buffer{};
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer.data(), buffer.size());
-  spa_rectangle size{static_cast<std::uint32_t>(width_ + 2 * margin()),
-                     static_cast<std::uint32_t>(height_ + 2 * margin())};
+  const auto [bufferWidth, bufferHeight] = bufferSize();
+  spa_rectangle size{static_cast<std::uint32_t>(bufferWidth), static_cast<std::uint32_t>(bufferHeight)};
   spa_fraction rate{0, 1};
   spa_fraction maxRate{30, 1};
   spa_pod_frame object{};
@@ -154,6 +171,9 @@ void TestPatternSource::onStateChanged(void* data, pw_stream_state, pw_stream_st
   if (state == PW_STREAM_STATE_PAUSED && self->nodeId_ == SPA_ID_INVALID) {
     self->nodeId_ = pw_stream_get_node_id(self->stream_);
   }
+  // A compositor sends its picture when a reader starts the stream, as on a new size: a still
+  // source sends it again to the next reader.
+  if (state == PW_STREAM_STATE_STREAMING && !self->streaming_) self->ticks_ = 0;
   self->streaming_ = state == PW_STREAM_STATE_STREAMING;
   pw_thread_loop_signal(self->loop_, false);
 }
@@ -194,6 +214,8 @@ bool TestPatternSource::sendsOnTick() {
       return tick < 3;
     case TestPatternMode::bursts:
       return (tick / 18) % 2 == 0;
+    case TestPatternMode::silent:
+      return false;
     default:
       return true;
   }
@@ -221,10 +243,9 @@ void TestPatternSource::onProcess(void* data) {
   }
   if (auto* crop = static_cast<spa_meta_region*>(
           spa_buffer_find_meta_data(&spaBuffer, SPA_META_VideoCrop, sizeof(spa_meta_region)))) {
-    const int margin = self->margin();
-    crop->region.position = spa_point{margin, margin};
-    crop->region.size = spa_rectangle{static_cast<std::uint32_t>(self->negotiatedWidth_ - 2 * margin),
-                                      static_cast<std::uint32_t>(self->negotiatedHeight_ - 2 * margin)};
+    const auto [x, y, width, height] = self->pictureRect();
+    crop->region.position = spa_point{x, y};
+    crop->region.size = spa_rectangle{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
   }
   if (plane.data != nullptr && plane.maxsize >= bytes) {
     self->paint(static_cast<std::uint8_t*>(plane.data), stride, fault == Fault::none);
@@ -246,24 +267,21 @@ void TestPatternSource::paint(std::uint8_t* pixels, int stride, bool bars) const
     p[2] = redFirst ? rgb[2] : rgb[0];
     p[3] = 255;
   };
-  // The margin (none but in `cropped`) and a faulty buffer are the colour never to be shown.
-  const int margin = this->margin();
-  const int pictureWidth = negotiatedWidth_ - 2 * margin;
+  // Outside the picture (a margin, a placement's monitor) and in a faulty buffer: the colour
+  // never to be shown. A row through the picture and a row outside it, copied to every row.
+  const auto [left, top, width, height] = pictureRect();
+  const auto rowBytes = static_cast<std::size_t>(negotiatedWidth_) * 4;
+  std::vector<std::uint8_t> inside(rowBytes);
+  std::vector<std::uint8_t> outside(rowBytes);
   for (int x = 0; x < negotiatedWidth_; ++x) {
-    const bool inside = bars && x >= margin && x < margin + pictureWidth;
-    put(pixels + static_cast<std::ptrdiff_t>(x) * 4,
-        inside ? kBars[static_cast<std::size_t>((x - margin) * 4 / pictureWidth)] : kNeverShown);
+    const bool shown = bars && x >= left && x < left + width;
+    const auto at = static_cast<std::ptrdiff_t>(x) * 4;
+    put(inside.data() + at, shown ? kBars[static_cast<std::size_t>((x - left) * 4 / width)] : kNeverShown);
+    put(outside.data() + at, kNeverShown);
   }
-  for (int y = 1; y < negotiatedHeight_; ++y) {
-    std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-    if (y < margin || y >= negotiatedHeight_ - margin) {
-      for (int x = 0; x < negotiatedWidth_; ++x) put(row + static_cast<std::ptrdiff_t>(x) * 4, kNeverShown);
-    } else {
-      std::memcpy(row, pixels, static_cast<std::size_t>(negotiatedWidth_) * 4);
-    }
-  }
-  if (margin > 0) {
-    for (int x = 0; x < negotiatedWidth_; ++x) put(pixels + static_cast<std::ptrdiff_t>(x) * 4, kNeverShown);
+  for (int y = 0; y < negotiatedHeight_; ++y) {
+    const bool shown = y >= top && y < top + height;
+    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * stride, (shown ? inside : outside).data(), rowBytes);
   }
 }
 

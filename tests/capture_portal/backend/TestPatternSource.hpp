@@ -3,11 +3,13 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/video/raw.h>
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vorna::test {
 
@@ -24,10 +26,30 @@ enum class TestPatternMode {
   bursts,             // 60 buffers a second for 0.3 s, then nothing for 0.3 s, and again
   dmaBufOnly,         // buffers offered only as DMA-BUF
   mandatoryModifier,  // formats offered only with a modifier that must be agreed
+  silent,             // format and buffers agreed, then never a buffer, as a compositor that
+                      // never renders the output it shares
 };
 
-// The mode of a name ("steady", "still", "cropped", "faulty", "bursts", "dmabuf", "modifier").
+// The mode of a name ("steady", "still", "cropped", "faulty", "bursts", "dmabuf", "modifier",
+// "silent").
 std::optional<TestPatternMode> testPatternModeNamed(std::string_view name);
+
+// Where the picture lies in larger buffers, as GNOME shares a window: in a buffer of its
+// monitor's size, with a video crop region on the window.
+struct TestPatternPlacement {
+  int bufferWidth = 0;
+  int bufferHeight = 0;
+  int x = 0;
+  int y = 0;
+};
+
+// How a test pattern node is named and where its picture lies in its buffers.
+struct TestPatternNode {
+  std::optional<std::string> description;  // node.description; none: the node has none
+  std::string name = "test-pattern";       // the stream's name, which PipeWire makes its media.name
+  // None: the buffers are the picture's size (with the margin of `cropped`).
+  std::optional<TestPatternPlacement> placement;
+};
 
 // A PipeWire video source that paints four vertical bars (red, green, blue, white, left to
 // right) in one of the 32-bit RGB layouts, in shared-memory buffers, driven by its own timer
@@ -36,19 +58,19 @@ std::optional<TestPatternMode> testPatternModeNamed(std::string_view name);
 // Lives on a PipeWire thread loop of its own; every method is called from one other thread.
 class TestPatternSource {
  public:
-  // Connects to the PipeWire daemon of the environment and publishes the node, named
-  // `description` (node.description) where given; without one the node has only the internal
-  // name that PipeWire gives every stream. `width` x `height` is the picture's size (the
-  // buffers of `cropped` are larger). Throws std::runtime_error when PipeWire cannot be
-  // reached or the node is not published.
-  TestPatternSource(const std::optional<std::string>& description, int width, int height, spa_video_format format,
+  // Connects to the PipeWire daemon of the environment and publishes the node, named as `node`
+  // says. `width` x `height` is the picture's size (the buffers of `cropped` and of a placement
+  // are larger). Throws std::runtime_error when PipeWire cannot be reached or the node is not
+  // published.
+  TestPatternSource(const TestPatternNode& node, int width, int height, spa_video_format format,
                     TestPatternMode mode = TestPatternMode::steady);
   ~TestPatternSource();
   TestPatternSource(const TestPatternSource&) = delete;
   TestPatternSource& operator=(const TestPatternSource&) = delete;
 
   std::uint32_t nodeId() const { return nodeId_; }
-  // Offers the new size only, as a resized window does; the reader follows.
+  // Offers the new size only, as a resized window does; the reader follows. With a placement
+  // the buffers stay as they are and only the picture in them changes.
   void resize(int width, int height);
 
  private:
@@ -59,7 +81,9 @@ class TestPatternSource {
   void connectFormat();
   // Whether this timer tick sends a buffer.
   bool sendsOnTick();
-  int margin() const;
+  // The buffers' size, and the picture's rectangle in buffers of the negotiated size.
+  std::pair<int, int> bufferSize() const;
+  std::array<int, 4> pictureRect() const;  // x, y, width, height
   void paint(std::uint8_t* pixels, int stride, bool bars) const;
 
   pw_thread_loop* loop_ = nullptr;
@@ -70,6 +94,7 @@ class TestPatternSource {
   spa_source* timer_ = nullptr;
   const spa_video_format format_;
   const TestPatternMode mode_;
+  const std::optional<TestPatternPlacement> placement_;
   // Guarded by the thread loop's lock.
   int width_;
   int height_;

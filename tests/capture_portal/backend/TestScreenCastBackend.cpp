@@ -109,7 +109,20 @@ struct Settings {
   uint lastTypes = 0;
   int displayWidth = 640;
   int displayHeight = 360;
+  int windowWidth = 320;
+  int windowHeight = 240;
+  // How the desktop answers and names its streams: "test" (a size and position for each
+  // stream; the display named, the window not), "kde" (as KDE Plasma 5.27: only `source_type`,
+  // no names; the streams' own names as KWin's, "kwin-screencast-" and the window's
+  // application id or the output's connector) or "gnome" (as GNOME 43: a window announced at
+  // its monitor's size, its buffers of that size with a crop region on the window).
+  QString desktop = QStringLiteral("test");
+  QString windowApplicationID = QStringLiteral("org.freedesktop.weston.simple-egl");
 };
+
+// Where GNOME's window lies in its monitor's buffers, in the tests.
+constexpr int kWindowLeft = 96;
+constexpr int kWindowTop = 64;
 
 class Session : public QObject {
   Q_OBJECT
@@ -230,21 +243,36 @@ class ScreenCastBackend : public QObject, protected QDBusContext {
       type = (session->types & kMonitor) != 0 ? kMonitor : kWindow;
     }
     const bool monitor = type == kMonitor;
-    const int width = monitor ? settings_.displayWidth : 320;
-    const int height = monitor ? settings_.displayHeight : 240;
+    const bool kde = settings_.desktop == QLatin1String("kde");
+    const bool gnome = settings_.desktop == QLatin1String("gnome");
+    const int width = monitor ? settings_.displayWidth : settings_.windowWidth;
+    const int height = monitor ? settings_.displayHeight : settings_.windowHeight;
+    TestPatternNode node;
+    if (kde) {
+      node.name =
+          "kwin-screencast-" + (monitor ? std::string("Virtual-1") : settings_.windowApplicationID.toStdString());
+    } else if (monitor) {
+      // The test desktop and GNOME name the display's stream; neither names a window's.
+      node.description = kDisplayName;
+    }
+    if (gnome && !monitor) {
+      node.placement = TestPatternPlacement{settings_.displayWidth, settings_.displayHeight, kWindowLeft, kWindowTop};
+    }
     try {
-      // The display has a name of the desktop's; the window has none.
-      const std::optional<std::string> name = monitor ? std::optional<std::string>(kDisplayName) : std::nullopt;
       session->sources.push_back(
-          std::make_unique<TestPatternSource>(name, width, height, settings_.format, settings_.mode));
+          std::make_unique<TestPatternSource>(node, width, height, settings_.format, settings_.mode));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "test screen cast: %s\n", error.what());
       return 2;
     }
     QVariantMap properties;
     properties.insert(QStringLiteral("source_type"), settings_.reportEveryStreamAsWindow ? kWindow : type);
-    properties.insert(QStringLiteral("size"), QVariant::fromValue(IntPair{width, height}));
-    properties.insert(QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0}));
+    if (!kde) {
+      const IntPair announced =
+          gnome ? IntPair{settings_.displayWidth, settings_.displayHeight} : IntPair{width, height};
+      properties.insert(QStringLiteral("size"), QVariant::fromValue(announced));
+      properties.insert(QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0}));
+    }
     const QList<StreamEntry> streams{StreamEntry{session->sources.back()->nodeId(), properties}};
     results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
     if (session->persistMode != 0) {
@@ -291,6 +319,15 @@ class Control : public QObject {
     settings_.displayWidth = width;
     settings_.displayHeight = height;
   }
+  // The size of the windows shared from now on.
+  void SetWindowSize(int width, int height) {
+    settings_.windowWidth = width;
+    settings_.windowHeight = height;
+  }
+  // "test", "kde" or "gnome" (see `Settings::desktop`), for the streams shared from now on.
+  void AnswerAs(const QString& desktop) { settings_.desktop = desktop; }
+  // The application id of the windows KDE shares from now on.
+  void SetWindowApplication(const QString& id) { settings_.windowApplicationID = id; }
   void StopStreams() { backend_.stopStreams(); }
   uint DialogCount() const { return settings_.dialogs; }
   uint LastCursorMode() const { return settings_.lastCursorMode; }
