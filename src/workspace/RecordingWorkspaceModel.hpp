@@ -1294,7 +1294,8 @@ class RecordingWorkspaceModel final : public QObject {
   std::optional<CaptureAuthorization> microphoneAuthorization_;
   std::optional<std::string> screenChoiceFailure_;
   void setScreenChoiceFailure(std::optional<std::string> failure);
-  // Ends the desktop's sharing held for `slot`, where its dialog chose the source.
+  // The slot no longer uses a source the desktop shares: its sharing ends unless the other
+  // slot uses it too.
   void releaseDesktopChoice(SourceID slot);
   bool isReadingMicrophone_ = false;
   bool readsMicrophoneAgain_ = false;

@@ -89,6 +89,9 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
   }
   // The preview first: its stream grabs the first picture while the project is saved.
   refreshPreviews();  // runs on by itself
+  // After the preview's update is queued, as a clear does: the slot now uses what it is bound
+  // to (a source the other slot shares lives on), and what it used before is let go.
+  if (chooser != nullptr) chooser->bind(option, desktopChoiceKey(slot));
   autosave(isCaptureActive());
 }
 

@@ -1,7 +1,7 @@
-// Screen capture on a real GNOME session (scripts/with-gnome-session): mutter shares its
-// monitor through GNOME's portal backend, whose "Screen Share" dialog is answered with the
-// session's keyboard, as a user would. Takes are recorded through the real recorders and
-// recording manager and read back.
+// Screen capture on a real GNOME session (scripts/with-gnome-session): GNOME Shell shares its
+// monitor and its windows through GNOME's portal backend, whose "Screen Share" dialog is
+// answered with the session's keyboard, as a user would. Takes are recorded through the real
+// recorders and recording manager and read back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 #include <cmath>
 
@@ -87,6 +89,21 @@ class GnomeSessionTest : public test::TempDirTest {
     ASSERT_TRUE(screen->waitFor(coveredByFiller)) << "the window never covered the monitor";
   }
   void TearDown() override { test::awaitResult(manager.stopAll()); }
+
+  // Whether `now` differs from `before` over more than a hundredth of the screen, as where a
+  // dialog opened.
+  static bool changedFrom(const QImage& before, const QImage& now) {
+    if (before.size() != now.size()) return true;
+    int samples = 0;
+    int changed = 0;
+    for (int y = 0; y < now.height(); y += 8) {
+      for (int x = 0; x < now.width(); x += 8) {
+        ++samples;
+        if (!shows(now.pixel(x, y), before.pixel(x, y))) ++changed;
+      }
+    }
+    return changed * 100 > samples;
+  }
 
   static bool coveredByFiller(const QImage& shown) {
     for (const QPoint at :
@@ -278,12 +295,111 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
   CaptureRecordingRequest r = request(display);
   const CaptureRecordingResult result = test::awaitResult(laterManager.startRecording(r));
   ASSERT_EQ(result.rawAssets.size(), 1U);
-  test::runEventLoopFor(500);
+  // Until the take has pictures: over a still screen the shell sends its first one when it
+  // next paints.
+  ASSERT_TRUE(test::runEventsUntil([&] { return frames.count(SourceID::source1) >= 5; }));
   test::awaitResult(laterManager.stopAll());
   const std::vector<test::DecodedFrame> decoded =
       test::decodeVideoFrames(store.packageURL() / result.rawAssets.front().relativePath);
   ASSERT_FALSE(decoded.empty());
   EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
+}
+
+// A window of another kind than the filler: two colours side by side, with no frame of ours
+// around them (its surface is the window).
+class TwoColourWindow : public QWidget {
+ public:
+  static constexpr QRgb kLeft = 0xd02020;
+  static constexpr QRgb kRight = 0x20c040;
+
+  TwoColourWindow() {
+    setWindowFlag(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(0, 0, width() / 2, height(), QColor(kLeft));
+    painter.fillRect(width() / 2, 0, width() - width() / 2, height(), QColor(kRight));
+  }
+};
+
+// GNOME's dialog lists the shell's windows; the one chosen there is recorded alone, at its own
+// size, not the monitor's. The filler is hidden meanwhile, so that the list holds one window.
+TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAtItsOwnSize) {
+  filler->hide();
+  const auto showFillerAgain = qScopeGuard([] { filler->showFullScreen(); });
+  const QSize size(320, 240);
+  TwoColourWindow window;
+  window.setWindowTitle(QStringLiteral("Two Colours"));
+  window.setFixedSize(size);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto showsTheWindow = [](const QImage& shown) {
+    for (int y = 0; y < shown.height(); y += 4) {
+      for (int x = 0; x < shown.width(); x += 4) {
+        if (shows(shown.pixel(x, y), TwoColourWindow::kLeft)) return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(screen->waitFor(showsTheWindow)) << "the window never showed";
+  test::runEventLoopFor(300);  // the window's opening animation
+  const QImage before = screen->picture();
+
+  QFuture<portal::PortalChoice> choice = toFuture(sources.choose(PortalSourceKind::window, "gnome-window"));
+  ASSERT_TRUE(screen->waitFor([&](const QImage& shown) { return changedFrom(before, shown); }))
+      << "GNOME's dialog never showed";
+  test::runEventLoopFor(300);  // the dialog's opening animation
+  test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-window-share-dialog"));
+  // The list's one row, as the monitor's in the dialog for displays.
+  int step = 0;
+  for (const std::uint32_t keysym : kShareKeys) {
+    ASSERT_TRUE(desktop->tap(keysym)) << desktop->lastError().toStdString();
+    test::runEventLoopFor(100);
+    test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-window-share-dialog-%1").arg(++step));
+  }
+  ASSERT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
+  ASSERT_EQ(choice.result().outcome, PortalOutcome::granted) << choice.result().failure.toStdString();
+  ASSERT_TRUE(choice.result().window);
+
+  SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+  source.kind = SourceKind::windowCapture;
+  source.displayName = "Window";
+  source.windowID = choice.result().window->windowID;
+  const Take taken = take(source, 1);
+  ASSERT_FALSE(taken.path.empty());
+  const test::MediaInfo info = test::probeMedia(taken.path);
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->width, size.width());
+  EXPECT_EQ(info.video->height, size.height());
+  const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
+  ASSERT_FALSE(decoded.empty());
+  test::saveGrabForReview(imageOf(decoded.back()), QStringLiteral("gnome-window-take"));
+  // Only the window, in every picture: its two colours up to its edges, nothing of the screen
+  // around it.
+  for (const test::DecodedFrame& frame : decoded) {
+    const int w = frame.width;
+    const int h = frame.height;
+    struct Probe {
+      int x;
+      int y;
+      QRgb colour;
+    };
+    const Probe probes[] = {
+        {2, 2, TwoColourWindow::kLeft},
+        {w / 4, h / 2, TwoColourWindow::kLeft},
+        {2, h - 3, TwoColourWindow::kLeft},
+        {w - 3, 2, TwoColourWindow::kRight},
+        {3 * w / 4, h / 2, TwoColourWindow::kRight},
+        {w - 3, h - 3, TwoColourWindow::kRight},
+    };
+    for (const Probe& probe : probes) {
+      ASSERT_TRUE(shows(frame, probe.x, probe.y, probe.colour))
+          << "at " << probe.x << "," << probe.y << " of the picture at " << frame.time;
+    }
+  }
 }
 
 // What the session's services logged since `from` (a byte offset), and the log's length.

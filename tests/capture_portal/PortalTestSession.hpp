@@ -58,6 +58,8 @@ class TestScreenCastDesktop {
   }
   // The sessions the desktop holds open, and the streams they serve.
   uint openSessions() { return unsignedAnswer(QStringLiteral("OpenSessions")); }
+  // How many sessions the apps have closed so far.
+  uint sessionCloses() { return unsignedAnswer(QStringLiteral("SessionCloses")); }
   uint producerStreams() { return unsignedAnswer(QStringLiteral("ProducerStreams")); }
 
  private:

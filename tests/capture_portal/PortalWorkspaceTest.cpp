@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "PortalTestSession.hpp"
 #include "capture/EventLoopWait.hpp"
@@ -64,6 +66,31 @@ class PortalWorkspaceTest : public test::TempDirTest {
     ASSERT_TRUE(test::runEventsUntil([&] { return bound(slot).kind == kind && bound(slot) != before; }))
         << name << " was not bound";
   }
+
+  // The listing's own entry for the display or window shared under `id` (not the desktop's
+  // dialog), as the other slot's picker offers it.
+  CaptureSourceOption listedEntry(SourceKind kind, std::uint32_t id) {
+    test::await(model->refreshSourceOptions());
+    const CaptureSourceOptions& options = model->sourceOptions();
+    const auto found = std::find_if(options.begin(), options.end(), [&](const CaptureSourceOption& option) {
+      return option.kind == kind && (kind == SourceKind::windowCapture ? option.windowID : option.displayID) == id;
+    });
+    EXPECT_NE(found, options.end()) << "source " << id << " is not listed";
+    return found == options.end() ? CaptureSourceOption{} : *found;
+  }
+
+  // How many new pictures the slot's preview showed since `pictures` was last reset.
+  void countPictures() {
+    QObject::connect(model.get(), &RecordingWorkspaceModel::sourcePreviewFramesChanged, model.get(), [this] {
+      for (const auto& [slot, frame] : model->sourcePreviewFrames()) {
+        if (frame.image.cacheKey() == lastPicture[slot]) continue;
+        lastPicture[slot] = frame.image.cacheKey();
+        ++pictures[slot];
+      }
+    });
+  }
+  std::map<SourceID, qint64> lastPicture;
+  std::map<SourceID, int> pictures;
 
   CaptureSourceOption entry(const std::string& name) {
     const CaptureSourceOptions& options = model->sourceOptions();
@@ -187,6 +214,109 @@ TEST_F(PortalWorkspaceTest, ASlotHoldsOneSessionOfTheDesktopsClosedWhenTheSlotOr
   choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
   model.reset();
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+}
+
+// A display chosen for slot 1 is listed for slot 2 as any display is. Bound to it, slot 2 uses
+// the same sharing, which lives on, with slot 2's picture, when slot 1 is cleared or chooses
+// again, and ends when neither slot uses it.
+TEST_F(PortalWorkspaceTest, ASourceBothSlotsUseLivesUntilNeitherUsesIt) {
+  ASSERT_TRUE(desktop.reachable());
+  countPictures();
+  struct Case {
+    const char* what;
+    std::function<void()> slot1Moves;
+    uint sessionsAfter;  // open at the desktop once slot 1 moved
+  };
+  const Case cases[] = {
+      {"slot 1 is cleared", [&] { model->clearSource(SourceID::source1); }, 1},
+      {"slot 1 chooses again", [&] { choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+    test::await(model->refreshSourceOptions());
+    choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+    ASSERT_TRUE(model->source1().displayID);
+    model->selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID), SourceID::source2);
+    ASSERT_EQ(model->source2().displayID, model->source1().displayID);
+    ASSERT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source2] >= 2; }));
+    EXPECT_EQ(desktop.openSessions(), 1U);
+
+    c.slot1Moves();
+    pictures[SourceID::source2] = 0;
+    EXPECT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source2] >= 5; }))
+        << pictures[SourceID::source2] << " pictures; " << desktop.openSessions() << " sessions open";
+    EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+    EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2));
+    EXPECT_EQ(desktop.openSessions(), c.sessionsAfter);
+
+    // Neither slot uses it any longer: its session closes.
+    model->clearSource(SourceID::source2);
+    EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == c.sessionsAfter - 1; }))
+        << desktop.openSessions() << " sessions open";
+    model->clearSource(SourceID::source1);
+  }
+}
+
+// A slot bound to a listed source lets go of the one it chose in the desktop's dialog before:
+// its session closes at once, not with the project.
+TEST_F(PortalWorkspaceTest, BindingASlotToAListedSourceEndsTheSharingItChoseBefore) {
+  ASSERT_TRUE(desktop.reachable());
+  countPictures();
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+  test::await(model->refreshSourceOptions());
+  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 2; }));
+
+  const CaptureSourceOption display = listedEntry(SourceKind::displayCapture, *model->source1().displayID);
+  model->selectSource(display, SourceID::source2);
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 1 && desktop.producerStreams() == 1; }))
+      << desktop.openSessions() << " sessions, " << desktop.producerStreams() << " streams";
+  pictures.clear();
+  EXPECT_TRUE(
+      test::runEventsUntil([&] { return pictures[SourceID::source1] >= 3 && pictures[SourceID::source2] >= 3; }));
+  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source1));
+  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+
+  // Bound again to what it uses: nothing changes.
+  model->selectSource(display, SourceID::source2);
+  test::runEventLoopFor(200);
+  EXPECT_EQ(desktop.openSessions(), 1U);
+}
+
+// A choice made for a slot that was cleared while the desktop asked is dropped, and leaves the
+// slot's kept token as it was: the next choice restores what the user last kept, or asks.
+TEST_F(PortalWorkspaceTest, AChoiceDroppedWhileTheDesktopAsksLeavesTheKeptToken) {
+  ASSERT_TRUE(desktop.reachable());
+  test::await(model->refreshSourceOptions());
+  const QString key = QStringLiteral("ScreenSharingRestoreTokens/") +
+                      QString::fromLatin1(QByteArray("source1").toHex()) + QStringLiteral("-display");
+  struct Case {
+    const char* what;
+    bool tokenKept;
+  };
+  for (const Case& c : {Case{"no token kept", false}, Case{"a token kept", true}}) {
+    SCOPED_TRACE(c.what);
+    QSettings().remove(key);
+    if (c.tokenKept) {
+      choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+      model->clearSource(SourceID::source1);
+    }
+    ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+    const QVariant kept = QSettings().value(key);
+    ASSERT_EQ(kept.isValid(), c.tokenKept);
+
+    const uint closes = desktop.sessionCloses();
+    model->selectSource(entry("Choose a Display…"), SourceID::source1);
+    model->clearSource(SourceID::source1);
+    // The desktop answered, and the session of the dropped choice closed.
+    ASSERT_TRUE(test::runEventsUntil([&] { return desktop.sessionCloses() == closes + 1; }));
+    test::runEventLoopFor(100);
+    EXPECT_EQ(QSettings().value(key).toString().toStdString(), kept.toString().toStdString());
+    EXPECT_FALSE(model->source1().kind.has_value());
+    EXPECT_EQ(desktop.openSessions(), 0U);
+  }
 }
 
 // The desktop's tokens are kept per slot and kind: a window chosen for a slot is not what

@@ -195,6 +195,16 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
   co_return PortalScreenCastResult{PortalOutcome::granted, std::move(grant), {}};
 }
 
+QCoro::Task<std::optional<QDBusUnixFileDescriptor>> PortalScreenCastSession::openRemote() {
+  if (sessionPath_.isEmpty()) co_return std::nullopt;
+  QDBusMessage call = screenCastCall(QStringLiteral("OpenPipeWireRemote"));
+  call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QVariantMap();
+  QDBusPendingReply<QDBusUnixFileDescriptor> reply = bus_.asyncCall(call);
+  co_await reply;
+  if (reply.isError() || !reply.value().isValid()) co_return std::nullopt;
+  co_return reply.value();
+}
+
 void PortalScreenCastSession::handleClosed() {
   bus_.disconnect(kService, sessionPath_, kSession, QStringLiteral("Closed"), this, SLOT(handleClosed()));
   sessionPath_.clear();

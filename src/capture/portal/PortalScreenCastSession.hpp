@@ -67,6 +67,12 @@ class PortalScreenCastSession : public QObject {
   QCoro::Task<PortalScreenCastResult> open(PortalSourceKind kind, std::optional<QString> restoreToken,
                                            QString parentWindow = {});
 
+  // Another connection to the PipeWire remote of the session's stream, once `open` granted it
+  // (OpenPipeWireRemote again); none when the portal refuses or the session is gone. Streams
+  // read at once each need one of their own: two PipeWire clients on one connection break
+  // both. Holds nothing of the session while it waits, so the session may go meanwhile.
+  QCoro::Task<std::optional<QDBusUnixFileDescriptor>> openRemote();
+
   // The longest restore token passed on. The desktops issue short ones (a UUID); a longer
   // one is no token of theirs, and a huge one would not even cross the bus.
   static constexpr qsizetype kMaxRestoreTokenLength = 1024;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <QSettings>
+#include <algorithm>
 #include <chrono>
 
 #include "capture/CaptureSourceCatalog.hpp"
@@ -184,16 +185,17 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   if (result.outcome != PortalOutcome::granted) co_return choice;
   lastDialogCancelled_ = false;
 
-  // The token given replaces the one kept (a desktop that gives none keeps nothing: the one
-  // kept was used up or refused).
   PortalScreenCastGrant grant = std::move(*result.grant);
-  tokens_.setToken(sourceKey, kind, grant.restoreToken);
   const std::uint32_t id = nextID_++;
   const PortalNodeLook look = co_await nodeLook(grant);
   if (asks_[sourceKey] != ask) {
-    // Released, or chosen again, while the desktop was asked: the session closes with this.
+    // Released, or chosen or bound again, while the desktop was asked: the session closes
+    // with this, and the token kept stays, since the choice that stands is another one.
     co_return PortalChoice{PortalOutcome::cancelled, std::nullopt, std::nullopt, {}, std::nullopt};
   }
+  // The token given replaces the one kept (a desktop that gives none keeps nothing: the one
+  // kept was used up or refused).
+  tokens_.setToken(sourceKey, kind, grant.restoreToken);
   choice.name = look.name;
   Shared shared{std::move(session), std::move(grant), look.name};
   shared.width = shared.grant.width;
@@ -209,13 +211,38 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   co_return choice;
 }
 
+void PortalScreenSources::bind(const CaptureSourceOption& option, const std::string& sourceKey) {
+  std::optional<std::uint32_t> id;
+  const bool isWindow = option.kind == SourceKind::windowCapture;
+  const std::optional<std::uint32_t> named = isWindow ? option.windowID : option.displayID;
+  if (named && (isWindow || option.kind == SourceKind::displayCapture)) {
+    const std::lock_guard lock(mutex_);
+    const auto found = shared_.find(*named);
+    if (found != shared_.end() && (found->second.grant.kind == PortalSourceKind::window) == isWindow) id = *named;
+  }
+  const auto used = used_.find(sourceKey);
+  if (id && used != used_.end() && used->second == *id) return;
+  ++asks_[sourceKey];
+  use(sourceKey, id);
+}
+
 void PortalScreenSources::release(const std::string& sourceKey) {
   ++asks_[sourceKey];
-  const auto held = held_.find(sourceKey);
-  if (held == held_.end()) return;
-  const std::uint32_t id = held->second;
-  held_.erase(held);
-  end(id);
+  use(sourceKey, std::nullopt);
+}
+
+void PortalScreenSources::use(const std::string& sourceKey, std::optional<std::uint32_t> id) {
+  const auto before = used_.find(sourceKey);
+  std::optional<std::uint32_t> previous;
+  if (before != used_.end()) {
+    previous = before->second;
+    used_.erase(before);
+  }
+  if (id) used_[sourceKey] = *id;
+  if (!previous || previous == id) return;
+  const bool stillUsed =
+      std::any_of(used_.begin(), used_.end(), [&](const auto& entry) { return entry.second == *previous; });
+  if (!stillUsed) end(*previous);
 }
 
 void PortalScreenSources::end(std::uint32_t id) {
@@ -252,11 +279,23 @@ void PortalScreenSources::keep(std::uint32_t id, const std::string& sourceKey, S
     const std::lock_guard lock(mutex_);
     shared_.emplace(id, std::move(shared));
   }
-  const auto before = held_.find(sourceKey);
-  const std::optional<std::uint32_t> previous =
-      before != held_.end() ? std::optional<std::uint32_t>(before->second) : std::nullopt;
-  held_[sourceKey] = id;
-  if (previous) end(*previous);
+  use(sourceKey, id);
+  openReadyRemote(id);
+}
+
+void PortalScreenSources::openReadyRemote(std::uint32_t id) {
+  PortalScreenCastSession* session = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found = shared_.find(id);
+    if (found == shared_.end() || found->second.readyRemote) return;
+    session = found->second.session.get();
+  }
+  QCoro::connect(session->openRemote(), this, [this, id](const std::optional<QDBusUnixFileDescriptor>& remote) {
+    const std::lock_guard lock(mutex_);
+    const auto found = shared_.find(id);  // the source may have ended meanwhile
+    if (remote && found != shared_.end() && !found->second.readyRemote) found->second.readyRemote = *remote;
+  });
 }
 
 std::optional<ShareableContent> PortalScreenSources::currentContent() {
@@ -284,13 +323,20 @@ std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenCont
   if (found == shared_.end() || (found->second.grant.kind == PortalSourceKind::window) != isWindow) {
     throw ScreenCaptureStreamError(isWindow ? kScreenWindowClosedText : kScreenDisplayUnavailableText);
   }
-  const int fd = duplicateCloseOnExec(found->second.grant.pipeWire);
+  Shared& source = found->second;
+  const int fd = duplicateCloseOnExec(source.readyRemote ? *source.readyRemote : source.grant.pipeWire);
   if (fd < 0) throw ScreenCaptureStreamError("Screen sharing cannot be reached.");
+  if (source.readyRemote) {
+    // The stream holds the connection now; the next one gets another.
+    source.readyRemote.reset();
+    QMetaObject::invokeMethod(
+        this, [this, id = found->first] { openReadyRemote(id); }, Qt::QueuedConnection);
+  }
   pipewire::PipeWireStreamOptions options;
   options.pictureBound = bounds_.picture;
   // The stream's thread tells what it learns of the source's size; the next setup uses it.
   options.onSourceSize = [this, id = found->first](const pipewire::PipeWireSourceSize& size) { noteSize(id, size); };
-  return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, found->second.grant.nodeId, filter, configuration,
+  return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, source.grant.nodeId, filter, configuration,
                                                                  std::move(handlers), std::move(options));
 }
 

@@ -76,10 +76,12 @@ struct PortalChoice {
 // size (a window resized), which the content lists from then on. A source whose size stays
 // unknown is listed all the same, at 0 x 0: it was chosen by the user.
 //
-// A source key (a slot) holds one portal session at a time: a new choice for the key closes
-// the session of the one before, as `release` and the destructor close theirs, so the
-// desktop's sharing indicator goes off with the last one. The desktop's dialog belongs to the
-// window `PortalParentWindow` names.
+// Each shared source has a portal session of its own, which lives while a source key (a slot)
+// uses the source: the key it was chosen for, or another key bound to it as a listed entry. A
+// key uses one source at a time; the session closes when the last key lets go of its source
+// (a new choice or binding for the key, `release`) and with the destructor, so the desktop's
+// sharing indicator goes off with the last one. The desktop's dialog belongs to the window
+// `PortalParentWindow` names.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
 // reads on its own thread; must outlive the streams it started.
@@ -99,9 +101,11 @@ class PortalScreenSources final : public QObject,
   std::optional<PortalScreenCastOffer> offered() const;
 
   // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
-  // key still restores it, else through the desktop's dialog. The new token is kept.
+  // key still restores it, else through the desktop's dialog. The new token is kept, unless
+  // the key was released or chosen or bound again meanwhile: such a choice is dropped (its
+  // outcome reads cancelled) and leaves the kept token as it was.
   QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
-  // Ends the sharing held for `sourceKey`, and any choice for it still in the dialog.
+  void bind(const CaptureSourceOption& option, const std::string& sourceKey) override;
   void release(const std::string& sourceKey) override;
 
   std::vector<CaptureSourceOption> chooserOptions() const override;
@@ -132,6 +136,11 @@ class PortalScreenSources final : public QObject,
     // desktop said none, else the desktop's word (0 for none).
     int width = 0;
     int height = 0;
+    // A connection of its own for the next stream, opened ahead (the source can be read by
+    // both slots at once, and two streams on one connection break both); the next stream
+    // takes it, and another is opened. Without one, a stream shares the grant's connection,
+    // which does for one stream at a time.
+    std::optional<QDBusUnixFileDescriptor> readyRemote{};
   };
   // The desktop's name for the node of `grant` and its size, read on `names_`.
   QCoro::Task<PortalNodeLook> nodeLook(const PortalScreenCastGrant& grant);
@@ -139,11 +148,16 @@ class PortalScreenSources final : public QObject,
   static void learnSize(Shared& shared, const pipewire::PipeWireSourceSize& size);
   // `learnSize` for shared source `id`, from a stream's thread.
   void noteSize(std::uint32_t id, const pipewire::PipeWireSourceSize& size);
-  // Adds a shared source held for `sourceKey`, ending the one held for it before; outside
-  // the coroutine, so that its lock is an ordinary one.
+  // Adds a shared source used by `sourceKey`, which lets go of the one it used before;
+  // outside the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);
+  // `sourceKey` uses `id` from now on, or nothing; the source it used before ends unless
+  // another key uses it.
+  void use(const std::string& sourceKey, std::optional<std::uint32_t> id);
   // Ends shared source `id`; its session closes outside the lock.
   void end(std::uint32_t id);
+  // Opens the ready connection of shared source `id`, unless it has one or has ended.
+  void openReadyRemote(std::uint32_t id);
 
   QDBusConnection bus_;
   const PortalSourceBounds bounds_;
@@ -153,9 +167,11 @@ class PortalScreenSources final : public QObject,
   mutable std::mutex mutex_;
   std::optional<PortalScreenCastOffer> offer_;  // once the portal has answered; guarded by mutex_
   std::map<std::uint32_t, Shared> shared_;      // by identifier; guarded by mutex_
-  std::map<std::string, std::uint32_t> held_;   // the source each key holds; main thread
-  std::map<std::string, std::uint64_t> asks_;   // the choices begun per key, to drop a released one
-  std::unique_ptr<SerialTaskQueue> names_;      // where the nodes' names and sizes are read
+  std::map<std::string, std::uint32_t> used_;   // the source each key uses; main thread
+  // Per key, a count of its choices begun, releases and new bindings: a choice whose count
+  // moved on while the desktop was asked is dropped. Main thread.
+  std::map<std::string, std::uint64_t> asks_;
+  std::unique_ptr<SerialTaskQueue> names_;  // where the nodes' names and sizes are read
 };
 
 }  // namespace vorna::portal
