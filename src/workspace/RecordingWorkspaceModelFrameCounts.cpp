@@ -15,8 +15,8 @@ SlotNames slotNames(const SourceDefinition& source1, const SourceDefinition& sou
 }  // namespace
 
 void RecordingWorkspaceModel::showLiveFrameLoss() {
-  setFrameLossStatus(frameLossStatus(managers_.captureManager.frameCounts(),
-                                     slotNames(binding(SourceID::source1), binding(SourceID::source2)), true));
+  setFrameLossStatus(vorna::frameLossStatus(managers_.captureManager.frameCounts(),
+                                            slotNames(binding(SourceID::source1), binding(SourceID::source2)), true));
 }
 
 void RecordingWorkspaceModel::recordTakeFrameCounts(const CaptureStopResult& stopped) {
@@ -33,7 +33,8 @@ void RecordingWorkspaceModel::recordTakeFrameCounts(const CaptureStopResult& sto
     }
   }
   if (recorded) setRawAssets(std::move(records));
-  setFrameLossStatus(frameLossStatus(counts, slotNames(binding(SourceID::source1), binding(SourceID::source2)), false));
+  setFrameLossStatus(
+      vorna::frameLossStatus(counts, slotNames(binding(SourceID::source1), binding(SourceID::source2)), false));
 }
 
 }  // namespace vorna
