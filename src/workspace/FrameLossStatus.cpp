@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "workspace/FrameLossStatus.hpp"
 
 #include <cstdio>
@@ -6,7 +7,8 @@ namespace vorna {
 
 std::string frameLossStatus(const std::map<SourceID, RecordedFrameCounts>& counts, const SlotNames& names,
                             bool whileRecording) {
-  std::string parts;
+  std::string details;
+  double largestShare = 0;
   for (const auto& [slot, ofSlot] : counts) {
     const std::int64_t missed = ofSlot.missed();
     if (missed <= 0) continue;
@@ -16,13 +18,16 @@ std::string frameLossStatus(const std::map<SourceID, RecordedFrameCounts>& count
                            ? named->second
                            : (slot == SourceID::source1 ? "Source 1" : "Source 2");
     char figures[96];
-    std::snprintf(figures, sizeof figures, " %lld of %lld (%.1f%%)", static_cast<long long>(missed),
+    std::snprintf(figures, sizeof figures, ": %lld of %lld frames (%.1f%%)", static_cast<long long>(missed),
                   static_cast<long long>(ofSlot.intervalsDue), ofSlot.missedShare() * 100.0);
-    if (!parts.empty()) parts += " \u00b7 ";
-    parts += name + figures;
+    details += "\n" + name + figures;
+    largestShare = std::max(largestShare, ofSlot.missedShare());
   }
-  if (parts.empty()) return {};
-  return (whileRecording ? "Dropped frames: " : "Last take dropped frames: ") + parts;
+  if (details.empty()) return {};
+  char headline[64];
+  std::snprintf(headline, sizeof headline, "%s %.1f%%", whileRecording ? "Dropped" : "Take dropped",
+                largestShare * 100.0);
+  return headline + details;
 }
 
 }  // namespace vorna

@@ -19,9 +19,9 @@ inline constexpr double kFrameLossShownShare = 0.01;
 // The slots' names as the workspace shows them (a slot without one is "Source 1" or "Source 2").
 using SlotNames = std::map<SourceID, std::string>;
 
-// "Dropped frames: Display 1 12 of 600 (2.0%)", one part per slot that lost frames (in slot
-// order, joined by " · "); after the take it begins "Last take dropped frames: ". Empty when
-// nothing is to be told.
+// A headline that fits the workspace's header, the largest share a slot lost ("Dropped 2.0%";
+// after the take "Take dropped 2.0%"), then a line per slot that lost frames, in
+// slot order ("Display 1: 12 of 600 frames (2.0%)"). Empty when nothing is to be told.
 std::string frameLossStatus(const std::map<SourceID, RecordedFrameCounts>& counts, const SlotNames& names,
                             bool whileRecording);
 

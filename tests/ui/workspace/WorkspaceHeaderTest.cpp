@@ -138,14 +138,18 @@ TEST_F(WorkspaceHeaderTest, TheFrameLossBadgeShowsTheLostFramesAndGoesWithThem) 
   EXPECT_TRUE(badge.isHidden());
 
   model->setRecordingState(RecordingState::recording);
-  const std::string text = "Dropped frames: Display 1 412 of 600 (68.7%)";
+  const std::string text = "Dropped 68.7%\nDisplay 1: 412 of 600 frames (68.7%)";
   model->setFrameLossStatus(text);
   QTRY_VERIFY_WITH_TIMEOUT(badge.isVisible(), 5000);
-  EXPECT_EQ(badge.text().toStdString(), text);
+  // The headline, whole, in the header; each slot's figures in its tooltip.
+  EXPECT_EQ(badge.text().toStdString(), "Dropped 68.7%");
+  EXPECT_EQ(badge.toolTip().toStdString(), text);
+  EXPECT_LE(badge.sizeHint().width(), badge.width());
   const QImage header = grabOf(s.header());
   saveGrabForReview(header, "workspace-header-frame-loss");
   const QImage capsule = grabOf(badge);
-  EXPECT_GT(pixelsNear(capsule, VornaPalette::systemOrange()), capsule.width() * capsule.height() / 20);
+  // Its sign and text in the alert colour.
+  EXPECT_GT(pixelsNear(capsule, VornaPalette::systemOrange()), capsule.width() * capsule.height() / 40);
   // It sits in the header, clear of the recording badge.
   EXPECT_FALSE(badge.geometry().intersects(s.header().recordingBadge().geometry()));
 
