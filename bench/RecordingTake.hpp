@@ -31,6 +31,7 @@
 #include "capture/v4l2/LibavCameraStream.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
+#include "media/MediaClock.hpp"
 
 namespace vorna::bench {
 
@@ -54,6 +55,8 @@ struct RecordingTakeResult {
   double recordedSeconds = 0;
   std::int64_t screenCapturesSkipped = 0;  // every pooled buffer held
   VideoWriterStatistics screenWriter;
+  RecordedFrameCounts screenFrames;  // the screen file's intervals, as the take records them
+  double screenFinishSeconds = 0;    // from the take's stop until the screen's file is closed
   VideoWriterStatistics cameraWriter;
   std::int64_t cameraFramesReceived = 0;  // by the session, over its whole life
   std::int64_t livePicturesScreen = 0;
@@ -128,7 +131,10 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
   std::shared_ptr<SampleBufferAssetWriter> cameraWriter;
   {
     auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {});
-    ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes}, onFrame, {});
+    // The screen follows the take's timeline, as the application's recording manager makes it.
+    const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+    ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes}, onFrame, {},
+                                     take);
     CameraSourceAssetRecorder cameraRecorder(
         files.camera, SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false, {}));
     const auto session = cameraRecorder.lease().session();
@@ -140,13 +146,18 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     QElapsedTimer clock;
     clock.start();
     runUntil([&] { return clock.elapsed() >= std::int64_t{seconds} * 1000; });
+    take->markStopped(MediaClock::nowMicroseconds());
+    QElapsedTimer finishing;
+    finishing.start();
     await(screen.finish());
+    result.screenFinishSeconds = static_cast<double>(finishing.nsecsElapsed()) / 1e9;
     result.recordedSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
     await(cameraRecorder.finish());
     await(microphone->finish());
 
     result.screenCapturesSkipped = screen.capturedFramesDropped();
     result.screenWriter = screen.writerStatistics();
+    result.screenFrames = screen.frameCounts().value_or(RecordedFrameCounts{});
     if (cameraWriter) result.cameraWriter = cameraWriter->statistics();
     result.cameraFramesReceived = session->statistics().framesReceived;
   }

@@ -68,6 +68,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(take.screenWriter.encodedFrames),
                 static_cast<long long>(take.screenCapturesSkipped),
                 static_cast<long long>(take.screenWriter.droppedFrames));
+    const vorna::RecordedFrameCounts& frames = take.screenFrames;
+    std::printf(
+        "screen intervals: %lld due, %lld new pictures, %lld repeats, %lld merged, %lld unchanged, "
+        "%lld captures skipped, %lld refused, %lld late\n",
+        static_cast<long long>(frames.intervalsDue), static_cast<long long>(frames.newPictures),
+        static_cast<long long>(frames.repeats), static_cast<long long>(frames.merged),
+        static_cast<long long>(frames.unchanged), static_cast<long long>(frames.capturesSkipped),
+        static_cast<long long>(frames.refused), static_cast<long long>(frames.late));
+    std::printf("screen finish after the stop: %.3f s\n", take.screenFinishSeconds);
     std::printf("camera: %lld frames received, %lld encoded, %lld refused by the writer\n",
                 static_cast<long long>(take.cameraFramesReceived),
                 static_cast<long long>(take.cameraWriter.encodedFrames),

@@ -67,6 +67,14 @@ void BM_TakeWithDisplayCameraAndMicrophone(benchmark::State& state) {
     state.counters["screen_frames_written"] = static_cast<double>(framesInFile(files.screen));
     state.counters["screen_captures_skipped"] = static_cast<double>(take.screenCapturesSkipped);
     state.counters["screen_writer_dropped"] = static_cast<double>(take.screenWriter.droppedFrames);
+    // Every interval of the screen's file, as the take records it: new + repeats are the
+    // frames written, + merged the intervals due.
+    state.counters["screen_intervals_due"] = static_cast<double>(take.screenFrames.intervalsDue);
+    state.counters["screen_new_pictures"] = static_cast<double>(take.screenFrames.newPictures);
+    state.counters["screen_repeats"] = static_cast<double>(take.screenFrames.repeats);
+    state.counters["screen_merged"] = static_cast<double>(take.screenFrames.merged);
+    state.counters["screen_late_ticks"] = static_cast<double>(take.screenFrames.late);
+    state.counters["screen_finish_after_stop_s"] = take.screenFinishSeconds;
     state.counters["screen_encode_ms_per_frame"] =
         take.screenWriter.encodedFrames > 0 ? static_cast<double>(take.screenWriter.encodeMicroseconds) / 1000.0 /
                                                   static_cast<double>(take.screenWriter.encodedFrames)

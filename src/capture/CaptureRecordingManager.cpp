@@ -176,6 +176,7 @@ QCoro::Task<RawRecordingAsset> startSlot(std::weak_ptr<State> owner, const Captu
       .createdAt = Date::now(),
       .duration = std::nullopt,
       .sourceAspectRatio = std::nullopt,
+      .frameCounts = std::nullopt,
   };
   co_return asset;
 }
@@ -267,6 +268,7 @@ QCoro::Task<CaptureStopResult> finishTake(std::vector<RecorderPointer> recorders
   // A recorder that cannot tell counts as not complete.
   for (std::size_t i = 0; i < recorders.size(); ++i) {
     outcomes.files[i].status = recorders[i]->fileStatus().value_or(WriterFinishStatus::failed);
+    outcomes.files[i].frameCounts = recorders[i]->frameCounts();
   }
   co_return outcomes;
 }
@@ -301,6 +303,15 @@ QCoro::Task<CaptureStopResult> CaptureRecordingManager::stopAll() {
   }
   state.activeAudioPath.clear();
   return finishTake(std::move(recorders), std::move(outcomes));
+}
+
+std::map<SourceID, RecordedFrameCounts> CaptureRecordingManager::frameCounts() const {
+  std::map<SourceID, RecordedFrameCounts> counts;
+  for (const auto& [slot, recorder] : state_->activeRecorders) {
+    if (!recorder) continue;
+    if (const std::optional<RecordedFrameCounts> ofSlot = recorder->frameCounts()) counts[slot] = *ofSlot;
+  }
+  return counts;
 }
 
 bool CaptureRecordingManager::isRecording() const {

@@ -71,6 +71,9 @@ class CaptureRecordingManager {
   // Whether any recorder runs (a start that has not finished yet counts once it stored one).
   bool isRecording() const;
 
+  // How the running slots' files were filled so far, for those with a frame every interval.
+  std::map<SourceID, RecordedFrameCounts> frameCounts() const;
+
   struct State;
 
  private:

@@ -43,6 +43,8 @@ struct CaptureFileOutcome {
   std::optional<SourceID> slot;  // none: the microphone's file
   std::string relativePath;      // as in the take's asset record
   WriterFinishStatus status = WriterFinishStatus::noFile;
+  // How the file's intervals were filled, for a file with a frame every interval (a screen's).
+  std::optional<RecordedFrameCounts> frameCounts = std::nullopt;
 
   // Every frame or sample taken is in the file, which is closed and readable.
   bool isComplete() const { return status == WriterFinishStatus::complete; }

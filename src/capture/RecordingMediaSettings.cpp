@@ -50,6 +50,13 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, Color
   settings.framesInOrder = true;
   settings.globalHeader = true;
   settings.threadCount = recordingEncoderThreads(canvas.width, canvas.height, std::thread::hardware_concurrency());
+  // A take's file is closed once the frames the encoder still holds are coded, and a large
+  // picture on a busy machine codes slowly (16 frames held at veryfast with a frame per thread
+  // and its lookahead: seconds at 4K). With its threads on slices of one frame and no
+  // lookahead the encoder holds one at most: each frame is out by the time the next is taken, so
+  // the finish waits for the writer's queue alone.
+  settings.slicedThreads = true;
+  settings.lookaheadFrames = 0;
   return settings;
 }
 

@@ -43,7 +43,8 @@ int recordingEncoderThreads(int width, int height, unsigned hardwareThreads);
 // a key frame at least every second (each starts a fragment of the file, and scrubbing and
 // export seeks stay cheap), tagged with the colour
 // matrix of the pixels: BT.709 for screens, BT.601 for camera pictures that arrive as YUV.
-// Encoder threads: `recordingEncoderThreads`.
+// Encoder threads: `recordingEncoderThreads`, each on slices of every frame, and no lookahead,
+// so that the encoder holds back one frame at most.
 VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, ColorMatrix matrix = ColorMatrix::bt709);
 
 // The microphone: AAC, 2 channels, 44,100 Hz, 128,000 bit/s.

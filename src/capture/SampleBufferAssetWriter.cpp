@@ -7,6 +7,7 @@
 
 #include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
+#include "media/MediaClock.hpp"
 #include "media/MediaError.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFileWriter.hpp"
@@ -16,13 +17,14 @@ namespace vorna {
 SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType,
                                                  FailureHandler onFailure, std::size_t queueDepth,
                                                  std::shared_ptr<const TakeTimeline> take,
-                                                 std::optional<std::int64_t> frameIntervalMicroseconds)
+                                                 std::optional<std::int64_t> frameIntervalMicroseconds, Clock clock)
     : outputPath_(std::move(outputPath)),
       fileType_(fileType),
       onFailure_(std::move(onFailure)),
       take_(std::move(take)),
       frameInterval_(frameIntervalMicroseconds && *frameIntervalMicroseconds > 0 ? frameIntervalMicroseconds
                                                                                  : std::nullopt),
+      clock_(clock ? std::move(clock) : Clock(&MediaClock::nowMicroseconds)),
       queue_(queueDepth),
       result_(done_.get_future().share()) {}
 
@@ -38,15 +40,20 @@ void SampleBufferAssetWriter::append(VideoFrame frame) {
     if (take_) {
       if (const auto stop = take_->stop(); stop && frame.timestamp() > *stop) {
         ++statistics_.droppedFrames;
+        ++statistics_.droppedAfterStop;
         return;
       }
     }
+    // A picture that stood still says nothing before the first picture, nor without intervals.
+    const bool stillMark = frame.width() == 0 && frame.height() == 0;
+    if (stillMark && (!firstTimestamp_ || !frameInterval_)) return;
     // The first frame is shown from the file's start, whenever it came.
     const std::int64_t timestamp = firstTimestamp_ ? frame.timestamp() - *firstTimestamp_ : 0;
     if (!firstTimestamp_) {
       canvas_ = recordingCanvas(frame.width(), frame.height());
       matrix_ = frame.colorMatrix().value_or(ColorMatrix::bt709);
       firstTimestamp_ = take_ ? take_->start() : frame.timestamp();
+      firstPictureTime_ = frame.timestamp() - *firstTimestamp_;
     } else if (timestamp <= *lastTimestamp_) {
       ++statistics_.droppedFrames;
       return;
@@ -111,11 +118,6 @@ void SampleBufferAssetWriter::holdLastPicture(VideoFileWriter& file, const Video
     first = firstTimestamp_;
   }
   if (!stop || !first) return;
-  if (frameInterval_) {
-    // Every interval that fits whole before the stop.
-    fillIntervals(file, lastPicture, lastTime, (*stop - *first) - *frameInterval_ / 2 + 1);
-    return;
-  }
   // A source whose picture stood still (or whose last frames came late) would otherwise end
   // the file before the take's sound does: the last picture is written once more so that it
   // lasts to the stop, one frame's length before it, as every frame lasts one frame.
@@ -124,21 +126,134 @@ void SampleBufferAssetWriter::holdLastPicture(VideoFileWriter& file, const Video
   if (at > lastTime) file.write(lastPicture, at);
 }
 
-std::int64_t SampleBufferAssetWriter::fillIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
-                                                    std::int64_t lastTime, std::int64_t until) {
-  if (!frameInterval_ || lastPicture.empty()) return lastTime;
-  const std::int64_t interval = *frameInterval_;
-  std::int64_t written = 0;
-  for (std::int64_t at = lastTime + interval; at + interval / 2 < until; at += interval) {
-    file.write(lastPicture, at);
-    lastTime = at;
-    ++written;
-  }
-  if (written > 0) {
+std::optional<std::int64_t> SampleBufferAssetWriter::intervalsBeforeStop() const {
+  if (!take_ || !frameInterval_) return std::nullopt;
+  const std::optional<std::int64_t> stop = take_->stop();
+  std::optional<std::int64_t> first;
+  {
     std::lock_guard guard(lock_);
-    statistics_.repeatedFrames += written;
+    first = firstTimestamp_;
   }
-  return lastTime;
+  if (!stop || !first) return std::nullopt;
+  return std::max<std::int64_t>(0, (*stop - *first + *frameInterval_ - 1) / *frameInterval_);
+}
+
+std::int64_t SampleBufferAssetWriter::closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
+                                                     std::int64_t from, std::int64_t to, bool behind) {
+  const std::int64_t open = to - from;
+  if (open <= 0) return from;
+  std::int64_t merged = 0;
+  if (behind || lastPicture.empty()) {
+    merged = open;
+  } else if (open > kRepeatsInARow) {
+    merged = open - kRepeatsInARow;
+  }
+  const std::int64_t interval = *frameInterval_;
+  std::int64_t repeated = 0;
+  for (std::int64_t slot = from + merged; slot < to; ++slot) {
+    file.write(lastPicture, slot * interval);
+    ++repeated;
+  }
+  std::lock_guard guard(lock_);
+  statistics_.mergedIntervals += merged;
+  statistics_.repeatedFrames += repeated;
+  statistics_.intervals = to;
+  return to;
+}
+
+void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
+                                             const std::function<VideoFrame(const VideoFrame&)>& convert) {
+  const std::int64_t interval = *frameInterval_;
+  // The interval nearest to a file time.
+  const auto nearest = [interval](std::int64_t time) {
+    return std::max<std::int64_t>(0, (time + interval / 2) / interval);
+  };
+  std::int64_t next = 0;  // the first interval not accounted for yet
+  VideoFrame lastPicture;
+  while (true) {
+    std::optional<VideoFrame> taken;
+    bool behind = false;
+    std::optional<std::int64_t> overdueUpTo;  // the last interval whose picture is overdue
+    {
+      std::unique_lock guard(lock_);
+      while (true) {
+        taken = queue_.pop();
+        if (taken) {
+          behind = !queue_.empty();
+          break;
+        }
+        if (isFinishing_) break;
+        if (lastPicture.empty() || !firstTimestamp_) {
+          wake_.wait(guard);
+          continue;
+        }
+        // An interval's picture is overdue an interval after the interval's time.
+        const std::int64_t now = clock_() - *firstTimestamp_;
+        std::int64_t overdue = now / interval - 1;
+        if (const std::optional<std::int64_t> stop = take_ ? take_->stop() : std::nullopt) {
+          overdue = std::min(overdue, (*stop - *firstTimestamp_ + interval - 1) / interval - 1);
+        }
+        if (overdue >= next) {
+          overdueUpTo = overdue;
+          break;
+        }
+        // Woken by a frame or the finish; the wait is short so that a clock that is not the
+        // steady one is read again soon.
+        const std::int64_t wait = std::clamp<std::int64_t>((next + 2) * interval - now, 1'000, 10'000);
+        wake_.wait_for(guard, std::chrono::microseconds(wait));
+      }
+    }
+    if (overdueUpTo) {
+      next = closeIntervals(file, lastPicture, next, *overdueUpTo + 1, false);
+      continue;
+    }
+    if (!taken) break;  // finishing, and every accepted frame is accounted for
+
+    const std::optional<std::int64_t> due = intervalsBeforeStop();
+    const std::int64_t own = lastPicture.empty() ? 0 : nearest(taken->timestamp());
+    if (taken->width() == 0 && taken->height() == 0) {
+      // The source's picture stood still at this time.
+      if (own < next) {
+        std::lock_guard guard(lock_);
+        ++statistics_.unchangedIntervals;
+        continue;
+      }
+      if (due && own >= *due) continue;
+      next = closeIntervals(file, lastPicture, next, own + 1, behind);
+      std::lock_guard guard(lock_);
+      ++statistics_.unchangedIntervals;
+      continue;
+    }
+    // Its own interval, or the next one when that is taken; never a later one.
+    const std::int64_t slot = std::max(own, next);
+    if (slot > own + 1 || (due && slot >= *due && !lastPicture.empty())) {
+      std::lock_guard guard(lock_);
+      ++statistics_.droppedFrames;
+      if (due && slot >= *due) ++statistics_.droppedAfterStop;
+      continue;
+    }
+    next = closeIntervals(file, lastPicture, next, slot, behind);
+    if (lastPicture.empty()) {
+      // The intervals before the first picture's own show it held: the source had none yet.
+      std::lock_guard guard(lock_);
+      statistics_.unchangedIntervals += nearest(firstPictureTime_);
+    }
+    const auto began = std::chrono::steady_clock::now();
+    // The encoder has copied the previous picture: let the converter write into it again.
+    lastPicture = VideoFrame();
+    lastPicture = convert(*taken);
+    taken.reset();  // the capture buffer goes back before the encoder runs
+    file.write(lastPicture, slot * interval);
+    next = slot + 1;
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    std::lock_guard guard(lock_);
+    ++statistics_.encodedFrames;
+    statistics_.encodeMicroseconds += spent.count();
+    statistics_.intervals = next;
+  }
+  // The intervals up to the stop show the last picture.
+  if (const std::optional<std::int64_t> due = intervalsBeforeStop())
+    next = closeIntervals(file, lastPicture, next, *due, false);
 }
 
 void SampleBufferAssetWriter::run() {
@@ -182,46 +297,50 @@ void SampleBufferAssetWriter::run() {
     return;
   }
 
-  // The last picture written, kept to be shown on to the take's stop.
-  VideoFrame lastPicture;
-  std::int64_t lastTime = 0;
   // The direct converter's output, used again once the encoder has let go of it.
   VideoFrame converted;
-  try {
-    while (true) {
-      VideoFrame frame;
-      {
-        std::unique_lock guard(lock_);
-        wake_.wait(guard, [this] { return !queue_.empty() || isFinishing_; });
-        std::optional<VideoFrame> next = queue_.pop();
-        if (!next) break;  // finishing, and every accepted frame is written
-        frame = std::move(*next);
+  const auto convert = [&](const VideoFrame& frame) {
+    if (direct && frame.format() == PixelFormat::bgra && frame.width() == canvas.width &&
+        frame.height() == canvas.height) {
+      if (converted.empty() || converted.isShared()) {
+        converted = VideoFrame(PixelFormat::yuv420p, canvas.width, canvas.height);
       }
-      const auto began = std::chrono::steady_clock::now();
-      // Intervals that got no frame show the picture before them.
-      lastTime = fillIntervals(*file, lastPicture, lastTime, frame.timestamp());
-      // The encoder has copied the previous picture: let the scaler convert into it again
-      // instead of taking a new one for every frame.
-      lastPicture = VideoFrame();
-      if (direct && frame.format() == PixelFormat::bgra && frame.width() == canvas.width &&
-          frame.height() == canvas.height) {
-        if (converted.empty() || converted.isShared()) {
-          converted = VideoFrame(PixelFormat::yuv420p, canvas.width, canvas.height);
-        }
-        direct->convert(frame, converted);
-        lastPicture = converted;
-      } else {
-        lastPicture = scaler->convert(frame);
-      }
-      lastTime = frame.timestamp();
-      file->write(lastPicture, lastTime);
-      const auto spent =
-          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
-      std::lock_guard guard(lock_);
-      ++statistics_.encodedFrames;
-      statistics_.encodeMicroseconds += spent.count();
+      direct->convert(frame, converted);
+      return converted;
     }
-    holdLastPicture(*file, lastPicture, lastTime);
+    return scaler->convert(frame);
+  };
+  try {
+    if (frameInterval_) {
+      runOnIntervals(*file, convert);
+    } else {
+      // The last picture written, kept to be shown on to the take's stop.
+      VideoFrame lastPicture;
+      std::int64_t lastTime = 0;
+      while (true) {
+        VideoFrame frame;
+        {
+          std::unique_lock guard(lock_);
+          wake_.wait(guard, [this] { return !queue_.empty() || isFinishing_; });
+          std::optional<VideoFrame> next = queue_.pop();
+          if (!next) break;  // finishing, and every accepted frame is written
+          frame = std::move(*next);
+        }
+        const auto began = std::chrono::steady_clock::now();
+        // The encoder has copied the previous picture: let the converter write into it again
+        // instead of taking a new one for every frame.
+        lastPicture = VideoFrame();
+        lastPicture = convert(frame);
+        lastTime = frame.timestamp();
+        file->write(lastPicture, lastTime);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+        std::lock_guard guard(lock_);
+        ++statistics_.encodedFrames;
+        statistics_.encodeMicroseconds += spent.count();
+      }
+      holdLastPicture(*file, lastPicture, lastTime);
+    }
     file->finish();
   } catch (const std::exception& failure) {
     // The partial file stays where it is: it may hold frames worth salvaging.

@@ -26,10 +26,19 @@ class VideoFileWriter;
 // What a video writer has done so far.
 struct VideoWriterStatistics {
   std::int64_t acceptedFrames = 0;  // taken into the queue (each ends up in the file unless writing fails)
-  std::int64_t droppedFrames = 0;   // refused: queue full, a timestamp not after the last, or after the stop
-  std::int64_t encodedFrames = 0;
-  std::int64_t repeatedFrames = 0;      // written again at an interval that got no frame (with a frame interval)
+  std::int64_t droppedFrames =
+      0;  // refused: queue full, a timestamp not after the last, no interval left, or after the stop
+  std::int64_t droppedAfterStop = 0;    // of those, the frames captured after the take's stop
+  std::int64_t encodedFrames = 0;       // new pictures written
   std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's thread
+  // With a frame interval: the intervals accounted for so far (at the end, every interval from
+  // the file's start to the take's stop), each one a new picture, a repeat or merged.
+  std::int64_t intervals = 0;
+  std::int64_t repeatedFrames = 0;   // the picture before written again at an interval that got no new one
+  std::int64_t mergedIntervals = 0;  // intervals with no frame of their own: the frame before lasts longer
+  // Repeats and merged intervals the source asked for: its picture stood still, or it had none
+  // yet (the intervals before the first picture's own, which show it held).
+  std::int64_t unchangedIntervals = 0;
 };
 
 // Writes one H.264 video file (a screen or window slot into MP4, a camera slot into MOV) from
@@ -50,15 +59,31 @@ struct VideoWriterStatistics {
 // later frame of another size is scaled to that size, keeping its aspect ratio, with black
 // bars. The file's timeline starts at the take's start instant (without a take: at the first
 // frame's timestamp); the first frame is shown from there, so a stream that starts late holds
-// its first picture, frames captured after the take's stop instant are dropped and the last
-// picture lasts to that instant. A writer given a frame interval writes a frame at every
-// interval: a frame that comes more than an interval after the one before (the capture thread
-// held up, a frame dropped) follows the earlier picture written again at each interval between
-// them, and the last picture is written again at each interval on to the take's stop. The file
+// its first picture, and frames captured after the take's stop instant are dropped. The file
 // is written in fragments, one per key frame and at most 0.4 s each, so a file cut short plays
-// up to its last fragment and a full disk fails the writer within about a second. A file whose first frame is
-// YUV with a colour matrix (a camera's BT.601) keeps that matrix and is tagged with it; any
-// other file is converted to and tagged BT.709.
+// up to its last fragment and a full disk fails the writer within about a second. A
+// file whose first frame is YUV with a colour matrix (a camera's BT.601) keeps that matrix and
+// is tagged with it; any other file is converted to and tagged BT.709.
+//
+// Without a frame interval each frame is written at its own time, and the last picture is
+// written once more so that it lasts to the take's stop.
+//
+// With a frame interval the file's frames fall on the intervals from its start, one frame
+// each at most, and new pictures come first:
+// - A picture takes the interval its time is nearest to, or the next one when that is taken
+//   already (a grab that ran late); one that would need a later one still is refused, so a
+//   late picture never adds a frame.
+// - An interval whose picture has not come an interval after its time gets the last picture
+//   again, written while no new picture waits. Intervals still open when a new picture is
+//   taken while another one waits behind it (the writer is behind) get no frame: the frame
+//   before lasts through them (`mergedIntervals`), so repeats never delay new pictures and the
+//   writer spends its time on those. At most `kRepeatsInARow` repeats are written at once;
+//   older open intervals are merged the same way.
+// - A frame of no size at all (no pixels) says the source's picture stood still at that time: its
+//   interval repeats the last picture, counted as unchanged, and holds no capture buffer.
+// - At the finish the intervals up to the take's stop are closed the same way, so the file
+//   lasts to the stop and a finish costs at most `kRepeatsInARow` repeats after the queue.
+// The time an interval is waited for is read from `clock` (the media clock).
 class SampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up (exists already, cannot be created, encoder
@@ -69,12 +94,14 @@ class SampleBufferAssetWriter {
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
 
   static constexpr std::size_t kDefaultQueueDepth = 8;
+  static constexpr std::int64_t kRepeatsInARow = 2;
+  using Clock = std::function<std::int64_t()>;
 
   // Touches no file and starts no thread. `fileType` is `mpeg4` or `quickTimeMovie`.
   SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType, FailureHandler onFailure = {},
                           std::size_t queueDepth = kDefaultQueueDepth,
                           std::shared_ptr<const TakeTimeline> take = nullptr,
-                          std::optional<std::int64_t> frameIntervalMicroseconds = std::nullopt);
+                          std::optional<std::int64_t> frameIntervalMicroseconds = std::nullopt, Clock clock = {});
   // Finishes the file when the owner has not, and waits for it.
   ~SampleBufferAssetWriter();
   SampleBufferAssetWriter(const SampleBufferAssetWriter&) = delete;
@@ -83,7 +110,8 @@ class SampleBufferAssetWriter {
   const std::filesystem::path& outputPath() const { return outputPath_; }
 
   // Offers a frame; it is queued or dropped. Frames must come in timestamp order: one whose
-  // timestamp is not after the last accepted one is dropped.
+  // timestamp is not after the last accepted one is dropped. With a frame interval, an empty
+  // frame of no size carrying only a timestamp tells that the picture did not change.
   void append(VideoFrame frame);
 
   // Marks the input finished and returns a result that becomes ready once the file is closed:
@@ -108,18 +136,24 @@ class SampleBufferAssetWriter {
   // Marks the writer dead, empties the queue and tells the owner (once), with the system's
   // reason when one is known.
   void fail(const std::string& cause);
-  // Shows the last picture on to the take's stop instant, when the take has one.
+  // Without a frame interval: shows the last picture on to the take's stop instant.
   void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
-  // With a frame interval: writes `lastPicture` again at each interval after `lastTime` that
-  // comes half an interval or more before `until`; returns the time of the last one written.
-  std::int64_t fillIntervals(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime,
-                             std::int64_t until);
+  // With a frame interval: writes the queued frames on the intervals (see the class comment).
+  void runOnIntervals(VideoFileWriter& file, const std::function<VideoFrame(const VideoFrame&)>& convert);
+  // The number of intervals that begin before the take's stop; none while it runs.
+  std::optional<std::int64_t> intervalsBeforeStop() const;
+  // Accounts for the intervals [from, to) that got no new picture: each repeated, unless
+  // `behind` or more than `kRepeatsInARow` are open (then all but the last are merged, or
+  // every one when behind). Returns `to`.
+  std::int64_t closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t from, std::int64_t to,
+                              bool behind);
 
   const std::filesystem::path outputPath_;
   const AssetFileType fileType_;
   const FailureHandler onFailure_;
   const std::shared_ptr<const TakeTimeline> take_;
   const std::optional<std::int64_t> frameInterval_;
+  const Clock clock_;
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
@@ -128,6 +162,7 @@ class SampleBufferAssetWriter {
   BoundedQueue<VideoFrame> queue_;
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<std::int64_t> lastTimestamp_;  // of the file: queued frames carry file times
+  std::int64_t firstPictureTime_ = 0;          // when the first picture came, in file time
   RecordingCanvas canvas_;
   ColorMatrix matrix_ = ColorMatrix::bt709;
   VideoWriterStatistics statistics_;

@@ -37,10 +37,11 @@ struct ScreenStreamConfiguration {
   // The pace of the frames: one per interval on average while the content can be read, however
   // seldom the content changes (a still screen is delivered again and again).
   std::int64_t minimumFrameIntervalMicroseconds = 1'000'000 / 15;
-  // For a stream that paces a source sending pictures at its own pace: the media-clock time
-  // its frames' times are whole intervals after (a take's start, so that its file's frames are
-  // one interval apart from the file's start). None: the first picture's arrival. Streams that
-  // capture on their own tick stamp their frames when captured and ignore it.
+  // The media-clock time the frames' intervals are counted from (a take's start, so that its
+  // file's frames are one interval apart from the file's start). A stream that paces a source
+  // sending pictures at its own pace stamps its frames whole intervals after it (none: after
+  // the first picture's arrival); a stream that captures on its own tick ticks on those
+  // intervals (none: from its start) and stamps each frame when captured.
   std::optional<std::int64_t> frameTimeOrigin;
   // Frames delivered and still held by anyone. A tick that finds every buffer held drops its
   // frame (and counts it) instead of waiting.
@@ -61,6 +62,8 @@ struct ScreenFrameInfo {
   std::optional<ScreenFrameStatus> status;
   std::optional<Rect> contentRect;
   std::optional<double> scaleFactor;
+  // The picture delivered before, again: the source sent nothing new for this frame's interval.
+  bool repeated = false;
 
   friend bool operator==(const ScreenFrameInfo&, const ScreenFrameInfo&) = default;
 };
@@ -112,6 +115,9 @@ class ScreenCaptureStream {
   virtual void stop() = 0;
   // Frames not captured because every pooled buffer was still held.
   virtual std::int64_t droppedFrameCount() const = 0;
+  // Ticks passed over because the grab before them ran late (streams that capture on their own
+  // tick; others count none).
+  virtual std::int64_t lateTickCount() const { return 0; }
 };
 
 // Starts screen streams on one platform. The real one is `x11::X11ScreenCaptureStreamFactory`.

@@ -75,6 +75,7 @@ QFuture<void> ScreenSourceAssetRecorder::finish() {
   if (stream_) {
     stream_->stop();  // joins the stream's thread: no frame comes after this
     droppedBeforeStop_ = stream_->droppedFrameCount();
+    lateBeforeStop_ = stream_->lateTickCount();
   }
   const std::shared_ptr<SampleBufferAssetWriter> writer = assetWriter_;
   return finishQueue_->run([writer] {
@@ -90,8 +91,29 @@ std::int64_t ScreenSourceAssetRecorder::capturedFramesDropped() const {
   return stream_ ? stream_->droppedFrameCount() : droppedBeforeStop_;
 }
 
+std::optional<RecordedFrameCounts> ScreenSourceAssetRecorder::frameCounts() const {
+  const VideoWriterStatistics written = assetWriter_->statistics();
+  RecordedFrameCounts counts;
+  counts.intervalsDue = written.intervals;
+  counts.newPictures = written.encodedFrames;
+  counts.repeats = written.repeatedFrames;
+  counts.merged = written.mergedIntervals;
+  counts.unchanged = written.unchangedIntervals;
+  counts.capturesSkipped = capturedFramesDropped();
+  counts.refused = written.droppedFrames - written.droppedAfterStop;
+  counts.late = stream_ ? stream_->lateTickCount() : lateBeforeStop_;
+  return counts;
+}
+
 void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
+  if (frame.info.repeated) {
+    // Nothing new to write or to show: the writer is told the picture stood still.
+    VideoFrame stillAt;
+    stillAt.setTimestamp(frame.image.timestamp());
+    assetWriter_->append(std::move(stillAt));
+    return;
+  }
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
   // Content that fills the frame (a display, a window at its captured size) goes on in the
   // stream's own buffer: the writer and the live picture only read it.

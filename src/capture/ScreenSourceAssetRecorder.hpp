@@ -31,9 +31,12 @@ struct ScreenRecorderServices {
 // 30 frames per second with 6 pooled buffers, at the content's own pixel size (fixed at
 // creation: a window resized during the take is scaled into that size by the writer).
 //
-// The file has a frame every interval from the take's start: the stream's frames are stamped
-// on the take's intervals (`frameTimeOrigin`), and the writer shows the last picture again at
-// any interval that got no frame (the stream's thread held up, a frame refused).
+// The file has a frame every interval from the take's start: the stream's frames fall on the
+// take's intervals (`frameTimeOrigin`), and the writer shows the last picture again at any
+// interval that got no new picture (the stream's thread held up, a frame refused), or lets the
+// frame before last through it while it is behind (see `SampleBufferAssetWriter`). A frame the
+// stream repeats itself (its source sent nothing new) goes to the writer as a picture that
+// stood still, without its pixels.
 //
 // Each frame, on the stream's thread, is cropped to its content rectangle (as the preview
 // does), handed to the writer (whose queue takes or drops it without waiting) and to the
@@ -73,6 +76,8 @@ class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
   // Stops the stream and closes the file (at once when no frame ever came).
   QFuture<void> finish() override;
   std::optional<WriterFinishStatus> fileStatus() const override { return assetWriter_->finishStatus(); }
+  // The writer's intervals with the stream's skipped grabs and late ticks.
+  std::optional<RecordedFrameCounts> frameCounts() const override;
 
   const ScreenStreamSetup& setup() const { return setup_; }
   // Frames the stream could not capture (every pooled buffer held) and frames the writer refused.
@@ -89,6 +94,7 @@ class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
   ScreenStreamSetup setup_;
   bool isFinished_ = false;
   std::int64_t droppedBeforeStop_ = 0;
+  std::int64_t lateBeforeStop_ = 0;
 
   MainThreadQueue reports_;
   std::shared_ptr<SampleBufferAssetWriter> assetWriter_;

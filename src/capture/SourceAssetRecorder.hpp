@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capture/WriterFinishStatus.hpp"
+#include "document/RecordedFrameCounts.hpp"
 #include "document/SourceID.hpp"
 
 namespace vorna {
@@ -40,6 +41,9 @@ class SourceAssetRecorder {
   // failed mid-take); empty while the file is still being written. `complete` only when every
   // frame or sample taken is in a closed, readable file.
   virtual std::optional<WriterFinishStatus> fileStatus() const = 0;
+  // How the file's intervals were filled so far (final once `finish` has finished), for a
+  // recorder whose file has a frame every interval; none for the others.
+  virtual std::optional<RecordedFrameCounts> frameCounts() const { return std::nullopt; }
 };
 
 }  // namespace vorna

@@ -14,6 +14,7 @@ Json Coder<RawRecordingAsset>::encode(const RawRecordingAsset& v) {
       .required("createdAt", v.createdAt)
       .optional("duration", v.duration)
       .optional("sourceAspectRatio", v.sourceAspectRatio)
+      .optional("frameCounts", v.frameCounts)
       .take();
 }
 
@@ -28,6 +29,11 @@ RawRecordingAsset Coder<RawRecordingAsset>::decode(JsonValue j) {
   v.createdAt = r.required<Date>("createdAt");
   v.duration = r.optional<double>("duration");
   v.sourceAspectRatio = r.optional<double>("sourceAspectRatio");
+  try {
+    v.frameCounts = r.optional<RecordedFrameCounts>("frameCounts");
+  } catch (const DecodingError&) {
+    v.frameCounts = std::nullopt;
+  }
   return v;
 }
 

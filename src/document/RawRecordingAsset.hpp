@@ -5,6 +5,7 @@
 
 #include "document/Date.hpp"
 #include "document/Json.hpp"
+#include "document/RecordedFrameCounts.hpp"
 #include "document/SourceID.hpp"
 #include "document/Uuid.hpp"
 
@@ -23,13 +24,18 @@ struct RawRecordingAsset {
   Date createdAt;                           // when the file was started
   std::optional<double> duration;           // media length in seconds, when known
   std::optional<double> sourceAspectRatio;  // width over height of the captured frames, once known
+  // How the file's intervals were filled, once the take has stopped (screens only; none in a
+  // project recorded before they were counted).
+  std::optional<RecordedFrameCounts> frameCounts = std::nullopt;
 
   friend bool operator==(const RawRecordingAsset&, const RawRecordingAsset&) = default;
 };
 
 namespace json {
-// Member by member; the three optional members read as none when missing or null and are
-// omitted when empty. Values are not checked (a negative duration or a ratio of 0 is kept).
+// Member by member; the four optional members read as none when missing or null and are
+// omitted when empty. Values are not checked (a negative duration or a ratio of 0 is kept);
+// frame counts that cannot be read are only a report, and read as none rather than failing
+// the record.
 // A bare array of these is the package's asset list document.
 template <>
 struct Coder<RawRecordingAsset> {

@@ -82,11 +82,13 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings)
   if (settings_.framesInOrder) c->max_b_frames = 0;
   if (settings_.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   c->thread_count = settings_.threadCount;
+  if (settings_.slicedThreads) c->thread_type = FF_THREAD_SLICE;
 
   AVDictionary* options = nullptr;
   if (!settings_.preset.empty()) av_dict_set(&options, "preset", settings_.preset.c_str(), 0);
   if (!settings_.profile.empty()) av_dict_set(&options, "profile", settings_.profile.c_str(), 0);
   if (settings_.crf) av_dict_set_int(&options, "crf", *settings_.crf, 0);
+  if (settings_.lookaheadFrames) av_dict_set_int(&options, "rc-lookahead", *settings_.lookaheadFrames, 0);
   const int opened = avcodec_open2(c.get(), encoder, &options);
   // Options the encoder did not take are left in the dictionary: a misspelt setting is an error.
   const bool leftover = options != nullptr && av_dict_count(options) > 0;

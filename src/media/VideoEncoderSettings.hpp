@@ -43,6 +43,16 @@ struct VideoEncoderSettings {
   // MP4, MOV and M4A keep codec headers out of band; other containers may not.
   bool globalHeader = true;
   int threadCount = 0;  // 0: the encoder decides
+  // The threads share out the rows of each frame (x264's sliced threads) instead of coding
+  // several frames at once: the encoder holds no frames back for its threads, so what a flush
+  // still has to code is its lookahead alone, and a thread that a busy machine holds up does not
+  // hold the others up frame after frame. Off: the encoder's own way.
+  bool slicedThreads = false;
+  // Frames x264 reads ahead to plan its rate control (its `rc-lookahead`): each one is held
+  // back from the output until the frames after it came, and coded only at the flush. 0 holds
+  // none (and plans without them: a few per cent more bits at the same quality). Empty keeps
+  // the preset's.
+  std::optional<int> lookaheadFrames;
 };
 
 }  // namespace vorna

@@ -153,6 +153,9 @@ class RecordingWorkspaceModel final : public QObject {
       std::string windowStageStatus READ windowStageStatus WRITE setWindowStageStatus NOTIFY windowStageStatusChanged)
   Q_PROPERTY(std::string autosaveStatus READ autosaveStatus WRITE setAutosaveStatus NOTIFY autosaveStatusChanged)
   Q_PROPERTY(std::string captureStatus READ captureStatus WRITE setCaptureStatus NOTIFY captureStatusChanged)
+  // The frames the take's screens lost (see FrameLossStatus.hpp): while recording, and after
+  // the take when a slot fell short; empty otherwise.
+  Q_PROPERTY(std::string frameLossStatus READ frameLossStatus WRITE setFrameLossStatus NOTIFY frameLossStatusChanged)
 
   // Export form, run and results
   Q_PROPERTY(std::string exportStatus READ exportStatus WRITE setExportStatus NOTIFY exportStatusChanged)
@@ -266,6 +269,7 @@ class RecordingWorkspaceModel final : public QObject {
   const std::string& windowStageStatus() const { return state_.windowStageStatus; }
   const std::string& autosaveStatus() const { return state_.autosaveStatus; }
   const std::string& captureStatus() const { return state_.captureStatus; }
+  const std::string& frameLossStatus() const { return state_.frameLossStatus; }
 
   // Export form, run and results
   const std::string& exportStatus() const { return state_.exportStatus; }
@@ -340,6 +344,7 @@ class RecordingWorkspaceModel final : public QObject {
   void setWindowStageStatus(std::string value);
   void setAutosaveStatus(std::string value);
   void setCaptureStatus(std::string value);
+  void setFrameLossStatus(std::string value);
 
   // Export form, run and results
   void setExportStatus(std::string value);
@@ -1029,6 +1034,11 @@ class RecordingWorkspaceModel final : public QObject {
   // Replaces the recording timer; its ticks call `recordingTick`.
   void startRecordingTimer();
   void recordingTick();
+  // The frames the running take's screens lost so far, into `frameLossStatus`.
+  void showLiveFrameLoss();
+  // A stopped take's frame counts: into its slots' asset records (saved with the take) and,
+  // when a slot fell short, into `frameLossStatus`.
+  void recordTakeFrameCounts(const CaptureStopResult& stopped);
   // `elapsedTime` and the timeline's duration to the take clock's time now; false (and
   // nothing changed) when the take's clock gives no time (no take, or its stop has begun).
   bool advanceTakeClock();
@@ -1122,6 +1132,7 @@ class RecordingWorkspaceModel final : public QObject {
   void windowStageStatusChanged();
   void autosaveStatusChanged();
   void captureStatusChanged();
+  void frameLossStatusChanged();
 
   // Export form, run and results
   void exportStatusChanged();

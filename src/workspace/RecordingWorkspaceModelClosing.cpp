@@ -68,12 +68,14 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
     setRecordingState(RecordingState::paused);
   }
 
+  CaptureStopResult stopped;
   try {
-    co_await managers_.captureManager.stopAll();
+    stopped = co_await managers_.captureManager.stopAll();
   } catch (...) {
     // The manager went with the model.
   }
   if (!guard) co_return;
+  recordTakeFrameCounts(stopped);
   setCaptureStatus("Raw capture stopped");
   co_await stopLivePreviews({}, false);
   if (!guard) co_return;

@@ -172,6 +172,7 @@ QCoro::Task<CaptureStopResult> RecordingWorkspaceModel::stopCapture() {
     // The manager went with the model.
   }
   if (!guard) co_return stopped;
+  recordTakeFrameCounts(stopped);
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
   setCaptureStatus(kRawCaptureStoppedStatus);
   autosave(isCaptureActive());

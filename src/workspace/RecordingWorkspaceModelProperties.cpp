@@ -134,6 +134,10 @@ void RecordingWorkspaceModel::setCaptureStatus(std::string value) {
   store(state_.captureStatus, std::move(value), &RecordingWorkspaceModel::captureStatusChanged);
 }
 
+void RecordingWorkspaceModel::setFrameLossStatus(std::string value) {
+  store(state_.frameLossStatus, std::move(value), &RecordingWorkspaceModel::frameLossStatusChanged);
+}
+
 // Export form, run and results
 void RecordingWorkspaceModel::setExportStatus(std::string value) {
   store(state_.exportStatus, std::move(value), &RecordingWorkspaceModel::exportStatusChanged);

@@ -469,6 +469,7 @@ void RecordingWorkspaceModel::markSourcesUnavailable(const std::vector<SourceKin
 
 void RecordingWorkspaceModel::startRecordingTimer() {
   recordingTimer_.reset();
+  setFrameLossStatus({});
   // The timer belongs to the model and never outlives it.
   recordingTimer_ = services_.clock.startRepeating(*this, kRecordingTickInterval, [this] { recordingTick(); });
 }
@@ -478,6 +479,7 @@ void RecordingWorkspaceModel::recordingTick() {
   // recorded afterwards against the media.
   if (!advanceTakeClock()) setTakeTime(state_.elapsedTime + kRecordingTick);
   autosaveTickAccumulator_ += kRecordingTick;
+  showLiveFrameLoss();
   if (autosaveTickAccumulator_ >= 1.0) {
     autosaveTickAccumulator_ = 0;
     autosave(true);

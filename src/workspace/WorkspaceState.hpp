@@ -100,6 +100,7 @@ struct WorkspaceState {
   std::string windowStageStatus = kStageReadyStatus;
   std::string autosaveStatus = kAutosaveReadyStatus;
   std::string captureStatus = kCaptureReadyStatus;
+  std::string frameLossStatus;
 
   // Export form, run and results.
   std::string exportStatus = kExportReadyStatus;

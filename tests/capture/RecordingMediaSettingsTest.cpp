@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "capture/BoundedQueue.hpp"
 #include "capture/RecordingMediaSettings.hpp"
+#include "media/VideoEncoder.hpp"
+#include "media/VideoFrame.hpp"
 
 namespace vorna {
 namespace {
@@ -61,6 +66,29 @@ TEST(RecordingMediaSettings, EncoderThreadsFollowThePictureSizeAndTheMachine) {
   const int threads = recordingVideoSettings(recordingCanvas(1920, 1080)).threadCount;
   EXPECT_GE(threads, 1);
   EXPECT_LE(threads, 6);
+}
+
+// What a take's file still waits for after the stop is the frames its encoder holds back:
+// one at most (the one being coded), whatever threads the picture's size takes, and every frame
+// is in the output.
+TEST(RecordingMediaSettings, TheEncoderHoldsBackOneFrameAtMost) {
+  for (const auto& [width, height] : {std::pair{640, 360}, std::pair{1920, 1080}}) {
+    const VideoEncoderSettings settings = recordingVideoSettings(recordingCanvas(width, height));
+    VideoEncoder encoder(settings);
+    VideoFrame frame(PixelFormat::yuv420p, settings.width, settings.height);
+    frame.fillBlack();
+    std::size_t sent = 0;
+    std::size_t received = 0;
+    std::size_t mostHeld = 0;
+    for (int i = 0; i < 24; ++i) {
+      received += encoder.encode(frame, i * 33'333).size();
+      ++sent;
+      mostHeld = std::max(mostHeld, sent - received);
+    }
+    received += encoder.flush().size();
+    EXPECT_EQ(received, sent) << width << "x" << height;
+    EXPECT_LE(mostHeld, 1u) << width << "x" << height << " with " << settings.threadCount << " threads";
+  }
 }
 
 TEST(BoundedQueue, RefusesAndCountsWhatArrivesWhileFull) {

@@ -14,6 +14,7 @@
 #include "capture/ScreenSourceAssetRecorder.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/X11ShareableContentProvider.hpp"
+#include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
@@ -189,6 +190,54 @@ TEST_F(ScreenSourceAssetRecorderTest, TheFileHoldsEachPictureAsItWasPaintedAndIn
     ++counts[shown];
   }
   for (std::size_t c = 0; c < kColours.size(); ++c) EXPECT_GT(counts[c], 0) << "colour " << c;
+}
+
+// A take's counts, as the workspace shows and keeps them, against the file: every interval
+// from the take's start to its stop is accounted for, the frames in the file are the new
+// pictures and the repeats, and each frame lies on an interval.
+TEST_F(ScreenSourceAssetRecorderTest, TheTakesFrameCountsAreWhatItsFileHolds) {
+  test::XTestWindows x;
+  ASSERT_TRUE(x.connected());
+  test::TestWindowSpec spec;
+  spec.x = 60;
+  spec.y = 60;
+  spec.width = 160;
+  spec.height = 120;
+  spec.backgroundPixel = 0x3050e0;
+  const xcb_window_t window = x.create(spec);
+  x.sync();
+  SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+  source.kind = SourceKind::windowCapture;
+  source.windowID = window;
+
+  const auto path = dir / "counted.mp4";
+  const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+  std::optional<RecordedFrameCounts> counted;
+  std::int64_t length = 0;
+  {
+    ScreenSourceAssetRecorder screen(source, path, ScreenRecorderServices{permissions, content, streams}, nullptr,
+                                     nullptr, take);
+    test::await(screen.start());
+    ASSERT_TRUE(test::waitUntil([&] { return screen.frameCounts() && screen.frameCounts()->newPictures >= 20; }));
+    const std::int64_t stop = MediaClock::nowMicroseconds();
+    take->markStopped(stop);
+    length = stop - take->start();
+    test::await(screen.finish());
+    counted = screen.frameCounts();
+  }
+  ASSERT_TRUE(counted);
+  const std::int64_t interval = ScreenSourceAssetRecorder::kFrameIntervalMicroseconds;
+  EXPECT_EQ(counted->intervalsDue, (length + interval - 1) / interval);  // those that begin before the stop
+  EXPECT_EQ(counted->newPictures + counted->repeats + counted->merged, counted->intervalsDue);
+  const std::vector<test::DecodedFrame> frames = test::decodeVideoFrames(path);
+  EXPECT_EQ(static_cast<std::int64_t>(frames.size()), counted->framesWritten());
+  for (const test::DecodedFrame& frame : frames) {
+    const double intervals = frame.time * 1e6 / static_cast<double>(interval);
+    EXPECT_NEAR(intervals, std::round(intervals), 0.01) << frame.time;
+  }
+  // The file's last frame is in the last interval that begins before the stop.
+  ASSERT_FALSE(frames.empty());
+  EXPECT_LE(frames.back().time * 1e6, static_cast<double>((counted->intervalsDue - 1) * interval) + 100);
 }
 
 }  // namespace

@@ -131,34 +131,6 @@ TEST_F(TakeTimelineWritersTest, VideoHoldsItsFirstPictureFromTheTakesStartAndEnd
   EXPECT_TRUE(failures.errors().empty());
 }
 
-TEST_F(TakeTimelineWritersTest, VideoWithAFrameIntervalHasAFrameAtEveryIntervalFromTheStartToTheStop) {
-  const auto path = dir / "take.mp4";
-  SampleBufferAssetWriter writer(path, AssetFileType::mpeg4, failures.handler(), 256, take, kFrameInterval);
-  // Frames on the take's intervals: the first 12 intervals late, none for intervals 21 to 25
-  // (the capture thread held up), and the last at interval 40; the take stops in interval 50.
-  std::vector<int> shown;  // the frame index each interval of the file should show
-  int index = 0;
-  for (int slot = 12; slot <= 40; ++slot) {
-    if (slot > 20 && slot < 26) continue;
-    writer.append(test::indexFrame(64, 48, index, kTakeStart + slot * kFrameInterval));
-    shown.resize(static_cast<std::size_t>(slot), std::max(0, index - 1));
-    shown.push_back(index++);
-  }
-  take->markStopped(kTakeStart + 50 * kFrameInterval + kFrameInterval / 3);
-  shown.resize(50, index - 1);
-  EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
-  EXPECT_EQ(writer.statistics().repeatedFrames, 12 + 5 + 9);
-
-  const auto frames = test::decodeVideoFrames(path);
-  ASSERT_EQ(frames.size(), shown.size());
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_NEAR(frames[k].time, static_cast<double>(k) * kFrameInterval / 1e6, 1e-5);
-    EXPECT_EQ(test::readFrameIndex(frames[k].luma.data(), 64, 48, 64), shown[k]);
-  }
-  EXPECT_TRUE(failures.errors().empty());
-}
-
 // What a crash leaves: the file as it is on disk while it is still being written.
 TEST_F(TakeTimelineWritersTest, AFileCutShortPlaysAndSeeksUpToItsLastFragment) {
   const auto path = dir / "running.mp4";

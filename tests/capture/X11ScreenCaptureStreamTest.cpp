@@ -2,6 +2,7 @@
 // share the server, so each test reads only its own windows, placed away from the pointer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -228,6 +229,33 @@ TEST_F(X11ScreenCaptureStreamTest, DropsFramesWhileEveryBufferIsHeld) {
   stream->stop();
   std::lock_guard guard(log.lock);
   EXPECT_EQ(log.frameCount, 3) << "exactly the pool's depth was delivered while every frame stayed held";
+}
+
+// Ticks far shorter than a grab: each grab ends past the next ticks' times, which are passed
+// over and counted as late instead of grabbed at once one after the other. Every tick is
+// either grabbed or counted, once.
+TEST_F(X11ScreenCaptureStreamTest, TicksPassedOverWhileAGrabRanLateAreCountedOnce) {
+  auto connection = x11::XcbConnection::open();
+  ASSERT_TRUE(connection);
+  const auto content = x11::readShareableContent(*connection, connection->root());
+  ASSERT_TRUE(content && !content->displays.empty());
+  const ShareableDisplay display = content->displays.front();
+  ScreenStreamConfiguration c =
+      configuration(static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height()));
+  c.minimumFrameIntervalMicroseconds = 200;
+  const auto origin = std::chrono::steady_clock::now();
+  c.frameTimeOrigin = std::chrono::duration_cast<std::chrono::microseconds>(origin.time_since_epoch()).count();
+  auto stream = factory.start(ScreenContentFilter::display(display.displayID, display.frame), c, log.handlers());
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    std::lock_guard guard(log.lock);
+    return log.frameCount >= 10;
+  }));
+  stream->stop();
+  const auto ticks = (std::chrono::steady_clock::now() - origin) / std::chrono::microseconds(200);
+  std::lock_guard guard(log.lock);
+  EXPECT_GT(stream->lateTickCount(), 0);
+  EXPECT_LE(log.frameCount + stream->droppedFrameCount() + stream->lateTickCount(), ticks + 1);
+  EXPECT_TRUE(log.timestampsRise);
 }
 
 }  // namespace

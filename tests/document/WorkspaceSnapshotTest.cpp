@@ -297,6 +297,38 @@ TEST(RawRecordingAsset, OptionalMembersStayEmptyAndValuesAreNotChecked) {
   EXPECT_THROW(json::Coder<RawRecordingAsset>::decode(foreignKind), DecodingError);
 }
 
+// A take's frame counts go with its record; a record from before they were counted, or whose
+// counts cannot be read, still loads (the counts are only a report).
+TEST(RawRecordingAsset, FrameCountsRoundTripAndOlderOrDamagedCountsReadAsNone) {
+  const Json asset = Json::parse(R"({"id": "B0000000-0000-4000-8000-000000000001", "sourceID": "source1",
+      "kind": "displayCapture", "relativePath": "Assets/x.mp4", "createdAt": "2026-03-01T09:30:00Z"})");
+  auto read = json::Coder<RawRecordingAsset>::decode(asset);
+  EXPECT_FALSE(read.frameCounts);
+
+  read.frameCounts = RecordedFrameCounts{600, 412, 20, 168, 3, 150, 2, 11};
+  const Json written = json::Coder<RawRecordingAsset>::encode(read);
+  EXPECT_EQ(json::Coder<RawRecordingAsset>::decode(written), read);
+  EXPECT_EQ(written["frameCounts"]["merged"], 168);
+
+  struct Case {
+    const char* what;
+    Json counts;
+    std::optional<RecordedFrameCounts> expected;
+  };
+  const Case cases[] = {
+      {"null", Json(nullptr), std::nullopt},
+      {"not an object", Json("many"), std::nullopt},
+      {"a count of the wrong type", Json::parse(R"({"intervalsDue": "600"})"), std::nullopt},
+      {"members missing", Json::parse(R"({"intervalsDue": 90, "newPictures": 80})"),
+       RecordedFrameCounts{90, 80, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Json damaged = asset;
+    damaged["frameCounts"] = c.counts;
+    EXPECT_EQ(json::Coder<RawRecordingAsset>::decode(damaged).frameCounts, c.expected) << c.what;
+  }
+}
+
 TEST(RawRecordingAsset, BareArrayIsTheAssetListDocument) {
   const auto assets = fullSnapshot().rawAssets;
   const std::string text = json::encodeDocument(assets);

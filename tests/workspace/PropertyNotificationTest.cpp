@@ -84,6 +84,7 @@ std::vector<ChangeCase> changeCases() {
       {"windowStageStatus", QVariant::fromValue(std::string("Window staged"))},
       {"autosaveStatus", QVariant::fromValue(std::string("Autosaved"))},
       {"captureStatus", QVariant::fromValue(std::string("Recording"))},
+      {"frameLossStatus", QVariant::fromValue(std::string("Dropped frames: Display 1 3 of 90 (3.3%)"))},
       {"exportStatus", QVariant::fromValue(std::string("Exporting 5%"))},
       {"exportProgress", QVariant::fromValue(0.05)},
       {"exportedVideoURLs", QVariant::fromValue(FileURLs{"/tmp/out.mp4"})},

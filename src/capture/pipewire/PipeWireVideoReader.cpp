@@ -411,6 +411,7 @@ bool PipeWireVideoReader::deliver(const spa_buffer& buffer, std::int64_t timesta
 void PipeWireVideoReader::deliverLastPictureAgain(std::int64_t timestamp) {
   ScreenFrame frame = *last_;
   frame.image.setTimestamp(timestamp);
+  frame.info.repeated = true;
   if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
 }
 

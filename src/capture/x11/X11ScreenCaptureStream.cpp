@@ -46,8 +46,19 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
   raiseThreadPriority(ThreadPriority::capture);
   Settings current = initial_;
   auto pool = std::make_unique<FrameBufferPool>(current.configuration.queueDepth);
+  // The tick being grabbed: on the intervals from the frame time origin (the take's start), so
+  // that every frame is stamped near the interval it fills; the first one at once.
+  const auto intervalOf = [](const Settings& settings) {
+    return std::chrono::microseconds(
+        std::max<std::int64_t>(1, settings.configuration.minimumFrameIntervalMicroseconds));
+  };
   auto deadline = Clock::now();
-
+  if (const auto origin = current.configuration.frameTimeOrigin) {
+    // MediaClock and the steady clock are both the monotonic clock.
+    const auto interval = intervalOf(current);
+    const auto start = Clock::time_point(std::chrono::microseconds(*origin));
+    if (deadline > start) deadline = start + ((deadline - start) / interval) * interval;
+  }
   const auto stopWith = [&](const std::string& message) {
     if (handlers_.onStopped) handlers_.onStopped(message.empty() ? "Screen capture stopped unexpectedly." : message);
   };
@@ -84,10 +95,17 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
       if (handlers_.onFrame) handlers_.onFrame(std::move(*frame));
     }
 
-    // Ticks missed while a grab ran late are not made up for: the next one runs at once, once.
-    const auto interval =
-        std::chrono::microseconds(std::max<std::int64_t>(1, current.configuration.minimumFrameIntervalMicroseconds));
-    deadline = std::max(deadline + interval, Clock::now());
+    // A tick whose time is more than half an interval gone when the grab before it ends is
+    // passed over and counted: grabbed now, it would be stamped in the next one's interval.
+    // The next tick that can still be grabbed in time runs, at once when its time has come.
+    const auto interval = intervalOf(current);
+    deadline += interval;
+    const auto now = Clock::now();
+    if (now >= deadline + interval / 2) {
+      const auto passed = (now - deadline + interval / 2) / interval;
+      late_ += passed;
+      deadline += passed * interval;
+    }
     std::unique_lock lock(lock_);
     wake_.wait_until(lock, stopToken, deadline, [&] { return pending_.has_value(); });
   }

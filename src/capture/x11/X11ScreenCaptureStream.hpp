@@ -23,9 +23,11 @@ class ScreenGrabber;
 //   occluded window is still captured; the pixmap is named again after every size change.
 //   A destroyed or unmapped window stops the stream with a text saying so.
 // - The cursor image from XFixes is drawn where it lies over the source.
-// - The thread ticks at the configured interval, stamps each frame with `MediaClock` and
-//   takes its buffer from a pool of the configured depth; a tick that finds every buffer
-//   still held drops its frame and counts it.
+// - The thread ticks at the configured interval, on the intervals from the configuration's
+//   frame time origin when it has one (else from its start), stamps each frame with
+//   `MediaClock` and takes its buffer from a pool of the configured depth; a tick that finds
+//   every buffer still held drops its frame and counts it, and a tick more than half an
+//   interval gone when the grab before it ends is passed over and counted as late.
 //
 // `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
 class X11ScreenCaptureStream final : public ScreenCaptureStream {
@@ -39,6 +41,7 @@ class X11ScreenCaptureStream final : public ScreenCaptureStream {
   void update(const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration) override;
   void stop() override;
   std::int64_t droppedFrameCount() const override { return dropped_.load(); }
+  std::int64_t lateTickCount() const override { return late_.load(); }
 
  private:
   struct Settings {
@@ -51,6 +54,7 @@ class X11ScreenCaptureStream final : public ScreenCaptureStream {
   const ScreenStreamHandlers handlers_;
   std::unique_ptr<ScreenGrabber> grabber_;  // the thread's alone once it runs
   std::atomic<std::int64_t> dropped_{0};
+  std::atomic<std::int64_t> late_{0};
 
   std::mutex lock_;
   std::condition_variable_any wake_;

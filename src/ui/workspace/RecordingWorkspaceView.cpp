@@ -64,7 +64,7 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
 
   using M = RecordingWorkspaceModel;
   for (auto signal : {&M::recordingStateChanged, &M::autosaveStatusChanged, &M::hasRecoveredAutosaveChanged,
-                      &M::captureStatusChanged}) {
+                      &M::captureStatusChanged, &M::frameLossStatusChanged}) {
     connect(&model, signal, this, &RecordingWorkspaceView::updateHeader);
   }
   for (auto signal : {&M::isExportingChanged, &M::isExportResultPresentedChanged, &M::exportProgressChanged,
@@ -107,7 +107,7 @@ bool RecordingWorkspaceView::isOverlayShown() const {
 void RecordingWorkspaceView::updateHeader() {
   if (!model_) return;
   header_->setValues({model_->recordingState(), model_->autosaveStatus(), model_->hasRecoveredAutosave(),
-                      captureAlertText(model_->captureStatus())});
+                      captureAlertText(model_->captureStatus()), model_->frameLossStatus()});
 }
 
 void RecordingWorkspaceView::updateExportOverlay() {

@@ -48,14 +48,21 @@ WorkspaceHeaderView::WorkspaceHeaderView(std::function<void()> onReturnHome, QWi
     if (onReturnHome_) onReturnHome_();
   });
   alert_ = new CaptureAlertBadge(this);
+  frameLoss_ = new CaptureAlertBadge(this);
+  frameLoss_->setObjectName(QStringLiteral("frameLossBadge"));
   autosave_ = new AutosaveStatusBadge(this);
+  // Where the header is narrow the autosave text gives way first (it elides down to its icon),
+  // so that a capture alert or the dropped frames are read whole.
+  autosave_->setMinimumWidth(48);
   recording_ = new RecordingStatusBadge(this);
   row->addWidget(logo_, 0, Qt::AlignVCenter);
   row->addStretch(1);
   row->addWidget(alert_, 0, Qt::AlignVCenter);
+  row->addWidget(frameLoss_, 0, Qt::AlignVCenter);
   row->addWidget(autosave_, 0, Qt::AlignVCenter);
   row->addWidget(recording_, 0, Qt::AlignVCenter);
   alert_->setText(QString());
+  frameLoss_->setText(QString());
   autosave_->setValues(QString(), false);
   recording_->setState(values_.state);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -65,6 +72,10 @@ void WorkspaceHeaderView::setValues(const WorkspaceHeaderValues& values) {
   if (values == values_) return;
   values_ = values;
   alert_->setText(QString::fromStdString(values_.captureAlert));
+  // The headline in the header, every slot's figures in its tooltip.
+  const QString frameLoss = QString::fromStdString(values_.frameLoss);
+  frameLoss_->setText(frameLoss.section(QLatin1Char('\n'), 0, 0));
+  frameLoss_->setToolTip(frameLoss);
   autosave_->setValues(QString::fromStdString(values_.autosaveStatus), values_.hasRecoveredAutosave);
   recording_->setState(values_.state);
 }

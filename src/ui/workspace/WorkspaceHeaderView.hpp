@@ -2,8 +2,9 @@
 
 // The strip above the preview canvas: the product's logo, which closes the project when the
 // screen was given a way home, and at the trailing end the capture alert (shown only while a
-// take's interruption or failed start is the latest capture news) and the autosave and
-// recording badges.
+// take's interruption or failed start is the latest capture news), the frame loss alert (shown
+// only while the take's screens lose frames, and after a take one of whose screens fell
+// short; the same orange capsule) and the autosave and recording badges.
 // It paints from the values it is given and calls nothing but `onReturnHome`.
 //
 // The logo is the "vorna-logo" image (VornaLogo.hpp), 50 points high at its own aspect ratio. With a way home
@@ -52,6 +53,7 @@ struct WorkspaceHeaderValues {
   std::string autosaveStatus;
   bool hasRecoveredAutosave = false;
   std::string captureAlert;  // see captureAlertText; empty: no alert
+  std::string frameLoss;     // see frameLossStatus; empty: no alert
 
   friend bool operator==(const WorkspaceHeaderValues&, const WorkspaceHeaderValues&) = default;
 };
@@ -67,6 +69,7 @@ class WorkspaceHeaderView final : public QWidget {
 
   WorkspaceLogoButton& logo() const { return *logo_; }
   CaptureAlertBadge& captureAlertBadge() const { return *alert_; }
+  CaptureAlertBadge& frameLossBadge() const { return *frameLoss_; }
   AutosaveStatusBadge& autosaveBadge() const { return *autosave_; }
   RecordingStatusBadge& recordingBadge() const { return *recording_; }
 
@@ -75,6 +78,7 @@ class WorkspaceHeaderView final : public QWidget {
   WorkspaceHeaderValues values_;
   WorkspaceLogoButton* logo_ = nullptr;
   CaptureAlertBadge* alert_ = nullptr;
+  CaptureAlertBadge* frameLoss_ = nullptr;
   AutosaveStatusBadge* autosave_ = nullptr;
   RecordingStatusBadge* recording_ = nullptr;
 };

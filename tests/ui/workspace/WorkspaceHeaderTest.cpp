@@ -130,5 +130,32 @@ TEST_F(WorkspaceHeaderTest, TheAutosaveBadgeShowsItsTextVerbatimAndTurnsOrangeWh
   EXPECT_GT(badge.sizeHint().width(), emptyWidth);
 }
 
+// The frames a take's screen lost: an orange capsule with the model's text, beside the capture
+// alert, gone when the text is.
+TEST_F(WorkspaceHeaderTest, TheFrameLossBadgeShowsTheLostFramesAndGoesWithThem) {
+  RecordingWorkspaceView& s = show(makeExportModel());
+  CaptureAlertBadge& badge = s.header().frameLossBadge();
+  EXPECT_TRUE(badge.isHidden());
+
+  model->setRecordingState(RecordingState::recording);
+  const std::string text = "Dropped 68.7%\nDisplay 1: 412 of 600 frames (68.7%)";
+  model->setFrameLossStatus(text);
+  QTRY_VERIFY_WITH_TIMEOUT(badge.isVisible(), 5000);
+  // The headline, whole, in the header; each slot's figures in its tooltip.
+  EXPECT_EQ(badge.text().toStdString(), "Dropped 68.7%");
+  EXPECT_EQ(badge.toolTip().toStdString(), text);
+  EXPECT_LE(badge.sizeHint().width(), badge.width());
+  const QImage header = grabOf(s.header());
+  saveGrabForReview(header, "workspace-header-frame-loss");
+  const QImage capsule = grabOf(badge);
+  // Its sign and text in the alert colour.
+  EXPECT_GT(pixelsNear(capsule, VornaPalette::systemOrange()), capsule.width() * capsule.height() / 40);
+  // It sits in the header, clear of the recording badge.
+  EXPECT_FALSE(badge.geometry().intersects(s.header().recordingBadge().geometry()));
+
+  model->setFrameLossStatus("");
+  QTRY_VERIFY_WITH_TIMEOUT(badge.isHidden(), 5000);
+}
+
 }  // namespace
 }  // namespace vorna::test
