@@ -42,10 +42,10 @@ class AudioFileWriter;
 // encodes there (audio is cheap; input of any rate, channel count and sample format is
 // resampled and re-blocked to the encoder's frame size). `finish` is called from the owner's
 // thread; it takes the lock, so a run is either encoded before the input is marked finished or
-// dropped. The file is written in fragments of at most a second (`MuxerSettings::fragmented`),
+// dropped. The file is written in fragments of at most 0.4 s (`MuxerSettings::fragmented`),
 // and the end of a burst of sound goes to the file when it arrives rather than with the next
-// one, so a file cut short plays up to about a second before its end, and a full disk fails
-// the writer within about a second of the failing write.
+// one, so a file cut short plays up to about half a second before its end, and a full disk
+// fails the writer within about half a second of the failing write.
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:

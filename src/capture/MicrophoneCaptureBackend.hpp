@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +42,11 @@ class MicrophoneStream {
 class MicrophoneHold {
  public:
   virtual ~MicrophoneHold() = default;
+  // Finishes once the kept stream delivers sound, so that a stream opened for the microphone
+  // now begins with sound; also once it cannot (its stream could not be opened or failed: a
+  // stream opened now is one of its own). Finished from any thread; cancelled when the hold
+  // goes first. Main thread.
+  virtual QFuture<void> delivering() = 0;
 };
 
 // Attaches microphone streams by unique identifier. The real one is

@@ -17,11 +17,16 @@ class SerialTaskQueue;
 // keeps one stream of the held microphone running and remembers the last `kKept` of its sound;
 // a stream `lease`d for a take is fed from it:
 // - `start` hands the lease what was remembered (the take's writer keeps only what was captured
-//   from the take's first instant on), then every run as it comes;
+//   from the take's first instant on), then every run as it comes. What was remembered is
+//   handed over without the kept stream's lock, on the lease's owner thread: the sound server's
+//   thread never waits for the take's writer (its file's creation, the encoding of 1.5 s);
 // - `stop` waits until what was captured up to the call has come (at most `kDrainTimeout`),
 //   so that the take's file also ends with sound, then lets go; the stream runs on;
 // - a failure or suspension of the stream is passed on to the leases then attached; a failed
-//   stream is leased no more and is opened again in the background at the next hold or lease.
+//   stream is leased no more. While a hold wants it, it is opened again at once in the
+//   background (a server restart, a device plugged out and in again), so that the next take
+//   finds it running: an attempt that fails, or a stream that fails within `kReopenDelay` of
+//   its opening, is tried again `kReopenDelay` after that opening, for as long as it is wanted.
 //
 // Opening, starting and closing the kept stream run on a thread of the standby's own, so the
 // main thread never waits for the sound server. A stream still leased is closed once its last
@@ -34,6 +39,7 @@ class MicrophoneStandby {
 
   static constexpr std::chrono::milliseconds kKept{1500};
   static constexpr std::chrono::milliseconds kDrainTimeout{300};
+  static constexpr std::chrono::milliseconds kReopenDelay{1000};
 
   // `open` attaches a stream of the platform (throws as `MicrophoneCaptureBackend::open`).
   explicit MicrophoneStandby(Opener open);
@@ -41,7 +47,10 @@ class MicrophoneStandby {
   MicrophoneStandby(const MicrophoneStandby&) = delete;
   MicrophoneStandby& operator=(const MicrophoneStandby&) = delete;
 
-  // Keeps `microphoneID` running while the hold lives; the latest hold decides which one.
+  // Keeps `microphoneID` running while the hold lives; the latest hold decides which one. Its
+  // `delivering` finishes once the kept stream has delivered sound, or once an attempt to open
+  // it or the stream itself failed (a take then opens a stream of its own), and at once for a
+  // hold that a later one replaced; it is cancelled when the hold or the standby goes first.
   std::unique_ptr<MicrophoneHold> hold(const std::string& microphoneID);
   // A stream fed by the kept one of `microphoneID`, not started; nothing when that one does not
   // run (not held, still opening, or failed).

@@ -55,7 +55,7 @@ struct VideoWriterStatistics {
 // interval: a frame that comes more than an interval after the one before (the capture thread
 // held up, a frame dropped) follows the earlier picture written again at each interval between
 // them, and the last picture is written again at each interval on to the take's stop. The file
-// is written in fragments, one per key frame (at least one a second), so a file cut short plays
+// is written in fragments, one per key frame and at most 0.4 s each, so a file cut short plays
 // up to its last fragment and a full disk fails the writer within about a second. A file whose first frame is
 // YUV with a colour matrix (a camera's BT.601) keeps that matrix and is tagged with it; any
 // other file is converted to and tagged BT.709.

@@ -1,20 +1,16 @@
 #include "export/ExportAudioMux.hpp"
 
 #include <algorithm>
-#include <deque>
-#include <limits>
 #include <optional>
 #include <system_error>
 
-#include "export/ExportAudioMix.hpp"
 #include "export/ExportFileMove.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ExportSoundFeed.hpp"
 #include "export/ExportTemporaryFile.hpp"
-#include "media/AudioEncoder.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaRational.hpp"
 #include "media/Muxer.hpp"
-#include "media/ThreadName.hpp"
 
 namespace vorna {
 
@@ -44,146 +40,63 @@ void throwIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested()) throw ExportCancelledError();
 }
 
-double secondsOf(const EncodedPacket& packet) {
-  const std::int64_t time = packet.dts() != std::numeric_limits<std::int64_t>::min() ? packet.dts() : packet.pts();
-  return static_cast<double>(time) * packet.timeBase().toDouble();
-}
-
-AudioEncoderSettings exportAudioEncoderSettings() {
-  AudioEncoderSettings settings;
-  settings.codec = "aac";
-  settings.sampleRate = ExportAudioMix::kFormat.sampleRate;
-  settings.channels = ExportAudioMix::kFormat.channels;
-  settings.bitRate = 192'000;
-  return settings;
-}
-
-}  // namespace
-
-// The mix and its encoder, and the runs encoded ahead of the writing.
-struct ExportAudioAhead::Sound {
-  struct Run {
-    std::int64_t from = 0;  // the mix's position before the run: where it lies in the file
-    std::vector<EncodedPacket> packets;
-    bool last = false;  // the encoder's flush: the stream ends with it
-  };
-
-  std::optional<ExportAudioMix> mix;
-  std::optional<AudioEncoder> encoder;
-  std::deque<Run> runs;
-  bool lastEncoded = false;
-  bool lastWritten = false;
-
-  // Opens the clips; the encoder only when some clip holds audio.
-  explicit Sound(const ExportAudioMuxRequest& request) {
-    if (!request.audioClips.empty())
-      mix.emplace(request.audioClips, AudioGainEnvelope::fromVolumeBlocks(request.volumeBlocks), request.duration);
-    if (hasAudio()) encoder.emplace(exportAudioEncoderSettings());
-  }
-
-  bool hasAudio() const { return mix && mix->hasAudio(); }
-
-  void encodeRun() {
-    Run run;
-    run.from = mix->position();
-    const AudioSamples samples = mix->next();
-    if (samples.isValid()) {
-      run.packets = encoder->encode(samples);
-    } else {
-      run.packets = encoder->flush();
-      run.last = true;
-      lastEncoded = true;
-    }
-    runs.push_back(std::move(run));
-  }
-
-  void encodeAhead(double seconds, const std::stop_token& stop) {
-    while (!stop.stop_requested() && !lastEncoded &&
-           static_cast<double>(mix->position()) / ExportAudioMix::kFormat.sampleRate < seconds)
-      encodeRun();
-  }
-
-  // Writes the runs that start before `until` seconds, encoding those not encoded yet.
-  void writeUpTo(Muxer& muxer, int stream, double until, const std::stop_token& stop) {
-    while (!lastWritten) {
-      throwIfStopped(stop);
-      if (runs.empty()) {
-        if (static_cast<double>(mix->position()) / ExportAudioMix::kFormat.sampleRate >= until) return;
-        encodeRun();
-      }
-      Run& run = runs.front();
-      if (static_cast<double>(run.from) / ExportAudioMix::kFormat.sampleRate >= until) return;
-      for (auto& packet : run.packets) muxer.write(stream, std::move(packet));
-      lastWritten = run.last;
-      runs.pop_front();
-    }
-  }
-};
-
-ExportAudioAhead::ExportAudioAhead(const ExportAudioMuxRequest& request, double aheadSeconds)
-    : thread_([this, request, aheadSeconds](std::stop_token stop) {
-        nameCurrentThread("export-sound");
-        try {
-          sound_ = std::make_unique<Sound>(request);
-          if (sound_->hasAudio()) sound_->encodeAhead(aheadSeconds, stop);
-        } catch (...) {
-          failure_ = std::current_exception();
-        }
-      }) {}
-
-ExportAudioAhead::~ExportAudioAhead() = default;
-
-std::unique_ptr<ExportAudioAhead::Sound> ExportAudioAhead::take() {
-  if (thread_.joinable()) thread_.join();
-  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-  return std::move(sound_);
-}
-
-namespace {
-
-// Writes the rendered video's packets and the encoded mix into `path`.
-void writeMuxedFile(const ExportAudioMuxRequest& request, ExportAudioAhead::Sound& sound,
-                    const std::filesystem::path& path, const std::stop_token& stop) {
-  MediaDemuxer rendered(request.renderedFile);
-  const auto videoStream = rendered.firstStream(MediaStreamKind::video);
-  if (!videoStream) throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
-
+// Writes the rendered video's packets and the sound into `path`: the rendered file's own audio
+// stream `audioStream`, or else what `sound` makes.
+void writeMuxedFile(const ExportAudioMuxRequest& request, MediaDemuxer& rendered, int videoStream,
+                    std::optional<int> audioStream, ExportSoundFeed* sound, const std::filesystem::path& path,
+                    const std::stop_token& stop) {
   Muxer muxer(MuxerSettings{path, "mp4", false, true});
-  const int video = muxer.addStream(rendered.streamParameters(*videoStream));
-  const int audio = muxer.addStream(sound.encoder->streamParameters());
+  const int video = muxer.addStream(rendered.streamParameters(videoStream));
+  const int audio = muxer.addStream(audioStream ? *request.renderedSound : sound->streamParameters());
   muxer.start();
 
-  // Audio up to half a second past each video packet, so that the two streams are written
-  // side by side.
   const MediaRational frameInterval{1, std::max(1, request.framesPerSecond)};
-  while (std::optional<EncodedPacket> packet = rendered.readPacket(*videoStream)) {
+  while (std::optional<MediaDemuxer::StreamPacket> read = rendered.readNextPacket()) {
     throwIfStopped(stop);
-    packet->setDuration(rescaleTime(1, frameInterval, packet->timeBase()));
-    sound.writeUpTo(muxer, audio, secondsOf(*packet) + 0.5, stop);
-    muxer.write(video, std::move(*packet));
+    EncodedPacket& packet = read->packet;
+    if (read->stream == videoStream) {
+      packet.setDuration(rescaleTime(1, frameInterval, packet.timeBase()));
+      if (sound != nullptr)
+        for (EncodedPacket& beside : sound->takeBeside(packet)) muxer.write(audio, std::move(beside));
+      muxer.write(video, std::move(packet));
+    } else if (audioStream && read->stream == *audioStream) {
+      muxer.write(audio, std::move(packet));
+    }
   }
-  sound.writeUpTo(muxer, audio, std::numeric_limits<double>::infinity(), stop);
+  if (sound != nullptr)
+    for (EncodedPacket& rest : sound->takeRest()) muxer.write(audio, std::move(rest));
   muxer.finish();
 }
 
 }  // namespace
 
-std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop,
-                                     ExportAudioAhead* ahead) {
+std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop) {
   WorkFiles work(request.renderedFile);
   throwIfStopped(stop);
-
-  const std::unique_ptr<ExportAudioAhead::Sound> sound =
-      ahead != nullptr ? ahead->take() : std::make_unique<ExportAudioAhead::Sound>(request);
-  if (!sound || !sound->hasAudio()) {
+  const auto moveRendered = [&] {
     const auto exported = moveExportIntoPlace(request.renderedFile, request.outputURL);
     work.succeeded();
     return exported;
+  };
+  if (!request.renderedSound && request.audioClips.empty()) return moveRendered();
+
+  std::optional<ExportSoundFeed> sound;
+  if (!request.renderedSound) {
+    sound.emplace(request);
+    if (!sound->hasAudio()) return moveRendered();
   }
+  std::optional<MediaDemuxer> rendered(std::in_place, request.renderedFile);
+  const auto videoStream = rendered->firstStream(MediaStreamKind::video);
+  std::optional<int> audioStream;
+  if (request.renderedSound) audioStream = rendered->firstStream(MediaStreamKind::audio);
+  if (!videoStream || (request.renderedSound && !audioStream))
+    throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
 
   const auto muxing = exportTemporaryURL(request.outputURL, "-muxing");
   work.add(muxing);
-  writeMuxedFile(request, *sound, muxing, stop);
+  writeMuxedFile(request, *rendered, *videoStream, audioStream, sound ? &*sound : nullptr, muxing, stop);
+  rendered.reset();
+  sound.reset();
   throwIfStopped(stop);
   const auto exported = moveExportIntoPlace(muxing, request.outputURL);
   std::error_code ignored;

@@ -85,21 +85,23 @@ double ExportFileSourceReader::nextChangeTime(double t) const {
 }
 
 VideoFrame ExportFileSourceReader::scaled(const ExportDecodedFrame& frame, int width, int height) {
-  // More than the pictures that can be in flight between planning and drawing.
-  constexpr std::size_t kKept = 8;
   if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
+  // Of the frames nobody else holds any more, one of this size is kept to scale into again;
+  // the others go at once (while a layout changes, every frame has a size of its own), so that
+  // the reader holds the pictures in flight and one more, however many sizes went by.
+  bool keptOne = false;
+  std::erase_if(handedOut_, [&](const VideoFrame& f) {
+    if (f.isShared()) return false;
+    const bool kept = !keptOne && f.width() == width && f.height() == height;
+    keptOne = keptOne || kept;
+    return !kept;
+  });
   const auto reusable = std::find_if(handedOut_.begin(), handedOut_.end(), [&](const VideoFrame& f) {
     return !f.isShared() && f.width() == width && f.height() == height;
   });
   VideoFrame output = reusable != handedOut_.end() ? *reusable : VideoFrame(PixelFormat::bgra, width, height);
   scaler_.scale(frame.picture, output);
-  if (reusable == handedOut_.end()) {
-    // Let go of a free frame of another size first, else of the oldest.
-    const auto free =
-        std::find_if(handedOut_.begin(), handedOut_.end(), [](const VideoFrame& f) { return !f.isShared(); });
-    if (handedOut_.size() >= kKept) handedOut_.erase(free != handedOut_.end() ? free : handedOut_.begin());
-    handedOut_.push_back(output);
-  }
+  if (reusable == handedOut_.end()) handedOut_.push_back(output);
   return output;
 }
 

@@ -81,9 +81,8 @@ class ExportFileSourceReader : public ExportSourceReader {
   // The clip that answered last; only it keeps a decoder open.
   ExportSourceReaderClip* activeClip_ = nullptr;
   DecodedFrameScaler scaler_;
-  // The frames handed out lately: one that nobody holds any more is scaled into again
-  // instead of a new one (the pipeline keeps a few pictures in flight; allocating each anew
-  // costs more than converting it).
+  // The frames handed out and still held, and at most one free one: a free one is scaled
+  // into again instead of a new one (allocating each anew costs more than converting it).
   std::vector<VideoFrame> handedOut_;
   ExportSourceReaderStats stats_;
 };

@@ -18,6 +18,12 @@ namespace {
 // one is enough for the drawer to find its next frame ready.
 constexpr std::size_t kPlannedDepth = 1;
 
+std::size_t picturesBytes(const ExportFrameContent& content) {
+  std::size_t bytes = 0;
+  for (const auto& [slot, picture] : content.pictures) bytes += static_cast<std::size_t>(picture.image.sizeInBytes());
+  return bytes;
+}
+
 // Drawer threads. Drawing and converting a 1080 x 1920 frame takes a tenth of what the
 // encoder spends on it, so one drawer keeps the encoder fed, busy machine or not; each
 // further drawer would add a canvas (8 MB), the frames it holds and its share of the cores
@@ -75,10 +81,12 @@ void ExportFramePool::abort() {
 
 ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers,
                                          const ExportFrameDrawer& drawer, const ScalerSettings& output, int fps,
-                                         std::int64_t frameCount, std::stop_token stop)
-    // As many frame buffers as drawers: while the encoder works on one, a drawer draws the
-    // next frame on its canvas and converts it once the encoder hands the buffer back.
+                                         std::int64_t frameCount, std::stop_token stop, std::size_t pictureBytes)
+    // For layouts the scaler converts: as many frame buffers as drawers. While the encoder
+    // works on one, a drawer draws the next frame on its canvas and converts it once the
+    // encoder hands the buffer back.
     : pool_(output.format, output.width, output.height, static_cast<std::size_t>(drawerCount())),
+      pictureBytes_(pictureBytes),
       planned_(kPlannedDepth),
       // A drawer finishes the frame the encoder takes next while the encoder works on one.
       drawn_(static_cast<std::size_t>(drawerCount())),
@@ -91,11 +99,17 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
     nameCurrentThread("export-plan");
     try {
       ExportFramePlanner planner(request, canvas, readers, ExportReaderCalls::sideBySide);
+      // The bytes of the last frame's pictures: what the next one's are expected to take.
+      std::size_t expected = 0;
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
         const double t = std::min(duration, static_cast<double>(i) / fps);
         // Decoded and scaled only once there is room for it: pictures made ahead would wait
         // in memory, while the drawer waits on the encoder anyway.
-        if (!planned_.waitForRoom() || !planned_.push(PlannedFrame{i, planner.plan(t)})) return;
+        if (!planned_.waitForRoom() || !pictureBytes_.waitForRoom(expected)) return;
+        ExportFrameContent content = planner.plan(t);
+        expected = picturesBytes(content);
+        ExportByteBudget::Share share = pictureBytes_.take(expected);
+        if (!planned_.push(PlannedFrame{i, std::move(share), std::move(content)})) return;
       }
       planned_.close();
     } catch (...) {
@@ -110,22 +124,32 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
 void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSettings& output) {
   nameCurrentThread("export-draw");
   try {
-    // One canvas per drawer, drawn over for every frame; only the converted frames travel on.
-    VideoFrame drawn;
-    try {
-      drawn = VideoFrame(PixelFormat::bgra, output.width, output.height);
-    } catch (const std::exception&) {
-      throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
-    }
-    if (drawn.empty() || drawn.plane(0) == nullptr)
-      throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
-    QImage canvas(drawn.plane(0), output.width, output.height, drawn.stride(0), QImage::Format_ARGB32_Premultiplied);
+    // One canvas per drawer, drawn over for every frame.
+    const auto makeCanvas = [&output] {
+      VideoFrame made;
+      try {
+        made = VideoFrame(PixelFormat::bgra, output.width, output.height);
+      } catch (const std::exception&) {
+        throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
+      }
+      if (made.empty() || made.plane(0) == nullptr)
+        throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
+      return made;
+    };
+    const auto imageOf = [&output](VideoFrame& frame) {
+      return QImage(frame.plane(0), output.width, output.height, frame.stride(0), QImage::Format_ARGB32_Premultiplied);
+    };
+    VideoFrame drawn = makeCanvas();
+    QImage canvas = imageOf(drawn);
     // The encoder's usual layout has a converter of its own, several times faster than
-    // libswscale's general one; any other goes through the scaler.
+    // libswscale's general one, which converts the canvas where it lies: the canvas itself
+    // then travels on to the encoder, and no second frame buffer is needed. Any other layout
+    // goes through the scaler, into a buffer of the pool.
     std::optional<BgraToYuv420Converter> direct;
     if (BgraToYuv420Converter::supports(PixelFormat::bgra, output.format, output.width, output.height) &&
         output.fit == ScaleFit::stretch && !output.contentArea)
       direct.emplace(output.matrix);
+    const bool inPlace = direct && BgraToYuv420Converter::supportsInPlace(drawn);
     Scaler conversion(output);
     while (std::optional<PlannedFrame> planned = planned_.pop()) {
       drawer.draw(canvas, planned->content);
@@ -133,9 +157,30 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
       // for its turn at the encoder.
       const std::int64_t index = planned->index;
       planned.reset();
+      if (!drawn_.waitForTurn(index)) return;
+      if (inPlace) {
+        VideoFrame frame = direct->convertInPlace(drawn);
+        const std::uint8_t* pixels = drawn.plane(0);
+        {
+          std::lock_guard lock(mutex_);
+          canvasesOut_.insert(pixels);
+        }
+        if (!drawn_.put(index, std::move(frame))) return;
+        // Painted over once the encoder has handed the frame back (it copies a frame as it takes
+        // it); pixels that something else still holds are left to it.
+        {
+          std::unique_lock lock(mutex_);
+          canvasReturned_.wait(lock, [&] { return stopped_ || !canvasesOut_.contains(pixels); });
+          if (stopped_) return;
+        }
+        if (drawn.isShared()) {
+          drawn = makeCanvas();
+          canvas = imageOf(drawn);
+        }
+        continue;
+      }
       // The frame buffer is taken once the frame may be handed on: a converted frame that
       // waited for the encoder would only hold one more buffer.
-      if (!drawn_.waitForTurn(index)) return;
       std::optional<VideoFrame> taken = pool_.take();
       if (!taken) return;
       VideoFrame frame = std::move(*taken);
@@ -161,12 +206,40 @@ ExportFramePipeline::~ExportFramePipeline() { stop(); }
 
 std::optional<VideoFrame> ExportFramePipeline::next() { return drawn_.take(); }
 
-void ExportFramePipeline::recycle(VideoFrame frame) { pool_.give(std::move(frame)); }
+void ExportFramePipeline::recycle(VideoFrame frame) {
+  const std::uint8_t* pixels = frame.plane(0);
+  bool canvas = false;
+  {
+    std::lock_guard lock(mutex_);
+    canvas = canvasesOut_.contains(pixels);
+  }
+  if (!canvas) {
+    pool_.give(std::move(frame));
+    return;
+  }
+  // Let go of before the drawer is told, so that it finds its canvas held by nobody else.
+  frame = VideoFrame();
+  {
+    std::lock_guard lock(mutex_);
+    canvasesOut_.erase(pixels);
+  }
+  canvasReturned_.notify_all();
+}
 
-void ExportFramePipeline::stop() {
+void ExportFramePipeline::abortStages() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  canvasReturned_.notify_all();
+  pictureBytes_.abort();
   planned_.abort();
   drawn_.abort();
   pool_.abort();
+}
+
+void ExportFramePipeline::stop() {
+  abortStages();
   if (planner_.joinable()) planner_.join();
   for (PaintingThread& drawer : drawers_) drawer.join();
 }
@@ -182,9 +255,7 @@ void ExportFramePipeline::fail(std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::move(error);
   }
-  planned_.abort();
-  drawn_.abort();
-  pool_.abort();
+  abortStages();
 }
 
 }  // namespace vorna

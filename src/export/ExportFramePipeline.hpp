@@ -6,10 +6,12 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "export/ExportByteBudget.hpp"
 #include "export/ExportFrameContent.hpp"
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFrameReorder.hpp"
@@ -58,12 +60,19 @@ class ExportFramePool {
 // with a BGRA canvas of its own, take the planned frames in turn, paint them and convert
 // them into frames of the encoder's layout; the thread that owns the pipeline takes the
 // finished frames in order with `next` and encodes them. Drawing and conversion run beside
-// the encoder rather than on its thread, so the encoder is fed without waiting. One planned
-// frame waits for a drawer, a drawer lets go of a frame's source pictures as soon as it has
-// painted them, and a drawer that gets more than a frame ahead of the encoder waits (no
-// frame is ever dropped): every frame in flight holds megabytes. For the same reason a
-// drawer converts into the frame buffer the encoder has just handed back, not into a second
-// one beside it.
+// the encoder rather than on its thread, so the encoder is fed without waiting. Every frame in
+// flight holds megabytes, more the larger the export, so nothing is made ahead beyond need and
+// no frame is ever dropped: one planned frame waits for a drawer; the source pictures out
+// (planned, waiting, or being painted) stay within `pictureBytes`, or one frame's when a
+// frame's alone are more, so the planner makes a frame's pictures while the drawer converts
+// the one before and waits for the encoder, not while it paints it; a drawer lets go of a
+// frame's source pictures as soon as it has painted them; and a drawer that gets more than a
+// frame ahead of the encoder waits. For the same reason a drawer converts a frame where it
+// painted it, in its canvas, which then goes to the encoder as it is: no second frame buffer
+// beside it. The drawer paints the next frame once the encoder has handed the canvas back (the
+// encoder copies a frame as it takes it, so this waits only for the encoder's own pace, while
+// the planner gets the next frame's pictures ready); a layout that cannot be converted there
+// goes into a frame buffer of the pool, which the encoder hands back likewise.
 //
 // The first failure of a stage stops the others; `next` then returns none and
 // `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
@@ -71,15 +80,21 @@ class ExportFramePool {
 // stops and joins every thread.
 class ExportFramePipeline {
  public:
+  // The source pictures out at once, in bytes: less than two stacked frames' at 1080 x 1920.
+  static constexpr std::size_t kPictureBytes = std::size_t{8} << 20;
+
   // `request`, `readers` and `drawer` must outlive the pipeline. Frames are drawn at the
   // size of `output` and converted with it (ExportVideoWriter::conversionSettings).
   ExportFramePipeline(const ExportRenderRequest& request, ExportSourceReaders& readers, const ExportFrameDrawer& drawer,
-                      const ScalerSettings& output, int fps, std::int64_t frameCount, std::stop_token stop);
+                      const ScalerSettings& output, int fps, std::int64_t frameCount, std::stop_token stop,
+                      std::size_t pictureBytes = kPictureBytes);
   ~ExportFramePipeline();
   ExportFramePipeline(const ExportFramePipeline&) = delete;
   ExportFramePipeline& operator=(const ExportFramePipeline&) = delete;
 
-  // The next finished frame, in order; waits for it. None when the stages ended early.
+  // The next finished frame, in order; waits for it. None when the stages ended early. Each
+  // frame is handed back (`recycle`) before the next is asked for: its drawer paints a later
+  // frame in its pixels, once it is back.
   std::optional<VideoFrame> next();
   // Hands an encoded frame back for reuse.
   void recycle(VideoFrame frame);
@@ -88,21 +103,33 @@ class ExportFramePipeline {
   // Stops, then rethrows the first failure of a stage, if there was one.
   void rethrowFailure();
 
+  // The most bytes of source pictures that were out at once; for tests and diagnostics.
+  std::size_t mostPictureBytes() const { return pictureBytes_.mostOut(); }
+
  private:
   struct PlannedFrame {
     std::int64_t index = 0;
-    ExportFrameContent content;
+    ExportByteBudget::Share share;  // the pictures' bytes, given back once they are gone
+    ExportFrameContent content;     // destroyed before `share`
   };
 
   void draw(const ExportFrameDrawer& drawer, const ScalerSettings& output);
   void fail(std::exception_ptr error);
+  // Wakes every stage with nothing, for good.
+  void abortStages();
 
   ExportFramePool pool_;
+  ExportByteBudget pictureBytes_;  // before the frames that hold shares of it
   ExportStageQueue<PlannedFrame> planned_;
   ExportFrameReorder<VideoFrame> drawn_;
   std::atomic<int> drawersLeft_;
   std::mutex mutex_;
+  std::condition_variable canvasReturned_;
   std::exception_ptr failure_;  // guarded by mutex_
+  // Guarded by mutex_: the drawers' canvases out with the encoder (by their pixels), and
+  // whether the stages were stopped.
+  std::set<const std::uint8_t*> canvasesOut_;
+  bool stopped_ = false;
   // Last, so they are started after and stopped before everything they use.
   std::thread planner_;
   std::vector<PaintingThread> drawers_;  // on threads of Qt's pool, see PaintingThread

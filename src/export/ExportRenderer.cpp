@@ -16,6 +16,7 @@
 #include "export/ExportFrameDrawer.hpp"
 #include "export/ExportFramePipeline.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ExportSoundFeed.hpp"
 #include "export/ExportTemporaryFile.hpp"
 #include "export/ExportVideoSettings.hpp"
 #include "export/ExportVideoWriter.hpp"
@@ -95,10 +96,20 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
                    stop);
 
   RenderingFileCleanup cleanup(renderingURL);
+  // The sound is mixed and encoded beside the pictures, just ahead of the muxer, which writes it
+  // with them; the last step then only copies packets. Its own failures (a clip that cannot be
+  // read) end the render as they are, wherever they surface.
+  ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
+  std::optional<ExportSoundFeed> sound;
+  if (!soundRequest.audioClips.empty()) sound.emplace(soundRequest);
+  const auto rethrowSoundFailure = [&sound] {
+    if (sound) sound->rethrowFailure();
+  };
   std::optional<ExportVideoWriter> writer;
   try {
-    writer.emplace(renderingURL, encoderSettings);
+    writer.emplace(renderingURL, encoderSettings, sound ? &*sound : nullptr);
   } catch (const MediaError& error) {
+    rethrowSoundFailure();
     throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
   }
 
@@ -109,10 +120,6 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   // (about 3 MB).
   malloc_trim(0);
 #endif
-  // The sound is mixed and encoded beside the pictures; the last step then mostly copies.
-  const ExportAudioMuxRequest soundRequest = audioMuxRequest(renderingURL, request);
-  ExportAudioAhead sound(soundRequest);
-
   for (std::int64_t i = 0; i < frameCount; ++i) {
     if (stop.stop_requested()) {
       pipeline->stop();
@@ -128,6 +135,7 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
       writer->append(*frame, exportPresentationTime(i, fps));
     } catch (const MediaError& error) {
       pipeline->stop();
+      rethrowSoundFailure();
       throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
     }
     pipeline->recycle(std::move(*frame));
@@ -139,10 +147,19 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   try {
     writer->finish();
   } catch (const MediaError& error) {
+    rethrowSoundFailure();
     throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
   }
   writer.reset();
-  return muxExportAudio(soundRequest, std::move(stop), &sound);
+  // The rendered file carries the sound, or there is none (clips of which none holds audio):
+  // the last step only copies, or moves the file into place.
+  if (sound && sound->hasAudio()) {
+    soundRequest.renderedSound = sound->streamParameters();
+  } else {
+    soundRequest.audioClips.clear();
+  }
+  sound.reset();
+  return muxExportAudio(soundRequest, std::move(stop));
 }
 
 QImage ExportRenderer::watermarkImage(const std::optional<std::filesystem::path>& customURL) const {

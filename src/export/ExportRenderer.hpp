@@ -25,17 +25,18 @@ using ExportProgress = std::function<void(std::int64_t completed, std::int64_t t
 // in place at `outputURL`. Made once per workspace; renders are independent of each other.
 //
 // Decoding, drawing and encoding of successive frames overlap: `render` runs the frame
-// planning (layout and source decoding) and the drawing on two threads of its own and
-// encodes on the calling thread, with two frames at most waiting between the stages; frames
-// reach the encoder in order.
+// planning (layout and source decoding) and the drawing on threads of its own and encodes on
+// the calling thread, with at most a frame waiting between the stages and the frames in
+// flight bounded by their bytes (see ExportFramePipeline); frames reach the encoder in order.
 class ExportRenderer {
  public:
   // `readers` builds the source readers of each render; without it the request's recorded
   // files are read (`ExportFileSourceReaderFactory`).
   explicit ExportRenderer(std::shared_ptr<ExportSourceReaderFactory> readers = nullptr);
 
-  // Renders `request` on the calling thread (a worker: it blocks for the whole render), then
-  // adds the microphone audio (`muxExportAudio`) and moves the file into place. Returns where
+  // Renders `request` on the calling thread (a worker: it blocks for the whole render), with
+  // the microphone audio written beside the pictures (ExportSoundFeed), then copies both into
+  // the finished file and moves it into place (`muxExportAudio`). Returns where
   // the file ended up: `outputURL`, or the next free name when a file appeared there during
   // the render (an existing file is never replaced); that is the exported name to report.
   //

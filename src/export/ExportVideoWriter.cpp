@@ -1,5 +1,7 @@
 #include "export/ExportVideoWriter.hpp"
 
+#include "export/ExportSoundFeed.hpp"
+
 namespace vorna {
 
 ScalerSettings ExportVideoWriter::conversionSettings(const VideoEncoderSettings& settings) {
@@ -12,24 +14,44 @@ ScalerSettings ExportVideoWriter::conversionSettings(const VideoEncoderSettings&
   return s;
 }
 
-ExportVideoWriter::ExportVideoWriter(const std::filesystem::path& path, const VideoEncoderSettings& settings)
-    : scaler_(conversionSettings(settings)) {
+ExportVideoWriter::ExportVideoWriter(const std::filesystem::path& path, const VideoEncoderSettings& settings,
+                                     ExportSoundFeed* sound)
+    : scaler_(conversionSettings(settings)), encoder_(std::make_unique<VideoEncoder>(settings)) {
   MuxerSettings muxer;
   muxer.path = path;
   muxer.container = "mp4";
   muxer.replaceExisting = true;
-  file_ = std::make_unique<VideoFileWriter>(muxer, settings);
+  muxer_ = std::make_unique<Muxer>(muxer);
+  videoStream_ = muxer_->addStream(encoder_->streamParameters());
+  if (sound != nullptr && sound->hasAudio()) {
+    sound_ = sound;
+    soundStream_ = muxer_->addStream(sound->streamParameters());
+  }
+  muxer_->start();
 }
 
 void ExportVideoWriter::append(const VideoFrame& frame, std::int64_t pts) {
   const ScalerSettings& target = scaler_.settings();
   if (frame.format() == target.format && frame.width() == target.width && frame.height() == target.height) {
-    file_->write(frame, pts);
+    write(encoder_->encode(frame, pts));
   } else {
-    file_->write(scaler_.convert(frame), pts);
+    write(encoder_->encode(scaler_.convert(frame), pts));
   }
 }
 
-void ExportVideoWriter::finish() { file_->finish(); }
+void ExportVideoWriter::write(std::vector<EncodedPacket> packets) {
+  for (EncodedPacket& packet : packets) {
+    if (sound_ != nullptr)
+      for (EncodedPacket& beside : sound_->takeBeside(packet)) muxer_->write(soundStream_, std::move(beside));
+    muxer_->write(videoStream_, std::move(packet));
+  }
+}
+
+void ExportVideoWriter::finish() {
+  write(encoder_->flush());
+  if (sound_ != nullptr)
+    for (EncodedPacket& rest : sound_->takeRest()) muxer_->write(soundStream_, std::move(rest));
+  muxer_->finish();
+}
 
 }  // namespace vorna

@@ -3,22 +3,32 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "media/EncodedPacket.hpp"
+#include "media/Muxer.hpp"
 #include "media/Scaler.hpp"
+#include "media/VideoEncoder.hpp"
 #include "media/VideoEncoderSettings.hpp"
-#include "media/VideoFileWriter.hpp"
 #include "media/VideoFrame.hpp"
 
 namespace vorna {
 
+class ExportSoundFeed;
+
 // The H.264 MP4 writer of one render: takes the drawn frames, converts BGRA ones to YUV 4:2:0
 // with BT.709 coefficients and encodes them into the file at `path` (replacing any file
-// there). Not thread-safe: one thread appends. Destroying an unfinished writer leaves an
+// there). Given a sound that holds audio, the file gets it as its second stream, written
+// beside the pictures as the encoder hands out their packets: the sound that starts before
+// half a second past each video packet goes first (ExportSoundFeed::takeBeside), the rest after
+// the last one. Not thread-safe: one thread appends. Destroying an unfinished writer leaves an
 // incomplete file; the renderer removes it.
 class ExportVideoWriter {
  public:
-  // Throws MediaError when the encoder refuses the settings or the file cannot be created.
-  ExportVideoWriter(const std::filesystem::path& path, const VideoEncoderSettings& settings);
+  // `sound`, when given, must outlive the writer. Throws MediaError when the encoder refuses
+  // the settings or the file cannot be created, and what the sound throws.
+  ExportVideoWriter(const std::filesystem::path& path, const VideoEncoderSettings& settings,
+                    ExportSoundFeed* sound = nullptr);
 
   // The conversion of drawn BGRA frames to the encoder's layout. A frame converted with a
   // scaler of these settings on another thread is encoded exactly as `append` would have
@@ -27,14 +37,21 @@ class ExportVideoWriter {
 
   // `frame` is BGRA of the encoder's size, or already converted to the encoder's layout and
   // size (then it is encoded as it is); `pts` in the encoder's time base, increasing.
-  // Throws MediaError.
+  // Throws MediaError, and what the sound throws.
   void append(const VideoFrame& frame, std::int64_t pts);
-  // Drains the encoder and completes the file. Throws MediaError.
+  // Drains the encoder, writes the rest of the sound and completes the file. Throws MediaError,
+  // and what the sound throws.
   void finish();
 
  private:
+  void write(std::vector<EncodedPacket> packets);
+
   Scaler scaler_;
-  std::unique_ptr<VideoFileWriter> file_;
+  std::unique_ptr<VideoEncoder> encoder_;
+  std::unique_ptr<Muxer> muxer_;
+  int videoStream_ = 0;
+  ExportSoundFeed* sound_ = nullptr;  // null when the file gets no sound
+  int soundStream_ = 0;
 };
 
 }  // namespace vorna

@@ -180,13 +180,7 @@ void BgraToYuv420Converter::convert(const VideoFrame& source, VideoFrame& output
   if (!supports(source.format(), output.format(), width, height) || output.width() != width ||
       output.height() != height)
     throw MediaError("convert BGRA to YUV 4:2:0: the frames do not fit");
-  if (width_ != width) {
-    width_ = width;
-    for (int i = 0; i < 4; ++i) {
-      u_[i].assign(static_cast<std::size_t>(width / 2), 0);
-      v_[i].assign(static_cast<std::size_t>(width / 2), 0);
-    }
-  }
+  setWidth(width);
   output.setTimestamp(source.timestamp());
   output.setColorMatrix(matrix_);
 
@@ -214,6 +208,79 @@ void BgraToYuv420Converter::convert(const VideoFrame& source, VideoFrame& output
     if (2 * j + 3 < height) chromaRow(source, 2 * j + 3);
     if (2 * j + 4 < height) chromaRow(source, 2 * j + 4);
   }
+}
+
+void BgraToYuv420Converter::setWidth(int width) {
+  if (width_ == width) return;
+  width_ = width;
+  for (int i = 0; i < 4; ++i) {
+    u_[i].assign(static_cast<std::size_t>(width / 2), 0);
+    v_[i].assign(static_cast<std::size_t>(width / 2), 0);
+  }
+  luma_.assign(static_cast<std::size_t>(width), 0);
+}
+
+namespace {
+
+constexpr std::size_t kPlaneAlignment = 64;
+
+// Where a chroma row starts within a canvas row: past the luma row, on a 64-byte boundary.
+std::size_t chromaOffset(int width) {
+  return (static_cast<std::size_t>(width) + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment;
+}
+
+}  // namespace
+
+bool BgraToYuv420Converter::supportsInPlace(const VideoFrame& canvas) {
+  return supports(canvas.format(), PixelFormat::yuv420p, canvas.width(), canvas.height()) &&
+         chromaOffset(canvas.width()) + static_cast<std::size_t>(canvas.width() / 2) <=
+             static_cast<std::size_t>(canvas.stride(0));
+}
+
+VideoFrame BgraToYuv420Converter::convertInPlace(VideoFrame& canvas) {
+  if (!supportsInPlace(canvas)) throw MediaError("convert BGRA to YUV 4:2:0 in place: the frame does not fit");
+  const int width = canvas.width();
+  const int height = canvas.height();
+  const int stride = canvas.stride(0);
+  setWidth(width);
+  // Luma row y over the start of canvas row y; chroma row j of U in canvas row 2j and of V in
+  // canvas row 2j + 1, past the luma. Each is written only once the canvas rows it lies in
+  // have been read whole.
+  const std::size_t chroma = chromaOffset(width);
+  VideoFrame output = VideoFrame::within(canvas, PixelFormat::yuv420p, width, height,
+                                         {0, chroma, chroma + static_cast<std::size_t>(stride), 0},
+                                         {stride, 2 * stride, 2 * stride, 0});
+  output.setTimestamp(canvas.timestamp());
+  output.setColorMatrix(matrix_);
+
+  std::uint8_t* pixels = canvas.plane(0);
+  // Reads canvas row y (its chroma before the vertical filter, then its luma), then puts the
+  // luma over it.
+  const auto readRow = [&](int y) {
+    chromaRow(canvas, y);
+    std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    lumaRow(row, luma_.data(), width, k_);
+    std::copy(luma_.begin(), luma_.end(), row);
+  };
+  // As `convert`: output chroma row j takes rows 2j - 1 to 2j + 2 (edge rows repeated).
+  const auto row = [height](int y) { return std::clamp(y, 0, height - 1); };
+  readRow(0);
+  readRow(1);
+  readRow(2);
+  const int pairs = width / 2;
+  for (int j = 0; j < height / 2; ++j) {
+    const int a = row(2 * j - 1) & 3;
+    const int b = row(2 * j) & 3;
+    const int c = row(2 * j + 1) & 3;
+    const int d = row(2 * j + 2) & 3;
+    filterRows(u_[a].data(), u_[b].data(), u_[c].data(), u_[d].data(),
+               output.plane(1) + static_cast<std::ptrdiff_t>(j) * output.stride(1), pairs);
+    filterRows(v_[a].data(), v_[b].data(), v_[c].data(), v_[d].data(),
+               output.plane(2) + static_cast<std::ptrdiff_t>(j) * output.stride(2), pairs);
+    if (2 * j + 3 < height) readRow(2 * j + 3);
+    if (2 * j + 4 < height) readRow(2 * j + 4);
+  }
+  return output;
 }
 
 }  // namespace vorna

@@ -31,6 +31,17 @@ class BgraToYuv420Converter {
   // the two frames do not fit `supports`.
   void convert(const VideoFrame& source, VideoFrame& output);
 
+  // Whether a BGRA frame of this size can be converted where it lies (`convertInPlace`): one
+  // that `supports` takes, with rows long enough to hold a row of luma and one of chroma.
+  static bool supportsInPlace(const VideoFrame& canvas);
+  // Converts `canvas` (BGRA, held by nobody else) where it lies, row by row, into the samples
+  // `convert` gives, and returns them as a YUV 4:2:0 frame within the canvas's pixels (sharing
+  // them; see VideoFrame::within): row y of luma at the start of canvas row y, row j of each
+  // chroma plane later in canvas rows 2j and 2j + 1. The canvas's pixels are the frame's from
+  // then on, until it is let go. No second frame is needed. Throws MediaError when
+  // `supportsInPlace` says no.
+  VideoFrame convertInPlace(VideoFrame& canvas);
+
   struct Coefficients {
     // Rows of RGB weights at 15 fractional bits: Y, U and V.
     std::int32_t ry, gy, by, ru, gu, bu, rv, gv, bv;
@@ -38,6 +49,7 @@ class BgraToYuv420Converter {
 
  private:
   void chromaRow(const VideoFrame& source, int y);
+  void setWidth(int width);
 
   Coefficients k_;
   ColorMatrix matrix_;
@@ -45,6 +57,7 @@ class BgraToYuv420Converter {
   // Chroma of four source rows at 14 bits, before the vertical filter: row y in slot y % 4.
   std::vector<std::int16_t> u_[4];
   std::vector<std::int16_t> v_[4];
+  std::vector<std::uint8_t> luma_;  // one row, for the conversion in place
 };
 
 }  // namespace vorna

@@ -123,6 +123,19 @@ std::optional<EncodedPacket> MediaDemuxer::readPacket(int stream) {
   }
 }
 
+std::optional<MediaDemuxer::StreamPacket> MediaDemuxer::readNextPacket() {
+  AVFormatContext* input = native_->input.get();
+  ff::Packet packet = ff::allocPacket();
+  const int read = av_read_frame(input, packet.get());
+  if (read == AVERROR_EOF) return std::nullopt;
+  ff::check(read, "read " + path_.string());
+  const int stream = packet->stream_index;
+  auto native = std::make_unique<EncodedPacket::Native>();
+  native->timeBase = input->streams[stream]->time_base;
+  native->packet = std::move(packet);
+  return StreamPacket{stream, EncodedPacket(std::move(native))};
+}
+
 void MediaDemuxer::seek(int stream, double seconds) {
   AVFormatContext* input = native_->input.get();
   if (stream < 0 || stream >= static_cast<int>(input->nb_streams)) throw MediaError("demuxer: no such stream");

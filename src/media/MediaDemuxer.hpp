@@ -51,6 +51,13 @@ class MediaDemuxer {
   // The next packet of `stream` in file order, skipping every other stream's packets; none at
   // the end of the file. Throws MediaError on a read failure.
   std::optional<EncodedPacket> readPacket(int stream);
+  // The next packet of any stream in file order, with the index of its stream; none at the end
+  // of the file. Throws MediaError on a read failure.
+  struct StreamPacket {
+    int stream = 0;
+    EncodedPacket packet;
+  };
+  std::optional<StreamPacket> readNextPacket();
   // Moves to the last key frame of `stream` at or before `seconds` (the first key frame when
   // there is none before). Throws MediaError when the file cannot be repositioned.
   void seek(int stream, double seconds);

@@ -101,16 +101,13 @@ void Muxer::start() {
   AVDictionary* options = nullptr;
   if (settings_.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
   if (settings_.fragmented) {
-    bool hasVideo = false;
-    for (unsigned i = 0; i < out->nb_streams; ++i) {
-      hasVideo = hasVideo || out->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    }
-    // Video fragments start on key frames (the encoder places them); audio is cut by time.
-    // The index waits for the first fragment (delay_moov), so it still carries the edit lists
-    // that hide the encoders' delays (B-frame reordering, AAC priming): times stay those of the
-    // unfragmented file.
+    // A fragment starts at every key frame (the encoder places them) and holds at most 0.4 s of
+    // media, so a file cut short loses that and what the encoder still holds (x264's
+    // look-ahead: about half a second), less than a second. The index waits for the first fragment (delay_moov), so it
+    // still carries the edit lists that hide the encoders' delays (B-frame reordering, AAC priming): times stay those
+    // of the unfragmented file.
     av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov", 0);
-    if (!hasVideo) av_dict_set(&options, "frag_duration", "1000000", 0);
+    av_dict_set(&options, "frag_duration", "400000", 0);
     // Every packet is flushed to the file: a fragment reaches the disk, and a write error the
     // writer, once the fragment is complete rather than once the I/O buffer fills.
     out->flush_packets = 1;

@@ -18,9 +18,9 @@ struct MuxerSettings {
   bool replaceExisting = false;
   // Writes the index before the media data (a second pass over the file at `finish`).
   bool fastStart = false;
-  // Writes the file as fragments ("mp4", "mov" and "ipod" only): a video file gets a fragment
-  // at every key frame, an audio-only file one per second of samples, and each fragment goes to
-  // the file as soon as it is complete. A file cut short (a full disk, a crash, a killed process)
+  // Writes the file as fragments ("mp4", "mov" and "ipod" only): a fragment at every key frame
+  // of a video file and at most 0.4 s of media in any, each of them in the file as soon as it
+  // is complete. A file cut short (a full disk, a crash, a killed process)
   // still plays and seeks up to its last whole fragment, and a failing write surfaces at the
   // fragment that hits it. Excludes `fastStart`.
   bool fragmented = false;

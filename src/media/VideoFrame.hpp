@@ -21,6 +21,13 @@ class VideoFrame {
   // A frame of the given layout and size with uninitialised pixels.
   VideoFrame(PixelFormat format, int width, int height, std::int64_t timestamp = 0);
 
+  // A frame of another layout whose planes lie within the pixels of `packed`, a frame of one
+  // plane (which it shares, as a copy would): plane i starts `offsets[i]` bytes into them, with
+  // rows `strides[i]` bytes apart. For a picture converted where it lies. Throws MediaError
+  // when `packed` has more than one plane or a plane would reach past its rows.
+  static VideoFrame within(const VideoFrame& packed, PixelFormat format, int width, int height,
+                           const std::array<std::size_t, 4>& offsets, const std::array<int, 4>& strides);
+
   PixelFormat format() const { return format_; }
   int width() const { return width_; }
   int height() const { return height_; }

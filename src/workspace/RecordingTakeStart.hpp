@@ -40,7 +40,8 @@ struct RecordingWorkspaceModel::RecordingStart {
   Phase phase = Phase::permissions;
   // Set by closing: the start changes nothing more and ends at its next step.
   bool cancelled = false;
-  // The countdown's running one-second wait; dropping it wakes the countdown.
+  // The start's running timed wait (a second of the countdown, or the microphone's warm-up);
+  // dropping it wakes the start.
   std::unique_ptr<WorkspaceTimer> countdownStep;
   std::optional<Interruption> pendingInterruption;
   std::shared_ptr<QPromise<void>> ended = startedPromise<void>();

@@ -15,7 +15,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       services_(services),
       state_(WorkspaceState::initial(Date::now(), services.folders.moviesFolder())),
       managers_(services.capture),
-      projectStore_(std::move(projectStore)) {
+      projectStore_(std::move(projectStore)),
+      takeMicrophone_(services.capture.microphones(), services.clock, *this) {
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();
@@ -26,14 +27,18 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(this, &RecordingWorkspaceModel::rawAssetsChanged, this, [this] { forgetMediaFileLocations(); });
   connect(this, &RecordingWorkspaceModel::audioAssetsChanged, this, [this] { forgetMediaFileLocations(); });
   // Audio input that becomes enabled asks the sound server about the microphone again; the
-  // selected microphone is kept running for the takes.
+  // selected microphone is held while a take is near (a Record press until the take's stop).
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
     const bool enabled = isAudioInputEnabled();
     if (enabled && !wasAudioInputEnabled_) refreshPermissions();
     wasAudioInputEnabled_ = enabled;
-    managers_.microphoneHold.reset();
-    if (enabled) managers_.microphoneHold = services_.capture.microphones().keepReady(state_.selectedAudioInput->id);
+    takeMicrophone_.select(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
   });
+  const auto followTake = [this] {
+    takeMicrophone_.setTakeNear(state_.isPreparingRecording || vorna::isCaptureActive(state_.recordingState));
+  };
+  connect(this, &RecordingWorkspaceModel::isPreparingRecordingChanged, this, followTake);
+  connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, followTake);
   restoreAutosave();
 }
 

@@ -33,6 +33,7 @@
 #include "workspace/PropertyNotification.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/StandardFolders.hpp"
+#include "workspace/TakeMicrophoneHold.hpp"
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
@@ -1252,6 +1253,12 @@ class RecordingWorkspaceModel final : public QObject {
   struct RecordingStart;
   std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
   QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
+  // Waits until the held microphone gives sound (at most `kMicrophoneWarmUpLimit`), so that
+  // the take's sound begins with its first instant also without a countdown.
+  QCoro::Task<void> awaitMicrophoneSound(std::shared_ptr<RecordingStart> start);
+  // The selected microphone, held only while a take is near: from the Record press to a while
+  // after the take.
+  TakeMicrophoneHold takeMicrophone_;
   QCoro::Task<void> startCapture(std::shared_ptr<RecordingStart> start, RecordingState previousState,
                                  bool wasAtTimelineEnd);
   // Both interruption handlers; no slot: the microphone.

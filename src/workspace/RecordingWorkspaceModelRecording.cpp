@@ -23,9 +23,9 @@
 // the capture start with its rollback, and the take's clock.
 //
 // A start is one task on the main thread that nobody keeps; it waits at the microphone check,
-// the countdown's seconds, the preview stop, the capture manager's start and the preview
-// refresh of a rollback. Other main-thread work runs at each wait: `isPreparingRecording` and
-// the `countdown` state keep a second start out, `closeWorkspace` cancels the start through
+// the countdown's seconds, the held microphone's first sound, the preview stop, the capture
+// manager's start and the preview refresh of a rollback. Other main-thread work runs at each wait:
+// `isPreparingRecording` and the `countdown` state keep a second start out, `closeWorkspace` cancels the start through
 // `recordingStart_`, and a recorder that fails before the take records leaves its report
 // there. After every wait the start checks that the model still exists and was not closed.
 
@@ -34,6 +34,9 @@ namespace vorna {
 namespace {
 
 constexpr auto kCountdownStep = std::chrono::seconds(1);
+// The longest a start waits for the held microphone's first sound: a microphone that gives
+// none by then (suspended, or a slow sound server) is recorded as it comes.
+constexpr auto kMicrophoneWarmUpLimit = std::chrono::seconds(2);
 constexpr auto kRecordingTickInterval = std::chrono::milliseconds(100);
 constexpr double kRecordingTick = 0.1;            // seconds added to the save accumulator per tick
 constexpr double kOpeningActionTolerance = 1e-4;  // seconds
@@ -109,6 +112,8 @@ QCoro::Task<void> RecordingWorkspaceModel::startRecording() {
     if (!guard || start->cancelled) co_return;
     setIsPreparingRecording(true);
   }
+  co_await awaitMicrophoneSound(start);
+  if (!guard || start->cancelled) co_return;
   co_await startCapture(start, previousState, wasAtTimelineEnd);
   if (!guard || start->cancelled) co_return;
   setIsPreparingRecording(false);
@@ -198,6 +203,31 @@ QCoro::Task<void> RecordingWorkspaceModel::runRecordCountdown(std::shared_ptr<Re
     start->countdownStep.reset();
   }
   setRecordCountdownValue(std::nullopt);
+}
+
+QCoro::Task<void> RecordingWorkspaceModel::awaitMicrophoneSound(std::shared_ptr<RecordingStart> start) {
+  QPointer<RecordingWorkspaceModel> guard(this);
+  QFuture<void> delivering = takeMicrophone_.delivering();
+  if (delivering.isFinished()) co_return;
+  QFuture<void> woke;
+  {
+    // Only the timer holds the promise: closing drops the timer, and the wait ends at once.
+    auto wake = startedPromise<void>();
+    woke = wake->future();
+    start->countdownStep = services_.clock.startOneShot(*this, kMicrophoneWarmUpLimit, [wake] { wake->finish(); });
+    // The sound came, or none will (the hold went): the wait ends.
+    const auto finish = [waking = std::weak_ptr(wake)] {
+      if (const auto promise = waking.lock()) promise->finish();
+    };
+    delivering.then(this, finish).onCanceled(this, finish);
+  }
+  try {
+    co_await settled(woke);
+  } catch (...) {
+    // Woken before the sound came or the limit passed: the start was cancelled.
+  }
+  if (!guard || start->cancelled) co_return;
+  start->countdownStep.reset();
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<RecordingStart> start,

@@ -4,7 +4,6 @@
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/CaptureServices.hpp"
 #include "capture/CaptureSourceCatalog.hpp"
-#include "capture/MicrophoneCaptureBackend.hpp"
 #include "capture/WindowManagementManager.hpp"
 #include "export/ExportRenderer.hpp"
 #include "workspace/SourceOptionsReader.hpp"
@@ -22,9 +21,6 @@ namespace vorna {
 // - `sourceOptionsReader`: reads the catalogue's lists on threads of its own; it goes (and
 //   waits for its reads) before the catalogue.
 // - `exportRenderer`: renders exports from the package's recorded files.
-// - `microphoneHold`: keeps the selected microphone's stream running between takes, so that a
-//   take's sound begins with its first instant; none without a microphone (or a backend that
-//   keeps none). The workspace sets it when the selected microphone changes.
 //
 // Everything here refers into the capture services, which must outlive it. Main thread only.
 // Going away stops the previews; a take must have been stopped before (its recorders would be
@@ -38,7 +34,6 @@ struct WorkspaceManagers {
   WindowManagementManager windowManager;
   CaptureSourceCatalog sourceCatalog;
   SourceOptionsReader sourceOptionsReader;
-  std::unique_ptr<MicrophoneHold> microphoneHold;
 };
 
 }  // namespace vorna

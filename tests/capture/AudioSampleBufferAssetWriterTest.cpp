@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -110,7 +111,7 @@ double secondsOf(const test::DecodedAudio& audio) { return static_cast<double>(a
 // A source that delivers seconds of sound at once, the newest a moment before the clock: what
 // the writer has when the burst ends is in the file then, not once the next burst closes its
 // fragment, so a crash before the next burst loses none of it. While it writes the burst, the
-// fragments stay a second long.
+// fragments stay 0.4 s long.
 TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextBurst) {
   struct Case {
     const char* what;
@@ -156,12 +157,44 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextB
     }
     EXPECT_GT(onDisk, burstSeconds - 0.3);
     EXPECT_GE(fragmentCount(path), 1);
-    EXPECT_LE(fragmentCount(path), std::ceil(burstSeconds));
+    EXPECT_LE(fragmentCount(path), std::ceil(burstSeconds / 0.4));
 
     EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
     EXPECT_NEAR(secondsOf(test::decodeAudio(path)), burstSeconds, 0.03);
     EXPECT_NEAR(test::probeMedia(path).audio->duration, burstSeconds + 1024.0 / 44100, 0.03);
   }
+  EXPECT_TRUE(failures.errors().empty());
+}
+
+// A file cut short (a crash, a killed process) keeps its whole fragments: from a source that
+// hands its sound on as it captures it, they reach the disk 0.4 s of sound apart at most, the
+// first one with the file's index, so at no run does the file on disk lag behind the sound
+// given by more than that, the encoder's delay (46 ms) and a run.
+TEST_F(AudioSampleBufferAssetWriterTest, TheFileOnDiskLagsASteadySourceByLittleMoreThanAFragment) {
+  const AudioFormat format{44100, 2, SampleFormat::f32};
+  const auto path = dir / "steady.m4a";
+  const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+  AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
+  double longest = 0;
+  double onDisk = 0;
+  std::uintmax_t readAt = 0;  // the file's size when it was last read: it grows by whole fragments
+  constexpr int kRun = 882;   // 20 ms
+  for (std::int64_t first = 0; first < 2 * 44100; first += kRun) {
+    // Handed over once captured whole.
+    const std::int64_t capturedAt = take->start() + first * 1'000'000 / 44100;
+    const std::int64_t wait = capturedAt + 20'000 - MediaClock::nowMicroseconds();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    writer.append(test::toneRun(format, kRun, first, capturedAt));
+    std::error_code error;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, error); !error && size != readAt) {
+      readAt = size;
+      onDisk = secondsOf(test::decodeAudio(path));
+    }
+    longest = std::max(longest, static_cast<double>(first + kRun) / 44100 - onDisk);
+  }
+  std::fprintf(stderr, "[ figures  ] the file on disk lagged at most %.3f s behind the sound given\n", longest);
+  EXPECT_LT(longest, 0.6);
+  EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
   EXPECT_TRUE(failures.errors().empty());
 }
 

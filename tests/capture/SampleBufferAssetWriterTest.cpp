@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "WriterTestSupport.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
@@ -58,6 +61,38 @@ TEST_F(SampleBufferAssetWriterTest, WritesEveryFrameFromTheFirstTimestamp) {
     EXPECT_NEAR(frames[i].time, (at(i) - kStart) / 1e6, 1e-5);
   }
   EXPECT_TRUE(failures.errors().empty());
+}
+
+// A file cut short (a crash, a killed process) keeps its whole fragments: they reach the disk
+// less than half a second of pictures apart, as soon as the encoder hands them over, the first
+// one with the file's index. At no frame does the file on disk lag a second behind the frames
+// given, the encoder's own delay (about half a second) included.
+TEST_F(SampleBufferAssetWriterTest, TheFileOnDiskNeverLagsASecondBehindTheFramesGiven) {
+  const auto path = dir / "screen.mp4";
+  auto writer = makeWriter(path);
+  const auto onDisk = [&] {
+    try {
+      const auto frames = test::decodeVideoFrames(path);
+      return frames.empty() ? 0.0 : frames.back().time + kFrameInterval / 1e6;
+    } catch (const std::exception&) {
+      return 0.0;  // nothing whole in the file yet
+    }
+  };
+  double longest = 0;
+  for (int i = 0; i < 90; ++i) {
+    writer->append(test::indexFrame(64, 48, i, at(i)));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (writer->statistics().encodedFrames < i + 1 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(writer->statistics().encodedFrames, i + 1);
+    const double given = static_cast<double>(at(i + 1) - kStart) / 1e6;
+    longest = std::max(longest, given - onDisk());
+  }
+  std::fprintf(stderr, "[ figures  ] the file on disk lagged at most %.3f s behind the frames given\n", longest);
+  EXPECT_LT(longest, 1.0);
+  EXPECT_EQ(writer->finish().get(), WriterFinishStatus::complete);
+  EXPECT_EQ(test::decodeVideoFrames(path).size(), 90U);
 }
 
 TEST_F(SampleBufferAssetWriterTest, CameraSlotsAreWrittenAsQuickTimeMovies) {

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
@@ -159,13 +160,19 @@ class GnomeSessionTest : public test::TempDirTest {
     double untilStopAsked = 0;
     double untilStopped = 0;
   };
-  Take take(const SourceDefinition& display, int seconds) {
+  // With `minimumPictures`, the take goes on past `seconds` until the slot has shown that many
+  // pictures: the shell sends a picture only when what it shares is painted.
+  Take take(const SourceDefinition& display, int seconds, int minimumPictures = 0) {
     const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(display)));
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(result.rawAssets.size(), 1U);
     if (result.rawAssets.empty()) return {};
     test::runEventLoopFor(seconds * 1000);
+    if (minimumPictures > 0) {
+      EXPECT_TRUE(test::runEventsUntil([&] { return frames.count(SourceID::source1) >= minimumPictures; }))
+          << frames.count(SourceID::source1) << " pictures";
+    }
     Take taken{store.packageURL() / result.rawAssets.front().relativePath, clock.elapsed() / 1000.0, 0};
     const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
     taken.untilStopped = clock.elapsed() / 1000.0;
@@ -353,10 +360,19 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAtItsOwnSi
       << "GNOME's dialog never showed";
   test::runEventLoopFor(300);  // the dialog's opening animation
   test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-window-share-dialog"));
-  // The list's one row, as the monitor's in the dialog for displays.
+  // The window is the list's first row; the shell may list the dialog's own window after it, so
+  // the keys go back from the first row to Share rather than on past the rows: Tab focuses
+  // (and so selects) the first row, Shift+Tab goes back to "Remember this selection", and once
+  // more to Share, the last in the dialog's focus order.
+  struct Key {
+    std::uint32_t keysym;
+    bool shifted;
+  };
+  constexpr std::array<Key, 4> kShareWindowKeys = {
+      {{test::keysym::tab, false}, {test::keysym::tab, true}, {test::keysym::tab, true}, {test::keysym::space, false}}};
   int step = 0;
-  for (const std::uint32_t keysym : kShareKeys) {
-    ASSERT_TRUE(desktop->tap(keysym)) << desktop->lastError().toStdString();
+  for (const Key& key : kShareWindowKeys) {
+    ASSERT_TRUE(desktop->tap(key.keysym, key.shifted)) << desktop->lastError().toStdString();
     test::runEventLoopFor(100);
     test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-window-share-dialog-%1").arg(++step));
   }
@@ -368,7 +384,12 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAtItsOwnSi
   source.kind = SourceKind::windowCapture;
   source.displayName = "Window";
   source.windowID = choice.result().window->windowID;
-  const Take taken = take(source, 1);
+  // GNOME sends a window's picture when the window paints: it repaints as a live window does.
+  QTimer repaint;
+  QObject::connect(&repaint, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
+  repaint.start(50);
+  const Take taken = take(source, 1, 5);
+  repaint.stop();
   ASSERT_FALSE(taken.path.empty());
   const test::MediaInfo info = test::probeMedia(taken.path);
   ASSERT_TRUE(info.video);

@@ -7,6 +7,7 @@
 #include "export/ExportAudioMux.hpp"
 #include "export/ExportFileMove.hpp"
 #include "export/ExportRendererError.hpp"
+#include "export/ExportSoundFeed.hpp"
 #include "export/ExportTemporaryFile.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaError.hpp"
@@ -190,34 +191,34 @@ TEST_F(ExportAudioMuxTest, FailuresAndCancellationRemoveTheWorkFiles) {
   EXPECT_FALSE(std::filesystem::exists(out / "export.mp4"));
 }
 
-// The sound mixed and encoded ahead, while the pictures render, gives the very file the last
-// step alone writes, with and without volume blocks and however little of it was encoded
-// ahead; its failures come out of the last step, which removes the work files.
-TEST_F(ExportAudioMuxTest, SoundEncodedAheadGivesTheSameFileAndFailsInTheLastStep) {
-  for (const auto& blocks : {std::vector<AudioVolumeBlock>{}, std::vector<AudioVolumeBlock>{block(0.5, 2.5, 150)}}) {
-    ExportAudioMuxRequest alone = request(blocks);
-    alone.outputURL = out / "alone.mp4";
-    const std::string expected = bytesOf(muxExportAudio(alone));
+// A rendered file that carries its sound already (the renderer writes it beside the
+// pictures) keeps it: the last step copies both streams and mixes nothing again, and the file
+// it writes is the one it writes from the silent video and the clips. Without its sound such a
+// file fails as one without video does.
+TEST_F(ExportAudioMuxTest, ARenderedFileWithItsSoundHasBothStreamsCopied) {
+  ExportAudioMuxRequest alone = request({block(0.5, 2.5, 150)});
+  alone.outputURL = out / "alone.mp4";
+  const auto expected = muxExportAudio(alone);
 
-    ExportAudioMuxRequest withAhead = request(blocks);
-    withAhead.outputURL = out / "ahead.mp4";
-    ExportAudioAhead ahead(withAhead);
-    EXPECT_EQ(bytesOf(muxExportAudio(withAhead, {}, &ahead)), expected);
-
-    // A second encoded ahead, the rest while the file is written.
-    ExportAudioMuxRequest partly = request(blocks);
-    partly.outputURL = out / "partly.mp4";
-    ExportAudioAhead second(partly, 1.0);
-    EXPECT_EQ(bytesOf(muxExportAudio(partly, {}, &second)), expected);
-    for (const char* name : {"alone.mp4", "ahead.mp4", "partly.mp4"}) std::filesystem::remove(out / name);
-  }
-
+  // The exported file as a rendered one: its sound is copied, the clips are not read (a clip
+  // that cannot be read is never opened).
   test::writeFile(dir / "broken.m4a", "not audio");
-  ExportAudioMuxRequest broken = request();
-  broken.audioClips = {{dir / "broken.m4a", 0, 3, 0}};
-  ExportAudioAhead ahead(broken);
-  EXPECT_THROW(muxExportAudio(broken, {}, &ahead), MediaError);
-  EXPECT_TRUE(hiddenFiles(out).empty());
+  ExportAudioMuxRequest carried = request();
+  carried.renderedSound = ExportSoundFeed(carried).streamParameters();
+  std::filesystem::copy_file(expected, carried.renderedFile, std::filesystem::copy_options::overwrite_existing);
+  carried.audioClips = {{dir / "broken.m4a", 0, 3, 0}};
+  carried.outputURL = out / "carried.mp4";
+  EXPECT_TRUE(bytesOf(muxExportAudio(carried)) == bytesOf(expected)) << "the files differ";
+
+  ExportAudioMuxRequest silent = request();
+  silent.renderedSound = carried.renderedSound;
+  try {
+    muxExportAudio(silent);
+    ADD_FAILURE() << "expected a failure";
+  } catch (const ExportRendererError& error) {
+    EXPECT_EQ(error.code(), ExportRendererError::couldNotCreateCompositionTrack);
+  }
+  EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "export/ExportAudioMux.hpp"
 #include "export/ExportClips.hpp"
 #include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportRenderer.hpp"
@@ -67,6 +68,32 @@ TEST_F(ExportRecordedMediaTest, EveryOutputFrameShowsTheRecordedFrameOfItsTime) 
   const auto audio = test::decodeAudio(dir / "out.mp4");
   EXPECT_NEAR(audio.rms(0.1, 0.9), mic, 0.05 * mic);
   EXPECT_NEAR(audio.rms(1.1, 1.9), 0.5 * mic, 0.025 * mic);
+}
+
+// The sound is written beside the pictures while they render, and the last step copies it:
+// the export is byte for byte the file that the last step writes on its own from the silent
+// video and the microphone clips.
+TEST_F(ExportRecordedMediaTest, TheSoundWrittenBesideThePicturesGivesTheFileOfTheLastStepAlone) {
+  ExportRenderRequest r = request(dir / "out.mp4");
+  r.timeline.audioVolumeBlocks = {{Uuid::random(), r.timeline.segments[0].id, 0.5, 1.5, 150}};
+  renderer.render(r, nullptr, {});
+
+  ExportRenderRequest muted = r;
+  muted.outputURL = dir / "silent.mp4";
+  muted.isAudioMuted = true;
+  renderer.render(muted, nullptr, {});
+  ExportAudioMuxRequest alone;
+  alone.renderedFile = dir / "rendered.mp4";
+  std::filesystem::copy_file(dir / "silent.mp4", alone.renderedFile);
+  alone.audioClips = makeAudioClips(r.timeline, r.audioAssets, r.audioAssetURLs, false);
+  alone.volumeBlocks = r.timeline.audioVolumeBlocks;
+  alone.duration = r.timeline.duration;
+  alone.framesPerSecond = static_cast<int>(r.metadata.exportSettings.framesPerSecond);
+  alone.outputURL = dir / "alone.mp4";
+  ASSERT_EQ(muxExportAudio(alone), dir / "alone.mp4");
+
+  EXPECT_TRUE(test::probeMedia(dir / "out.mp4").audio);
+  EXPECT_TRUE(test::readFile(dir / "out.mp4") == test::readFile(dir / "alone.mp4")) << "the files differ";
 }
 
 TEST_F(ExportRecordedMediaTest, AFifoInPlaceOfARecordedFileFailsTheExportWithItsReason) {

@@ -93,6 +93,35 @@ TEST(BgraToYuv420Converter, MatchesTheScalerWithinOnePerSample) {
   }
 }
 
+// Converted where it lies, a canvas becomes the very samples a conversion into a frame of its
+// own gives, and the frame it returns shares the canvas's pixels: no second buffer is made.
+TEST(BgraToYuv420Converter, ConvertsInPlaceIntoTheSamplesOfASeparateConversion) {
+  for (const PictureCase& c : kPictures) {
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{1080, 1920}, std::pair{38, 10}}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(width) + "x" + std::to_string(height));
+      BgraToYuv420Converter converter(ColorMatrix::bt709);
+      VideoFrame expected(PixelFormat::yuv420p, width, height);
+      converter.convert(picture(c, width, height), expected);
+
+      VideoFrame canvas = picture(c, width, height);
+      ASSERT_TRUE(BgraToYuv420Converter::supportsInPlace(canvas));
+      const VideoFrame converted = converter.convertInPlace(canvas);
+      EXPECT_EQ(converted.format(), PixelFormat::yuv420p);
+      EXPECT_EQ(largestDifference(converted, expected), 0);
+      EXPECT_EQ(converted.timestamp(), 4567);
+      EXPECT_EQ(converted.colorMatrix(), ColorMatrix::bt709);
+      EXPECT_TRUE(canvas.isShared());
+      EXPECT_GE(converted.plane(0), canvas.plane(0));
+      EXPECT_LT(converted.plane(2) + (height / 2 - 1) * converted.stride(2),
+                canvas.plane(0) + static_cast<std::ptrdiff_t>(height) * canvas.stride(0));
+    }
+  }
+  // Rows too short to hold a row of luma and one of chroma side by side.
+  VideoFrame narrow(PixelFormat::bgra, 8, 8);
+  EXPECT_FALSE(BgraToYuv420Converter::supportsInPlace(narrow));
+  EXPECT_THROW(BgraToYuv420Converter(ColorMatrix::bt709).convertInPlace(narrow), MediaError);
+}
+
 TEST(BgraToYuv420Converter, TakesEvenSizedBgraOnlyAndRefusesFramesThatDoNotFit) {
   EXPECT_TRUE(BgraToYuv420Converter::supports(PixelFormat::bgra, PixelFormat::yuv420p, 1080, 1920));
   EXPECT_FALSE(BgraToYuv420Converter::supports(PixelFormat::bgra, PixelFormat::yuv420p, 1081, 1920));

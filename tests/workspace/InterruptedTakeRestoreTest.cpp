@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@ using test::runToEnd;
 
 constexpr const char* kPackageVariable = "VORNA_INTERRUPTED_TAKE_PACKAGE";
 constexpr const char* kMicrophoneVariable = "VORNA_INTERRUPTED_TAKE_MICROPHONE";
+constexpr const char* kWindowOnlyVariable = "VORNA_INTERRUPTED_TAKE_WINDOW_ONLY";
 constexpr double kFrame = 1.0 / 30;  // the recorders' frame rate
 
 // A workspace on a package, with the real capture services of the test run.
@@ -50,10 +52,10 @@ struct Workspace {
   std::unique_ptr<RecordingWorkspaceModel> model;
 };
 
-// The helper process of the test below: records a take of the first display, a painted window
-// and the microphone named in the environment into the package named there, its clock
-// ticking in real time (and saving every eleventh tick), until it is killed. Skipped when run
-// as an ordinary test.
+// The helper process of the tests below: records a take of the first display (unless the
+// environment asks for the window only), a painted window and the microphone named in the
+// environment into the package named there, its clock ticking in real time (and saving every
+// eleventh tick), until it is killed. Skipped when run as an ordinary test.
 TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   const char* package = std::getenv(kPackageVariable);
   const char* microphone = std::getenv(kMicrophoneVariable);
@@ -67,7 +69,7 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   const auto display = test::firstOfKind(model.sourceOptions(), SourceKind::displayCapture);
   const auto painted = test::optionForWindow(model.sourceOptions(), window);
   ASSERT_TRUE(display && painted);
-  model.selectSource(*display, SourceID::source1);
+  if (std::getenv(kWindowOnlyVariable) == nullptr) model.selectSource(*display, SourceID::source1);
   model.selectSource(*painted, SourceID::source2);
   model.setSelectedAudioInput(AudioInputDefinition{microphone, "Test microphone"});
   model.setIsRecordCountdownEnabled(false);
@@ -131,6 +133,69 @@ class InterruptedTakeRestoreTest : public test::TempDirTest {
   std::filesystem::path package = dir / "Killed.vorna";
 };
 
+// A first take of a window and a microphone (one that hands its sound on at once, as a real
+// one does), killed a second and a half after its files were created: each file already holds
+// its first half second and more (all but about the last second of what was recorded), and
+// the restore keeps the take and, after Continue, its project.
+TEST_F(InterruptedTakeRestoreTest, AFirstTakeKilledASecondAndAHalfInKeepsItsFirstHalfSecondInEveryFile) {
+  const test::PulseRealTimeTone tone;
+  const auto assets = package / "Assets";
+  std::map<std::string, std::pair<std::uintmax_t, double>> files;  // by name: bytes, seconds that play
+  {
+    test::HelperProcess helper(
+        "InterruptedTakeHelper.RecordsUntilKilled",
+        {std::string(kPackageVariable) + "=" + package.string(), std::string(kMicrophoneVariable) + "=" + tone.source(),
+         std::string(kWindowOnlyVariable) + "=1"});
+    ASSERT_TRUE(helper.started());
+    // A writer creates its file with its first picture or sound (a start checks each file's
+    // place for room too, with a file it removes at once: seen twice, it is the writer's).
+    const auto created = [&] {
+      int count = 0;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(assets, error)) {
+        count += entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a" ? 1 : 0;
+      }
+      return count == 2;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (created()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (created()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(created()) << "the helper's take created its files";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    helper.kill();
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(assets)) {
+    files[entry.path().filename().string()] = {std::filesystem::file_size(entry.path()), playedLength(entry.path())};
+  }
+  std::string figures;
+  for (const auto& [name, file] : files) {
+    figures += "\n             " + name + ": " + std::to_string(file.first) + " bytes, " + std::to_string(file.second) +
+               " s that play";
+  }
+  std::fprintf(stderr, "[ figures  ] killed 1.5 s after the take's files were created:%s\n", figures.c_str());
+  ASSERT_EQ(files.size(), 2U) << "the window's and the microphone's file";
+  for (const auto& [name, file] : files) EXPECT_GE(file.second, 0.5) << name;
+
+  {
+    Workspace workspace{package};
+    RecordingWorkspaceModel& model = *workspace.model;
+    ASSERT_TRUE(runToEnd(model.restoreFinished()));
+    ASSERT_EQ(model.timeline().segments.size(), 1U) << "the take is kept";
+    ASSERT_TRUE(model.timeline().segments[0].endTime.has_value());
+    EXPECT_GE(*model.timeline().segments[0].endTime, 0.5);
+    EXPECT_EQ(model.rawAssets().size(), 1U);
+    EXPECT_EQ(model.audioAssets().size(), 1U);
+    model.confirmRecovery();
+  }
+  EXPECT_TRUE(std::filesystem::exists(package / "project.json")) << "the project is kept after Continue and Home";
+  for (const auto& [name, file] : files) EXPECT_TRUE(std::filesystem::exists(assets / name)) << name;
+}
+
 TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLosesOnlyTheFilesThatDoNot) {
   ASSERT_NO_FATAL_FAILURE(recordAndKill(3.5));
   std::map<std::string, std::filesystem::path> takeFiles;  // by kind: display, window, microphone
@@ -152,14 +217,15 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
   const auto text = [](const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a movie";
   };
-  // Cuts the file in the middle of its second fragment: its first still plays, and what follows
-  // is lost. (Cutting at half its size could fall inside the first fragment when a loaded
-  // machine's encoder wrote little, or leave it longer than the other files when it wrote much.)
+  // Cuts the file in the middle of its third fragment: its first two (0.8 s at least) still
+  // play, and what follows is lost. (Cutting at half its size could fall inside the first
+  // fragments when a loaded machine's encoder wrote little, or leave it longer than the other
+  // files when it wrote much.)
   const auto halve = [](const std::filesystem::path& file) {
     const std::vector<std::uintmax_t> fragments = fragmentOffsets(file);
-    ASSERT_GE(fragments.size(), 2U) << "the window's file holds two fragments at least";
-    const std::uintmax_t end = fragments.size() > 2 ? fragments[2] : std::filesystem::file_size(file);
-    std::filesystem::resize_file(file, fragments[1] + (end - fragments[1]) / 2);
+    ASSERT_GE(fragments.size(), 3U) << "the window's file holds three fragments at least";
+    const std::uintmax_t end = fragments.size() > 3 ? fragments[3] : std::filesystem::file_size(file);
+    std::filesystem::resize_file(file, fragments[2] + (end - fragments[2]) / 2);
   };
   const struct {
     const char* what;

@@ -25,19 +25,46 @@ class SourceOptionsTest : public test::WorkspaceModelTest {
   std::unique_ptr<RecordingWorkspaceModel> model = makeModel();
 };
 
-// The selected microphone runs between takes, so that a take's sound begins with its first
-// instant: one recording stream of its source while it is selected, none once none is.
+// The selected microphone runs while a take is near (TakeMicrophoneTest follows it through a
+// project's phases): choosing it opens nothing; a take does, and then choosing none lets it go
+// at once, choosing it again opens nothing before the next take, and a closed workspace keeps
+// none running.
 TEST_F(SourceOptionsTest, TheSelectedMicrophoneRunsUntilNoneIsSelected) {
-  const test::PulseTestSource source;
-  ASSERT_EQ(test::recordingStreamsOf(source.name()), 0);
-  model->setSelectedAudioInput(AudioInputDefinition{source.name(), "Test microphone"});
-  ASSERT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 1; }, 10s));
+  const test::PulseRealTimeTone tone;
+  const AudioInputDefinition microphone{tone.source(), "Test microphone"};
+  const auto streams = [&] { return test::recordingStreamsOf(tone.source()); };
+  // Long enough for a stream that should not be there to show.
+  const auto streamsAfterAWhile = [&] {
+    test::runEventsUntil([&] { return streams() > 0; }, 800ms);
+    return streams();
+  };
+  const auto take = [&] {
+    ASSERT_TRUE(runToEnd(model->startRecording()));
+    ASSERT_EQ(model->recordingState(), RecordingState::recording);
+    ASSERT_TRUE(runToEnd(model->pauseRecording()));
+  };
+  ASSERT_EQ(streams(), 0);
+  ASSERT_TRUE(windows.connected());
+  const xcb_window_t window = windows.create(test::uniqueTitle("Microphone Takes"), 1250, 650, 240, 180);
+  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  const auto option = test::optionForWindow(model->sourceOptions(), window);
+  ASSERT_TRUE(option);
+  model->selectSource(*option, SourceID::source1);
+  model->setIsRecordCountdownEnabled(false);
+
+  model->setSelectedAudioInput(microphone);
+  EXPECT_EQ(streamsAfterAWhile(), 0) << "chosen, no take near";
+  ASSERT_NO_FATAL_FAILURE(take());
+  EXPECT_EQ(streams(), 1) << "after a take";
   model->setSelectedAudioInput(std::nullopt);
-  ASSERT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 0; }, 10s));
-  model->setSelectedAudioInput(AudioInputDefinition{source.name(), "Test microphone"});
-  ASSERT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 1; }, 10s));
+  EXPECT_TRUE(test::runEventsUntil([&] { return streams() == 0; }, 10s)) << "none chosen";
+  model->setSelectedAudioInput(microphone);
+  EXPECT_EQ(streamsAfterAWhile(), 0) << "chosen again, no take near";
+  ASSERT_NO_FATAL_FAILURE(take());
+  EXPECT_EQ(streams(), 1) << "after the next take";
+  ASSERT_TRUE(runToEnd(model->closeWorkspace()));
   model.reset();
-  EXPECT_TRUE(test::runEventsUntil([&] { return test::recordingStreamsOf(source.name()) == 0; }, 10s))
+  EXPECT_TRUE(test::runEventsUntil([&] { return streams() == 0; }, 10s))
       << "a closed workspace keeps no microphone running";
 }
 
