@@ -20,6 +20,9 @@ run: build-release
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Vorna needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set." >&2; exit 1; \
 	fi
+	@# The desktop finds the window's name and icon through a desktop entry named as its app id.
+	@scripts/install-user-desktop-entry $(BUILD)/release/src/app/vorna || \
+	  echo "Vorna: no desktop entry could be written; the desktop may show a generic icon." >&2
 	@$(BUILD)/release/src/app/vorna
 
 # The sanitizer build runs every test: the sanitizers find memory and undefined-behaviour

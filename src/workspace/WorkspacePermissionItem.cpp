@@ -61,7 +61,8 @@ std::vector<WorkspacePermissionItem> workspacePermissionItems(const WorkspacePer
            "Needed only for auto-resize and Window Stage.",
            in.isWindowControlRefusedBySession ? kWindowControlSessionText : kWindowControlMissingText, nullptr,
            nullptr},
-          in.accessibilityGranted, in.hasWindowSource),
+          // Where the session lets no app move another's windows, no binding can need it.
+          in.accessibilityGranted, in.hasWindowSource && !in.isWindowControlRefusedBySession),
       row(ID::camera,
           {"Camera", "Required for selected camera sources.", "Needed only when a camera source is selected.",
            "No access to the camera: join the video group.", nullptr, nullptr},

@@ -64,7 +64,8 @@ inline constexpr const char* kWindowControlSessionText = "Wayland does not let a
 // - screen capture: "Check", which asks again (an X11 session has no permission step); after
 //   a refusal or failure of the desktop's dialog the row is missing and says why;
 // - window control: nothing; the detail says the window manager does not let apps move
-//   windows;
+//   windows. On a session that lets no app move another's windows (Wayland) it is never
+//   required, as no grant could make it ready there: it is `optional` and says why;
 // - camera: nothing; the detail names the fix, the user's membership of the video group;
 // - microphone: "Open" (the desktop's sound settings) where a settings program is there,
 //   else nothing, and the detail names the sound settings.

@@ -45,6 +45,43 @@ TEST(KeptOnScreen, APlaceThatNoScreenShowsIsMovedOntoOne) {
   EXPECT_EQ(keptOnScreen(QRect(5, 6, 7, 8), {}), QRect(5, 6, 7, 8)) << "no screens: as it is";
 }
 
+// Where the desktop places windows itself (Wayland) the window asks only for a size: one whose
+// frame fits the room opens as it is, anything larger and the first start open maximised with
+// the room as their normal size. Where windows go where they are put (X11), the saved place is
+// kept on a screen. A 1,280 x 720 screen, whose room is 1,152 x 624, and a frame with a
+// 37-pixel title bar.
+TEST(WindowOpening, ASizeTheRoomCannotHoldOpensMaximised) {
+  const QList<QRect> areas = {QRect(0, 0, 1280, 720)};
+  const QSize room = roomWithoutWorkArea(QSize(1280, 720));
+  ASSERT_EQ(room, QSize(1152, 624));
+  const QMargins titleBar(6, 37, 6, 6);
+  struct Case {
+    const char* what;
+    SavedWindowPlacement saved;
+    std::optional<QSize> room;
+    WindowOpening opening;
+  };
+  const Case cases[] = {
+      {"first start", {}, room, {QRect(0, 0, 1140, 581), true}},
+      {"a size as large as the screen less the title bar",
+       {QSize(1274, 701), QPoint(0, 0), false},
+       room,
+       {QRect(0, 0, 1140, 581), true}},
+      {"a size too tall for the room", {QSize(900, 600), QPoint(40, 60), false}, room, {QRect(0, 0, 900, 581), true}},
+      {"a size whose frame fits", {QSize(1140, 581), QPoint(40, 60), false}, room, {QRect(0, 0, 1140, 581), false}},
+      {"a fitting size left maximised", {QSize(800, 500), QPoint(40, 60), true}, room, {QRect(0, 0, 800, 500), true}},
+      {"X11: the saved place, kept on the screen",
+       {QSize(1274, 701), QPoint(100, 100), false},
+       std::nullopt,
+       {QRect(6, 19, 1274, 701), false}},
+      {"X11: first start on the whole available area", {}, std::nullopt, {QRect(0, 0, 1280, 720), false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(windowOpening(c.saved, areas, c.room, titleBar), c.opening);
+  }
+}
+
 // The application as `main` starts it, with its settings in the test's own folder.
 class MainWindowPlacementTest : public EndToEndTest {
  protected:

@@ -397,14 +397,27 @@ TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
   workspace.reset();
 }
 
-TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindows) {
-  const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
-  const auto control = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
-    return row.id == WorkspacePermissionItem::ID::accessibility;
-  });
-  ASSERT_NE(control, rows.end());
-  EXPECT_EQ(control->detail, "Wayland does not let apps move other apps' windows.");
-  EXPECT_FALSE(control->actionTitle.has_value());
+// No grant could make window control ready on Wayland: a window chosen in the desktop's dialog
+// does not make it required, and its row says why it is not there.
+TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindowsAndIsNeverRequired) {
+  ASSERT_TRUE(desktop.reachable());
+  test::await(model->refreshSourceOptions());
+  for (const bool windowChosen : {false, true}) {
+    SCOPED_TRACE(windowChosen ? "a window chosen" : "nothing chosen");
+    if (windowChosen) choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
+    const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+    const auto control = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
+      return row.id == WorkspacePermissionItem::ID::accessibility;
+    });
+    ASSERT_NE(control, rows.end());
+    EXPECT_EQ(control->detail, "Wayland does not let apps move other apps' windows.");
+    EXPECT_EQ(control->status, WorkspacePermissionStatus::optional);
+    EXPECT_FALSE(control->actionTitle.has_value());
+    // Nothing is required: the permission badge stays calm.
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
+      return row.status == WorkspacePermissionStatus::required;
+    }));
+  }
   EXPECT_STREQ(model->windowStageUnavailableText(), "Not available on Wayland");
   EXPECT_FALSE(model->canControlWindows());
 }

@@ -14,6 +14,9 @@ namespace {
 
 qint64 area(const QRect& rect) { return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height(); }
 
+// What a desktop that tells no work area keeps at least off each side of the screen.
+constexpr int kMinimumUnknownPanels = 96;
+
 // The available areas of the current screens, the primary screen's first.
 QList<QRect> availableAreas() {
   QList<QRect> areas;
@@ -43,6 +46,45 @@ QRect keptOnScreen(const QRect& frame, const QList<QRect>& availableAreas) {
   return kept;
 }
 
+QSize roomWithoutWorkArea(const QSize& screen) {
+  const auto less = [](int side) { return std::max(0, side - std::max(kMinimumUnknownPanels, side / 10)); };
+  return {less(screen.width()), less(screen.height())};
+}
+
+bool desktopPlacesWindows() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+QSize frameRoom(const QScreen& screen) {
+  const QRect available = screen.availableGeometry();
+  // Where the platform does tell a work area, that is the room.
+  if (!desktopPlacesWindows() || available != screen.geometry()) return available.size();
+  return roomWithoutWorkArea(screen.size());
+}
+
+QMargins frameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect content = window.geometry();
+  return {content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+          frame.bottom() - content.bottom()};
+}
+
+WindowOpening windowOpening(const SavedWindowPlacement& saved, const QList<QRect>& availableAreas,
+                            const std::optional<QSize>& room, const QMargins& frameMargins) {
+  const QRect primary = availableAreas.isEmpty() ? QRect() : availableAreas.front();
+  if (!room) {
+    if (saved.size) {
+      const QPoint position = saved.position.value_or(primary.topLeft());
+      return {keptOnScreen(QRect(position, *saved.size), availableAreas), saved.maximized};
+    }
+    return {primary, saved.maximized};
+  }
+  // The desktop places the window: only its size is asked for, at the primary screen's corner.
+  const QSize margins(frameMargins.left() + frameMargins.right(), frameMargins.top() + frameMargins.bottom());
+  const QSize largest = (*room - margins).expandedTo(QSize(0, 0));
+  const bool fits = saved.size && saved.size->width() <= largest.width() && saved.size->height() <= largest.height();
+  if (fits) return {QRect(primary.topLeft(), *saved.size), saved.maximized};
+  return {QRect(primary.topLeft(), saved.size ? saved.size->boundedTo(largest) : largest), true};
+}
+
 MainWindowPlacement::MainWindowPlacement(QWidget& window, QSettings& settings)
     : QObject(&window), window_(window), settings_(settings) {
   saveTimer_.setSingleShot(true);
@@ -62,24 +104,29 @@ SavedWindowPlacement MainWindowPlacement::read(const QSettings& settings) {
   return saved;
 }
 
+namespace {
+
+// The room of a window where the desktop places windows itself (`windowOpening`); none where
+// windows go where they are put.
+std::optional<QSize> roomOfUnplacedWindow() {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!desktopPlacesWindows() || primary == nullptr) return std::nullopt;
+  return frameRoom(*primary);
+}
+
+}  // namespace
+
 void MainWindowPlacement::restoreAndShow() {
   restoring_ = true;
   const SavedWindowPlacement saved = read(settings_);
-  const QList<QRect> areas = availableAreas();
-  QRect frame;
-  if (saved.size) {
-    const QPoint position = saved.position.value_or(areas.isEmpty() ? QPoint() : areas.front().topLeft());
-    frame = keptOnScreen(QRect(position, *saved.size), areas);
-  } else if (!areas.isEmpty()) {
-    frame = areas.front();
-  }
-  if (frame.isValid()) {
-    window_.resize(frame.size().expandedTo(window_.minimumSize()));
-    window_.move(frame.topLeft());
+  const WindowOpening opening = windowOpening(saved, availableAreas(), roomOfUnplacedWindow(), frameMargins(window_));
+  if (opening.frame.isValid()) {
+    window_.resize(opening.frame.size().expandedTo(window_.minimumSize()));
+    window_.move(opening.frame.topLeft());
   }
   // A maximised window is laid out by the window manager, frame and all.
-  awaitingFrame_ = !saved.maximized;
-  if (saved.maximized) {
+  awaitingFrame_ = !opening.maximized;
+  if (opening.maximized) {
     window_.showMaximized();
   } else {
     window_.show();
@@ -96,9 +143,15 @@ void MainWindowPlacement::keepFrameOnScreen() {
   if (frame == content) return;  // not framed yet
   awaitingFrame_ = false;
   if ((window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) != 0) return;
+  const QSize margins = frame.size() - content.size();
+  if (const std::optional<QSize> room = roomOfUnplacedWindow()) {
+    // The desktop places the frame; its size is made to fit the room.
+    const QSize fitting = frame.size().boundedTo(*room);
+    if (fitting != frame.size()) window_.resize((fitting - margins).expandedTo(window_.minimumSize()));
+    return;
+  }
   const QRect kept = keptOnScreen(frame, availableAreas());
   if (kept == frame) return;
-  const QSize margins = frame.size() - content.size();
   window_.resize((kept.size() - margins).expandedTo(window_.minimumSize()));
   window_.move(kept.topLeft());
 }

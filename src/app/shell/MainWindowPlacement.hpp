@@ -21,8 +21,18 @@
 // manager has framed the window), the frame itself is kept on a screen, once per start: the
 // content is made smaller by the frame's margins and the frame moved inside the available
 // area. Without a window manager there is no frame and nothing changes.
+//
+// A Wayland desktop places windows itself and tells no application where its panels are (Qt
+// reports the whole screen as available), nor, when it draws the title bar itself, how tall
+// that is. There the window's room is the primary screen less a margin on each axis
+// (`roomWithoutWorkArea`): a saved size whose frame fits that room opens as it was, and the
+// first start, a saved size that does not fit and a saved maximised window open maximised,
+// which the desktop fits to what its panels leave, title bar and all; their normal size is
+// the room. A frame that turns out larger than the room once its margins are known is made
+// to fit it.
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -31,6 +41,7 @@
 #include <chrono>
 #include <optional>
 
+class QScreen;
 class QSettings;
 class QWidget;
 
@@ -50,6 +61,36 @@ struct SavedWindowPlacement {
 // shows any of it; no larger than that area and moved just far enough to lie inside it.
 // Without areas, `frame` as it is.
 QRect keptOnScreen(const QRect& frame, const QList<QRect>& availableAreas);
+
+// The room a window can be sure of on a screen of `screen`'s size where the desktop tells no
+// work area: the screen less a tenth of each side, at least 96 pixels, for the panels and a
+// title bar the desktop may draw itself.
+QSize roomWithoutWorkArea(const QSize& screen);
+
+// Whether the desktop places windows itself and tells no application where its panels are:
+// Qt's Wayland platform.
+bool desktopPlacesWindows();
+// The room a window's frame has on `screen`: the screen's available area, or, where the desktop
+// places windows itself and Qt reports the whole screen as available, `roomWithoutWorkArea`.
+QSize frameRoom(const QScreen& screen);
+// The margins of `window`'s frame round its content; none while Qt knows of no frame.
+QMargins frameMargins(const QWidget& window);
+
+// How the window opens: `frame` is the content's size at the frame's place (the normal window
+// to come back to when maximised); an invalid frame leaves the size to Qt.
+struct WindowOpening {
+  QRect frame;
+  bool maximized = false;
+
+  friend bool operator==(const WindowOpening&, const WindowOpening&) = default;
+};
+
+// How a window with `saved` opens on screens with `availableAreas` (the primary screen's
+// first). `room`: none where the desktop puts windows where they are asked to go and tells
+// where its panels are (X11); else the size the window's frame must fit (see above), with
+// `frameMargins` the frame's margins where they are known.
+WindowOpening windowOpening(const SavedWindowPlacement& saved, const QList<QRect>& availableAreas,
+                            const std::optional<QSize>& room, const QMargins& frameMargins);
 
 class MainWindowPlacement final : public QObject {
  public:

@@ -22,6 +22,7 @@
 #include "app/update/UpdateDialogs.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "capture/CaptureServices.hpp"
+#include "capture/DesktopSession.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "document/StaleTemporaryFiles.hpp"
@@ -100,7 +101,10 @@ LibraryAccess openLibrary(VornaApplication::Parts& parts, std::chrono::milliseco
 }  // namespace
 
 void VornaApplication::selectPlatform() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+  // Qt tries the platforms of the list in turn and takes the first that connects.
+  const bool wayland = currentDesktopSessionType() == DesktopSessionType::wayland;
+  qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
 }
 
 std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& application, Options options) {

@@ -18,8 +18,12 @@
 // 5. once the first screen is painted, FFmpeg's libraries are loaded on a thread of their
 //    own (`ff::loadLibraries`): the program starts without them.
 //
-// `selectPlatform` comes before the QApplication: capture is X11, and a popup without a
-// parent cannot be placed on Wayland, so the xcb platform is used unless the user chose one.
+// `selectPlatform` comes before the QApplication and picks Qt's platform for the session the
+// desktop runs: on a Wayland session Qt's Wayland platform, which follows the desktop's scaling
+// and input and needs no X server, with xcb (XWayland) only where Wayland cannot be reached;
+// on X11 xcb. A platform the user chose (QT_QPA_PLATFORM, or -platform, which Qt reads over the
+// variable) stands. What only X11 allows (window staging) is off on a Wayland session
+// whichever platform draws the window.
 //
 // SIGTERM, SIGHUP and SIGINT quit as the window's Quit does (`TerminationSignals`). Nothing
 // else runs on quit: an interrupted take is recovered from its autosave. Main thread only.
@@ -61,7 +65,8 @@ class VornaApplication {
  public:
   using Options = VornaStartOptions;
 
-  // Sets QT_QPA_PLATFORM to xcb unless the user set a platform.
+  // Sets QT_QPA_PLATFORM for this process's session (see above) unless the user set one:
+  // "wayland;xcb" on a Wayland session, "xcb" otherwise.
   static void selectPlatform();
 
   // Null when another process of this library took over (see above).

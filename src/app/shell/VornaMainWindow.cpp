@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include "app/AppInfo.hpp"
+#include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/VornaRootView.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -104,11 +106,47 @@ void VornaMainWindow::followPage() {
   if (workspace != nullptr)
     pageOverlay_ = connect(workspace, &RecordingWorkspaceView::overlayShownChanged, this, dimMenuStrip);
   if (!page) return;
-  // The page's own minimum, plus what the menu bar takes.
-  QSize minimum = page->minimumSize().expandedTo(page->minimumSizeHint());
-  minimum.rheight() += menuBar()->sizeHint().height();
-  setMinimumSize(minimum);
+  if (page != sizedPage_) {
+    sizedPage_ = page;
+    pageMinimum_ = page->minimumSize().expandedTo(page->minimumSizeHint());
+  }
+  fitMinimumToScreen();
+}
+
+void VornaMainWindow::fitMinimumToScreen() {
+  QWidget* page = sizedPage_;
+  if (!page) return;
+  // The page's own minimum, plus what the menu bar takes, within the room the screen leaves.
+  const int menu = menuBar()->sizeHint().height();
+  QSize minimum = pageMinimum_ + QSize(0, menu);
+  if (const QScreen* shownOn = screen()) {
+    const QMargins frame = frameMargins(*this);
+    const QSize room = frameRoom(*shownOn) - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    minimum = minimum.boundedTo(room.expandedTo(QSize(1, menu + 1)));
+  }
+  page->setMinimumSize(pageMinimum_.boundedTo(minimum - QSize(0, menu)));
+  if (minimumSize() != minimum) setMinimumSize(minimum);
   if (width() < minimum.width() || height() < minimum.height()) resize(size().expandedTo(minimum));
+}
+
+void VornaMainWindow::setVisible(bool visible) {
+  QMainWindow::setVisible(visible);
+  if (visible) fitMinimumToScreen();
+}
+
+bool VornaMainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  switch (event->type()) {
+    // A window manager that frames the window moves or resizes it; the room follows the screen.
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+      fitMinimumToScreen();
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void VornaMainWindow::bringToFront() {

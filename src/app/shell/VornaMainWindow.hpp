@@ -3,7 +3,10 @@
 // The application's one window: the root view as its whole content, and the "Vorna" menu
 // (Linux's stand-in for the application menu) with "About Vorna", "Check for Updates..."
 // (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q).
-// The window's minimum size is that of the page shown. While the workspace shows an overlay
+// The window's minimum size is that of the page shown, within the room the screen leaves the
+// window (`frameRoom`, less the frame): on a screen too small for the page's own minimum (a
+// 1,280 x 720 screen under a panel and a title bar) the page lays out in less than it asks
+// for, rather than the window reaching off the screen. While the workspace shows an overlay
 // (the export's progress and result, the recovery dialog) the menu strip is dimmed under the
 // same veil and takes no clicks; Ctrl+Q still quits. Closing the window quits. Quit and close
 // both let the root view finish an export under way first (`finishWorkBeforeQuit`); until it
@@ -11,6 +14,8 @@
 
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QPointer>
+#include <QSize>
 
 class QAction;
 class QMenu;
@@ -46,11 +51,18 @@ class VornaMainWindow final : public QMainWindow {
   // "Quit Vorna": quits the application once the root view has finished its work.
   void quit();
 
+  // Shows or hides the window; once shown, its minimum size takes the frame's margins, which
+  // Qt knows from then on, into account.
+  void setVisible(bool visible) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void followPage();
+  // Sets the window's and the page's minimum sizes for the screen the window is on (see above).
+  void fitMinimumToScreen();
   void showAbout();
 
   VornaRootView* root_;
@@ -62,6 +74,8 @@ class VornaMainWindow final : public QMainWindow {
   QAction* quit_ = nullptr;
   QWidget* menuVeil_ = nullptr;
   QMetaObject::Connection pageOverlay_;
+  QPointer<QWidget> sizedPage_;  // the page whose own minimum is `pageMinimum_`
+  QSize pageMinimum_;
   bool isReadyToQuit_ = false;  // the work is finished: quit and close go ahead
 };
 

@@ -21,6 +21,7 @@
 #include "ui/controls/PermissionsPopoverContent.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
 #include "ui/style/Popover.hpp"
+#include "ui/style/ProgressBarValue.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SwitchToggle.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
@@ -216,7 +217,7 @@ void ControlCenterView::refreshNow() {
 
   elapsedTime_->setText(inputs.elapsedTimeText);
   if (progress_->isHidden() == inputs.isExporting) progress_->setVisible(inputs.isExporting);
-  progress_->setValue(static_cast<int>(std::lround(clampedProgress(inputs.exportProgress) * 1000)));
+  setProgressBarValue(*progress_, static_cast<int>(std::lround(clampedProgress(inputs.exportProgress) * 1000)));
   recordingRow_->showInputs(inputs, attention);
   // An answer that came after the popover opened (the sound server's about the microphone).
   if (permissionPopover_) showPermissionTiles(inputs.permissionItems);

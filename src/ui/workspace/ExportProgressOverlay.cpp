@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/style/FittedText.hpp"
+#include "ui/style/ProgressBarValue.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
@@ -137,7 +138,7 @@ void ExportProgressOverlay::refresh() {
   }
   status_->setText(withBreakOpportunities(QString::fromStdString(values_.status)));
   const double progress = std::isfinite(values_.progress) ? std::clamp(values_.progress, 0.0, 1.0) : 0.0;
-  bar_->setValue(static_cast<int>(std::lround(progress * kBarSteps)));
+  setProgressBarValue(*bar_, static_cast<int>(std::lround(progress * kBarSteps)));
   percent_->setText(exportPercentText(values_.progress));
   bar_->setVisible(running);
   percent_->setVisible(running);

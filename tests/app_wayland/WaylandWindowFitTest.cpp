@@ -1,0 +1,151 @@
+// Where the main window opens on a Wayland desktop, which places windows itself and tells no
+// application where its panels are: the application as `main` starts it, at its first start and
+// with sizes an earlier start left, read back from the monitor as the compositor shows it. The
+// whole frame (the title bar Qt draws here included) is on the monitor, the content's bottom rows
+// show, and a window that could not keep a margin for the desktop's panels is maximised.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include "MonitorPicture.hpp"
+#include "app/FakeAppInfo.hpp"
+#include "app/ShellTestSupport.hpp"
+#include "app/home/HomeScreen.hpp"
+#include "app/shell/MainWindowPlacement.hpp"
+#include "app/shell/VornaApplication.hpp"
+#include "app/shell/VornaMainWindow.hpp"
+#include "capture_gnome/GnomeRemoteDesktop.hpp"
+#include "capture_gnome/GnomeScreen.hpp"
+#include "support/TempDir.hpp"
+
+namespace vorna::test {
+namespace {
+
+class WaylandWindowFitTest : public TempDirTest {
+ protected:
+  WaylandWindowFitTest() : previousDataHome_(qgetenv("XDG_DATA_HOME")) {}
+  ~WaylandWindowFitTest() override {
+    app.reset();
+    qputenv("XDG_DATA_HOME", previousDataHome_);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config")));
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(desktop.start()) << "run under scripts/with-gnome-session: " << desktop.lastError().toStdString();
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    ASSERT_TRUE(monitor.start(desktop, size.width(), size.height()));
+    ASSERT_TRUE(monitor.waitFor([](const QImage&) { return true; })) << "the monitor never showed";
+  }
+
+  // Starts the application with its settings and library under `name`, the settings holding
+  // `saved` when it has a size or is maximised.
+  void start(const std::string& name, const SavedWindowPlacement& saved) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / name / "data").string()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir / name / "config").string()));
+    {
+      QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorna"),
+                         QStringLiteral("Vorna"));
+      if (saved.size) settings.setValue(QLatin1String(MainWindowPlacement::kSizeKey), *saved.size);
+      if (saved.position) settings.setValue(QLatin1String(MainWindowPlacement::kPositionKey), *saved.position);
+      if (saved.size || saved.maximized)
+        settings.setValue(QLatin1String(MainWindowPlacement::kMaximizedKey), saved.maximized);
+    }
+    VornaApplication::Options options;
+    options.info = &info;
+    options.statusItems = &statusItems;
+    app = VornaApplication::start(*qApp, std::move(options));
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+  }
+
+  // The window's content on the monitor, found by where the home screen's Create button shows;
+  // none when it does not show.
+  std::optional<QRect> contentOnMonitor(const QImage& shown) {
+    HomeScreen* home = app->rootView().homeScreen();
+    if (home == nullptr) return std::nullopt;
+    QWidget& button = *home->createButton();
+    const QImage patch = button.grab().toImage();
+    const std::optional<QPoint> found = findShown(shown, patch);
+    if (!found) return std::nullopt;
+    return QRect(*found - button.mapTo(&app->window(), QPoint(0, 0)), app->window().size());
+  }
+
+  GnomeRemoteDesktop desktop{QDBusConnection::sessionBus()};
+  GnomeScreen monitor;
+  FakeAppInfo info;
+  RecordingStatusItemHost statusItems;
+  std::unique_ptr<VornaApplication> app;
+
+ private:
+  QByteArray previousDataHome_;
+};
+
+TEST_F(WaylandWindowFitTest, TheWholeWindowOpensOnTheMonitorAndKeepsClearOfThePanels) {
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const QSize room = roomWithoutWorkArea(screen);
+  struct Case {
+    const char* what;
+    SavedWindowPlacement saved;
+    bool maximized;
+  };
+  const Case cases[] = {
+      {"first start", {}, true},
+      // As a start that filled the 1,280 x 720 screen less Qt's title bar left it.
+      {"a saved content as large as the screen less the title bar", {QSize(1274, 701), QPoint(0, 0), false}, true},
+      {"a saved content larger than the screen", {QSize(1920, 1080), QPoint(0, 0), false}, true},
+      // Smaller than the home screen asks for, but as large as the room allows.
+      {"a saved content that leaves room", {QSize(1040, 500), QPoint(40, 60), false}, false},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++run;
+    start("start-" + std::to_string(run), c.saved);
+    QWidget& window = app->window();
+    // The desktop has answered the size or the maximising asked for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized() == c.maximized; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(window.isMaximized(), c.maximized);
+    if (!c.maximized) {
+      EXPECT_EQ(window.size(), c.saved.size->expandedTo(window.minimumSize()));
+      const QSize frame = window.frameGeometry().size();
+      EXPECT_TRUE(frame.width() <= room.width() && frame.height() <= room.height())
+          << "a frame of " << frame.width() << " x " << frame.height() << " leaves the panels no room";
+    }
+
+    // On the monitor: the content where its Create button shows, its frame within the monitor
+    // and its bottom rows shown as the window paints them.
+    std::optional<QRect> content;
+    QImage shown;
+    const QImage bottom = window.grab(QRect(0, window.height() - 12, window.width(), 12)).toImage();
+    const bool seen = monitor.waitFor(
+        [&](const QImage& picture) {
+          shown = picture;
+          content = contentOnMonitor(picture);
+          return content.has_value() && meanDistance(picture.convertToFormat(QImage::Format_RGB32),
+                                                     bottom.convertToFormat(QImage::Format_RGB32),
+                                                     content->bottomLeft() - QPoint(0, 11), 2) <= 6;
+        },
+        std::chrono::seconds(10));
+    saveGrabForReview(shown, QStringLiteral("wayland-window-fit-%1").arg(run));
+    ASSERT_TRUE(content.has_value()) << "the window's Create button never showed on the monitor";
+    EXPECT_TRUE(seen) << "the window's bottom rows are not on the monitor";
+    const QRect frame = content->marginsAdded(QMargins(window.geometry().left() - window.frameGeometry().left(),
+                                                       window.geometry().top() - window.frameGeometry().top(),
+                                                       window.frameGeometry().right() - window.geometry().right(),
+                                                       window.frameGeometry().bottom() - window.geometry().bottom()));
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(frame))
+        << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+    app.reset();
+  }
+}
+
+}  // namespace
+}  // namespace vorna::test
