@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "workspace/FrameLossStatus.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorna {
