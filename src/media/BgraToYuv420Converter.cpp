@@ -174,6 +174,31 @@ void BgraToYuv420Converter::chromaRow(const VideoFrame& source, int y) {
               width_ / 2, k_);
 }
 
+// Output chroma row j lies between source rows 2j and 2j + 1 and takes rows 2j - 1 to 2j + 2
+// (edge rows repeated). Rows 0 to 2 are read first (there are at least `kFewestRows`); each
+// step then reads the two rows the next one needs, so every row is read once and only after
+// the output rows before it are written (which the conversion in place relies on).
+template <typename ReadRow>
+void BgraToYuv420Converter::filterChroma(int height, VideoFrame& output, ReadRow readRow) {
+  const auto row = [height](int y) { return std::clamp(y, 0, height - 1); };
+  readRow(0);
+  readRow(1);
+  readRow(2);
+  const int pairs = width_ / 2;
+  for (int j = 0; j < height / 2; ++j) {
+    const int a = row(2 * j - 1) & 3;
+    const int b = row(2 * j) & 3;
+    const int c = row(2 * j + 1) & 3;
+    const int d = row(2 * j + 2) & 3;
+    filterRows(u_[a].data(), u_[b].data(), u_[c].data(), u_[d].data(),
+               output.plane(1) + static_cast<std::ptrdiff_t>(j) * output.stride(1), pairs);
+    filterRows(v_[a].data(), v_[b].data(), v_[c].data(), v_[d].data(),
+               output.plane(2) + static_cast<std::ptrdiff_t>(j) * output.stride(2), pairs);
+    if (2 * j + 3 < height) readRow(2 * j + 3);
+    if (2 * j + 4 < height) readRow(2 * j + 4);
+  }
+}
+
 void BgraToYuv420Converter::convert(const VideoFrame& source, VideoFrame& output) {
   const int width = source.width();
   const int height = source.height();
@@ -189,25 +214,7 @@ void BgraToYuv420Converter::convert(const VideoFrame& source, VideoFrame& output
   for (int y = 0; y < height; ++y)
     lumaRow(pixels + y * stride, output.plane(0) + static_cast<std::ptrdiff_t>(y) * output.stride(0), width, k_);
 
-  // Output chroma row j lies between source rows 2j and 2j + 1 and takes rows 2j - 1 to
-  // 2j + 2 (edge rows repeated). Each step adds the two rows the next one needs.
-  const auto row = [height](int y) { return std::clamp(y, 0, height - 1); };
-  chromaRow(source, 0);
-  chromaRow(source, row(1));
-  chromaRow(source, row(2));
-  const int pairs = width / 2;
-  for (int j = 0; j < height / 2; ++j) {
-    const int a = row(2 * j - 1) & 3;
-    const int b = row(2 * j) & 3;
-    const int c = row(2 * j + 1) & 3;
-    const int d = row(2 * j + 2) & 3;
-    filterRows(u_[a].data(), u_[b].data(), u_[c].data(), u_[d].data(),
-               output.plane(1) + static_cast<std::ptrdiff_t>(j) * output.stride(1), pairs);
-    filterRows(v_[a].data(), v_[b].data(), v_[c].data(), v_[d].data(),
-               output.plane(2) + static_cast<std::ptrdiff_t>(j) * output.stride(2), pairs);
-    if (2 * j + 3 < height) chromaRow(source, 2 * j + 3);
-    if (2 * j + 4 < height) chromaRow(source, 2 * j + 4);
-  }
+  filterChroma(height, output, [&](int y) { chromaRow(source, y); });
 }
 
 void BgraToYuv420Converter::setWidth(int width) {
@@ -262,24 +269,7 @@ VideoFrame BgraToYuv420Converter::convertInPlace(VideoFrame& canvas) {
     lumaRow(row, luma_.data(), width, k_);
     std::copy(luma_.begin(), luma_.end(), row);
   };
-  // As `convert`: output chroma row j takes rows 2j - 1 to 2j + 2 (edge rows repeated).
-  const auto row = [height](int y) { return std::clamp(y, 0, height - 1); };
-  readRow(0);
-  readRow(1);
-  readRow(2);
-  const int pairs = width / 2;
-  for (int j = 0; j < height / 2; ++j) {
-    const int a = row(2 * j - 1) & 3;
-    const int b = row(2 * j) & 3;
-    const int c = row(2 * j + 1) & 3;
-    const int d = row(2 * j + 2) & 3;
-    filterRows(u_[a].data(), u_[b].data(), u_[c].data(), u_[d].data(),
-               output.plane(1) + static_cast<std::ptrdiff_t>(j) * output.stride(1), pairs);
-    filterRows(v_[a].data(), v_[b].data(), v_[c].data(), v_[d].data(),
-               output.plane(2) + static_cast<std::ptrdiff_t>(j) * output.stride(2), pairs);
-    if (2 * j + 3 < height) readRow(2 * j + 3);
-    if (2 * j + 4 < height) readRow(2 * j + 4);
-  }
+  filterChroma(height, output, readRow);
   return output;
 }
 

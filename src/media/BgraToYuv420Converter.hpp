@@ -49,6 +49,10 @@ class BgraToYuv420Converter {
 
  private:
   void chromaRow(const VideoFrame& source, int y);
+  // Filters the chroma rows into `output`'s U and V planes, calling `readRow(y)` for each source
+  // row once, before the first output row that takes it (see the source file).
+  template <typename ReadRow>
+  void filterChroma(int height, VideoFrame& output, ReadRow readRow);
   void setWidth(int width);
 
   Coefficients k_;
