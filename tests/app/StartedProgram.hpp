@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/BuildPaths.hpp"
+
 namespace vorna::test {
 
 class StartedProgram {
  public:
-  // Starts VORNA_EXECUTABLE with `arguments`; `adjust` may change its environment first.
+  // Starts the program built beside the tests with `arguments`; `adjust` may change its environment first.
   StartedProgram(const std::filesystem::path& folder, const QStringList& arguments = {},
                  const std::function<void(QProcessEnvironment&)>& adjust = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -29,7 +31,7 @@ class StartedProgram {
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setReadChannel(QProcess::StandardOutput);
-    process_.start(QStringLiteral(VORNA_EXECUTABLE), arguments);
+    process_.start(QString::fromStdString(vornaExecutable()), arguments);
     static_cast<void>(process_.waitForStarted(10000));
   }
   ~StartedProgram() {
