@@ -107,11 +107,15 @@ std::optional<RecordedFrameCounts> ScreenSourceAssetRecorder::frameCounts() cons
 
 void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
-  if (frame.info.repeated) {
-    // Nothing new to write or to show: the writer is told the picture stood still.
+  // A picture the source repeats is nothing new to write: the writer is told the picture stood
+  // still, and the live picture goes on showing it. The first frame the take gets is written
+  // whole even when the stream repeats it (a stream can have had its picture before the take's
+  // writer was there, and over a still screen a desktop sends no other).
+  if (frame.info.repeated && lastLivePicture_) {
     VideoFrame stillAt;
     stillAt.setTimestamp(frame.image.timestamp());
     assetWriter_->append(std::move(stillAt));
+    if (!lastLivePicture_->isNull()) liveFrames_.put(*lastLivePicture_);
     return;
   }
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
@@ -123,9 +127,11 @@ void ScreenSourceAssetRecorder::handleFrame(ScreenFrame frame) {
   const std::optional<LivePictureSize> drawn =
       services_.livePictureSizes ? services_.livePictureSizes->drawnSize(sourceID_) : std::nullopt;
   try {
-    liveFrames_.put(livePictures_.picture(picture, std::nullopt, drawn));
+    lastLivePicture_ = livePictures_.picture(picture, std::nullopt, drawn);
+    liveFrames_.put(*lastLivePicture_);
   } catch (const std::exception&) {
     // No live picture for this frame; the file has it.
+    lastLivePicture_ = QImage();
   }
 }
 

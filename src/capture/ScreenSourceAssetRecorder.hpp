@@ -3,6 +3,7 @@
 #include <QImage>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "capture/CapturePermissions.hpp"
 #include "capture/LatestFrameMailbox.hpp"
@@ -100,6 +101,9 @@ class ScreenSourceAssetRecorder final : public SourceAssetRecorder {
   std::shared_ptr<SampleBufferAssetWriter> assetWriter_;
   LatestFrameMailbox<QImage> liveFrames_;
   LivePictureMaker livePictures_;  // the stream's thread only
+  // The last live picture made, shown again while the source stands still; none until the
+  // writer was handed a picture (the stream's thread only).
+  std::optional<QImage> lastLivePicture_;
   std::unique_ptr<SerialTaskQueue> finishQueue_;
   // Declared last: destroyed (stopped and joined) first, before anything its handlers use.
   std::unique_ptr<ScreenCaptureStream> stream_;

@@ -243,11 +243,14 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
     ASSERT_FALSE(decoded.empty());
     EXPECT_NEAR(decoded.front().time, 0.0, 1e-6);
-    EXPECT_NEAR(static_cast<double>(decoded.size()), info.video->duration / kFrameInterval, 1.0);
+    // Every frame on the take's intervals. Intervals the writer merged into the frame before
+    // (as it does while a new picture waits behind another, e.g. while the encoder starts) make
+    // that frame last longer, a whole number of intervals and under half a second.
     int offBeat = 0;
     for (std::size_t i = 1; i < decoded.size(); ++i) {
       const double gap = decoded[i].time - decoded[i - 1].time;
-      if (std::abs(gap - kFrameInterval) > kTimeBaseRounding) {
+      const double intervals = std::round(gap / kFrameInterval);
+      if (intervals < 1 || gap >= 0.5 || std::abs(gap - intervals * kFrameInterval) > kTimeBaseRounding) {
         if (++offBeat <= 5) ADD_FAILURE() << "frame " << i << " comes " << gap * 1000 << " ms after the one before";
       }
     }

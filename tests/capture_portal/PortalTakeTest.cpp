@@ -202,12 +202,16 @@ TEST_F(PortalTakeTest, AStillScreenIsRecordedAtTheTakesRateForTheWholeTakeAndSta
   EXPECT_LE(info.video->duration, takeSeconds + 0.1);
   const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(path);
   ASSERT_GE(decoded.size(), 2U);
-  // Frames all through the take at its rate of 30 a second, each exactly one interval after
-  // the one before (to the file's time base): the still picture is written again and again,
-  // and the first one stands from the take's start however long the stream took to start.
-  EXPECT_NEAR(static_cast<double>(decoded.size()), info.video->duration / 33'333e-6, 1.0);
+  // Frames all through the take on its intervals of a 30th of a second (to the file's time
+  // base): the still picture is written again and again, and the first one stands from the
+  // take's start however long the stream took to start. Intervals the writer merged into the
+  // frame before (as it does while a new picture waits behind another) make that frame last a
+  // whole number of intervals, under half a second.
   for (std::size_t i = 1; i < decoded.size(); ++i) {
-    ASSERT_NEAR(decoded[i].time - decoded[i - 1].time, 33'333e-6, 2e-5) << "frame " << i;
+    const double gap = decoded[i].time - decoded[i - 1].time;
+    const double intervals = std::round(gap / 33'333e-6);
+    ASSERT_TRUE(intervals >= 1 && gap < 0.5) << "frame " << i << " comes " << gap * 1000 << " ms after";
+    ASSERT_NEAR(gap, intervals * 33'333e-6, 2e-5) << "frame " << i;
   }
   const std::uint32_t bars[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
   for (int bar = 0; bar < 4; ++bar) {

@@ -79,7 +79,11 @@ TEST_F(ShapeCommandsTest, TheShapeGuardOverEveryState) {
     model->addShape();
     EXPECT_EQ(model->timeline().shapeClips.size(), c.allowed ? 1u : 0u) << c.what;
     EXPECT_EQ(packageWritten(), c.allowed) << c.what;
-    std::filesystem::remove(paths().timelineJSON);
+    // The next case opens a package as new as this one's: a recording case's save asks for a
+    // recovery, which the next open would wait to be answered before it saves.
+    for (const auto& document : {paths().projectJSON, paths().timelineJSON, paths().assetsJSON, paths().workspaceJSON,
+                                 paths().workspaceBackupJSON, paths().recoveryJSON})
+      std::filesystem::remove(document);
   }
 }
 

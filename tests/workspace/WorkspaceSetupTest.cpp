@@ -201,6 +201,7 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "windowStageStatus",
                                           "autosaveStatus",
                                           "captureStatus",
+                                          "frameLossStatus",
                                           "exportStatus",
                                           "exportProgress",
                                           "exportedVideoURLs",

@@ -257,7 +257,13 @@ void PortalScreenSources::end(std::uint32_t id) {
 QCoro::Task<PortalNodeLook> PortalScreenSources::nodeLook(const PortalScreenCastGrant& grant) {
   const int nameFd = duplicateCloseOnExec(grant.pipeWire);
   if (nameFd < 0) co_return PortalNodeLook{};
-  const int probeFd = duplicateCloseOnExec(grant.pipeWire);
+  // A display the desktop gave a size for is that size; a window may be announced at the
+  // monitor's size and sent cropped (GNOME), and KDE gives no size: those are read from a
+  // picture. The probe is a reader of its own, so it is left out where it tells nothing: over a
+  // still screen a desktop sends its picture once per start of the stream, and a reader that
+  // comes while the probe's start is still running may get none.
+  const bool sizeKnown = grant.kind == PortalSourceKind::display && grant.width > 0 && grant.height > 0;
+  const int probeFd = sizeKnown ? -1 : duplicateCloseOnExec(grant.pipeWire);
   co_return co_await settled(readNodeLookOn(*names_, nameFd, probeFd, grant.nodeId, grant.kind, bounds_.firstPicture));
 }
 
