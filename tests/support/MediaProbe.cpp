@@ -222,6 +222,38 @@ std::vector<double> decodeVideoFrameTimes(const std::filesystem::path& path) {
   return times;
 }
 
+std::vector<double> playableVideoFrameTimes(const std::filesystem::path& path) {
+  std::vector<double> times;
+  try {
+    ff::Input in = openInput(path);
+    const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ff::check(index, "find video stream");
+    AVStream* stream = in->streams[index];
+    ff::Codec codec = openDecoder(stream);
+    ff::Packet packet(av_packet_alloc());
+    ff::Frame frame(av_frame_alloc());
+    const auto drain = [&] {
+      while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+        times.push_back(seconds(frame->best_effort_timestamp, stream->time_base));
+        av_frame_unref(frame.get());
+      }
+    };
+    // A packet the decoder refuses (a file cut off inside it) ends what plays: the pictures
+    // decoded before it are shown.
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+      const bool refused = packet->stream_index == index && avcodec_send_packet(codec.get(), packet.get()) < 0;
+      av_packet_unref(packet.get());
+      if (refused) break;
+      drain();
+    }
+    avcodec_send_packet(codec.get(), nullptr);
+    drain();
+  } catch (const std::exception&) {
+    // Not a file that opens: nothing plays.
+  }
+  return times;
+}
+
 std::optional<DecodedFrame> decodeVideoFrame(const std::filesystem::path& path, std::size_t index) {
   std::optional<DecodedFrame> found;
   std::optional<FrameConverter> convert;

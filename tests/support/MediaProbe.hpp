@@ -63,6 +63,9 @@ std::vector<DecodedFrame> decodeVideoFrames(const std::filesystem::path& path);
 // The presentation times of the same pictures, without keeping the pictures: for a long take of
 // a large screen, whose pictures would take gigabytes.
 std::vector<double> decodeVideoFrameTimes(const std::filesystem::path& path);
+// The times of the pictures a player shows: those decoded before the first packet the decoder
+// refuses (a file cut off inside a packet); none when the file cannot be opened.
+std::vector<double> playableVideoFrameTimes(const std::filesystem::path& path);
 // The picture at `index` of the same pictures; none where the file has fewer.
 std::optional<DecodedFrame> decodeVideoFrame(const std::filesystem::path& path, std::size_t index);
 

@@ -160,7 +160,7 @@ inline double playedLength(const std::filesystem::path& file) {
       for (AudioSamples run = decoder.read(); run.isValid(); run = decoder.read()) samples += run.frameCount();
       return static_cast<double>(samples) / 44100;
     }
-    const std::vector<double> times = decodeVideoFrameTimes(file);
+    const std::vector<double> times = playableVideoFrameTimes(file);
     return times.empty() ? 0.0 : times.back() + 1.0 / 30;
   } catch (const std::exception&) {
     return 0;
