@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         static_cast<long long>(frames.repeats), static_cast<long long>(frames.merged),
         static_cast<long long>(frames.unchanged), static_cast<long long>(frames.capturesSkipped),
         static_cast<long long>(frames.refused), static_cast<long long>(frames.late));
-    std::printf("screen finish after the stop: %.3f s\n", take.screenFinishSeconds);
+    std::printf("screen finish after the stop: %.3f s, %lld queued pictures left out to finish in time\n",
+                take.screenFinishSeconds, static_cast<long long>(take.screenWriter.droppedAtFinish));
     std::printf("camera: %lld frames received, %lld encoded, %lld refused by the writer\n",
                 static_cast<long long>(take.cameraFramesReceived),
                 static_cast<long long>(take.cameraWriter.encodedFrames),

@@ -138,16 +138,17 @@ std::optional<std::int64_t> SampleBufferAssetWriter::intervalsBeforeStop() const
   return std::max<std::int64_t>(0, (*stop - *first + *frameInterval_ - 1) / *frameInterval_);
 }
 
+bool SampleBufferAssetWriter::pastFinishBudget(std::int64_t cost) const {
+  if (!take_) return false;
+  const std::optional<std::int64_t> stop = take_->stop();
+  return stop && clock_() + cost > *stop + kFinishBudgetMicroseconds;
+}
+
 std::int64_t SampleBufferAssetWriter::closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
-                                                     std::int64_t from, std::int64_t to, bool behind) {
+                                                     std::int64_t from, std::int64_t to, std::int64_t repeats) {
   const std::int64_t open = to - from;
   if (open <= 0) return from;
-  std::int64_t merged = 0;
-  if (behind || lastPicture.empty()) {
-    merged = open;
-  } else if (open > kRepeatsInARow) {
-    merged = open - kRepeatsInARow;
-  }
+  const std::int64_t merged = lastPicture.empty() ? open : open - std::min(open, repeats);
   const std::int64_t interval = *frameInterval_;
   std::int64_t repeated = 0;
   for (std::int64_t slot = from + merged; slot < to; ++slot) {
@@ -170,6 +171,8 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
   };
   std::int64_t next = 0;  // the first interval not accounted for yet
   VideoFrame lastPicture;
+  std::int64_t lastCost = 0;  // how long the last picture took to convert and encode, in microseconds
+  bool outOfTime = false;     // the finish's budget is spent: the rest is left out
   while (true) {
     std::optional<VideoFrame> taken;
     bool behind = false;
@@ -204,7 +207,8 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
       }
     }
     if (overdueUpTo) {
-      next = closeIntervals(file, lastPicture, next, *overdueUpTo + 1, false);
+      const bool inTime = !outOfTime && !pastFinishBudget(lastCost);
+      next = closeIntervals(file, lastPicture, next, *overdueUpTo + 1, inTime ? kRepeatsInARow : 0);
       continue;
     }
     if (!taken) break;  // finishing, and every accepted frame is accounted for
@@ -219,7 +223,8 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
         continue;
       }
       if (due && own >= *due) continue;
-      next = closeIntervals(file, lastPicture, next, own + 1, behind);
+      const bool inTime = !behind && !outOfTime && !pastFinishBudget(lastCost);
+      next = closeIntervals(file, lastPicture, next, own + 1, inTime ? kRepeatsInARow : 0);
       std::lock_guard guard(lock_);
       ++statistics_.unchangedIntervals;
       continue;
@@ -232,7 +237,16 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
       if (due && slot >= *due) ++statistics_.droppedAfterStop;
       continue;
     }
-    next = closeIntervals(file, lastPicture, next, slot, behind);
+    if (!lastPicture.empty() && (outOfTime || pastFinishBudget(lastCost))) {
+      // Too late to encode before the finish's budget runs out: its intervals go to the frame
+      // before, when the intervals up to the stop are closed.
+      outOfTime = true;
+      std::lock_guard guard(lock_);
+      ++statistics_.droppedFrames;
+      ++statistics_.droppedAtFinish;
+      continue;
+    }
+    next = closeIntervals(file, lastPicture, next, slot, behind ? 0 : kRepeatsInARow);
     if (lastPicture.empty()) {
       // The intervals before the first picture's own show it held: the source had none yet.
       std::lock_guard guard(lock_);
@@ -246,14 +260,18 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
     file.write(lastPicture, slot * interval);
     next = slot + 1;
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    lastCost = spent.count();
     std::lock_guard guard(lock_);
     ++statistics_.encodedFrames;
     statistics_.encodeMicroseconds += spent.count();
     statistics_.intervals = next;
   }
-  // The intervals up to the stop show the last picture.
-  if (const std::optional<std::int64_t> due = intervalsBeforeStop())
-    next = closeIntervals(file, lastPicture, next, *due, false);
+  // The intervals up to the stop show the last picture: repeated, or once the finish's budget is
+  // spent merged into it but for the last one, whose frame ends the file at the stop.
+  if (const std::optional<std::int64_t> due = intervalsBeforeStop()) {
+    const bool inTime = !outOfTime && !pastFinishBudget(lastCost);
+    next = closeIntervals(file, lastPicture, next, *due, inTime ? kRepeatsInARow : 1);
+  }
 }
 
 void SampleBufferAssetWriter::run() {

@@ -29,6 +29,7 @@ struct VideoWriterStatistics {
   std::int64_t droppedFrames =
       0;  // refused: queue full, a timestamp not after the last, no interval left, or after the stop
   std::int64_t droppedAfterStop = 0;    // of those, the frames captured after the take's stop
+  std::int64_t droppedAtFinish = 0;     // of those, pictures left out to finish in time (see the class comment)
   std::int64_t encodedFrames = 0;       // new pictures written
   std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's thread
   // With a frame interval: the intervals accounted for so far (at the end, every interval from
@@ -83,6 +84,13 @@ struct VideoWriterStatistics {
 //   interval repeats the last picture, counted as unchanged, and holds no capture buffer.
 // - At the finish the intervals up to the take's stop are closed the same way, so the file
 //   lasts to the stop and a finish costs at most `kRepeatsInARow` repeats after the queue.
+// - The finish is bounded in time: once the take has stopped, a queued picture whose encode
+//   (as long as the last one took) would end later than `kFinishBudgetMicroseconds` after the
+//   stop is left out and counted (`droppedAtFinish`), and so is every one after it. Its
+//   intervals are merged into the frame before, and only the stop's own interval is repeated,
+//   which ends the file. A writer far behind on a large picture (seconds of queued 4K frames on
+//   a busy machine) thus closes its file within about a second of the stop. The file's first
+//   picture is always written.
 // The time an interval is waited for is read from `clock` (the media clock).
 class SampleBufferAssetWriter {
  public:
@@ -95,6 +103,7 @@ class SampleBufferAssetWriter {
 
   static constexpr std::size_t kDefaultQueueDepth = 8;
   static constexpr std::int64_t kRepeatsInARow = 2;
+  static constexpr std::int64_t kFinishBudgetMicroseconds = 500'000;
   using Clock = std::function<std::int64_t()>;
 
   // Touches no file and starts no thread. `fileType` is `mpeg4` or `quickTimeMovie`.
@@ -142,11 +151,13 @@ class SampleBufferAssetWriter {
   void runOnIntervals(VideoFileWriter& file, const std::function<VideoFrame(const VideoFrame&)>& convert);
   // The number of intervals that begin before the take's stop; none while it runs.
   std::optional<std::int64_t> intervalsBeforeStop() const;
-  // Accounts for the intervals [from, to) that got no new picture: each repeated, unless
-  // `behind` or more than `kRepeatsInARow` are open (then all but the last are merged, or
-  // every one when behind). Returns `to`.
+  // Accounts for the intervals [from, to) that got no new picture: the last `repeats` of them
+  // (at most) repeat the last picture, and the ones before are merged. Returns `to`.
   std::int64_t closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t from, std::int64_t to,
-                              bool behind);
+                              std::int64_t repeats);
+  // Whether work of `cost` microseconds started now would end past the finish's budget: only
+  // once the take has stopped.
+  bool pastFinishBudget(std::int64_t cost) const;
 
   const std::filesystem::path outputPath_;
   const AssetFileType fileType_;

@@ -146,6 +146,57 @@ TEST_F(PacedVideoWriterTest, AWriterBehindWritesEveryNewPictureInOrderAndNoRepea
   EXPECT_TRUE(failures.errors().empty());
 }
 
+// The finish is bounded in time: pictures still queued when the stop is long past are left out,
+// their intervals lasting on from the frame before, and the file still lasts to the stop.
+// Within the budget every queued picture is written.
+TEST_F(PacedVideoWriterTest, PicturesQueuedPastTheFinishsBudgetAreLeftOutAndTheFileStillLastsToTheStop) {
+  struct Case {
+    const char* what;
+    std::int64_t clockAfterStop;  // where the clock stands when the pictures are queued
+    int written;
+  };
+  constexpr int kPictures = 12;
+  const Case cases[] = {
+      {"before the stop", -kInterval, kPictures},
+      {"just after the stop", 100'000, kPictures},
+      {"two seconds after the stop", 2'000'000, 1},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    take = std::make_shared<TakeTimeline>(kTakeStart);
+    const std::int64_t stop = kTakeStart + 2 * kPictures * kInterval;
+    take->markStopped(stop);
+    now = stop + c.clockAfterStop;
+    const auto path = dir / ("budget-" + std::to_string(run++) + ".mp4");
+    open(path);
+    for (int i = 0; i < kPictures; ++i) {
+      writer->append(test::indexFrame(64, 48, i, kTakeStart + 2 * i * kInterval + 1'000));
+    }
+    EXPECT_EQ(writer->finish().get(), WriterFinishStatus::complete);
+
+    const VideoWriterStatistics counted = writer->statistics();
+    EXPECT_EQ(counted.encodedFrames, c.written);
+    EXPECT_EQ(counted.droppedAtFinish, kPictures - c.written);
+    EXPECT_EQ(counted.droppedFrames, kPictures - c.written);
+    EXPECT_EQ(counted.intervals, 2 * kPictures);
+    EXPECT_EQ(counted.encodedFrames + counted.repeatedFrames + counted.mergedIntervals, 2 * kPictures);
+    const FileIntervals file = readIntervals(path, 2 * kPictures);
+    EXPECT_TRUE(file.onIntervals);
+    EXPECT_EQ(static_cast<std::int64_t>(file.frames), counted.encodedFrames + counted.repeatedFrames);
+    // Out of time, the first picture lasts to the stop: written once more only at the stop's own
+    // interval, which ends the file.
+    if (c.written == 1) {
+      EXPECT_EQ(file.frames, 2U);
+      EXPECT_EQ(file.shown, std::vector<int>(2 * kPictures, 0));
+    } else {
+      for (int k = 0; k < 2 * kPictures; ++k) EXPECT_EQ(file.shown[k], k / 2) << k;
+    }
+    EXPECT_NEAR(test::probeMedia(path).duration, 2 * kPictures * kInterval / 1e6, 0.01);
+  }
+  EXPECT_TRUE(failures.errors().empty());
+}
+
 // A grab that runs late is stamped more than half an interval after its tick: it takes its
 // own interval or the next, never a second frame in one interval.
 TEST_F(PacedVideoWriterTest, ALatePictureTakesItsOwnIntervalOrTheNextAndAddsNoFrame) {

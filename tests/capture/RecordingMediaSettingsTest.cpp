@@ -33,6 +33,9 @@ TEST(RecordingMediaSettings, RawFilesUseTheRecordingProfile) {
   EXPECT_EQ(video.height, 720);
   EXPECT_EQ(video.pixelFormat, PixelFormat::yuv420p);
   EXPECT_EQ(video.preset, "veryfast");
+  // Pictures larger than 1440p code faster, so that a 4K take keeps up on a laptop's cores.
+  EXPECT_EQ(recordingVideoSettings(recordingCanvas(2560, 1440)).preset, "veryfast");
+  EXPECT_EQ(recordingVideoSettings(recordingCanvas(3840, 2160)).preset, "superfast");
   EXPECT_EQ(video.crf, 20);
   EXPECT_EQ(video.maxKeyFrameSpacing, 1.0);
   EXPECT_EQ(video.timeBase, kMicrosecondTimeBase);
