@@ -84,7 +84,8 @@ std::shared_future<WriterFinishStatus> SampleBufferAssetWriter::finish() {
       return result_;
     }
   }
-  wake_.notify_one();
+  wake_.notify_all();
+  readyToEncode_.notify_all();
   return result_;
 }
 
@@ -103,7 +104,10 @@ void SampleBufferAssetWriter::fail(const std::string& cause) {
     std::lock_guard guard(lock_);
     isFinishing_ = true;
     queue_.clear();
+    converted_.clear();
+    stopConverting_ = true;
   }
+  wake_.notify_all();
   if (onFailure_) onFailure_(CaptureRecordingError::streamRecordingOutputRejected(cause));
   done_.set_value(WriterFinishStatus::failed);
 }
@@ -162,8 +166,59 @@ std::int64_t SampleBufferAssetWriter::closeIntervals(VideoFileWriter& file, cons
   return to;
 }
 
-void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
-                                             const std::function<VideoFrame(const VideoFrame&)>& convert) {
+void SampleBufferAssetWriter::convertQueued(const Convert& convert) {
+  nameCurrentThread("video-convert");
+  raiseThreadPriority(ThreadPriority::encoding);
+  std::unique_lock guard(lock_);
+  while (true) {
+    wake_.wait(guard, [this] {
+      return stopConverting_ || (isFinishing_ && queue_.empty()) ||
+             (!queue_.empty() && converted_.size() < kConvertedAhead);
+    });
+    if (stopConverting_ || queue_.empty()) break;
+    VideoFrame frame = std::move(*queue_.pop());
+    const bool stillMark = frame.width() == 0 && frame.height() == 0;
+    if (leaveOut_ && !stillMark) {
+      ++statistics_.droppedFrames;
+      ++statistics_.droppedAtFinish;
+      continue;
+    }
+    converting_ = true;
+    guard.unlock();
+    std::optional<VideoFrame> picture;
+    std::exception_ptr failure;
+    try {
+      picture = stillMark ? std::move(frame) : convert(frame);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    frame = VideoFrame();  // the capture buffer goes back before the encoder runs
+    guard.lock();
+    converting_ = false;
+    if (failure) {
+      // Told as the encoder would tell a failed write: the converter stops, and so does the file.
+      stopConverting_ = true;
+      conversionFailure_ = failure;
+      break;
+    }
+    converted_.push_back(std::move(*picture));
+    readyToEncode_.notify_one();
+  }
+  convertedAll_ = true;
+  readyToEncode_.notify_all();
+}
+
+std::optional<VideoFrame> SampleBufferAssetWriter::nextConverted(std::unique_lock<std::mutex>& guard) {
+  readyToEncode_.wait(guard, [this] { return !converted_.empty() || convertedAll_; });
+  if (conversionFailure_) std::rethrow_exception(conversionFailure_);
+  if (converted_.empty()) return std::nullopt;
+  VideoFrame frame = std::move(converted_.front());
+  converted_.pop_front();
+  wake_.notify_one();
+  return frame;
+}
+
+void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file) {
   const std::int64_t interval = *frameInterval_;
   // The interval nearest to a file time.
   const auto nearest = [interval](std::int64_t time) {
@@ -180,14 +235,14 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
     {
       std::unique_lock guard(lock_);
       while (true) {
-        taken = queue_.pop();
-        if (taken) {
-          behind = !queue_.empty();
-          break;
+        if (!converted_.empty() || convertedAll_) {
+          taken = nextConverted(guard);
+          behind = framesWaiting();
+          break;  // a picture, or none when every accepted frame is accounted for
         }
-        if (isFinishing_) break;
-        if (lastPicture.empty() || !firstTimestamp_) {
-          wake_.wait(guard);
+        if (lastPicture.empty() || !firstTimestamp_ || framesWaiting()) {
+          // A picture is on its way: no interval is overdue before it is seen.
+          readyToEncode_.wait_for(guard, std::chrono::milliseconds(10));
           continue;
         }
         // An interval's picture is overdue an interval after the interval's time.
@@ -203,7 +258,7 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
         // Woken by a frame or the finish; the wait is short so that a clock that is not the
         // steady one is read again soon.
         const std::int64_t wait = std::clamp<std::int64_t>((next + 2) * interval - now, 1'000, 10'000);
-        wake_.wait_for(guard, std::chrono::microseconds(wait));
+        readyToEncode_.wait_for(guard, std::chrono::microseconds(wait));
       }
     }
     if (overdueUpTo) {
@@ -239,9 +294,10 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
     }
     if (!lastPicture.empty() && (outOfTime || pastFinishBudget(lastCost))) {
       // Too late to encode before the finish's budget runs out: its intervals go to the frame
-      // before, when the intervals up to the stop are closed.
+      // before, when the intervals up to the stop are closed. The converter leaves the rest.
       outOfTime = true;
       std::lock_guard guard(lock_);
+      leaveOut_ = true;
       ++statistics_.droppedFrames;
       ++statistics_.droppedAtFinish;
       continue;
@@ -253,10 +309,8 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file,
       statistics_.unchangedIntervals += nearest(firstPictureTime_);
     }
     const auto began = std::chrono::steady_clock::now();
-    // The encoder has copied the previous picture: let the converter write into it again.
-    lastPicture = VideoFrame();
-    lastPicture = convert(*taken);
-    taken.reset();  // the capture buffer goes back before the encoder runs
+    lastPicture = std::move(*taken);
+    taken.reset();
     file.write(lastPicture, slot * interval);
     next = slot + 1;
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
@@ -315,41 +369,54 @@ void SampleBufferAssetWriter::run() {
     return;
   }
 
-  // The direct converter's output, used again once the encoder has let go of it.
-  VideoFrame converted;
-  const auto convert = [&](const VideoFrame& frame) {
+  // The converter's pictures, each used again once the encoder and the queue ahead of it have
+  // let go of it (a new 4K picture costs its page faults).
+  std::vector<VideoFrame> pictures;
+  const Convert convert = [&](const VideoFrame& frame) {
+    const auto began = std::chrono::steady_clock::now();
+    auto free = std::find_if(pictures.begin(), pictures.end(), [](const VideoFrame& p) { return !p.isShared(); });
+    if (free == pictures.end()) {
+      pictures.emplace_back(scaler->settings().format, canvas.width, canvas.height);
+      free = std::prev(pictures.end());
+    }
     if (direct && frame.format() == PixelFormat::bgra && frame.width() == canvas.width &&
         frame.height() == canvas.height) {
-      if (converted.empty() || converted.isShared()) {
-        converted = VideoFrame(PixelFormat::yuv420p, canvas.width, canvas.height);
-      }
-      direct->convert(frame, converted);
-      return converted;
+      direct->convert(frame, *free);
+    } else {
+      scaler->convert(frame, *free);
     }
-    return scaler->convert(frame);
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    std::lock_guard guard(lock_);
+    statistics_.encodeMicroseconds += spent.count();
+    return *free;
+  };
+  // Stopped and joined before the converters it uses go away, however the encoder ends.
+  std::jthread converter([this, &convert] { convertQueued(convert); });
+  const auto stopConverter = [&] {
+    {
+      std::lock_guard guard(lock_);
+      stopConverting_ = true;
+    }
+    wake_.notify_all();
+    converter.join();
   };
   try {
     if (frameInterval_) {
-      runOnIntervals(*file, convert);
+      runOnIntervals(*file);
     } else {
       // The last picture written, kept to be shown on to the take's stop.
       VideoFrame lastPicture;
       std::int64_t lastTime = 0;
       while (true) {
-        VideoFrame frame;
+        std::optional<VideoFrame> next;
         {
           std::unique_lock guard(lock_);
-          wake_.wait(guard, [this] { return !queue_.empty() || isFinishing_; });
-          std::optional<VideoFrame> next = queue_.pop();
-          if (!next) break;  // finishing, and every accepted frame is written
-          frame = std::move(*next);
+          next = nextConverted(guard);
         }
+        if (!next) break;  // finishing, and every accepted frame is written
         const auto began = std::chrono::steady_clock::now();
-        // The encoder has copied the previous picture: let the converter write into it again
-        // instead of taking a new one for every frame.
-        lastPicture = VideoFrame();
-        lastPicture = convert(frame);
-        lastTime = frame.timestamp();
+        lastPicture = std::move(*next);
+        lastTime = lastPicture.timestamp();
         file->write(lastPicture, lastTime);
         const auto spent =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
@@ -359,8 +426,10 @@ void SampleBufferAssetWriter::run() {
       }
       holdLastPicture(*file, lastPicture, lastTime);
     }
+    stopConverter();
     file->finish();
   } catch (const std::exception& failure) {
+    stopConverter();
     // The partial file stays where it is: it may hold frames worth salvaging.
     fail(mediaCauseOf(failure));
     return;

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -31,7 +33,7 @@ struct VideoWriterStatistics {
   std::int64_t droppedAfterStop = 0;    // of those, the frames captured after the take's stop
   std::int64_t droppedAtFinish = 0;     // of those, pictures left out to finish in time (see the class comment)
   std::int64_t encodedFrames = 0;       // new pictures written
-  std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's thread
+  std::int64_t encodeMicroseconds = 0;  // time spent converting and encoding, on the writer's threads
   // With a frame interval: the intervals accounted for so far (at the end, every interval from
   // the file's start to the take's stop), each one a new picture, a repeat or merged.
   std::int64_t intervals = 0;
@@ -50,11 +52,13 @@ struct VideoWriterStatistics {
 // failed write leads to a dead state: every later frame is dropped.
 //
 // Threads: `append` is called from one capture thread and never blocks beyond the writer's
-// lock. Frames are converted and encoded on the writer's own thread behind a queue of fixed
-// depth; a frame offered while the queue is full is dropped and counted (the writer is "not
-// ready for more media data"). `finish` is called from the owner's thread. `lock_` serialises
-// appends and the start of `finish`, so a frame is either queued before the input is marked
-// finished, and then written, or dropped.
+// lock. Frames wait in a queue of fixed depth; a frame offered while the queue is full is
+// dropped and counted (the writer is "not ready for more media data"). The writer's converter
+// thread takes them in order and converts each to the encoder's pictures, at most
+// `kConvertedAhead` ahead of the encoder, which codes them on the writer's own thread: a large
+// picture's conversion runs while the encoder codes the one before. `finish` is called from the owner's thread. `lock_`
+// serialises appends and the start of `finish`, so a frame is either queued before the input is marked finished, and
+// then written, or dropped.
 //
 // Pictures: the first frame fixes the file's size (at least 2 x 2, padded to even sizes). A
 // later frame of another size is scaled to that size, keeping its aspect ratio, with black
@@ -104,6 +108,7 @@ class SampleBufferAssetWriter {
   static constexpr std::size_t kDefaultQueueDepth = 8;
   static constexpr std::int64_t kRepeatsInARow = 2;
   static constexpr std::int64_t kFinishBudgetMicroseconds = 500'000;
+  static constexpr std::size_t kConvertedAhead = 2;
   using Clock = std::function<std::int64_t()>;
 
   // Touches no file and starts no thread. `fileType` is `mpeg4` or `quickTimeMovie`.
@@ -140,15 +145,24 @@ class SampleBufferAssetWriter {
   VideoWriterStatistics statistics() const;
 
  private:
+  using Convert = std::function<VideoFrame(const VideoFrame&)>;
   // The writer's thread: sets the file up, encodes queued frames until finished, closes.
   void run();
+  // The converter's thread: converts queued frames into `converted_` until the input is
+  // finished and every frame is taken, or `stopConverting_`.
+  void convertQueued(const Convert& convert);
+  // Waits (with the lock held in `guard`) for the next converted frame; empty once the input is
+  // finished and every frame is encoded.
+  std::optional<VideoFrame> nextConverted(std::unique_lock<std::mutex>& guard);
+  // Whether a frame waits to be encoded: queued, being converted or converted. Under the lock.
+  bool framesWaiting() const { return !queue_.empty() || converting_ || !converted_.empty(); }
   // Marks the writer dead, empties the queue and tells the owner (once), with the system's
   // reason when one is known.
   void fail(const std::string& cause);
   // Without a frame interval: shows the last picture on to the take's stop instant.
   void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
   // With a frame interval: writes the queued frames on the intervals (see the class comment).
-  void runOnIntervals(VideoFileWriter& file, const std::function<VideoFrame(const VideoFrame&)>& convert);
+  void runOnIntervals(VideoFileWriter& file);
   // The number of intervals that begin before the take's stop; none while it runs.
   std::optional<std::int64_t> intervalsBeforeStop() const;
   // Accounts for the intervals [from, to) that got no new picture: the last `repeats` of them
@@ -167,10 +181,17 @@ class SampleBufferAssetWriter {
   const Clock clock_;
 
   mutable std::mutex lock_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;           // the converter: a frame queued, room ahead, or the finish
+  std::condition_variable readyToEncode_;  // the encoder: a frame converted, or the converter done
   // Guarded by lock_:
   bool isFinishing_ = false;
   BoundedQueue<VideoFrame> queue_;
+  std::deque<VideoFrame> converted_;      // converted, waiting for the encoder
+  bool converting_ = false;               // the converter holds a frame it took from the queue
+  bool convertedAll_ = false;             // the converter has stopped: nothing more will come
+  bool stopConverting_ = false;           // the encoder has stopped: the converter stops too
+  bool leaveOut_ = false;                 // the finish's budget is spent: queued pictures are not converted
+  std::exception_ptr conversionFailure_;  // why the converter stopped, when a conversion failed
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<std::int64_t> lastTimestamp_;  // of the file: queued frames carry file times
   std::int64_t firstPictureTime_ = 0;          // when the first picture came, in file time
