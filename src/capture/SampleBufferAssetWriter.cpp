@@ -398,7 +398,8 @@ void SampleBufferAssetWriter::run() {
       stopConverting_ = true;
     }
     wake_.notify_all();
-    converter.join();
+    // Also on the way out after a failed close, when it has been joined already.
+    if (converter.joinable()) converter.join();
   };
   try {
     if (frameInterval_) {
