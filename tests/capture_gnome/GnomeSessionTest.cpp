@@ -500,7 +500,10 @@ TEST_F(GnomeSessionTest, TheBackendGoingAwayMidTakeEndsTheSlotWithItsTextAndKeep
   filler->setMoving(true);
   const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(display)));
   ASSERT_EQ(result.rawAssets.size(), 1U);
+  QElapsedTimer sinceStart;  // the take has begun by now
+  sinceStart.start();
   ASSERT_TRUE(test::runEventsUntil([&] { return frames.count(SourceID::source1) >= 10; }));
+  const double tenthPictureAt = static_cast<double>(sinceStart.elapsed()) / 1000;
 
   // GNOME's backend ends; mutter ends the screen casts it asked for and removes their nodes.
   const QDBusReply<uint> backend = QDBusConnection::sessionBus().interface()->servicePid(
@@ -515,7 +518,11 @@ TEST_F(GnomeSessionTest, TheBackendGoingAwayMidTakeEndsTheSlotWithItsTextAndKeep
   test::awaitResult(manager.stopAll());
   const test::MediaInfo info = test::probeMedia(store.packageURL() / result.rawAssets.front().relativePath);
   ASSERT_TRUE(info.video);
-  EXPECT_GE(info.video->frameCount, 10);
+  // The take is kept up to where the slot ended: it plays at least to the tenth live picture.
+  // Its frames are not counted against the live pictures: those count the pictures the source
+  // repeated too, which a writer that is behind keeps as the frame before lasting longer.
+  EXPECT_GE(info.video->frameCount, 2);
+  EXPECT_GE(info.video->duration, tenthPictureAt - 1.0 / 30);
 }
 
 }  // namespace
