@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "FillableDisk.hpp"
 #include "WriterTestSupport.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
 #include "capture/TakeTimeline.hpp"
@@ -195,6 +196,26 @@ TEST_F(PacedVideoWriterTest, PicturesQueuedPastTheFinishsBudgetAreLeftOutAndTheF
     EXPECT_NEAR(test::probeMedia(path).duration, 2 * kPictures * kInterval / 1e6, 0.01);
   }
   EXPECT_TRUE(failures.errors().empty());
+}
+
+// A disk that fills before the file is closed fails the writer at its close: told once, with
+// the system's reason, and the writer's threads end in order.
+TEST_F(PacedVideoWriterTest, AFileThatCannotBeClosedOnAFullDiskFailsTheWriterOnce) {
+  test::FillableDisk disk(dir / "disk");
+  const auto path = dir / "disk" / "closed-on-full-disk.mp4";
+  open(path);
+  for (int i = 0; i < 3; ++i) writer->append(test::indexFrame(64, 48, i, kTakeStart + i * kInterval + 1'000));
+  ASSERT_TRUE(accounted(1));
+  for (int i = 0; i < 5000 && writer->statistics().encodedFrames < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(writer->statistics().encodedFrames, 3);
+  disk.fill(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0);
+  take->markStopped(kTakeStart + 3 * kInterval);
+  EXPECT_EQ(writer->finish().get(), WriterFinishStatus::failed);
+  ASSERT_EQ(failures.errors().size(), 1U);
+  EXPECT_EQ(failures.errors().front().code(), CaptureRecordingError::Code::streamRecordingOutputRejected);
+  EXPECT_STREQ(failures.errors().front().what(), "No space left on device");
 }
 
 // A grab that runs late is stamped more than half an interval after its tick: it takes its
