@@ -30,7 +30,11 @@ if(NOT EXISTS "${VORNA_SUITES_FILE}" OR
       set(suite "${CMAKE_MATCH_1}")
       set(name "${suite}.*")
       set(label "")
-      if(suite IN_LIST VORNA_SUITES_RELEASE)
+      # list(FIND), not if(IN_LIST): CTest can read this file under the old policies (it did
+      # when an executable had been rebuilt without configuring again), where if() does not
+      # know IN_LIST and every test of the build folder is lost.
+      list(FIND VORNA_SUITES_RELEASE "${suite}" releaseIndex)
+      if(releaseIndex GREATER -1)
         set(label " LABELS release")
       endif()
       string(APPEND script "add_test([==[${name}]==] [==[${VORNA_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${name}]==])\n"
