@@ -168,10 +168,13 @@ bool BgraToYuv420Converter::supports(PixelFormat source, PixelFormat output, int
          width % 2 == 0 && height % 2 == 0;
 }
 
-void BgraToYuv420Converter::chromaRow(const VideoFrame& source, int y) {
+void BgraToYuv420Converter::chromaRow(const std::uint8_t* bgra, int y) {
   const int slot = y & 3;
-  chromaOfRow(source.plane(0) + static_cast<std::ptrdiff_t>(y) * source.stride(0), u_[slot].data(), v_[slot].data(),
-              width_ / 2, k_);
+  chromaOfRow(bgra, u_[slot].data(), v_[slot].data(), width_ / 2, k_);
+}
+
+void BgraToYuv420Converter::chromaRow(const VideoFrame& source, int y) {
+  chromaRow(source.plane(0) + static_cast<std::ptrdiff_t>(y) * source.stride(0), y);
 }
 
 // Output chroma row j lies between source rows 2j and 2j + 1 and takes rows 2j - 1 to 2j + 2
@@ -215,6 +218,20 @@ void BgraToYuv420Converter::convert(const VideoFrame& source, VideoFrame& output
     lumaRow(pixels + y * stride, output.plane(0) + static_cast<std::ptrdiff_t>(y) * output.stride(0), width, k_);
 
   filterChroma(height, output, [&](int y) { chromaRow(source, y); });
+}
+
+void BgraToYuv420Converter::convertRows(VideoFrame& output, const RowSource& rowAt) {
+  const int width = output.width();
+  const int height = output.height();
+  if (!supports(PixelFormat::bgra, output.format(), width, height))
+    throw MediaError("convert BGRA rows to YUV 4:2:0: the frame does not fit");
+  setWidth(width);
+  output.setColorMatrix(matrix_);
+  filterChroma(height, output, [&](int y) {
+    const std::uint8_t* row = rowAt(y);
+    chromaRow(row, y);
+    lumaRow(row, output.plane(0) + static_cast<std::ptrdiff_t>(y) * output.stride(0), width, k_);
+  });
 }
 
 void BgraToYuv420Converter::setWidth(int width) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "media/PixelFormat.hpp"
@@ -31,6 +32,15 @@ class BgraToYuv420Converter {
   // the two frames do not fit `supports`.
   void convert(const VideoFrame& source, VideoFrame& output);
 
+  // Converts a BGRA picture of `output`'s size (opaque, `supports`ed) that is handed over a row
+  // at a time: `rowAt(y)` gives source row y (width pixels), for y = 0, 1, ... in order, each
+  // once, and the row it gives is read whole before the next call. The samples are those
+  // `convert` gives; the timestamp is left to the caller. For pictures drawn a band of rows at
+  // a time, so that no whole BGRA picture is ever held. Throws MediaError when the output
+  // does not fit.
+  using RowSource = std::function<const std::uint8_t*(int y)>;
+  void convertRows(VideoFrame& output, const RowSource& rowAt);
+
   // Whether a BGRA frame of this size can be converted where it lies (`convertInPlace`): one
   // that `supports` takes, with rows long enough to hold a row of luma and one of chroma.
   static bool supportsInPlace(const VideoFrame& canvas);
@@ -48,6 +58,7 @@ class BgraToYuv420Converter {
   };
 
  private:
+  void chromaRow(const std::uint8_t* bgra, int y);
   void chromaRow(const VideoFrame& source, int y);
   // Filters the chroma rows into `output`'s U and V planes, calling `readRow(y)` for each source
   // row once, before the first output row that takes it (see the source file).

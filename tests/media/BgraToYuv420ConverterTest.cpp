@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaError.hpp"
@@ -120,6 +121,38 @@ TEST(BgraToYuv420Converter, ConvertsInPlaceIntoTheSamplesOfASeparateConversion) 
   VideoFrame narrow(PixelFormat::bgra, 8, 8);
   EXPECT_FALSE(BgraToYuv420Converter::supportsInPlace(narrow));
   EXPECT_THROW(BgraToYuv420Converter(ColorMatrix::bt709).convertInPlace(narrow), MediaError);
+}
+
+// Rows handed over one at a time through a single row of memory, as a picture drawn a band at
+// a time hands them: each row is asked for once, in order, and the samples are those of the
+// whole picture's conversion.
+TEST(BgraToYuv420Converter, ConvertsRowsHandedOverOneAtATimeIntoTheSamplesOfTheWholePicture) {
+  for (const PictureCase& c : kPictures) {
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{1080, 1920}, std::pair{38, 10}}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(width) + "x" + std::to_string(height));
+      const VideoFrame source = picture(c, width, height);
+      BgraToYuv420Converter converter(ColorMatrix::bt709);
+      VideoFrame expected(PixelFormat::yuv420p, width, height);
+      converter.convert(source, expected);
+
+      std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+      std::vector<int> asked;
+      VideoFrame converted(PixelFormat::yuv420p, width, height);
+      converter.convertRows(converted, [&](int y) {
+        asked.push_back(y);
+        const std::uint8_t* from = source.plane(0) + static_cast<std::ptrdiff_t>(y) * source.stride(0);
+        std::copy(from, from + row.size(), row.begin());
+        return row.data();
+      });
+      EXPECT_EQ(largestDifference(converted, expected), 0);
+      EXPECT_EQ(converted.colorMatrix(), ColorMatrix::bt709);
+      std::vector<int> inOrder(static_cast<std::size_t>(height));
+      for (int y = 0; y < height; ++y) inOrder[static_cast<std::size_t>(y)] = y;
+      EXPECT_EQ(asked, inOrder);
+    }
+  }
+  VideoFrame odd(PixelFormat::yuv420p, 8, 9);
+  EXPECT_THROW(BgraToYuv420Converter(ColorMatrix::bt709).convertRows(odd, [](int) { return nullptr; }), MediaError);
 }
 
 TEST(BgraToYuv420Converter, TakesEvenSizedBgraOnlyAndRefusesFramesThatDoNotFit) {
