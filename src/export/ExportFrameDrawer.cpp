@@ -79,6 +79,13 @@ std::vector<QRect> bandsAround(const QRect& area, const QRect& hole) {
 
 }  // namespace
 
+const QImage& ExportBackdropBlurs::blurred(const QImage& image, QSize size, double sigma) {
+  for (const Made& made : made_)
+    if (made.image == image.cacheKey() && made.size == size && made.sigma == sigma) return made.blurred;
+  made_.push_back(Made{image.cacheKey(), size, sigma, blurredForOutput(image, size, sigma)});
+  return made_.back().blurred;
+}
+
 void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFramingGeometry& geometry,
                            const SourceFraming& framing, const QImage& image, const ExportSlotCanvas& canvas) {
   if (geometry.mode == SourceFitMode::fit) {
@@ -86,8 +93,10 @@ void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFram
     const Point origin = anchoredOrigin(framing.anchor, slot.size, fill);
     const QRectF fillRect(slot.x() + origin.x, slot.y() + origin.y, fill.width, fill.height);
     const QSize fillPixels(static_cast<int>(std::ceil(fill.width)), static_cast<int>(std::ceil(fill.height)));
-    const BackdropLayers layers{blurredForOutput(image, fillPixels, kFillBlurSigma), fillRect, kFillOpacity,
-                                QColor::fromRgbF(0, 0, 0, kFillDarkening), !image.hasAlphaChannel()};
+    const BackdropLayers layers{canvas.blurs != nullptr ? canvas.blurs->blurred(image, fillPixels, kFillBlurSigma)
+                                                        : blurredForOutput(image, fillPixels, kFillBlurSigma),
+                                fillRect, kFillOpacity, QColor::fromRgbF(0, 0, 0, kFillDarkening),
+                                !image.hasAlphaChannel()};
     const auto drawFill = [&] {
       painter.setOpacity(layers.opacity);
       painter.drawImage(fillRect, layers.blurred.isNull() ? image : layers.blurred);
@@ -155,21 +164,41 @@ ExportFrameDrawer::ExportFrameDrawer(Size canvasSize, std::vector<ShapeClip> sha
 }
 
 void ExportFrameDrawer::draw(QImage& canvas, const ExportFrameContent& content) const {
-  if (canvas.isNull()) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
+  paint(canvas, 0, content, nullptr);
+}
+
+bool ExportFrameDrawer::drawsInBands(const ExportFrameContent& content) const {
+  return std::none_of(shapes_.begin(), shapes_.end(), [&](const ShapeClip& shape) {
+    return shape.style == ShapeStyle::pixelated && shape.isVisible(content.time, timelineDuration_);
+  });
+}
+
+void ExportFrameDrawer::drawBand(QImage& band, int top, const ExportFrameContent& content,
+                                 ExportBackdropBlurs& blurs) const {
+  paint(band, top, content, &blurs);
+}
+
+void ExportFrameDrawer::paint(QImage& target, int top, const ExportFrameContent& content,
+                              ExportBackdropBlurs* blurs) const {
+  if (target.isNull()) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
   QPainter painter;
-  if (!painter.begin(&canvas)) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
+  if (!painter.begin(&target)) throw ExportRendererError(ExportRendererError::couldNotCreateContext);
+  // Canvas coordinates on the rows the target holds: a whole-pixel move, which every part of
+  // the drawing paints exactly as it would at the canvas's own origin.
+  painter.translate(0, -top);
+  const QRect rows(0, top, target.width(), target.height());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   // The background where the lower layer's opaque pictures will not replace every pixel
   // before anything reads them (what the translucent backdrops and shapes lie on).
-  const QRegion background = QRegion(QRect(QPoint(0, 0), canvas.size())) - coveredByLowerLayer(content);
+  const QRegion background = QRegion(rows) - coveredByLowerLayer(content);
   for (const QRect& part : background)
     painter.fillRect(part, QColor::fromRgbF(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-  drawLayer(painter, canvas, content.lowerLayer, content);
-  drawShapes(painter, canvas, content.time);
-  drawLayer(painter, canvas, content.upperLayer, content);
+  drawLayer(painter, target, content.lowerLayer, content, blurs);
+  drawShapes(painter, target, content.time);
+  drawLayer(painter, target, content.upperLayer, content, blurs);
   drawWatermark(painter);
   painter.end();
 }
@@ -195,19 +224,24 @@ QRegion ExportFrameDrawer::coveredByLowerLayer(const ExportFrameContent& content
 }
 
 void ExportFrameDrawer::drawLayer(QPainter& painter, QImage& canvas, const std::vector<LayoutRenderInstruction>& layer,
-                                  const ExportFrameContent& content) const {
+                                  const ExportFrameContent& content, ExportBackdropBlurs* blurs) const {
   for (const LayoutRenderInstruction& instruction : layer) {
     if (!instruction.isVisible) continue;
     const auto picture = content.pictures.find(instruction.sourceID);
     if (picture == content.pictures.end()) continue;
-    drawSource(painter, canvas, instruction, picture->second);
+    drawSource(painter, canvas, instruction, picture->second, blurs);
   }
 }
 
 void ExportFrameDrawer::drawSource(QPainter& painter, QImage& canvas, const LayoutRenderInstruction& instruction,
-                                   const ExportSourceFrame& picture) const {
+                                   const ExportSourceFrame& picture, ExportBackdropBlurs* blurs) const {
   const Rect slot = instruction.frame.standardized();
   if (slot.width() <= 0 || slot.height() <= 0) return;
+  // Everything a slot paints lies within its outline: a slot outside the rows being painted
+  // paints nothing there.
+  const QRect rows = painter.worldTransform().inverted().mapRect(canvas.rect());
+  const QRect bounds = toQ(slot).toAlignedRect().intersected(rows);
+  if (bounds.isEmpty()) return;
   const SourceFramingGeometry geometry =
       SourceFramingGeometry::compute(slot, picture.sourceAspectRatio, instruction.framing, instruction.zoomScale);
 
@@ -215,14 +249,13 @@ void ExportFrameDrawer::drawSource(QPainter& painter, QImage& canvas, const Layo
     painter.save();
     painter.setClipRect(toQ(slot));
     drawExportSlotContent(painter, slot, geometry, instruction.framing, picture.image,
-                          ExportSlotCanvas{&canvas, toQ(slot).toAlignedRect()});
+                          ExportSlotCanvas{&canvas, painter.worldTransform().mapRect(bounds), blurs});
     painter.restore();
     return;
   }
 
   // Clip paths are not antialiased: the content goes into a layer, which then fills the
-  // slot's outline as a texture with antialiased edges.
-  const QRect bounds = toQ(slot).toAlignedRect();
+  // slot's outline as a texture with antialiased edges. The layer holds only the rows painted.
   QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
   if (layer.isNull()) return;
   layer.fill(Qt::transparent);
@@ -231,7 +264,7 @@ void ExportFrameDrawer::drawSource(QPainter& painter, QImage& canvas, const Layo
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.translate(-bounds.topLeft());
     drawExportSlotContent(p, slot, geometry, instruction.framing, picture.image,
-                          ExportSlotCanvas{&layer, layer.rect()});
+                          ExportSlotCanvas{&layer, layer.rect(), blurs});
   }
   QPainterPath outline;
   if (instruction.shape.kind() == LayoutSourceShape::Kind::circle) {

@@ -15,6 +15,24 @@ class QPainter;
 
 namespace vorna {
 
+// The blurred backdrops made for one frame's fitted pictures, kept while that frame is drawn a
+// band at a time: each is made once however many bands it shows in.
+class ExportBackdropBlurs {
+ public:
+  // `blurredForOutput(image, size, sigma)`, made on the first call for that picture and size.
+  const QImage& blurred(const QImage& image, QSize size, double sigma);
+  void clear() { made_.clear(); }
+
+ private:
+  struct Made {
+    qint64 image;
+    QSize size;
+    double sigma;
+    QImage blurred;
+  };
+  std::vector<Made> made_;
+};
+
 // Paints complete export frames in canvas coordinates (origin top left, y down): the dark
 // background, the lower source layer, the timeline's shapes, the upper source layer and the
 // watermark. Sources are placed by SourceFramingGeometry, the rule the preview uses.
@@ -33,14 +51,25 @@ class ExportFrameDrawer {
   // cannot be painted on.
   void draw(QImage& canvas, const ExportFrameContent& content) const;
 
+  // Whether the frame can be drawn a band of rows at a time (`drawBand`): all of it but shapes
+  // that blur what lies beneath them, which need the whole canvas drawn before them.
+  bool drawsInBands(const ExportFrameContent& content) const;
+  // Paints canvas rows `top` to `top + band.height()` of the frame into `band`, an
+  // ARGB32_Premultiplied image of the canvas's width: the pixels `draw` gives those rows. Only
+  // for frames `drawsInBands` takes. `blurs` keeps the backdrops made for the frame's pictures
+  // from one band to the next (cleared by the caller between frames).
+  void drawBand(QImage& band, int top, const ExportFrameContent& content, ExportBackdropBlurs& blurs) const;
+
  private:
+  // Paints the rows of the frame that `target` holds, from canvas row `top` on.
+  void paint(QImage& target, int top, const ExportFrameContent& content, ExportBackdropBlurs* blurs) const;
   // The canvas pixels that the lower layer's opaque pictures replace whole, before anything
   // reads them: the background need not be painted there.
   QRegion coveredByLowerLayer(const ExportFrameContent& content) const;
   void drawLayer(QPainter& painter, QImage& canvas, const std::vector<LayoutRenderInstruction>& layer,
-                 const ExportFrameContent& content) const;
+                 const ExportFrameContent& content, ExportBackdropBlurs* blurs) const;
   void drawSource(QPainter& painter, QImage& canvas, const LayoutRenderInstruction& instruction,
-                  const ExportSourceFrame& picture) const;
+                  const ExportSourceFrame& picture, ExportBackdropBlurs* blurs) const;
   void drawShapes(QPainter& painter, const QImage& canvas, double t) const;
   void drawWatermark(QPainter& painter) const;
 
@@ -60,6 +89,8 @@ class ExportFrameDrawer {
 struct ExportSlotCanvas {
   QImage* image = nullptr;
   QRect clip;
+  // Where the frame keeps its backdrops while drawn in bands; none: made for each call.
+  ExportBackdropBlurs* blurs = nullptr;
 };
 
 // Paints one slot's picture as every export frame shows it: for a fitted picture the

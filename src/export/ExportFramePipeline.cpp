@@ -18,6 +18,11 @@ namespace {
 // one is enough for the drawer to find its next frame ready.
 constexpr std::size_t kPlannedDepth = 1;
 
+// Rows painted and converted at a time: a band of a 2160-wide frame is half a megabyte, which
+// stays in the processor's cache between its painting and its conversion, and a few dozen
+// bands a frame keep the painting's own cost per band small.
+constexpr int kBandRows = 64;
+
 std::size_t picturesBytes(const ExportFrameContent& content) {
   std::size_t bytes = 0;
   for (const auto& [slot, picture] : content.pictures) bytes += static_cast<std::size_t>(picture.image.sizeInBytes());
@@ -139,23 +144,48 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
     const auto imageOf = [&output](VideoFrame& frame) {
       return QImage(frame.plane(0), output.width, output.height, frame.stride(0), QImage::Format_ARGB32_Premultiplied);
     };
-    VideoFrame drawn = makeCanvas();
-    QImage canvas = imageOf(drawn);
+    // The whole canvas, made when a frame first needs it (see below).
+    VideoFrame drawn;
+    QImage canvas;
     // The encoder's usual layout has a converter of its own, several times faster than
-    // libswscale's general one, which converts the canvas where it lies: the canvas itself
-    // then travels on to the encoder, and no second frame buffer is needed. Any other layout
-    // goes through the scaler, into a buffer of the pool.
+    // libswscale's general one. It takes the frame a band of rows at a time as the drawer paints
+    // them, into a frame buffer of the pool: the only whole picture held is the encoder's
+    // (4:2:0, three eighths of the BGRA canvas's bytes), and each band is converted while it is
+    // still in the processor's cache. A frame whose shapes blur what lies beneath them needs its
+    // whole canvas painted first: the canvas is converted where it lies and then travels on to
+    // the encoder itself. Any other layout goes through the scaler, from the canvas into a
+    // buffer of the pool.
     std::optional<BgraToYuv420Converter> direct;
     if (BgraToYuv420Converter::supports(PixelFormat::bgra, output.format, output.width, output.height) &&
         output.fit == ScaleFit::stretch && !output.contentArea)
       direct.emplace(output.matrix);
-    const bool inPlace = direct && BgraToYuv420Converter::supportsInPlace(drawn);
+    QImage band;
+    ExportBackdropBlurs blurs;
     Scaler conversion(output);
     while (std::optional<PlannedFrame> planned = planned_.pop()) {
+      const std::int64_t index = planned->index;
+      if (direct && drawer.drawsInBands(planned->content)) {
+        if (!drawn_.waitForTurn(index)) return;
+        std::optional<VideoFrame> taken = pool_.take();
+        if (!taken) return;
+        VideoFrame frame = std::move(*taken);
+        if (band.isNull()) {
+          band = QImage(output.width, std::min(kBandRows, output.height), QImage::Format_ARGB32_Premultiplied);
+          if (band.isNull()) throw ExportRendererError(ExportRendererError::couldNotCreatePixelBuffer);
+        }
+        drawInBands(drawer, planned->content, band, blurs, *direct, frame);
+        planned.reset();
+        if (!drawn_.put(index, std::move(frame))) return;
+        continue;
+      }
+      if (drawn.empty()) {
+        drawn = makeCanvas();
+        canvas = imageOf(drawn);
+      }
+      const bool inPlace = direct && BgraToYuv420Converter::supportsInPlace(drawn);
       drawer.draw(canvas, planned->content);
       // The sources' pictures go back to their readers now, not after the frame has waited
       // for its turn at the encoder.
-      const std::int64_t index = planned->index;
       planned.reset();
       if (!drawn_.waitForTurn(index)) return;
       if (inPlace) {
@@ -200,6 +230,29 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
   } catch (...) {
     fail(std::current_exception());
   }
+}
+
+void ExportFramePipeline::drawInBands(const ExportFrameDrawer& drawer, const ExportFrameContent& content, QImage& band,
+                                      ExportBackdropBlurs& blurs, BgraToYuv420Converter& converter, VideoFrame& frame) {
+  blurs.clear();
+  const int height = frame.height();
+  int top = 0;
+  int rows = 0;  // of the band painted last, from `top` on
+  try {
+    converter.convertRows(frame, [&](int y) {
+      if (y >= top + rows) {
+        top = y;
+        rows = std::min(band.height(), height - top);
+        // The band's pixels, as many rows as are left (the last band may be shorter).
+        QImage part(band.bits(), band.width(), rows, band.bytesPerLine(), band.format());
+        drawer.drawBand(part, top, content, blurs);
+      }
+      return band.constScanLine(y - top);
+    });
+  } catch (const MediaError&) {
+    throw ExportRendererError(ExportRendererError::writerFailed);
+  }
+  blurs.clear();
 }
 
 ExportFramePipeline::~ExportFramePipeline() { stop(); }

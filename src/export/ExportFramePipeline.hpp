@@ -19,6 +19,7 @@
 #include "export/ExportSourceReader.hpp"
 #include "export/ExportStageQueue.hpp"
 #include "export/PaintingThread.hpp"
+#include "media/BgraToYuv420Converter.hpp"
 #include "media/Scaler.hpp"
 #include "media/VideoFrame.hpp"
 
@@ -56,28 +57,25 @@ class ExportFramePool {
 
 // The frame loop of one render in overlapping stages. The planner thread lays out each
 // frame and has its source pictures decoded, each slot's on a thread of its own, side by
-// side (ExportReaderCalls::sideBySide); the drawer threads (one, see drawerCount), each
-// with a BGRA canvas of its own, take the planned frames in turn, paint them and convert
-// them into frames of the encoder's layout; the thread that owns the pipeline takes the
-// finished frames in order with `next` and encodes them. Drawing and conversion run beside
-// the encoder rather than on its thread, so the encoder is fed without waiting. Every frame in
-// flight holds megabytes, more the larger the export, so nothing is made ahead beyond need and
-// no frame is ever dropped: one planned frame waits for a drawer; the source pictures out
-// (planned, waiting, or being painted) stay within `pictureBytes`, or one frame's when a
-// frame's alone are more, so the planner makes a frame's pictures while the drawer converts
-// the one before and waits for the encoder, not while it paints it; a drawer lets go of a
+// side (ExportReaderCalls::sideBySide); the drawer threads (one, see drawerCount) take the
+// planned frames in turn, paint them and convert them into frames of the encoder's layout;
+// the thread that owns the pipeline takes the finished frames in order with `next` and
+// encodes them. Drawing and conversion run beside the encoder rather than on its thread, so
+// the encoder is fed without waiting. Every frame in flight holds megabytes, more the larger
+// the export, so nothing is made ahead beyond need and no frame is ever dropped: one planned
+// frame waits for a drawer; the source pictures out (planned, waiting, or being painted) stay
+// within `pictureBytes`, or one frame's when a frame's alone are more; a drawer lets go of a
 // frame's source pictures as soon as it has painted them; and a drawer that gets more than a
-// frame ahead of the encoder waits. For the same reason a drawer converts a frame where it
-// painted it, in its canvas, which then goes to the encoder as it is: no second frame buffer
-// beside it. The drawer paints the next frame once the encoder has handed the canvas back (the
-// encoder copies a frame as it takes it, so this waits only for the encoder's own pace, while
-// the planner gets the next frame's pictures ready); a layout that cannot be converted there
-// goes into a frame buffer of the pool, which the encoder hands back likewise.
+// frame ahead of the encoder waits.
 //
-// The first failure of a stage stops the others; `next` then returns none and
-// `rethrowFailure` rethrows it on the owner's thread. A stop request ends the planning
-// early (the owner checks the token itself before each frame). Destroying the pipeline
-// stops and joins every thread.
+// For the same reason no whole BGRA canvas is held where it can be helped. For the encoder's
+// usual layout a drawer paints a band of rows at a time and converts each band straight into
+// a frame buffer of the pool (the encoder's 4:2:0 frame, three eighths of the canvas's bytes),
+// which the encoder hands back once it has copied it. A frame whose shapes blur what lies
+// beneath them is painted whole on a canvas of the drawer's own, made when first needed,
+// which is converted where it lies and goes to the encoder as it is; a layout the drawer
+// cannot convert itself goes from that canvas through the scaler into a buffer of the pool.
+//
 class ExportFramePipeline {
  public:
   // The source pictures out at once, in bytes: less than two stacked frames' at 1080 x 1920.
@@ -114,6 +112,9 @@ class ExportFramePipeline {
   };
 
   void draw(const ExportFrameDrawer& drawer, const ScalerSettings& output);
+  // Paints `content` a band at a time in `band` and converts each band into `frame`.
+  static void drawInBands(const ExportFrameDrawer& drawer, const ExportFrameContent& content, QImage& band,
+                          ExportBackdropBlurs& blurs, BgraToYuv420Converter& converter, VideoFrame& frame);
   void fail(std::exception_ptr error);
   // Wakes every stage with nothing, for good.
   void abortStages();

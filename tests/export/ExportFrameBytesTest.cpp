@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,6 +128,16 @@ const FrameCase kFrames[] = {
        r.metadata.watermarkSettings.placement = WatermarkPlacement::bottomRight;
      },
      0x610b42c8fa35db4eull},
+    {"solid and bordered shapes over a circle popup and the watermark", 540, 960, 16.0 / 9,
+     [](ExportRenderRequest& r) {
+       r.metadata.compositionState.popup = PopupState{SourceID::source2, SourceID::source1, PopupPosition::center,
+                                                      PopupSize::large, PopupShape::circle};
+       r.timeline.shapeClips.push_back(shape(ShapeStyle::solid, ShapeGeometry::frame({0.12, 0.31, 0.5, 0.27}), 0));
+       r.timeline.shapeClips.push_back(shape(ShapeStyle::bordered, ShapeGeometry::frame({0.3, 0.6, 0.4, 0.2}), 1));
+       r.metadata.watermarkSettings.isVisible = true;
+       r.metadata.watermarkSettings.placement = WatermarkPlacement::topLeft;
+     },
+     0x524b58c0628e797cull},
 };
 
 TEST(ExportFrameBytes, FramesKeepEveryByte) {
@@ -144,8 +155,44 @@ TEST(ExportFrameBytes, FramesKeepEveryByte) {
                                    request.metadata.watermarkSettings, watermark);
     QImage canvas(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::magenta);
-    drawer.draw(canvas, planner.plan(1));
+    const ExportFrameContent content = planner.plan(1);
+    drawer.draw(canvas, content);
     EXPECT_EQ(hashOf(canvas), c.expected);
+
+    // The same frame painted a band of rows at a time, as the export paints the frames it
+    // converts itself: bands of the export's height, bands that split rows a slot, popup or
+    // shape edge lies on, and bands of two rows.
+    if (!drawer.drawsInBands(content)) continue;
+    for (const int rows : {64, 37, 2}) {
+      SCOPED_TRACE(std::to_string(rows) + " rows a band");
+      QImage banded(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+      banded.fill(Qt::magenta);
+      QImage band(c.width, rows, QImage::Format_ARGB32_Premultiplied);
+      ExportBackdropBlurs blurs;
+      for (int top = 0; top < c.height; top += rows) {
+        QImage part(band.bits(), c.width, std::min(rows, c.height - top), band.bytesPerLine(), band.format());
+        part.fill(Qt::cyan);
+        drawer.drawBand(part, top, content, blurs);
+        for (int y = 0; y < part.height(); ++y)
+          std::copy(part.constScanLine(y), part.constScanLine(y) + 4 * c.width, banded.scanLine(top + y));
+      }
+      EXPECT_EQ(hashOf(banded), c.expected);
+    }
+  }
+}
+
+TEST(ExportFrameBytes, OnlyFramesWithAPixelatedShapeInSightNeedTheWholeCanvas) {
+  ExportRenderRequest request = test::makeRequest("/tmp/unused.mp4", 10, 540, 960);
+  ShapeClip pixelated = shape(ShapeStyle::pixelated, ShapeGeometry::frame({0.1, 0.2, 0.5, 0.3}), 0);
+  pixelated.startTime = 2;
+  pixelated.endTime = 4;
+  request.timeline.shapeClips = {shape(ShapeStyle::solid, ShapeGeometry::frame({0.3, 0.6, 0.4, 0.2}), 1), pixelated};
+  const ExportFrameDrawer drawer({540, 960}, request.timeline.shapeClips, request.timeline.duration,
+                                 request.metadata.watermarkSettings, QImage());
+  for (const auto& [time, bands] : {std::pair{1.0, true}, std::pair{3.0, false}, std::pair{4.5, true}}) {
+    ExportFrameContent content;
+    content.time = time;
+    EXPECT_EQ(drawer.drawsInBands(content), bands) << "at " << time << " s";
   }
 }
 
