@@ -31,6 +31,7 @@ class EncodedPacket {
   const std::uint8_t* data() const;
 
   Native& native() { return *native_; }
+  const Native& native() const { return *native_; }
 
  private:
   std::unique_ptr<Native> native_;
