@@ -1,6 +1,8 @@
 #include "export/ExportAudioMux.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -13,6 +15,7 @@
 #include "media/MediaError.hpp"
 #include "media/MediaRational.hpp"
 #include "media/Muxer.hpp"
+#include "media/PacketSpool.hpp"
 
 namespace vorna {
 
@@ -42,30 +45,58 @@ void throwIfStopped(const std::stop_token& stop) {
   if (stop.stop_requested()) throw ExportCancelledError();
 }
 
-// Writes the rendered video's packets and the sound into `path`: the rendered file's own audio
-// stream `audioStream`, or else what `sound` makes.
+// The sound the renderer spooled, in its order: each packet goes before the video packet its
+// mark names (ExportVideoWriter), the rest after the last one.
+class SpooledSound {
+ public:
+  explicit SpooledSound(const std::filesystem::path& path) : reader_(path) { pending_ = reader_.next(); }
+
+  // The packets that go before video packet `index` and were not taken yet.
+  std::vector<EncodedPacket> before(std::int64_t index) {
+    std::vector<EncodedPacket> packets;
+    while (pending_ && pending_->mark <= index) {
+      packets.push_back(std::move(pending_->packet));
+      pending_ = reader_.next();
+    }
+    return packets;
+  }
+  std::vector<EncodedPacket> rest() { return before(std::numeric_limits<std::int64_t>::max()); }
+
+ private:
+  PacketSpoolReader reader_;
+  std::optional<SpooledPacket> pending_;
+};
+
+// Writes the rendered video's packets and the sound into `path`: the spooled sound, the
+// rendered file's own audio stream `audioStream`, or else what `sound` makes.
 void writeMuxedFile(const ExportAudioMuxRequest& request, MediaDemuxer& rendered, int videoStream,
-                    std::optional<int> audioStream, ExportSoundFeed* sound, const std::filesystem::path& path,
-                    const std::stop_token& stop) {
+                    std::optional<int> audioStream, SpooledSound* spooled, ExportSoundFeed* sound,
+                    const std::filesystem::path& path, const std::stop_token& stop) {
   // `path` is the empty file held for this step (HeldTemporaryFile): written over.
   Muxer muxer(MuxerSettings{path, "mp4", true, true});
   const int video = muxer.addStream(rendered.streamParameters(videoStream));
-  const int audio = muxer.addStream(audioStream ? *request.renderedSound : sound->streamParameters());
+  const int audio = muxer.addStream(request.renderedSound ? *request.renderedSound : sound->streamParameters());
   muxer.start();
 
   const MediaRational frameInterval{1, std::max(1, request.framesPerSecond)};
+  std::int64_t videoPackets = 0;
   while (std::optional<MediaDemuxer::StreamPacket> read = rendered.readNextPacket()) {
     throwIfStopped(stop);
     EncodedPacket& packet = read->packet;
     if (read->stream == videoStream) {
       packet.setDuration(rescaleTime(1, frameInterval, packet.timeBase()));
+      if (spooled != nullptr)
+        for (EncodedPacket& beside : spooled->before(videoPackets)) muxer.write(audio, std::move(beside));
       if (sound != nullptr)
         for (EncodedPacket& beside : sound->takeBeside(packet)) muxer.write(audio, std::move(beside));
       muxer.write(video, std::move(packet));
+      ++videoPackets;
     } else if (audioStream && read->stream == *audioStream) {
       muxer.write(audio, std::move(packet));
     }
   }
+  if (spooled != nullptr)
+    for (EncodedPacket& rest : spooled->rest()) muxer.write(audio, std::move(rest));
   if (sound != nullptr)
     for (EncodedPacket& rest : sound->takeRest()) muxer.write(audio, std::move(rest));
   muxer.finish();
@@ -88,12 +119,17 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
     sound.emplace(request);
     if (!sound->hasAudio()) return moveRendered();
   }
+  if (request.soundSpool) work.add(*request.soundSpool);
   std::optional<MediaDemuxer> rendered(std::in_place, request.renderedFile);
   const auto videoStream = rendered->firstStream(MediaStreamKind::video);
+  // The sound made with the pictures: spooled, or in the rendered file.
+  const bool carried = request.renderedSound && !request.soundSpool;
   std::optional<int> audioStream;
-  if (request.renderedSound) audioStream = rendered->firstStream(MediaStreamKind::audio);
-  if (!videoStream || (request.renderedSound && !audioStream))
+  if (carried) audioStream = rendered->firstStream(MediaStreamKind::audio);
+  if (!videoStream || (carried && !audioStream))
     throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
+  std::optional<SpooledSound> spooled;
+  if (request.renderedSound && request.soundSpool) spooled.emplace(*request.soundSpool);
 
   // Held until it is moved into place or removed, so that no sweep takes it meanwhile.
   std::optional<HeldTemporaryFile> muxing;
@@ -104,13 +140,16 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
     throw MediaError("create " + error.path1().string() + ": " + error.code().message(), error.code().message());
   }
   work.add(muxing->path());
-  writeMuxedFile(request, *rendered, *videoStream, audioStream, sound ? &*sound : nullptr, muxing->path(), stop);
+  writeMuxedFile(request, *rendered, *videoStream, audioStream, spooled ? &*spooled : nullptr,
+                 sound ? &*sound : nullptr, muxing->path(), stop);
   rendered.reset();
+  spooled.reset();
   sound.reset();
   throwIfStopped(stop);
   const auto exported = moveExportIntoPlace(muxing->path(), request.outputURL);
   std::error_code ignored;
   std::filesystem::remove(request.renderedFile, ignored);
+  if (request.soundSpool) std::filesystem::remove(*request.soundSpool, ignored);
   work.succeeded();
   return exported;
 }

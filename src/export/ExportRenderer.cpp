@@ -97,9 +97,20 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const auto rethrowSoundFailure = [&sound] {
     if (sound) sound->rethrowFailure();
   };
+  // The sound's packets wait here for the last step (see ExportVideoWriter), held like the
+  // rendered file.
+  std::optional<HeldTemporaryFile> spooling;
+  if (sound) {
+    try {
+      spooling.emplace([&request] { return exportTemporaryURL(request.outputURL, "-sound", ".spool"); });
+    } catch (const std::filesystem::filesystem_error& error) {
+      throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.code().message());
+    }
+  }
   std::optional<ExportVideoWriter> writer;
   try {
-    writer.emplace(renderingURL, encoderSettings, sound ? &*sound : nullptr);
+    writer.emplace(renderingURL, encoderSettings, sound ? &*sound : nullptr,
+                   spooling ? spooling->path() : std::filesystem::path());
   } catch (const MediaError& error) {
     rethrowSoundFailure();
     throw ExportRendererError(ExportRendererError::couldNotCreateWriter, error.cause());
@@ -142,11 +153,13 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
     rethrowSoundFailure();
     throw ExportRendererError(ExportRendererError::writerFailed, error.cause());
   }
+  // The sound is spooled, or there is none (clips of which none holds audio): the last step only
+  // copies, or moves the file into place.
+  const bool spooled = writer->spoolsSound();
   writer.reset();
-  // The rendered file carries the sound, or there is none (clips of which none holds audio):
-  // the last step only copies, or moves the file into place.
-  if (sound && sound->hasAudio()) {
+  if (spooled) {
     soundRequest.renderedSound = sound->streamParameters();
+    soundRequest.soundSpool = spooling->path();
   } else {
     soundRequest.audioClips.clear();
   }

@@ -1,6 +1,7 @@
 #include "export/ExportVideoWriter.hpp"
 
 #include "export/ExportSoundFeed.hpp"
+#include "media/MediaError.hpp"
 
 namespace vorna {
 
@@ -15,7 +16,7 @@ ScalerSettings ExportVideoWriter::conversionSettings(const VideoEncoderSettings&
 }
 
 ExportVideoWriter::ExportVideoWriter(const std::filesystem::path& path, const VideoEncoderSettings& settings,
-                                     ExportSoundFeed* sound)
+                                     ExportSoundFeed* sound, const std::filesystem::path& soundSpool)
     : scaler_(conversionSettings(settings)), encoder_(std::make_unique<VideoEncoder>(settings)) {
   MuxerSettings muxer;
   muxer.path = path;
@@ -24,8 +25,9 @@ ExportVideoWriter::ExportVideoWriter(const std::filesystem::path& path, const Vi
   muxer_ = std::make_unique<Muxer>(muxer);
   videoStream_ = muxer_->addStream(encoder_->streamParameters());
   if (sound != nullptr && sound->hasAudio()) {
+    if (soundSpool.empty()) throw MediaError("export: no file to hold the sound");
     sound_ = sound;
-    soundStream_ = muxer_->addStream(sound->streamParameters());
+    spool_ = std::make_unique<PacketSpoolWriter>(soundSpool);
   }
   muxer_->start();
 }
@@ -42,15 +44,18 @@ void ExportVideoWriter::append(const VideoFrame& frame, std::int64_t pts) {
 void ExportVideoWriter::write(std::vector<EncodedPacket> packets) {
   for (EncodedPacket& packet : packets) {
     if (sound_ != nullptr)
-      for (EncodedPacket& beside : sound_->takeBeside(packet)) muxer_->write(soundStream_, std::move(beside));
+      for (const EncodedPacket& beside : sound_->takeBeside(packet)) spool_->write(beside, videoPackets_);
     muxer_->write(videoStream_, std::move(packet));
+    ++videoPackets_;
   }
 }
 
 void ExportVideoWriter::finish() {
   write(encoder_->flush());
-  if (sound_ != nullptr)
-    for (EncodedPacket& rest : sound_->takeRest()) muxer_->write(soundStream_, std::move(rest));
+  if (sound_ != nullptr) {
+    for (const EncodedPacket& rest : sound_->takeRest()) spool_->write(rest, videoPackets_);
+    spool_->finish();
+  }
   muxer_->finish();
 }
 

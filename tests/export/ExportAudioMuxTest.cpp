@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "export/ExportRendererError.hpp"
 #include "export/ExportSoundFeed.hpp"
 #include "export/ExportTemporaryFile.hpp"
+#include "export/ExportVideoWriter.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaError.hpp"
 #include "support/MediaFixtures.hpp"
@@ -219,6 +221,58 @@ TEST_F(ExportAudioMuxTest, ARenderedFileWithItsSoundHasBothStreamsCopied) {
     EXPECT_EQ(error.code(), ExportRendererError::couldNotCreateCompositionTrack);
   }
   EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
+}
+
+// The renderer spools the sound it makes beside the pictures, each packet marked with the video
+// packet it goes before, and its own file holds the pictures alone: the last step writes the
+// sound from the spool into the very file it writes when it mixes the clips itself, and removes
+// the spool.
+TEST_F(ExportAudioMuxTest, SpooledSoundIsWrittenAsTheClipsMixedInTheLastStep) {
+  ExportAudioMuxRequest spooled = request({block(0.5, 2.5, 150)});
+  const auto spool = exportTemporaryURL(out / "export.mp4", "-sound", ".spool");
+  {
+    ExportSoundFeed feed(spooled);
+    VideoEncoderSettings settings;
+    settings.width = 64;
+    settings.height = 48;
+    settings.timeBase = MediaRational{1, 30};
+    settings.preset = "ultrafast";
+    ExportVideoWriter writer(spooled.renderedFile, settings, &feed, spool);
+    ASSERT_TRUE(writer.spoolsSound());
+    for (int i = 0; i < 90; ++i) {
+      VideoFrame frame(PixelFormat::yuv420p, 64, 48);
+      for (int p = 0; p < 3; ++p)
+        std::fill_n(frame.plane(p), frame.stride(p) * (p == 0 ? 48 : 24), static_cast<std::uint8_t>(16 + i * 2 + p));
+      writer.append(frame, i);
+    }
+    writer.finish();
+    spooled.renderedSound = feed.streamParameters();
+  }
+  spooled.soundSpool = spool;
+  EXPECT_FALSE(MediaDemuxer(spooled.renderedFile).firstStream(MediaStreamKind::audio).has_value());
+  EXPECT_GT(std::filesystem::file_size(spool), 20'000U);
+
+  ExportAudioMuxRequest mixed = request({block(0.5, 2.5, 150)});
+  std::filesystem::copy_file(spooled.renderedFile, mixed.renderedFile,
+                             std::filesystem::copy_options::overwrite_existing);
+  mixed.outputURL = out / "mixed.mp4";
+  const auto expected = muxExportAudio(mixed);
+  spooled.outputURL = out / "spooled.mp4";
+  const auto written = muxExportAudio(spooled);
+  EXPECT_TRUE(bytesOf(written) == bytesOf(expected)) << "the files differ";
+  EXPECT_NEAR(test::decodeAudio(written).rms(1.0, 2.0), kToneRms * 1.5, kToneRms * 0.1);
+  EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
+}
+
+// A spool that cannot be read fails the last step with its reason, and every work file goes.
+TEST_F(ExportAudioMuxTest, ACutSpoolFailsTheLastStepAndLeavesNoWorkFile) {
+  ExportAudioMuxRequest cut = request();
+  cut.renderedSound = ExportSoundFeed(cut).streamParameters();
+  cut.soundSpool = exportTemporaryURL(out / "export.mp4", "-sound", ".spool");
+  std::ofstream(*cut.soundSpool) << std::string(30, 'x');
+  EXPECT_THROW(muxExportAudio(cut), MediaError);
+  EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(out / "export.mp4"));
 }
 
 }  // namespace

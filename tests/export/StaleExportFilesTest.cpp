@@ -116,6 +116,9 @@ TEST(ExportTemporaryName, IsExactlyTheRenderersNaming) {
       {".Clip-" + id + "-muxing.mp4", true},
       {".-" + id + "-rendering.mp4", true},  // a name shortened to nothing
       {".My Trip - Day 2-" + id + "-muxing.mp4", true},
+      {".Clip-" + id + "-sound.spool", true},
+      {".Clip-" + id + "-sound.mp4", false},
+      {".Clip-" + id + "-rendering.spool", false},
       {"Clip-" + id + "-rendering.mp4", false},  // not hidden
       {".Clip-" + id + "-rendering.mov", false},
       {".Clip-" + id + "-rendering.mp4.part", false},
@@ -127,6 +130,7 @@ TEST(ExportTemporaryName, IsExactlyTheRenderersNaming) {
       {".Clip-" + std::string(36, 'G') + "-rendering.mp4", false},
       {exportTemporaryURL("/videos/Trip.mp4", "-rendering").filename().string(), true},
       {exportTemporaryURL("/videos/Trip.mp4", "-muxing").filename().string(), true},
+      {exportTemporaryURL("/videos/Trip.mp4", "-sound", ".spool").filename().string(), true},
   };
   for (const auto& c : cases) EXPECT_EQ(isExportTemporaryName(c.name), c.ours) << c.name;
 }
@@ -215,8 +219,9 @@ TEST_F(StaleExportFiles, ARenderOfAnotherProcessKeepsItsFilesAndFinishes) {
   while (!fs::exists(handshake / "waiting") && other.running() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(fs::exists(handshake / "waiting")) << "the other render began";
+  // Its rendered file and the spool of its sound.
   const std::vector<std::string> held = ourHiddenFiles(folder);
-  ASSERT_EQ(held.size(), 1u);
+  ASSERT_EQ(held.size(), 2u);
 
   // This process's start, and a render of its own into the same folder.
   EXPECT_EQ(removeStaleExportTemporaries(folder), 0u);
