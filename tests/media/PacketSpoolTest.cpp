@@ -40,11 +40,10 @@ using PacketSpoolTest = test::TempDirTest;
 // Real packets (a video with reordered frames and an AAC tone) come back as they went in, marks
 // and all, in their order; the reader then says the spool has ended.
 TEST_F(PacketSpoolTest, PacketsComeBackAsTheyWereSpooled) {
-  test::VideoSpec spec;
-  spec.width = 64;
-  spec.height = 48;
-  spec.seconds = 1;
-  test::writeTestVideo(dir / "video.mp4", spec);
+  test::VideoSpec video;
+  video.width = 64;
+  video.height = 48;
+  test::writeTestVideo(dir / "video.mp4", video);
   test::writeTestTone(dir / "tone.m4a", {.frequency = 440, .seconds = 1});
 
   std::vector<Seen> written;
