@@ -119,7 +119,18 @@ TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
-  test::runEventLoopFor(1500);
+  // The disk fills once both files play a while: on a busy machine the recorders' first
+  // fragments may take well over a second, and a take whose files hold nothing has no chunk.
+  const auto bothPlay = [&] {
+    int playing = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(store->paths().assetsDirectory))
+      playing += (entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a") &&
+                         test::playedLength(entry.path()) >= 0.5
+                     ? 1
+                     : 0;
+    return playing == 2;
+  };
+  ASSERT_TRUE(runEventsUntil(bothPlay, std::chrono::seconds(15))) << "both files of the take play half a second";
   clock.advance(std::chrono::seconds(4));
   disk.fill(0);
 
