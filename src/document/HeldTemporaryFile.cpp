@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace vorna {
@@ -37,11 +38,43 @@ bool pathLeadsTo(const fs::path& path, int descriptor) {
          atPath.st_ino == open.st_ino;
 }
 
+// Makes the file without a name in `path`'s folder, locks it, and only then gives it its name:
+// a sweep never meets it unlocked. The descriptor, or -1 when the name is taken (`taken` set)
+// or the file system cannot do it (no unnamed files, no /proc): then the file is made the other
+// way, which also says why a folder cannot take it.
+int createLocked(const fs::path& path, bool& locked, bool& taken) {
+  taken = false;
+  const int descriptor = ::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) return -1;
+  locked = setLock(descriptor, F_WRLCK) == 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  if ((locked || locksUnsupported(errno)) &&
+      ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return descriptor;
+  taken = errno == EEXIST;
+  ::close(descriptor);
+  return -1;
+}
+
 }  // namespace
 
 HeldTemporaryFile::HeldTemporaryFile(const std::function<fs::path()>& makePath) {
+  bool unnamedFiles = true;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     fs::path path = makePath();
+    if (unnamedFiles) {
+      bool locked = false;
+      bool taken = false;
+      const int made = createLocked(path, locked, taken);
+      if (made >= 0) {
+        path_ = std::move(path);
+        descriptor_ = made;
+        locked_ = locked;
+        return;
+      }
+      if (taken) continue;
+      unnamedFiles = false;
+    }
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;

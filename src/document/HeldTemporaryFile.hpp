@@ -9,11 +9,12 @@
 // descriptor alone. The lock goes with this object, or with the process however it ends, so
 // the file of a killed writer can be swept.
 //
-// The sweep removes what it can lock, and a file is created unlocked: a sweep may take the new
-// file in the moment between its creation and its lock. The lock is therefore taken, then the
-// path is checked to still be this file; a file taken meanwhile is given up (the sweep removes
-// it) and another name is made. On a file system without such locks (`ENOLCK`, `EINVAL`) the
-// file is held unlocked; the sweep leaves such files until they are old (see there).
+// The sweep removes what it can lock, so the file is made without a name (`O_TMPFILE`), locked,
+// and only then linked at its path: no sweep ever meets it unlocked. Where the file system has
+// no unnamed files, it is created at its path and locked after, and a sweep may take it in the
+// moment between: the path is then checked to still be this file; a file taken meanwhile is
+// given up (the sweep removes it) and another name is made. On a file system without such locks (`ENOLCK`, `EINVAL`)
+// the file is held unlocked; the sweep leaves such files until they are old (see there).
 //
 // Not thread-safe; one owner. Made and destroyed on the writer's thread.
 
