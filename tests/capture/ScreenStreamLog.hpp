@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@ struct ScreenStreamLog {
   bool keepFrames = false;
   int frameCount = 0;
   bool timestampsRise = true;  // every frame stamped later than the one before
+  std::vector<std::int64_t> timestamps;
   std::optional<std::string> stopMessage;
 
   ScreenStreamHandlers handlers() {
@@ -27,6 +29,7 @@ struct ScreenStreamLog {
       std::lock_guard guard(lock);
       ++frameCount;
       if (latest && frame.image.timestamp() <= latest->image.timestamp()) timestampsRise = false;
+      timestamps.push_back(frame.image.timestamp());
       if (keepFrames) kept.push_back(frame.image);
       latest = std::move(frame);
     };

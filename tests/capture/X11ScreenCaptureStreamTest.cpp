@@ -231,9 +231,10 @@ TEST_F(X11ScreenCaptureStreamTest, DropsFramesWhileEveryBufferIsHeld) {
   EXPECT_EQ(log.frameCount, 3) << "exactly the pool's depth was delivered while every frame stayed held";
 }
 
-// Ticks far shorter than a grab: each grab ends past the next ticks' times, which are passed
-// over and counted as late instead of grabbed at once one after the other. Every tick is
-// either grabbed or counted, once.
+// Ticks far shorter than a grab: each grab ends past the next ticks' times; the newest runs at
+// once and the ones before it are passed over and counted as late instead of grabbed one after
+// the other. Every tick is either grabbed or counted, once, and every frame is stamped in its
+// tick's interval, however late its grab began.
 TEST_F(X11ScreenCaptureStreamTest, TicksPassedOverWhileAGrabRanLateAreCountedOnce) {
   auto connection = x11::XcbConnection::open();
   ASSERT_TRUE(connection);
@@ -256,6 +257,12 @@ TEST_F(X11ScreenCaptureStreamTest, TicksPassedOverWhileAGrabRanLateAreCountedOnc
   EXPECT_GT(stream->lateTickCount(), 0);
   EXPECT_LE(log.frameCount + stream->droppedFrameCount() + stream->lateTickCount(), ticks + 1);
   EXPECT_TRUE(log.timestampsRise);
+  const std::int64_t start = *c.frameTimeOrigin;
+  int outside = 0;
+  for (const std::int64_t stamp : log.timestamps) {
+    if ((stamp - start) % 200 > 99) ++outside;
+  }
+  EXPECT_EQ(outside, 0) << "of " << log.timestamps.size() << " frames, stamped more than half an interval after a tick";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "capture/FrameBufferPool.hpp"
+#include "capture/x11/GrabTicks.hpp"
 #include "capture/x11/ScreenGrabber.hpp"
 #include "concurrency/ThreadPriority.hpp"
 
@@ -46,22 +47,32 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
   raiseThreadPriority(ThreadPriority::capture);
   Settings current = initial_;
   auto pool = std::make_unique<FrameBufferPool>(current.configuration.queueDepth);
-  // The tick being grabbed: on the intervals from the frame time origin (the take's start), so
-  // that every frame is stamped near the interval it fills; the first one at once.
+  // The ticks are on the intervals from the frame time origin (the take's start), so that every
+  // frame is stamped in the interval it fills; the first one runs at once.
   const auto intervalOf = [](const Settings& settings) {
     return std::chrono::microseconds(
         std::max<std::int64_t>(1, settings.configuration.minimumFrameIntervalMicroseconds));
   };
-  auto deadline = Clock::now();
-  if (const auto origin = current.configuration.frameTimeOrigin) {
-    // MediaClock and the steady clock are both the monotonic clock.
-    const auto interval = intervalOf(current);
-    const auto start = Clock::time_point(std::chrono::microseconds(*origin));
-    if (deadline > start) deadline = start + ((deadline - start) / interval) * interval;
-  }
   const auto stopWith = [&](const std::string& message) {
     if (handlers_.onStopped) handlers_.onStopped(message.empty() ? "Screen capture stopped unexpectedly." : message);
   };
+
+  // One grab before the first tick, its picture let go: the shared memory, the server's side of
+  // it and the first buffer are touched for the first time here, which at a large size takes
+  // several intervals, and the ticks after the first picture would be missed instead.
+  {
+    const ScreenGrabber::Result warmUp = grabber_->grab(*pool, current.configuration);
+    if (const auto* stopped = std::get_if<ScreenGrabber::Stopped>(&warmUp)) {
+      stopWith(stopped->message);
+      return;
+    }
+  }
+  std::optional<GrabTicks::TimePoint> origin;
+  if (const auto start = current.configuration.frameTimeOrigin) {
+    // MediaClock and the steady clock are both the monotonic clock.
+    origin = GrabTicks::TimePoint(std::chrono::microseconds(*start));
+  }
+  auto tick = GrabTicks::first(Clock::now(), intervalOf(current), origin ? &*origin : nullptr);
 
   while (!stopToken.stop_requested()) {
     std::optional<Settings> next;
@@ -91,23 +102,21 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
       stopWith(stopped->message);
       return;
     }
+    const auto interval = intervalOf(current);
     if (auto* frame = std::get_if<ScreenFrame>(&result)) {
+      const auto micros = [](GrabTicks::TimePoint t) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+      };
+      frame->image.setTimestamp(GrabTicks::stamp(micros(tick), interval.count(), frame->image.timestamp()));
       if (handlers_.onFrame) handlers_.onFrame(std::move(*frame));
     }
 
-    // A tick whose time is more than half an interval gone when the grab before it ends is
-    // passed over and counted: grabbed now, it would be stamped in the next one's interval.
-    // The next tick that can still be grabbed in time runs, at once when its time has come.
-    const auto interval = intervalOf(current);
-    deadline += interval;
-    const auto now = Clock::now();
-    if (now >= deadline + interval / 2) {
-      const auto passed = (now - deadline + interval / 2) / interval;
-      late_ += passed;
-      deadline += passed * interval;
-    }
+    // The newest tick whose time has come runs at once; older ones are passed over and counted.
+    const GrabTicks::Next following = GrabTicks::next(tick, interval, Clock::now());
+    late_ += following.passedOver;
+    tick = following.tick;
     std::unique_lock lock(lock_);
-    wake_.wait_until(lock, stopToken, deadline, [&] { return pending_.has_value(); });
+    wake_.wait_until(lock, stopToken, tick, [&] { return pending_.has_value(); });
   }
 }
 

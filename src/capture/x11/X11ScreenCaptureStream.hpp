@@ -25,9 +25,12 @@ class ScreenGrabber;
 // - The cursor image from XFixes is drawn where it lies over the source.
 // - The thread ticks at the configured interval, on the intervals from the configuration's
 //   frame time origin when it has one (else from its start), stamps each frame with
-//   `MediaClock` and takes its buffer from a pool of the configured depth; a tick that finds
-//   every buffer still held drops its frame and counts it, and a tick more than half an
-//   interval gone when the grab before it ends is passed over and counted as late.
+//   `MediaClock` within its tick's interval (see `GrabTicks`) and takes its buffer from a pool
+//   of the configured depth; a tick that finds every buffer still held drops its frame and
+//   counts it. When a grab ends past several ticks, the newest of them is grabbed at once and
+//   the ones before it are passed over and counted as late.
+// - Before its first tick the thread grabs once and lets the picture go, so that what a first
+//   grab sets up (shared memory, a buffer touched for the first time) holds up no tick.
 //
 // `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
 class X11ScreenCaptureStream final : public ScreenCaptureStream {
