@@ -9,10 +9,11 @@ namespace vorna {
 // media clock, so that every sample plays at its capture time:
 // - the first run is placed exactly: what lies before the origin is cut, a later start is
 //   preceded by silence;
-// - a later run whose capture time is more than `kTolerance` after the end of what is written
-//   (a suspended source, a stalled server) is preceded by silence up to its time; any other
+// - a later run whose capture time is more than `kTolerance` after the end of the run before
+//   (a suspended source, a stalled server) is placed at its own time, after silence; any other
 //   run follows on without a gap, whatever the jitter of its stamp (a source that delivers
-//   ahead of time runs ahead, and is cut at the stop);
+//   ahead of time runs ahead, and is cut at the stop), also across the origin: sound kept from
+//   before the take runs into it without a gap where the stamps of two runs leave one;
 // - nothing goes past `end` (the stop instant), when one is set; `fillTo` pads the file up to
 //   it with silence.
 // Pure arithmetic on frame counts; one placement per file, not thread-safe.
@@ -48,6 +49,7 @@ class AudioTimelinePlacement {
   const std::int64_t origin_;
   const int sampleRate_;
   std::int64_t written_ = 0;
+  std::int64_t next_ = 0;  // where the next run follows on: the end of the last one (before the origin: negative)
   bool started_ = false;
 };
 

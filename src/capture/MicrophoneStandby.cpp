@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/AudioTimelinePlacement.hpp"
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
 #include "media/MediaClock.hpp"
@@ -338,8 +339,10 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
   void stop() override {
     std::unique_lock guard(running_->lock);
     if (!attached()) return;
-    // What was captured up to now is still on its way from the sound server.
-    const std::int64_t asked = MediaClock::nowMicroseconds();
+    // What was captured up to now is still on its way from the sound server. A take's writer
+    // lays the runs end to end, and their stamps may lie up to its tolerance past the sound they
+    // carry: sound stamped that much past now is waited for too, so the file ends with sound.
+    const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
     running_->changed.wait_for(guard, kDrainTimeout,
                                [&] { return running_->failed || running_->capturedUpTo >= asked; });
     detach();

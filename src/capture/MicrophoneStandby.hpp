@@ -20,8 +20,9 @@ class SerialTaskQueue;
 //   from the take's first instant on), then every run as it comes. What was remembered is
 //   handed over without the kept stream's lock, on the lease's owner thread: the sound server's
 //   thread never waits for the take's writer (its file's creation, the encoding of 1.5 s);
-// - `stop` waits until what was captured up to the call has come (at most `kDrainTimeout`),
-//   so that the take's file also ends with sound, then lets go; the stream runs on;
+// - `stop` waits until what was captured up to the call has come, with the take writer's
+//   tolerance for stamps past it (at most `kDrainTimeout`), so that the take's file also ends
+//   with sound, then lets go; the stream runs on;
 // - a failure or suspension of the stream is passed on to the leases then attached; a failed
 //   stream is leased no more. While a hold wants it, it is opened again at once in the
 //   background (a server restart, a device plugged out and in again), so that the next take

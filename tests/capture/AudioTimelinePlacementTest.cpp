@@ -31,9 +31,14 @@ TEST(AudioTimelinePlacement, PlacesEveryRunAtItsCaptureTime) {
       {"a first run after the origin is preceded by silence", {{300, 100, {}, {300, 0, 100}}}, 400},
       {"a first run at the origin", {{0, 100, {}, {0, 0, 100}}}, 100},
       {"a first run begun before the origin loses what came before", {{-40, 100, {}, {0, 40, 60}}}, 60},
-      {"a run wholly before the origin is dropped, and the next is placed exactly",
+      {"a run wholly before the origin is dropped, and the next follows on from it",
        {{-200, 100, {}, {0, 100, 0}}, {-100, 150, {}, {0, 100, 50}}},
        50},
+      // Sound kept from before a take: the stamps of two runs leave a gap of 28 ms across the
+      // origin, which is jitter, not a hole (it opened 8 ms of silence at a take's start).
+      {"a run follows on across the origin from one wholly before it",
+       {{-120, 100, {}, {0, 100, 0}}, {8, 100, {}, {0, 20, 80}}, {88, 100, {}, {0, 0, 100}}},
+       180},
       {"runs that follow each other", {{0, 100, {}, {0, 0, 100}}, {100, 100, {}, {0, 0, 100}}}, 200},
       {"jitter within the tolerance is ignored both ways",
        {{0, 100, {}, {0, 0, 100}}, {140, 100, {}, {0, 0, 100}}, {160, 100, {}, {0, 0, 100}}},
