@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <variant>
 
 #include "capture/FrameBufferPool.hpp"
@@ -54,6 +55,61 @@ void BM_DisplayGrab(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DisplayGrab)->Unit(benchmark::kMillisecond);
+
+// The first picture of a stream: a new pool (its first buffer touched for the first time) and
+// either a new grabber (a new connection and shared memory segment that the server maps and
+// fills for the first time) or one an earlier stream of the same display used (`Kept`).
+void firstGrab(benchmark::State& state, bool kept) {
+  try {
+    auto connection = vorna::x11::XcbConnection::open();
+    const auto content = vorna::x11::readShareableContent(*connection, connection->root());
+    if (!content || content->displays.empty()) {
+      state.SkipWithError("no display");
+      return;
+    }
+    const auto display = content->displays.front();
+    const ScreenContentFilter filter = ScreenContentFilter::display(display.displayID, display.frame);
+    ScreenStreamConfiguration configuration;
+    configuration.width = static_cast<int>(display.frame.width());
+    configuration.height = static_cast<int>(display.frame.height());
+    std::unique_ptr<ScreenGrabber> earlier;
+    if (kept) {
+      earlier = std::make_unique<ScreenGrabber>(std::nullopt);
+      earlier->setTarget(filter);
+      FrameBufferPool pool(1);
+      benchmark::DoNotOptimize(earlier->grab(pool, configuration));
+    }
+    for (auto _ : state) {
+      std::unique_ptr<ScreenGrabber> grabber =
+          kept ? std::move(earlier) : std::make_unique<ScreenGrabber>(std::nullopt);
+      grabber->setTarget(filter);
+      FrameBufferPool pool(1);
+      auto result = grabber->grab(pool, configuration);
+      if (!std::holds_alternative<vorna::ScreenFrame>(result)) {
+        state.SkipWithError("no picture");
+        return;
+      }
+      state.PauseTiming();
+      result = ScreenGrabber::Skipped{};
+      if (kept) {
+        grabber->releaseTarget();
+        earlier = std::move(grabber);
+      } else {
+        grabber.reset();
+      }
+      state.ResumeTiming();
+    }
+    state.counters["pixels"] = configuration.width * configuration.height;
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+void BM_FirstGrabNewGrabber(benchmark::State& state) { firstGrab(state, false); }
+BENCHMARK(BM_FirstGrabNewGrabber)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FirstGrabKeptGrabber(benchmark::State& state) { firstGrab(state, true); }
+BENCHMARK(BM_FirstGrabKeptGrabber)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_WindowGrab(benchmark::State& state) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "EventLoopWait.hpp"
 #include "ScreenStreamLog.hpp"
 #include "XTestWindows.hpp"
+#include "capture/x11/ScreenGrabberReserve.hpp"
 #include "capture/x11/ShareableContentReader.hpp"
 #include "capture/x11/X11ScreenCaptureStream.hpp"
 #include "capture/x11/XcbConnection.hpp"
@@ -263,6 +264,103 @@ TEST_F(X11ScreenCaptureStreamTest, TicksPassedOverWhileAGrabRanLateAreCountedOnc
     if ((stamp - start) % 200 > 99) ++outside;
   }
   EXPECT_EQ(outside, 0) << "of " << log.timestamps.size() << " frames, stamped more than half an interval after a tick";
+}
+
+// The event masks every client has selected on `window`.
+std::uint32_t allEventMasks(xcb_window_t window) {
+  auto connection = x11::XcbConnection::open();
+  if (!connection) return 0;
+  xcb_connection_t* c = connection->get();
+  auto attributes = x11::takeReply(xcb_get_window_attributes_reply, c, xcb_get_window_attributes(c, window));
+  return attributes ? attributes->all_event_masks : 0;
+}
+
+// A stream stopped by its owner leaves its grabber to the next stream of the display: that one
+// shows its own content, whatever the earlier one read (a smaller window, a display), and a
+// kept grabber has let its window go. One that stopped on its own is not kept, and what is kept
+// closes once the reserve's time has passed.
+TEST_F(X11ScreenCaptureStreamTest, AStreamStartsWithTheGrabberAnEarlierOneLeftAndReadsItsOwnContent) {
+  auto reserve = std::make_shared<x11::ScreenGrabberReserve>(std::chrono::seconds(3));
+  x11::X11ScreenCaptureStreamFactory streams(std::nullopt, reserve);
+
+  const xcb_window_t first = paintedWindow(1500, 60, 120, 90);
+  {
+    StreamLog firstLog;
+    auto stream = streams.start(ScreenContentFilter::window(first), configuration(120, 90), firstLog.handlers());
+    ASSERT_TRUE(firstLog.waitForFrame([](const ScreenFrame& f) { return rgbAt(f.image, 5, 5) == kRed; }));
+    ASSERT_NE(allEventMasks(first) & XCB_EVENT_MASK_STRUCTURE_NOTIFY, 0U);
+    stream->stop();
+  }
+  EXPECT_EQ(reserve->size(), 1U);
+  EXPECT_EQ(allEventMasks(first) & XCB_EVENT_MASK_STRUCTURE_NOTIFY, 0U) << "the kept grabber listens no more";
+
+  // A larger window of another colour, through the kept grabber.
+  TestWindowSpec spec;
+  spec.x = 1400;
+  spec.y = 300;
+  spec.width = 300;
+  spec.height = 200;
+  spec.backgroundPixel = kBlue;
+  const xcb_window_t second = x.create(spec);
+  x.sync();
+  {
+    StreamLog secondLog;
+    auto stream = streams.start(ScreenContentFilter::window(second), configuration(300, 200), secondLog.handlers());
+    EXPECT_EQ(reserve->size(), 0U) << "taken";
+    const auto frame = secondLog.waitForFrame([](const ScreenFrame&) { return true; });
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->info.contentRect, Rect(0, 0, 300, 200));
+    EXPECT_EQ(rgbAt(frame->image, 5, 5), kBlue);
+    EXPECT_EQ(rgbAt(frame->image, 299, 199), kBlue);
+    stream->stop();
+  }
+
+  // The display, after the windows.
+  auto connection = x11::XcbConnection::open();
+  ASSERT_TRUE(connection);
+  const auto content = x11::readShareableContent(*connection, connection->root());
+  ASSERT_TRUE(content && !content->displays.empty());
+  const ShareableDisplay display = content->displays.front();
+  {
+    StreamLog displayLog;
+    auto stream =
+        streams.start(ScreenContentFilter::display(display.displayID, display.frame),
+                      configuration(static_cast<int>(display.frame.width()), static_cast<int>(display.frame.height())),
+                      displayLog.handlers());
+    EXPECT_EQ(reserve->size(), 0U);
+    const auto frame = displayLog.waitForFrame([&](const ScreenFrame& f) {
+      x.raise(second);
+      const int left = 1400 - static_cast<int>(display.frame.minX());
+      const int top = 300 - static_cast<int>(display.frame.minY());
+      return rgbAt(f.image, left + 5, top + 5) == kBlue && rgbAt(f.image, left + 295, top + 195) == kBlue;
+    });
+    EXPECT_TRUE(frame) << "the display picture shows the window where it lies";
+    stream->stop();
+  }
+  EXPECT_EQ(reserve->size(), 1U);
+
+  // A stream whose window went stopped on its own: its grabber is not kept.
+  const xcb_window_t closing = paintedWindow(1500, 520, 120, 90);
+  {
+    StreamLog closingLog;
+    auto stream = streams.start(ScreenContentFilter::window(closing), configuration(120, 90), closingLog.handlers());
+    ASSERT_TRUE(closingLog.waitForFrame([](const ScreenFrame&) { return true; }));
+    x.destroy(closing);
+    x.sync();
+    ASSERT_TRUE(closingLog.waitForStop());
+    stream->stop();
+  }
+  EXPECT_EQ(reserve->size(), 0U);
+
+  // What is kept is closed once its time has passed.
+  {
+    StreamLog lastLog;
+    auto stream = streams.start(ScreenContentFilter::window(second), configuration(300, 200), lastLog.handlers());
+    ASSERT_TRUE(lastLog.waitForFrame([](const ScreenFrame&) { return true; }));
+    stream->stop();
+  }
+  EXPECT_EQ(reserve->size(), 1U);
+  EXPECT_TRUE(test::runEventsUntil([&] { return reserve->size() == 0; }));
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ class ScreenGrabber {
   // buffer held gives `Skipped` and counts the drop in the pool.
   Result grab(FrameBufferPool& pool, const ScreenStreamConfiguration& configuration);
 
+  // Lets the target go (a window is no longer redirected nor listened to); the connection and
+  // the shared memory stay, for a later target.
+  void releaseTarget();
+  // False once the connection has broken.
+  bool isUsable() const { return connection_->isUsable(); }
+
  private:
   struct Image {
     std::uint8_t* data = nullptr;  // 32-bit pixels, B G R X in memory, rows packed
@@ -52,7 +58,6 @@ class ScreenGrabber {
 
   std::optional<std::string> pendingWindowEvents();
   void nameWindowPixmap();
-  void releaseTarget();
   void requirePixelFormat(std::uint8_t depth) const;
   bool ensureShm(std::size_t bytes);
 

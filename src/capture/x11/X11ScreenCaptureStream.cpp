@@ -7,6 +7,7 @@
 #include "capture/FrameBufferPool.hpp"
 #include "capture/x11/GrabTicks.hpp"
 #include "capture/x11/ScreenGrabber.hpp"
+#include "capture/x11/ScreenGrabberReserve.hpp"
 #include "concurrency/ThreadPriority.hpp"
 
 namespace vorna::x11 {
@@ -14,11 +15,13 @@ namespace vorna::x11 {
 X11ScreenCaptureStream::X11ScreenCaptureStream(const std::optional<std::string>& displayName,
                                                const ScreenContentFilter& filter,
                                                const ScreenStreamConfiguration& configuration,
-                                               ScreenStreamHandlers handlers)
-    : handlers_(std::move(handlers)), initial_{filter, configuration} {
+                                               ScreenStreamHandlers handlers,
+                                               std::shared_ptr<ScreenGrabberReserve> reserve)
+    : handlers_(std::move(handlers)), reserve_(std::move(reserve)), initial_{filter, configuration} {
   // Set up on the caller's thread, so that a start failure is the caller's exception; the
   // grabber then belongs to the stream's thread alone.
-  grabber_ = std::make_unique<ScreenGrabber>(displayName);
+  if (reserve_) grabber_ = reserve_->take(filter);
+  if (!grabber_) grabber_ = std::make_unique<ScreenGrabber>(displayName);
   grabber_->setTarget(filter);
   thread_ = std::jthread([this](std::stop_token stopToken) { run(std::move(stopToken)); });
 }
@@ -38,6 +41,11 @@ void X11ScreenCaptureStream::stop() {
   thread_.request_stop();
   wake_.notify_all();
   thread_.join();
+  // The thread is gone: the grabber is this thread's now.
+  if (reserve_ && grabber_ && lastTarget_ && !stoppedOnItsOwn_) {
+    grabber_->releaseTarget();
+    reserve_->keep(std::move(grabber_), *lastTarget_);
+  }
 }
 
 void X11ScreenCaptureStream::run(std::stop_token stopToken) {
@@ -53,7 +61,9 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
     return std::chrono::microseconds(
         std::max<std::int64_t>(1, settings.configuration.minimumFrameIntervalMicroseconds));
   };
+  lastTarget_ = current.filter;
   const auto stopWith = [&](const std::string& message) {
+    stoppedOnItsOwn_ = true;
     if (handlers_.onStopped) handlers_.onStopped(message.empty() ? "Screen capture stopped unexpectedly." : message);
   };
 
@@ -84,6 +94,7 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
       if (!(next->filter == current.filter)) {
         try {
           grabber_->setTarget(next->filter);
+          lastTarget_ = next->filter;
         } catch (const ScreenCaptureStreamError& error) {
           stopWith(error.message());
           return;
@@ -122,7 +133,12 @@ void X11ScreenCaptureStream::run(std::stop_token stopToken) {
 
 std::unique_ptr<ScreenCaptureStream> X11ScreenCaptureStreamFactory::start(
     const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers) {
-  return std::make_unique<X11ScreenCaptureStream>(displayName_, filter, configuration, std::move(handlers));
+  return std::make_unique<X11ScreenCaptureStream>(displayName_, filter, configuration, std::move(handlers), reserve_);
 }
+
+X11ScreenCaptureStreamFactory::X11ScreenCaptureStreamFactory(std::optional<std::string> displayName,
+                                                             std::shared_ptr<ScreenGrabberReserve> reserve)
+    : displayName_(std::move(displayName)),
+      reserve_(reserve ? std::move(reserve) : std::make_shared<ScreenGrabberReserve>()) {}
 
 }  // namespace vorna::x11

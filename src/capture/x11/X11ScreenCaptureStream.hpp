@@ -14,6 +14,7 @@
 namespace vorna::x11 {
 
 class ScreenGrabber;
+class ScreenGrabberReserve;
 
 // A screen stream on an X server, with one connection and one thread of its own.
 //
@@ -31,6 +32,9 @@ class ScreenGrabber;
 //   the ones before it are passed over and counted as late.
 // - Before its first tick the thread grabs once and lets the picture go, so that what a first
 //   grab sets up (shared memory, a buffer touched for the first time) holds up no tick.
+// - With a `reserve`, the stream starts with a grabber kept there when one is, and a stream
+//   stopped by its owner keeps its grabber there (see `ScreenGrabberReserve`); one that stopped
+//   on its own (a lost connection, a window gone) closes it.
 //
 // `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
 class X11ScreenCaptureStream final : public ScreenCaptureStream {
@@ -38,7 +42,8 @@ class X11ScreenCaptureStream final : public ScreenCaptureStream {
   // Connects, finds the content and starts the thread. Throws `ScreenCaptureStreamError`
   // (nothing left running) when the server cannot be reached or the content cannot be read.
   X11ScreenCaptureStream(const std::optional<std::string>& displayName, const ScreenContentFilter& filter,
-                         const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers);
+                         const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
+                         std::shared_ptr<ScreenGrabberReserve> reserve = nullptr);
   ~X11ScreenCaptureStream() override;
 
   void update(const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration) override;
@@ -55,7 +60,11 @@ class X11ScreenCaptureStream final : public ScreenCaptureStream {
   void run(std::stop_token stopToken);
 
   const ScreenStreamHandlers handlers_;
-  std::unique_ptr<ScreenGrabber> grabber_;  // the thread's alone once it runs
+  const std::shared_ptr<ScreenGrabberReserve> reserve_;
+  std::unique_ptr<ScreenGrabber> grabber_;  // the thread's alone while it runs
+  // Set by the thread: the target it read last, and whether it stopped on its own.
+  std::optional<ScreenContentFilter> lastTarget_;
+  bool stoppedOnItsOwn_ = false;
   std::atomic<std::int64_t> dropped_{0};
   std::atomic<std::int64_t> late_{0};
 
@@ -68,19 +77,23 @@ class X11ScreenCaptureStream final : public ScreenCaptureStream {
   std::jthread thread_;
 };
 
-// Starts `X11ScreenCaptureStream`s on one X display.
+// Starts `X11ScreenCaptureStream`s on one X display, which hand their grabbers on to each other
+// through one `ScreenGrabberReserve`.
 class X11ScreenCaptureStreamFactory final : public ScreenCaptureStreamFactory {
  public:
   // `displayName`: nothing for the DISPLAY of the environment.
-  explicit X11ScreenCaptureStreamFactory(std::optional<std::string> displayName = std::nullopt)
-      : displayName_(std::move(displayName)) {}
+  explicit X11ScreenCaptureStreamFactory(std::optional<std::string> displayName = std::nullopt,
+                                         std::shared_ptr<ScreenGrabberReserve> reserve = nullptr);
 
   std::unique_ptr<ScreenCaptureStream> start(const ScreenContentFilter& filter,
                                              const ScreenStreamConfiguration& configuration,
                                              ScreenStreamHandlers handlers) override;
 
+  const std::shared_ptr<ScreenGrabberReserve>& reserve() const { return reserve_; }
+
  private:
   std::optional<std::string> displayName_;
+  std::shared_ptr<ScreenGrabberReserve> reserve_;
 };
 
 }  // namespace vorna::x11
