@@ -8,6 +8,14 @@
 // picture larger than its slot's drawn size is scaled down to it first (smoothly, as
 // `LiveFrameCache` does). With `tellDrawnSizes` the capture side is told those sizes, as the
 // application's canvas tells it; without, the pictures come at full capture size.
+//
+// With `StartAs::afterCountdown` the take starts as the workspace starts it: during the three
+// seconds of its countdown both slots' live previews run and the microphone is held ready;
+// then the display's preview stops and the recorders start, the camera's preview running on.
+// `StartAs::cold` starts the recorders with nothing running before them. The take's own wall
+// and CPU time (`takeWallSeconds`, `takeCpuSeconds`) leave the countdown out.
+
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,9 +30,11 @@
 
 #include "capture/AudioAssetRecorder.hpp"
 #include "capture/CameraSourceAssetRecorder.hpp"
+#include "capture/CameraSourcePreviewer.hpp"
 #include "capture/CapturePermissions.hpp"
 #include "capture/LinuxCapturePermissionService.hpp"
 #include "capture/ScreenSourceAssetRecorder.hpp"
+#include "capture/ScreenSourcePreviewer.hpp"
 #include "capture/SharedCameraCaptureSession.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
@@ -50,9 +60,13 @@ struct RecordingTakeFiles {
   std::filesystem::path audio;
 };
 
+enum class StartAs { afterCountdown, cold };
+
 // What the take did, from the recorders' own counts.
 struct RecordingTakeResult {
   double recordedSeconds = 0;
+  double takeWallSeconds = 0;              // from the recorders' start until the last file is closed
+  double takeCpuSeconds = 0;               // the process's, over the same time
   std::int64_t screenCapturesSkipped = 0;  // every pooled buffer held
   VideoWriterStatistics screenWriter;
   RecordedFrameCounts screenFrames;  // the screen file's intervals, as the take records them
@@ -88,9 +102,36 @@ inline void await(QFuture<void> future) {
   runUntil([&] { return future.isFinished(); });
 }
 
+// The process's CPU time so far, user and system.
+inline double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Starts `previewer` and runs the event loop until its start has completed; throws its failure.
+inline void startPreview(SourcePreviewer& previewer) {
+  bool started = false;
+  std::optional<std::string> failure;
+  previewer.start([&](std::optional<std::string> outcome) {
+    failure = std::move(outcome);
+    started = true;
+  });
+  runUntil([&] { return started; });
+  if (failure) throw std::runtime_error("a preview did not start: " + *failure);
+}
+
+inline void stopPreview(SourcePreviewer& previewer) {
+  bool stopped = false;
+  previewer.stop([&] { stopped = true; });
+  runUntil([&] { return stopped; });
+}
+
 // Records one take of `seconds` into `files`; throws `std::runtime_error` without an X display.
 // Needs a QCoreApplication.
-inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int seconds, bool tellDrawnSizes) {
+inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int seconds, bool tellDrawnSizes,
+                                      StartAs startAs = StartAs::afterCountdown) {
   auto drawnSizes = std::make_shared<LivePictureSizes>();
   if (tellDrawnSizes) {
     drawnSizes->setDrawnSize(&files, SourceID::source1, kDrawnLivePictureSize);
@@ -128,8 +169,35 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
                 : picture;
   };
 
+  // The countdown: both live previews, drawn as the canvas draws them, and the microphone held.
+  const auto onPreview = [&drawn](SourceID, const QImage& picture) {
+    const QSize size(kDrawnLivePictureSize.width, kDrawnLivePictureSize.height);
+    drawn = picture.width() > size.width() || picture.height() > size.height()
+                ? picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : picture;
+  };
+  std::unique_ptr<ScreenSourcePreviewer> displayPreview;
+  std::unique_ptr<CameraSourcePreviewer> cameraPreview;
+  std::unique_ptr<MicrophoneHold> microphoneHold;
+  if (startAs == StartAs::afterCountdown) {
+    displayPreview = std::make_unique<ScreenSourcePreviewer>(
+        display, ScreenPreviewServices{permissions, content, screens, drawnSizes}, onPreview, nullptr);
+    cameraPreview = std::make_unique<CameraSourcePreviewer>(camera, cameras, onPreview);
+    microphoneHold = microphones.keepReady("vorna_test_sine");
+    startPreview(*displayPreview);
+    startPreview(*cameraPreview);
+    QElapsedTimer countdown;
+    countdown.start();
+    const QFuture<void> delivering = microphoneHold->delivering();
+    runUntil([&] { return countdown.elapsed() >= 3000 && delivering.isFinished(); });
+    stopPreview(*displayPreview);
+  }
+
   std::shared_ptr<SampleBufferAssetWriter> cameraWriter;
   {
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
     auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {});
     // The screen follows the take's timeline, as the application's recording manager makes it.
     const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
@@ -154,6 +222,8 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     result.recordedSeconds = static_cast<double>(clock.elapsed()) / 1000.0;
     await(cameraRecorder.finish());
     await(microphone->finish());
+    result.takeWallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    result.takeCpuSeconds = processCpuSeconds() - cpuBefore;
 
     result.screenCapturesSkipped = screen.capturedFramesDropped();
     result.screenWriter = screen.writerStatistics();
@@ -161,6 +231,10 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     if (cameraWriter) result.cameraWriter = cameraWriter->statistics();
     result.cameraFramesReceived = session->statistics().framesReceived;
   }
+  if (cameraPreview) stopPreview(*cameraPreview);
+  displayPreview.reset();
+  cameraPreview.reset();
+  microphoneHold.reset();
   // Let the camera session stop and leave the registry before the registry goes.
   runUntil([&] { return cameras.size() == 0; });
   return result;

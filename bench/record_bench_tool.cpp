@@ -4,8 +4,11 @@
 // under /usr/bin/time), not a user feature; it decodes nothing, so the process's CPU time is
 // the take's.
 //
-//   vorna-record-bench FOLDER [--seconds N] [--full-size-pictures]
+//   vorna-record-bench FOLDER [--seconds N] [--full-size-pictures] [--cold-start]
 //
+// The take starts as the workspace starts it, after a three-second countdown with the live
+// previews running and the microphone held; --cold-start starts it with nothing running before.
+// "take:" gives the take's own wall and CPU time, the countdown left out.
 // The live pictures are drawn as the canvas of a 720 pixel high window draws them; the capture
 // side is told that size, unless --full-size-pictures is given (then the pictures come at full
 // capture size and are scaled down on the main thread, as before the canvas told its sizes).
@@ -26,7 +29,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: vorna-record-bench FOLDER [--seconds N] [--full-size-pictures]\n";
+  std::cerr << "usage: vorna-record-bench FOLDER [--seconds N] [--full-size-pictures] [--cold-start]\n";
   return 2;
 }
 
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   int seconds = 20;
   bool tellDrawnSizes = true;
+  vorna::bench::StartAs startAs = vorna::bench::StartAs::afterCountdown;
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--seconds" && i + 1 < argc) {
@@ -50,6 +54,8 @@ int main(int argc, char** argv) {
       if (seconds < 1) return usage();
     } else if (argument == "--full-size-pictures") {
       tellDrawnSizes = false;
+    } else if (argument == "--cold-start") {
+      startAs = vorna::bench::StartAs::cold;
     } else {
       return usage();
     }
@@ -62,8 +68,9 @@ int main(int argc, char** argv) {
 
   try {
     const vorna::bench::RecordingTakeFiles files{folder / "screen.mp4", folder / "camera.mov", folder / "audio.m4a"};
-    const vorna::bench::RecordingTakeResult take = vorna::bench::recordTake(files, seconds, tellDrawnSizes);
+    const vorna::bench::RecordingTakeResult take = vorna::bench::recordTake(files, seconds, tellDrawnSizes, startAs);
     std::printf("recorded %.2f s\n", take.recordedSeconds);
+    std::printf("take: wall %.2f s, cpu %.2f s\n", take.takeWallSeconds, take.takeCpuSeconds);
     std::printf("screen: %lld frames encoded, %lld captures skipped, %lld refused by the writer\n",
                 static_cast<long long>(take.screenWriter.encodedFrames),
                 static_cast<long long>(take.screenCapturesSkipped),
