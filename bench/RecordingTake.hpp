@@ -198,13 +198,14 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {});
-    // The screen follows the take's timeline, as the application's recording manager makes it.
+    // Every file follows the take's timeline, as the application's recording manager makes it.
     const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+    auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {}, take);
     ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes}, onFrame, {},
                                      take);
     CameraSourceAssetRecorder cameraRecorder(
-        files.camera, SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false, {}));
+        files.camera, SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false, {}),
+        take);
     const auto session = cameraRecorder.lease().session();
 
     await(microphone->start());
