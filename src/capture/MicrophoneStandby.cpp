@@ -343,7 +343,7 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
     // lays the runs end to end, and their stamps may lie up to its tolerance past the sound they
     // carry: sound stamped that much past now is waited for too, so the file ends with sound.
     const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
-    running_->changed.wait_for(guard, kDrainTimeout,
+    running_->changed.wait_for(guard, kStopDrainTimeout,
                                [&] { return running_->failed || running_->capturedUpTo >= asked; });
     detach();
   }

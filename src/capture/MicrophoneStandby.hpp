@@ -20,9 +20,8 @@ class SerialTaskQueue;
 //   from the take's first instant on), then every run as it comes. What was remembered is
 //   handed over without the kept stream's lock, on the lease's owner thread: the sound server's
 //   thread never waits for the take's writer (its file's creation, the encoding of 1.5 s);
-// - `stop` waits until what was captured up to the call has come, with the take writer's
-//   tolerance for stamps past it (at most `kDrainTimeout`), so that the take's file also ends
-//   with sound, then lets go; the stream runs on;
+// - `stop` waits for what was captured up to the call, as any `MicrophoneStream::stop`, then
+//   lets go; the stream runs on;
 // - a failure or suspension of the stream is passed on to the leases then attached; a failed
 //   stream is leased no more. While a hold wants it, it is opened again at once in the
 //   background (a server restart, a device plugged out and in again), so that the next take
@@ -39,7 +38,6 @@ class MicrophoneStandby {
   using Opener = std::function<std::unique_ptr<MicrophoneStream>(const std::string&, MicrophoneStreamHandlers)>;
 
   static constexpr std::chrono::milliseconds kKept{1500};
-  static constexpr std::chrono::milliseconds kDrainTimeout{300};
   static constexpr std::chrono::milliseconds kReopenDelay{1000};
 
   // `open` attaches a stream of the platform (throws as `MicrophoneCaptureBackend::open`).

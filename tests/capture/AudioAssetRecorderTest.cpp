@@ -199,6 +199,34 @@ TEST_F(AudioAssetRecorderTest, TwoTakesInARowOfAContinuousToneJoinWithoutSilence
   EXPECT_LT(longestSilence(left, 0, at, 0.05F), 0.005) << "the tone sounds throughout";
 }
 
+// A take through a stream of its own (no microphone kept running, as when keeping it failed)
+// of a tone that never stops: its stop waits for the sound captured up to it, so the file ends
+// with the tone, not with the silence of what was still on its way.
+TEST_F(AudioAssetRecorderTest, ATakeThroughAStreamOfItsOwnEndsWithSound) {
+  const test::PulseRealTimeTone tone;
+  const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+  const auto microphone =
+      AudioAssetRecorder::create(backend, {tone.source(), "Tone"}, dir / "own.m4a", reports.handler(), take);
+  test::await(microphone->start());
+  // A stream's first sound comes a while after it starts.
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "own.m4a"); }, 10000));
+  test::runEventLoopFor(600);
+  take->markStopped(MediaClock::nowMicroseconds());
+  test::await(microphone->finish());
+  for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
+
+  const double length = static_cast<double>(*take->stop() - take->start()) / 1e6;
+  ExportAudioMix mix({{.url = dir / "own.m4a", .startTime = 0, .duration = length, .mediaStartTime = 0}},
+                     AudioGainEnvelope{}, length);
+  std::vector<float> left;
+  for (AudioSamples run = mix.next(); run.isValid(); run = mix.next()) {
+    for (int i = 0; i < run.frameCount(); ++i) left.push_back(run.floats()[static_cast<std::size_t>(i) * 2]);
+  }
+  const double atEnd = longestSilence(left, length - 0.2, length);
+  std::fprintf(stderr, "[ figures  ] silence in the take's last 200 ms: %.1f ms\n", atEnd * 1000);
+  EXPECT_LE(atEnd, 0.005) << "at the end of a take of " << length << " s";
+}
+
 TEST(PulseFailureText, MapsARemovedSourceAndALostServerAndKeepsOtherTexts) {
   struct Case {
     const char* what;

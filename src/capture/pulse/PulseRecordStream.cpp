@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/pulse/PulseFailureText.hpp"
 #include "capture/pulse/PulseLoopLock.hpp"
@@ -176,6 +177,21 @@ void PulseRecordStream::start() {
 }
 
 void PulseRecordStream::stop() {
+  bool draining = false;
+  {
+    LoopLock lock(loop_);
+    draining = capturing_ && !stopped_ && !failureReported_;
+  }
+  if (draining) {
+    const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
+    std::unique_lock guard(waitLock_);
+    waitCondition_.wait_for(guard, kStopDrainTimeout, [&] {
+      const int stream = streamState_.load();
+      const int context = contextState_.load();
+      return capturedUpTo_.load() >= asked || stream == PA_STREAM_FAILED || stream == PA_STREAM_TERMINATED ||
+             context == PA_CONTEXT_FAILED || context == PA_CONTEXT_TERMINATED;
+    });
+  }
   LoopLock lock(loop_);
   if (stopped_) return;
   stopped_ = true;
@@ -273,6 +289,8 @@ void PulseRecordStream::deliver(const void* data, std::size_t bytes, std::int64_
   AudioSamples samples(AudioFormat{kSampleRate, kChannels, SampleFormat::f32}, frames, timestamp);
   std::memcpy(samples.plane(0), data, static_cast<std::size_t>(frames) * frameBytes);
   handlers_.onSamples(samples);
+  capturedUpTo_.store(timestamp + static_cast<std::int64_t>(frames) * 1'000'000 / kSampleRate);
+  wake();
 }
 
 void PulseRecordStream::streamSuspended(pa_stream* stream, void* userdata) {

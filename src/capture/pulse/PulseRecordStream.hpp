@@ -89,6 +89,9 @@ class PulseRecordStream final : public MicrophoneStream {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
 
+  // The media clock instant the last delivered run ends at; read by `stop`'s wait.
+  std::atomic<std::int64_t> capturedUpTo_{0};
+
   // Guarded by the loop's lock:
   bool attached_ = false;   // `open` succeeded: failures are reported from here on
   bool capturing_ = false;  // uncorked and not stopped: suspensions are reported
