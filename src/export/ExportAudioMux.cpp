@@ -67,15 +67,16 @@ class SpooledSound {
   std::optional<SpooledPacket> pending_;
 };
 
-// Writes the rendered video's packets and the sound into `path`: the spooled sound, the
-// rendered file's own audio stream `audioStream`, or else what `sound` makes.
+// Writes the rendered video's packets and the sound into `path`: the spooled sound, or else
+// what `sound` makes.
 void writeMuxedFile(const ExportAudioMuxRequest& request, MediaDemuxer& rendered, int videoStream,
-                    std::optional<int> audioStream, SpooledSound* spooled, ExportSoundFeed* sound,
-                    const std::filesystem::path& path, const std::stop_token& stop) {
+                    SpooledSound* spooled, ExportSoundFeed* sound, const std::filesystem::path& path,
+                    const std::stop_token& stop) {
   // `path` is the empty file held for this step (HeldTemporaryFile): written over.
   Muxer muxer(MuxerSettings{path, "mp4", true, true});
   const int video = muxer.addStream(rendered.streamParameters(videoStream));
-  const int audio = muxer.addStream(request.renderedSound ? *request.renderedSound : sound->streamParameters());
+  const int audio =
+      muxer.addStream(request.renderedSound ? request.renderedSound->parameters : sound->streamParameters());
   muxer.start();
 
   const MediaRational frameInterval{1, std::max(1, request.framesPerSecond)};
@@ -91,8 +92,6 @@ void writeMuxedFile(const ExportAudioMuxRequest& request, MediaDemuxer& rendered
         for (EncodedPacket& beside : sound->takeBeside(packet)) muxer.write(audio, std::move(beside));
       muxer.write(video, std::move(packet));
       ++videoPackets;
-    } else if (audioStream && read->stream == *audioStream) {
-      muxer.write(audio, std::move(packet));
     }
   }
   if (spooled != nullptr)
@@ -119,17 +118,12 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
     sound.emplace(request);
     if (!sound->hasAudio()) return moveRendered();
   }
-  if (request.soundSpool) work.add(*request.soundSpool);
+  if (request.renderedSound) work.add(request.renderedSound->spool);
   std::optional<MediaDemuxer> rendered(std::in_place, request.renderedFile);
   const auto videoStream = rendered->firstStream(MediaStreamKind::video);
-  // The sound made with the pictures: spooled, or in the rendered file.
-  const bool carried = request.renderedSound && !request.soundSpool;
-  std::optional<int> audioStream;
-  if (carried) audioStream = rendered->firstStream(MediaStreamKind::audio);
-  if (!videoStream || (carried && !audioStream))
-    throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
+  if (!videoStream) throw ExportRendererError(ExportRendererError::couldNotCreateCompositionTrack);
   std::optional<SpooledSound> spooled;
-  if (request.renderedSound && request.soundSpool) spooled.emplace(*request.soundSpool);
+  if (request.renderedSound) spooled.emplace(request.renderedSound->spool);
 
   // Held until it is moved into place or removed, so that no sweep takes it meanwhile.
   std::optional<HeldTemporaryFile> muxing;
@@ -140,8 +134,8 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
     throw MediaError("create " + error.path1().string() + ": " + error.code().message(), error.code().message());
   }
   work.add(muxing->path());
-  writeMuxedFile(request, *rendered, *videoStream, audioStream, spooled ? &*spooled : nullptr,
-                 sound ? &*sound : nullptr, muxing->path(), stop);
+  writeMuxedFile(request, *rendered, *videoStream, spooled ? &*spooled : nullptr, sound ? &*sound : nullptr,
+                 muxing->path(), stop);
   rendered.reset();
   spooled.reset();
   sound.reset();
@@ -149,7 +143,7 @@ std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::
   const auto exported = moveExportIntoPlace(muxing->path(), request.outputURL);
   std::error_code ignored;
   std::filesystem::remove(request.renderedFile, ignored);
-  if (request.soundSpool) std::filesystem::remove(*request.soundSpool, ignored);
+  if (request.renderedSound) std::filesystem::remove(request.renderedSound->spool, ignored);
   work.succeeded();
   return exported;
 }

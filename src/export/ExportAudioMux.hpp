@@ -20,12 +20,15 @@ struct ExportAudioMuxRequest {
   double duration = 0;                         // the timeline's duration: the audio's length
   int framesPerSecond = 30;                    // of the rendered video: each frame's length
   std::filesystem::path outputURL;
-  // Set when the sound is made already (the renderer makes it beside the pictures, see
-  // ExportSoundFeed): the parameters its encoder gave it (a file does not keep them all: its
-  // bit rate reads back as the average). The packets are in `soundSpool` when given (see
-  // PacketSpool), else in the rendered file's own audio stream.
-  std::optional<StreamParameters> renderedSound;
-  std::optional<std::filesystem::path> soundSpool;
+  // Set when the sound is made already: the renderer makes it beside the pictures (see
+  // ExportSoundFeed) and spools its packets (see PacketSpool).
+  struct SpooledSound {
+    // What its encoder gave it (a file does not keep it all: its bit rate reads back as the
+    // average).
+    StreamParameters parameters;
+    std::filesystem::path spool;
+  };
+  std::optional<SpooledSound> renderedSound;
 };
 
 // Without audio (no clip, or no clip whose file holds audio) the rendered file itself is
@@ -33,20 +36,19 @@ struct ExportAudioMuxRequest {
 // "-muxing" file beside the output, with the index at the front; the video's packets are copied
 // unchanged, so volume blocks never cost a second video encode. Each copied video packet lasts
 // one frame (1 / framesPerSecond): the demuxer does not know the length of the last one. The
-// sound made with the pictures (`renderedSound`) is copied as it is, from the spool or the
-// rendered file, each packet written before the video packet it starts half a second ahead
-// of, as the renderer writes them (the clips are not read again); else the clips are mixed (`ExportAudioMix`) with the
-// volume blocks' gain envelope and encoded as AAC (44,100 Hz, stereo, 192,000 bit/s) as the file is written. Either way
-// the file is the same. The finished file is moved into place without replacing anything that appeared at the output
-// meanwhile (`moveExportIntoPlace`).
+// sound made with the pictures (`renderedSound`) is copied as it is from its spool, each packet
+// written before the video packet it starts half a second ahead of, as the renderer writes them
+// (the clips are not read again); else the clips are mixed (`ExportAudioMix`) with the volume
+// blocks' gain envelope and encoded as AAC (44,100 Hz, stereo, 192,000 bit/s) as the file is
+// written. Either way the file is the same. The finished file is moved into place without
+// replacing anything that appeared at the output meanwhile (`moveExportIntoPlace`).
 //
 // Returns where the file ended up: the output, or the next free name when the output was
 // taken. Runs on the caller's thread. `stop` is checked between packets; a stop throws
 // ExportCancelledError. On every failure and on a stop the rendered file, the spool and the
 // muxing file are removed and the output is left as it was. Throws ExportRendererError
-// (couldNotCreateCompositionTrack when the rendered file has no video stream, or no audio
-// stream with `renderedSound`), MediaError
-// from reading, encoding or writing, and std::filesystem::filesystem_error from the move.
+// (couldNotCreateCompositionTrack when the rendered file has no video stream), MediaError from
+// reading, encoding or writing, and std::filesystem::filesystem_error from the move.
 std::filesystem::path muxExportAudio(const ExportAudioMuxRequest& request, std::stop_token stop = {});
 
 }  // namespace vorna

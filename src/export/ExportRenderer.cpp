@@ -158,8 +158,7 @@ std::filesystem::path ExportRenderer::render(const ExportRenderRequest& request,
   const bool spooled = writer->spoolsSound();
   writer.reset();
   if (spooled) {
-    soundRequest.renderedSound = sound->streamParameters();
-    soundRequest.soundSpool = spooling->path();
+    soundRequest.renderedSound = ExportAudioMuxRequest::SpooledSound{sound->streamParameters(), spooling->path()};
   } else {
     soundRequest.audioClips.clear();
   }

@@ -193,36 +193,6 @@ TEST_F(ExportAudioMuxTest, FailuresAndCancellationRemoveTheWorkFiles) {
   EXPECT_FALSE(std::filesystem::exists(out / "export.mp4"));
 }
 
-// A rendered file that carries its sound already (the renderer writes it beside the
-// pictures) keeps it: the last step copies both streams and mixes nothing again, and the file
-// it writes is the one it writes from the silent video and the clips. Without its sound such a
-// file fails as one without video does.
-TEST_F(ExportAudioMuxTest, ARenderedFileWithItsSoundHasBothStreamsCopied) {
-  ExportAudioMuxRequest alone = request({block(0.5, 2.5, 150)});
-  alone.outputURL = out / "alone.mp4";
-  const auto expected = muxExportAudio(alone);
-
-  // The exported file as a rendered one: its sound is copied, the clips are not read (a clip
-  // that cannot be read is never opened).
-  test::writeFile(dir / "broken.m4a", "not audio");
-  ExportAudioMuxRequest carried = request();
-  carried.renderedSound = ExportSoundFeed(carried).streamParameters();
-  std::filesystem::copy_file(expected, carried.renderedFile, std::filesystem::copy_options::overwrite_existing);
-  carried.audioClips = {{dir / "broken.m4a", 0, 3, 0}};
-  carried.outputURL = out / "carried.mp4";
-  EXPECT_TRUE(bytesOf(muxExportAudio(carried)) == bytesOf(expected)) << "the files differ";
-
-  ExportAudioMuxRequest silent = request();
-  silent.renderedSound = carried.renderedSound;
-  try {
-    muxExportAudio(silent);
-    ADD_FAILURE() << "expected a failure";
-  } catch (const ExportRendererError& error) {
-    EXPECT_EQ(error.code(), ExportRendererError::couldNotCreateCompositionTrack);
-  }
-  EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
-}
-
 // The renderer spools the sound it makes beside the pictures, each packet marked with the video
 // packet it goes before, and its own file holds the pictures alone: the last step writes the
 // sound from the spool into the very file it writes when it mixes the clips itself, and removes
@@ -246,9 +216,8 @@ TEST_F(ExportAudioMuxTest, SpooledSoundIsWrittenAsTheClipsMixedInTheLastStep) {
       writer.append(frame, i);
     }
     writer.finish();
-    spooled.renderedSound = feed.streamParameters();
+    spooled.renderedSound = ExportAudioMuxRequest::SpooledSound{feed.streamParameters(), spool};
   }
-  spooled.soundSpool = spool;
   EXPECT_FALSE(MediaDemuxer(spooled.renderedFile).firstStream(MediaStreamKind::audio).has_value());
   EXPECT_GT(std::filesystem::file_size(spool), 20'000U);
 
@@ -267,9 +236,9 @@ TEST_F(ExportAudioMuxTest, SpooledSoundIsWrittenAsTheClipsMixedInTheLastStep) {
 // A spool that cannot be read fails the last step with its reason, and every work file goes.
 TEST_F(ExportAudioMuxTest, ACutSpoolFailsTheLastStepAndLeavesNoWorkFile) {
   ExportAudioMuxRequest cut = request();
-  cut.renderedSound = ExportSoundFeed(cut).streamParameters();
-  cut.soundSpool = exportTemporaryURL(out / "export.mp4", "-sound", ".spool");
-  std::ofstream(*cut.soundSpool) << std::string(30, 'x');
+  cut.renderedSound = ExportAudioMuxRequest::SpooledSound{ExportSoundFeed(cut).streamParameters(),
+                                                          exportTemporaryURL(out / "export.mp4", "-sound", ".spool")};
+  std::ofstream(cut.renderedSound->spool) << std::string(30, 'x');
   EXPECT_THROW(muxExportAudio(cut), MediaError);
   EXPECT_EQ(hiddenFiles(out), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(out / "export.mp4"));
