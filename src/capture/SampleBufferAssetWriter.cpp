@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "capture/FinishBacklog.hpp"
 #include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaClock.hpp"
@@ -148,6 +149,17 @@ bool SampleBufferAssetWriter::pastFinishBudget(std::int64_t cost) const {
   return stop && clock_() + cost > *stop + kFinishBudgetMicroseconds;
 }
 
+bool SampleBufferAssetWriter::keptAtFinish() const {
+  if (!take_ || encodeCost_ <= 0) return true;
+  const std::optional<std::int64_t> stop = take_->stop();
+  if (!stop) return true;
+  // The pictures converted already come first, and the one the encoder is at (half done, on
+  // the average). A picture is converted while the one before it is encoded: it costs its encode.
+  const std::int64_t left = *stop + kFinishBudgetMicroseconds - clock_() - encodeCost_ / 2;
+  const auto ahead = static_cast<std::int64_t>(converted_.size());
+  return keepAtFinish(static_cast<std::int64_t>(queue_.size()) + 1, left / encodeCost_ - ahead, leftOutInARow_);
+}
+
 std::int64_t SampleBufferAssetWriter::closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
                                                      std::int64_t from, std::int64_t to, std::int64_t repeats) {
   const std::int64_t open = to - from;
@@ -178,11 +190,13 @@ void SampleBufferAssetWriter::convertQueued(const Convert& convert) {
     if (stopConverting_ || queue_.empty()) break;
     VideoFrame frame = std::move(*queue_.pop());
     const bool stillMark = frame.width() == 0 && frame.height() == 0;
-    if (leaveOut_ && !stillMark) {
+    if (!stillMark && (leaveOut_ || !keptAtFinish())) {
       ++statistics_.droppedFrames;
       ++statistics_.droppedAtFinish;
+      ++leftOutInARow_;
       continue;
     }
+    if (!stillMark) leftOutInARow_ = 0;
     converting_ = true;
     guard.unlock();
     std::optional<VideoFrame> picture;
@@ -302,7 +316,10 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file) {
       ++statistics_.droppedAtFinish;
       continue;
     }
-    next = closeIntervals(file, lastPicture, next, slot, behind ? 0 : kRepeatsInARow);
+    // Once the take has stopped, a new picture waits for no repeat either: the finish's time
+    // goes to the pictures.
+    const bool stopped = take_ && take_->stop();
+    next = closeIntervals(file, lastPicture, next, slot, behind || stopped ? 0 : kRepeatsInARow);
     if (lastPicture.empty()) {
       // The intervals before the first picture's own show it held: the source had none yet.
       std::lock_guard guard(lock_);
@@ -316,6 +333,8 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file) {
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
     lastCost = spent.count();
     std::lock_guard guard(lock_);
+    // Encodes of one size vary a lot from picture to picture: the average of the last few.
+    encodeCost_ = encodeCost_ == 0 ? lastCost : (3 * encodeCost_ + lastCost) / 4;
     ++statistics_.encodedFrames;
     statistics_.encodeMicroseconds += spent.count();
     statistics_.intervals = next;

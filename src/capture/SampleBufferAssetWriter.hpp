@@ -90,9 +90,12 @@ struct VideoWriterStatistics {
 //   lasts to the stop and a finish costs at most `kRepeatsInARow` repeats after the queue.
 // - The finish is bounded in time: once the take has stopped, a queued picture whose encode
 //   (as long as the last one took) would end later than `kFinishBudgetMicroseconds` after the
-//   stop is left out and counted (`droppedAtFinish`), and so is every one after it. Its
-//   intervals are merged into the frame before, and only the stop's own interval is repeated,
-//   which ends the file. A writer far behind on a large picture (seconds of queued 4K frames on
+//   stop is left out and counted (`droppedAtFinish`), and so is every one after it. Before
+//   that, when the time left allows fewer pictures than are queued, the ones encoded are
+//   spread over the queue's time, the newest among them (`keepAtFinish`), and the others are
+//   left out and counted the same way; no repeat is written before a new picture then. A
+//   picture left out has its intervals merged into the frame before, and only the stop's own
+//   interval is repeated, which ends the file. A writer far behind on a large picture (seconds of queued 4K frames on
 //   a busy machine) thus closes its file within about a second of the stop. The file's first
 //   picture is always written.
 // The time an interval is waited for is read from `clock` (the media clock).
@@ -172,6 +175,10 @@ class SampleBufferAssetWriter {
   // Whether work of `cost` microseconds started now would end past the finish's budget: only
   // once the take has stopped.
   bool pastFinishBudget(std::int64_t cost) const;
+  // Whether the picture the converter just took from the queue is encoded, once the take has
+  // stopped and the budget leaves time for fewer than those waiting (`keepAtFinish`). Under
+  // the lock.
+  bool keptAtFinish() const;
 
   const std::filesystem::path outputPath_;
   const AssetFileType fileType_;
@@ -191,6 +198,8 @@ class SampleBufferAssetWriter {
   bool convertedAll_ = false;             // the converter has stopped: nothing more will come
   bool stopConverting_ = false;           // the encoder has stopped: the converter stops too
   bool leaveOut_ = false;                 // the finish's budget is spent: queued pictures are not converted
+  std::int64_t encodeCost_ = 0;           // how long a picture takes to encode lately, in microseconds
+  std::int64_t leftOutInARow_ = 0;        // pictures the converter left out since it last kept one
   std::exception_ptr conversionFailure_;  // why the converter stopped, when a conversion failed
   std::optional<std::int64_t> firstTimestamp_;
   std::optional<std::int64_t> lastTimestamp_;  // of the file: queued frames carry file times
