@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "capture/FrameBufferPool.hpp"
@@ -35,21 +36,34 @@ void grabLoop(benchmark::State& state, ScreenGrabber& grabber, const ScreenStrea
   state.counters["pixels"] = configuration.width * configuration.height;
 }
 
+// The first display of the X server, whole and at its own size.
+struct WholeDisplay {
+  ScreenContentFilter filter;
+  ScreenStreamConfiguration configuration;
+};
+
+std::optional<WholeDisplay> firstDisplay() {
+  auto connection = vorna::x11::XcbConnection::open();
+  if (!connection) return std::nullopt;
+  const auto content = vorna::x11::readShareableContent(*connection, connection->root());
+  if (!content || content->displays.empty()) return std::nullopt;
+  const auto display = content->displays.front();
+  WholeDisplay whole{ScreenContentFilter::display(display.displayID, display.frame), {}};
+  whole.configuration.width = static_cast<int>(display.frame.width());
+  whole.configuration.height = static_cast<int>(display.frame.height());
+  return whole;
+}
+
 void BM_DisplayGrab(benchmark::State& state) {
   try {
     ScreenGrabber grabber(std::nullopt);
-    auto connection = vorna::x11::XcbConnection::open();
-    const auto content = vorna::x11::readShareableContent(*connection, connection->root());
-    if (!content || content->displays.empty()) {
+    const std::optional<WholeDisplay> display = firstDisplay();
+    if (!display) {
       state.SkipWithError("no display");
       return;
     }
-    const auto display = content->displays.front();
-    grabber.setTarget(ScreenContentFilter::display(display.displayID, display.frame));
-    ScreenStreamConfiguration configuration;
-    configuration.width = static_cast<int>(display.frame.width());
-    configuration.height = static_cast<int>(display.frame.height());
-    grabLoop(state, grabber, configuration);
+    grabber.setTarget(display->filter);
+    grabLoop(state, grabber, display->configuration);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
@@ -61,17 +75,13 @@ BENCHMARK(BM_DisplayGrab)->Unit(benchmark::kMillisecond);
 // fills for the first time) or one an earlier stream of the same display used (`Kept`).
 void firstGrab(benchmark::State& state, bool kept) {
   try {
-    auto connection = vorna::x11::XcbConnection::open();
-    const auto content = vorna::x11::readShareableContent(*connection, connection->root());
-    if (!content || content->displays.empty()) {
+    const std::optional<WholeDisplay> display = firstDisplay();
+    if (!display) {
       state.SkipWithError("no display");
       return;
     }
-    const auto display = content->displays.front();
-    const ScreenContentFilter filter = ScreenContentFilter::display(display.displayID, display.frame);
-    ScreenStreamConfiguration configuration;
-    configuration.width = static_cast<int>(display.frame.width());
-    configuration.height = static_cast<int>(display.frame.height());
+    const ScreenContentFilter& filter = display->filter;
+    const ScreenStreamConfiguration& configuration = display->configuration;
     std::unique_ptr<ScreenGrabber> earlier;
     if (kept) {
       earlier = std::make_unique<ScreenGrabber>(std::nullopt);
