@@ -46,7 +46,7 @@ MediaError systemFailure(const std::string& what, const std::filesystem::path& p
 }  // namespace
 
 PacketSpoolWriter::PacketSpoolWriter(const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = std::fopen(path.c_str(), "wbe");  // "e": a program started meanwhile does not inherit it
   if (file_ == nullptr) throw systemFailure("create", path_, errno);
 }
 
@@ -85,7 +85,7 @@ void PacketSpoolWriter::finish() {
 }
 
 PacketSpoolReader::PacketSpoolReader(const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = std::fopen(path.c_str(), "rbe");
   if (file_ == nullptr) throw systemFailure("open", path_, errno);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,28 @@ TEST_F(PacketSpoolTest, PacketsComeBackAsTheyWereSpooled) {
   while (std::optional<SpooledPacket> packet = reader.next()) read.push_back(seen(packet->packet, packet->mark));
   EXPECT_TRUE(read == written) << read.size() << " packets read of " << written.size();
   EXPECT_FALSE(reader.next().has_value());
+}
+
+// The descriptors of whatever is written or read are this process's own: a program it starts
+// meanwhile (a settings pane opened during an export) does not inherit them.
+TEST_F(PacketSpoolTest, AProgramStartedMeanwhileDoesNotInheritTheSpool) {
+  const auto descriptorsOfAChild = [] {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> child(::popen("ls -l /proc/self/fd/", "r"), ::pclose);
+    std::string listing;
+    char buffer[4096];
+    while (std::size_t read = std::fread(buffer, 1, sizeof buffer, child.get())) listing.append(buffer, read);
+    return listing;
+  };
+  const std::filesystem::path written = dir / "written.spool";
+  PacketSpoolWriter writer(written);
+  std::string listing = descriptorsOfAChild();
+  ASSERT_NE(listing.find(" -> "), std::string::npos) << "the child lists its descriptors: " << listing;
+  EXPECT_EQ(listing.find(written.string()), std::string::npos) << "the writer's spool: " << listing;
+  writer.finish();
+
+  const PacketSpoolReader reader(written);
+  listing = descriptorsOfAChild();
+  EXPECT_EQ(listing.find(written.string()), std::string::npos) << "the reader's spool: " << listing;
 }
 
 // A spool cut inside a packet, or a file that is no spool, fails with a reason instead of
