@@ -274,18 +274,36 @@ void ProjectLibraryStore::deleteProjects(const std::vector<std::string>& ids) {
     if (fileManager_->exists(package)) fileManager_->removeAll(package);
 }
 
-void ProjectLibraryStore::migrateLegacyAutosave() {
+void ProjectLibraryStore::migrateLegacyAutosave() { migrateLegacyAutosave(nullptr); }
+
+void ProjectLibraryStore::migrateLegacyAutosave(ListingStop& stop) { migrateLegacyAutosave(&stop); }
+
+void ProjectLibraryStore::migrateLegacyAutosave(ListingStop* stop) {
+  if (stop && stop->stopRequested()) return;
   if (!fileManager_->exists(legacyAutosavePackageURL_)) return;
   ensureProjectsDirectory();
   Uuid identifier;
   try {
-    identifier = makeSummary(legacyAutosavePackageURL_).projectID;
+    // A stopped listing reads no further (the read throws ListingStopped).
+    const std::shared_ptr<FileSystem> files = stop ? stoppingAt(stop->token(), fileManager_) : fileManager_;
+    const ProjectPackagePaths paths(legacyAutosavePackageURL_);
+    WorkspaceSummaryReader reader;
+    if (stop) reader.stopAt(stop->token());
+    identifier = summarize(*files, paths, readSnapshot(*files, paths, reader)).projectID;
   } catch (const std::exception&) {
     identifier = Uuid::random();
   }
-  fs::path target = packageURL(identifier.toString());
-  if (fileManager_->exists(target)) target = packageURL(Uuid::random().toString());
-  fileManager_->moveItem(legacyAutosavePackageURL_, target);
+  const auto move = [&] {
+    fs::path target = packageURL(identifier.toString());
+    if (fileManager_->exists(target)) target = packageURL(Uuid::random().toString());
+    fileManager_->moveItem(legacyAutosavePackageURL_, target);
+  };
+  if (!stop) {
+    move();
+  } else {
+    // A stopped listing leaves the package where it is, to whoever stopped it.
+    static_cast<void>(stop->unlessStopped(move));
+  }
 }
 
 std::string ProjectLibraryStore::defaultProjectName(Date date) {

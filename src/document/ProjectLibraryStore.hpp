@@ -91,6 +91,9 @@ class ProjectLibraryStore {
   // Moves "Autosave/Current.vorna" into the projects folder, named by its project id (a new
   // UUID when it cannot be summarised or when that name is taken). Never deletes it.
   void migrateLegacyAutosave();
+  // The same for a listing's thread (see ListingStop.hpp): once `stop` is requested nothing
+  // more is read, and nothing is moved; a stop asked during the move waits for it.
+  void migrateLegacyAutosave(ListingStop& stop);
 
   // Whether the package stays in the list: its summary, or none after deleting a package
   // with nothing to keep. Throws when the package does not open.
@@ -103,6 +106,8 @@ class ProjectLibraryStore {
 
  private:
   std::vector<SavedProjectSummary> listProjects(std::stop_token stop, ListingStop* deletions);
+  // `stop`: the stop the move must pass, if any.
+  void migrateLegacyAutosave(ListingStop* stop);
   // `files`: the store's own, or one that stops (see `listProjects`); `deletions`: the stop a
   // deletion must pass, if any.
   std::optional<SavedProjectSummary> summary(const std::filesystem::path& packageURL, WorkspaceSummaryReader& reader,

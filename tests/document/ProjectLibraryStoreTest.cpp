@@ -665,6 +665,38 @@ TEST_F(ProjectLibrary, AnUnreadableLegacyPackageMovesUnderAFreshIDAndAFailedMove
   EXPECT_TRUE(fs::exists(store.legacyAutosavePackageURL() / "timeline.json"));
 }
 
+// A listing's thread moves the old autosave into the library first. Once the listing is
+// stopped (an Open or a Create that must not find the library changing under it) it moves
+// nothing, also when the stop comes while it reads the package to name it.
+TEST_F(ProjectLibrary, AStoppedListingDoesNotMoveTheLegacyPackage) {
+  const fs::path legacy = store.legacyAutosavePackageURL();
+  ProjectStorageManager(legacy, files).save(test::recordedSnapshot("Legacy", Date(1767225600)));
+  const struct {
+    const char* what;
+    bool stopWhileReading;
+  } cases[] = {{"stopped before", false}, {"stopped while it reads the package", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingStop stop;
+    files->clearFailures();
+    if (c.stopWhileReading) {
+      files->raiseOn(
+          FileOperation::readFile, [&](const fs::path& p) { return p.parent_path() == legacy; },
+          [&] { stop.requestStop(); });
+    } else {
+      stop.requestStop();
+    }
+    store.migrateLegacyAutosave(stop);
+    EXPECT_TRUE(fs::exists(legacy / "project.json")) << "a stopped listing moved the package";
+    EXPECT_TRUE(!fs::exists(store.projectsDirectoryURL()) || test::entryNames(store.projectsDirectoryURL()).empty());
+  }
+  files->clearFailures();
+  ListingStop running;
+  store.migrateLegacyAutosave(running);
+  EXPECT_FALSE(fs::exists(legacy));
+  EXPECT_EQ(test::entryNames(store.projectsDirectoryURL()).size(), 1u);
+}
+
 // ---- Names ----
 
 TEST(DefaultProjectName, FormatsTheLocalMinute) {
