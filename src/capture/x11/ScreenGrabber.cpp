@@ -50,6 +50,8 @@ ScreenGrabber::ScreenGrabber(const std::optional<std::string>& displayName) {
     hasXfixes_ = version && version->major_version >= 1;
   }
   if (!connection_->isUsable()) throw ScreenCaptureStreamError(kUnreachable);
+  screenWidth_ = connection_->screen().width_in_pixels;
+  screenHeight_ = connection_->screen().height_in_pixels;
 }
 
 ScreenGrabber::~ScreenGrabber() { releaseTarget(); }
@@ -79,8 +81,21 @@ void ScreenGrabber::releaseTarget() {
   target_.reset();
 }
 
+void ScreenGrabber::startAfresh() {
+  xcb_connection_t* c = connection_->get();
+  // The server answers only after every event it sent before: once the answer is in, the
+  // queue holds all of them, and they are dropped.
+  auto root = takeReply(xcb_get_geometry_reply, c, xcb_get_geometry(c, connection_->root()));
+  if (root) {
+    screenWidth_ = root->width;
+    screenHeight_ = root->height;
+  }
+  while (xcb_generic_event_t* event = xcb_poll_for_event(c)) std::free(event);
+}
+
 void ScreenGrabber::setTarget(const ScreenContentFilter& filter) {
   releaseTarget();
+  startAfresh();
   xcb_connection_t* c = connection_->get();
   if (filter.kind == ScreenContentFilter::Kind::display) {
     requirePixelFormat(connection_->screen().root_depth);
@@ -209,11 +224,10 @@ ScreenGrabber::Result ScreenGrabber::grab(FrameBufferPool& pool, const ScreenStr
   int height = pixmapHeight_;
   if (!isWindow) {
     const Rect frame = target_->displayFrame.standardized();
-    const xcb_screen_t& screen = connection_->screen();
-    x = std::clamp(static_cast<int>(frame.minX()), 0, static_cast<int>(screen.width_in_pixels));
-    y = std::clamp(static_cast<int>(frame.minY()), 0, static_cast<int>(screen.height_in_pixels));
-    width = std::min(static_cast<int>(frame.maxX()), static_cast<int>(screen.width_in_pixels)) - x;
-    height = std::min(static_cast<int>(frame.maxY()), static_cast<int>(screen.height_in_pixels)) - y;
+    x = std::clamp(static_cast<int>(frame.minX()), 0, screenWidth_);
+    y = std::clamp(static_cast<int>(frame.minY()), 0, screenHeight_);
+    width = std::min(static_cast<int>(frame.maxX()), screenWidth_) - x;
+    height = std::min(static_cast<int>(frame.maxY()), screenHeight_) - y;
     if (width < 1 || height < 1) return Stopped{kDisplayUnavailable};
   } else {
     drawable = pixmap_;

@@ -28,8 +28,11 @@ class ScreenGrabber {
   ScreenGrabber(const ScreenGrabber&) = delete;
   ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
-  // Points the grabber at `filter`, releasing the previous target. Throws
-  // `ScreenCaptureStreamError` when the display or window cannot be captured.
+  // Points the grabber at `filter`, releasing the previous target. The grabber starts afresh:
+  // the events its connection queued before (of an earlier target: a kept grabber's) are
+  // dropped, and the screen's size is read again (the display may have been resized since
+  // the connection was made). Throws `ScreenCaptureStreamError` when the display or window
+  // cannot be captured.
   void setTarget(const ScreenContentFilter& filter);
 
   struct Skipped {};  // nothing to deliver this time (for example mid-resize)
@@ -56,6 +59,8 @@ class ScreenGrabber {
     XcbReply<xcb_get_image_reply_t> plainReply;  // owns `data` when shared memory is not used
   };
 
+  // See `setTarget`: one round trip.
+  void startAfresh();
   std::optional<std::string> pendingWindowEvents();
   void nameWindowPixmap();
   void requirePixelFormat(std::uint8_t depth) const;
@@ -65,6 +70,8 @@ class ScreenGrabber {
   bool hasShm_ = false;
   bool hasComposite_ = false;
   bool hasXfixes_ = false;
+  int screenWidth_ = 0;  // the root window's size when the target was last set
+  int screenHeight_ = 0;
 
   std::optional<ScreenContentFilter> target_;
   xcb_pixmap_t pixmap_ = XCB_PIXMAP_NONE;  // window targets: the named pixmap
