@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <map>
 
 #include "SourcesTestSupport.hpp"
 #include "WorkspaceTestSupport.hpp"
@@ -828,10 +829,26 @@ TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
   for (int i = 0; i < 4; ++i)
     s.rawAssets.push_back(raw(SourceID::source1, segment, video("take" + std::to_string(i) + ".mp4")));
   save(s);
+  // Every file of the package with what it holds.
+  const auto package = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(store->packageURL()))
+      if (entry.is_regular_file())
+        files[std::filesystem::relative(entry.path(), store->packageURL()).string()] = test::readFile(entry.path());
+    return files;
+  };
+  const auto saved = package();
   auto model = makeModel();
   model->seek(4);  // at the end: a preview refresh starts
   model.reset();
   QTest::qWait(500);
+  // What the dropped model had started ended without touching the package, which a new model
+  // then loads whole.
+  EXPECT_TRUE(package() == saved) << "the package changed after its model was dropped";
+  model = makeModel();
+  settle(*model);
+  EXPECT_EQ(model->autosaveStatus(), "Autosave loaded");
+  EXPECT_EQ(model->rawAssets(), s.rawAssets);
 }
 
 TEST(RecoveryDialogMessageTest, NamesTheProjectAndTheCount) {
