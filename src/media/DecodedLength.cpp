@@ -1,7 +1,11 @@
 #include "media/DecodedLength.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "media/MediaDemuxer.hpp"
@@ -25,6 +29,40 @@ std::optional<std::int64_t> lastWholeSample(AVStream* stream, std::uintmax_t fil
     last = entry->timestamp;
   }
   return last;
+}
+
+// Whether the file's top-level boxes hold recorded media: a fragment ("moof") or media data
+// ("mdat") with bytes in it. Reads the boxes' headers only, in file order, up to the first
+// that cannot be a box (a header cut off, a size that cannot be).
+bool holdsMediaBoxes(const std::filesystem::path& file, std::uintmax_t fileSize) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rbe"), std::fclose);
+  if (!stream) return false;
+  std::uintmax_t offset = 0;
+  for (int boxes = 0; boxes < 1'000'000 && offset + 8 <= fileSize; ++boxes) {
+    unsigned char header[16];
+    if (::fseeko(stream.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        std::fread(header, 1, 8, stream.get()) != 8)
+      return false;
+    const auto bigEndian = [&header](int from, int count) {
+      std::uint64_t value = 0;
+      for (int i = 0; i < count; ++i) value = value << 8 | header[from + i];
+      return value;
+    };
+    std::uint64_t size = bigEndian(0, 4);
+    std::uint64_t headerSize = 8;
+    if (size == 1) {
+      if (std::fread(header + 8, 1, 8, stream.get()) != 8) return false;
+      size = bigEndian(8, 8);
+      headerSize = 16;
+    } else if (size == 0) {
+      size = fileSize - offset;  // to the end of the file
+    }
+    const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+    if ((type == "moof" || type == "mdat") && size > headerSize && fileSize > offset + headerSize) return true;
+    if (size < headerSize || size > fileSize - offset) return false;
+    offset += size;
+  }
+  return false;
 }
 
 }  // namespace
@@ -87,6 +125,9 @@ std::optional<double> decodedMediaLength(const std::filesystem::path& file, doub
     return end;
   } catch (const MediaError& failure) {
     if (failure.systemError()) throw;
+    // A file that holds recorded fragments but does not read (a damaged index or fragment) may
+    // still hold pictures that play: it is damaged, not empty.
+    if (holdsMediaBoxes(file, fileSize)) throw MediaError(failure.what(), kDamagedMediaFileText);
     return std::nullopt;
   }
 }

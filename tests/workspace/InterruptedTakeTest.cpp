@@ -4,9 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
 
+#include "capture/RecordingMediaSettings.hpp"
+#include "media/Muxer.hpp"
+#include "media/VideoFileWriter.hpp"
+#include "media/VideoFrame.hpp"
 #include "support/FilePermissionsEnforced.hpp"
 #include "support/MediaFixtures.hpp"
 #include "support/TempDir.hpp"
@@ -18,7 +28,42 @@ namespace {
 
 using Outcome = TakeFileReading::Outcome;
 
-class ReadTakeFileTest : public test::TempDirTest {};
+class ReadTakeFileTest : public test::TempDirTest {
+ protected:
+  // A take of a second and a half as the recorders write it (fragmented, a fragment about
+  // every 0.4 s), damaged by `damage` (given the file's bytes and the offsets of its top-level
+  // boxes by type).
+  void writeDamagedTake(
+      const std::string& name,
+      const std::function<void(std::string&, const std::multimap<std::string, std::size_t>&)>& damage) const {
+    const VideoEncoderSettings settings = recordingVideoSettings(recordingCanvas(16, 16));
+    {
+      VideoFileWriter writer(MuxerSettings{.path = dir / name, .container = "mp4", .fragmented = true}, settings);
+      VideoFrame frame(PixelFormat::yuv420p, settings.width, settings.height, 0);
+      for (int i = 0; i < 45; ++i) {
+        for (int plane = 0; plane < 3; ++plane)
+          std::memset(frame.plane(plane), (i * 5 + plane * 40) & 0xff,
+                      static_cast<std::size_t>(frame.stride(plane)) *
+                          static_cast<std::size_t>(plane == 0 ? settings.height : settings.height / 2));
+        writer.write(frame, static_cast<std::int64_t>(i) * 33'333);
+      }
+      writer.finish();
+    }
+    std::string bytes = test::readFile(dir / name);
+    std::multimap<std::string, std::size_t> boxes;
+    for (std::size_t offset = 0; offset + 8 <= bytes.size();) {
+      const auto* header = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+      const std::size_t size = std::size_t{header[0]} << 24 | std::size_t{header[1]} << 16 |
+                               std::size_t{header[2]} << 8 | std::size_t{header[3]};
+      boxes.emplace(bytes.substr(offset + 4, 4), offset);
+      if (size < 8) break;
+      offset += size;
+    }
+    ASSERT_GE(boxes.count("moof"), 3U) << "a fragmented take";
+    damage(bytes, boxes);
+    test::writeFile(dir / name, bytes);
+  }
+};
 
 TEST_F(ReadTakeFileTest, TellsAFileThatHoldsNoMediaFromOneThatCouldNotBeRead) {
   test::VideoSpec spec;
@@ -34,6 +79,21 @@ TEST_F(ReadTakeFileTest, TellsAFileThatHoldsNoMediaFromOneThatCouldNotBeRead) {
   test::writeFile(dir / "zeroed.mp4", std::string(4096, '\0'));
   std::filesystem::create_directories(dir / "folder.mp4");
   ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+  // Its index's sample descriptions overwritten; the fragments after it are whole.
+  writeDamagedTake("damaged-index.mp4", [](std::string& bytes, const std::multimap<std::string, std::size_t>& boxes) {
+    const std::size_t moov = boxes.find("moov")->second;
+    const std::size_t stsd = bytes.find("stsd", moov);
+    ASSERT_NE(stsd, std::string::npos);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(stsd) + 8, 40, '\xff');
+  });
+  // Its last fragment names a track the file does not have.
+  writeDamagedTake("damaged-last-fragment.mp4",
+                   [](std::string& bytes, const std::multimap<std::string, std::size_t>& boxes) {
+                     const std::size_t lastFragment = std::prev(boxes.upper_bound("moof"))->second;
+                     const std::size_t tfhd = bytes.find("tfhd", lastFragment);
+                     ASSERT_NE(tfhd, std::string::npos);
+                     bytes[tfhd + 11] = '\x4d';  // the track id's low byte
+                   });
   const struct {
     const char* name;
     Outcome outcome;
@@ -47,6 +107,9 @@ TEST_F(ReadTakeFileTest, TellsAFileThatHoldsNoMediaFromOneThatCouldNotBeRead) {
       {"refused.mp4", Outcome::unreadable, "Permission denied"},
       {"folder.mp4", Outcome::unreadable, "It is a folder"},
       {"fifo.mp4", Outcome::unreadable, "It is not a regular file"},
+      // Damaged, not empty: their earlier fragments may still play, so they are kept.
+      {"damaged-index.mp4", Outcome::unreadable, "It is damaged"},
+      {"damaged-last-fragment.mp4", Outcome::unreadable, "It is damaged"},
   };
   const test::FilePermissionsEnforced enforced;
   ASSERT_TRUE(enforced.holds());
