@@ -13,7 +13,8 @@
 // seconds of its countdown both slots' live previews run and the microphone is held ready;
 // then the display's preview stops and the recorders start, the camera's preview running on.
 // `StartAs::cold` starts the recorders with nothing running before them. The take's own wall
-// and CPU time (`takeWallSeconds`, `takeCpuSeconds`) leave the countdown out.
+// and CPU time (`takeWallSeconds`, `takeCpuSeconds`) leave the countdown out; the countdown's
+// are apart (`countdownWallSeconds`, `countdownCpuSeconds`).
 
 #include <sys/resource.h>
 
@@ -67,6 +68,8 @@ struct RecordingTakeResult {
   double recordedSeconds = 0;
   double takeWallSeconds = 0;              // from the recorders' start until the last file is closed
   double takeCpuSeconds = 0;               // the process's, over the same time
+  double countdownWallSeconds = 0;         // from the previews' start until the recorders' (none cold)
+  double countdownCpuSeconds = 0;          // the process's, over the same time
   std::int64_t screenCapturesSkipped = 0;  // every pooled buffer held
   VideoWriterStatistics screenWriter;
   RecordedFrameCounts screenFrames;  // the screen file's intervals, as the take records them
@@ -183,6 +186,9 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     displayPreview = std::make_unique<ScreenSourcePreviewer>(
         display, ScreenPreviewServices{permissions, content, screens, drawnSizes}, onPreview, nullptr);
     cameraPreview = std::make_unique<CameraSourcePreviewer>(camera, cameras, onPreview);
+    const double countdownCpuBefore = processCpuSeconds();
+    QElapsedTimer countdownWall;
+    countdownWall.start();
     microphoneHold = microphones.keepReady("vorna_test_sine");
     startPreview(*displayPreview);
     startPreview(*cameraPreview);
@@ -191,6 +197,8 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     const QFuture<void> delivering = microphoneHold->delivering();
     runUntil([&] { return countdown.elapsed() >= 3000 && delivering.isFinished(); });
     stopPreview(*displayPreview);
+    result.countdownWallSeconds = static_cast<double>(countdownWall.nsecsElapsed()) / 1e9;
+    result.countdownCpuSeconds = processCpuSeconds() - countdownCpuBefore;
   }
 
   std::shared_ptr<SampleBufferAssetWriter> cameraWriter;

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     const vorna::bench::RecordingTakeResult take = vorna::bench::recordTake(files, seconds, tellDrawnSizes, startAs);
     std::printf("recorded %.2f s\n", take.recordedSeconds);
     std::printf("take: wall %.2f s, cpu %.2f s\n", take.takeWallSeconds, take.takeCpuSeconds);
+    std::printf("countdown: wall %.2f s, cpu %.2f s\n", take.countdownWallSeconds, take.countdownCpuSeconds);
     std::printf("screen: %lld frames encoded, %lld captures skipped, %lld refused by the writer\n",
                 static_cast<long long>(take.screenWriter.encodedFrames),
                 static_cast<long long>(take.screenCapturesSkipped),

@@ -2,8 +2,12 @@
 //
 // One take as the application records it: the whole 1920 x 1080 display of the X server
 // (Xvfb under `make bench`) and a 1280 x 720 lavfi camera, both at 30 frames per second, with
-// the test microphone, for 20 s. Reports the process's CPU time over the take (as a share of
-// one core), the time the screen writer's thread spent converting and encoding, and per
+// the test microphone, for 20 s, started as the workspace starts it, after its three-second
+// countdown with both live previews running. The round's time is the take's own, from the
+// recorders' start until the last file is closed; the process's CPU time over the take
+// (`take_cpu_s`, and as a share of one core) leaves the countdown out, whose own is reported
+// beside it (`countdown_cpu_s`), as an FFmpeg command line that records has no countdown. Also
+// the time the screen writer's thread spent converting and encoding, and per
 // stream the frames written and the frames lost: the screen stream's captures skipped because
 // every pooled buffer was held, the screen writer's refusals (queue full), and the camera
 // frames offered to its writer that did not reach the file (frames the camera delivered
@@ -62,7 +66,13 @@ void BM_TakeWithDisplayCameraAndMicrophone(benchmark::State& state) {
       break;
     }
 
-    state.PauseTiming();
+    state.SetIterationTime(take.takeWallSeconds);
+    state.counters["take_cpu_s"] = take.takeCpuSeconds;
+    state.counters["take_cpu_share_of_one_core"] =
+        take.takeWallSeconds > 0 ? take.takeCpuSeconds / take.takeWallSeconds : 0.0;
+    state.counters["countdown_cpu_s"] = take.countdownCpuSeconds;
+    state.counters["countdown_cpu_share_of_one_core"] =
+        take.countdownWallSeconds > 0 ? take.countdownCpuSeconds / take.countdownWallSeconds : 0.0;
     state.counters["frames_due_at_30_fps"] = take.recordedSeconds * 30.0;
     state.counters["screen_frames_written"] = static_cast<double>(framesInFile(files.screen));
     state.counters["screen_captures_skipped"] = static_cast<double>(take.screenCapturesSkipped);
@@ -93,15 +103,10 @@ void BM_TakeWithDisplayCameraAndMicrophone(benchmark::State& state) {
                                                  : 0.0;
     state.counters["live_pictures_screen"] = static_cast<double>(take.livePicturesScreen);
     state.counters["live_pictures_camera"] = static_cast<double>(take.livePicturesCamera);
-    state.ResumeTiming();
   }
   std::filesystem::remove_all(folder);
 }
 
-BENCHMARK(BM_TakeWithDisplayCameraAndMicrophone)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_TakeWithDisplayCameraAndMicrophone)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 }  // namespace
