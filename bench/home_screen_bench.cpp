@@ -26,6 +26,7 @@
 #include "app/home/ProjectGrid.hpp"
 #include "app/update/UpdateDialogs.hpp"
 #include "app/update/VornaUpdateManager.hpp"
+#include "concurrency/StoppedThreads.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "workspace/FileRevealer.hpp"
@@ -149,8 +150,9 @@ class NoRevealer final : public FileRevealer {
 
 // A library of a small project and one whose documents take 200 MB (a timeline of 66,000 live
 // changes, in its workspace and timeline documents). Each round lists it, opens the small
-// project once the listing is reading the large one, and closes the screen: the open's wait is
-// the round's time; `close_ms` is the close's.
+// project once the listing is reading the large one, and closes the screen, as the window
+// does right after the hand-over: the open's and the close's waits together are the round's
+// time; `close_ms` is the close's alone.
 void BM_OpenWhileAPackageOf200MBIsListed(benchmark::State& state) {
   application();
   const bench::ScratchFolder scratch;
@@ -177,11 +179,14 @@ void BM_OpenWhileAPackageOf200MBIsListed(benchmark::State& state) {
   UpdateDialogs dialogs;
   VornaUpdateManager updates(info, settings, dialogs);
   NoRevealer revealer;
+  // As the application's: the stopped listings end off the main thread, and are waited for
+  // (bounded) only when the bench's library goes.
+  const auto stoppedListings = std::make_shared<StoppedThreads>(std::chrono::seconds(60));
   double closeMilliseconds = 0;
   for (auto _ : state) {
     bool opened = false;
-    auto screen =
-        std::make_unique<HomeScreen>(store, updates, info, revealer, [&](ProjectStorageManager) { opened = true; });
+    auto screen = std::make_unique<HomeScreen>(store, updates, info, revealer, stoppedListings,
+                                               [&](ProjectStorageManager) { opened = true; });
     files->readingWatched = false;
     screen->loadProjects();
     while (!files->readingWatched) std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -191,7 +196,7 @@ void BM_OpenWhileAPackageOf200MBIsListed(benchmark::State& state) {
     screen.reset();
     const auto closed = std::chrono::steady_clock::now();
     if (!opened) state.SkipWithError("the project was not opened");
-    state.SetIterationTime(std::chrono::duration<double>(open - began).count());
+    state.SetIterationTime(std::chrono::duration<double>(closed - began).count());
     closeMilliseconds += std::chrono::duration<double, std::milli>(closed - open).count();
   }
   state.counters["close_ms"] = benchmark::Counter(closeMilliseconds / static_cast<double>(state.iterations()));

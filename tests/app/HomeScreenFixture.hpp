@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/home/HomeScreen.hpp"
 #include "app/home/ProjectCard.hpp"
 #include "app/home/ProjectGrid.hpp"
+#include "concurrency/StoppedThreads.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "workspace/FileRevealer.hpp"
 
@@ -34,6 +36,8 @@ class HomeScreenTest : public UpdateTestFixture {
   std::unique_ptr<VornaUpdateManager> updateManager = makeManager();
   RecordingRevealer revealer;
   std::vector<std::filesystem::path> opened;
+  // Outlives the screens, as the application's does.
+  std::shared_ptr<StoppedThreads> stoppedListings = std::make_shared<StoppedThreads>(std::chrono::seconds(10));
   std::unique_ptr<HomeScreen> screen;
 
   // Saves a project with recorded content as "<id>.vorna", `minutesAgo` old.
@@ -46,7 +50,7 @@ class HomeScreenTest : public UpdateTestFixture {
   // Shows the screen and, unless told otherwise, waits for its first listing.
   void show(std::shared_ptr<ProjectLibraryStore> library, FileRevealer& using_, bool waitForListing = true) {
     screen =
-        std::make_unique<HomeScreen>(std::move(library), *updateManager, info, using_,
+        std::make_unique<HomeScreen>(std::move(library), *updateManager, info, using_, stoppedListings,
                                      [this](ProjectStorageManager storage) { opened.push_back(storage.packageURL()); });
     screen->resize(1280, 800);
     screen->show();

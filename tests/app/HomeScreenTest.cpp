@@ -158,9 +158,10 @@ TEST_F(HomeScreenTest, TheScreenAnswersWhileTheListingReadsAPackage) {
 
 // Opening or creating a project stops a listing that is reading a package (a document of
 // hundreds of megabytes, a stalled disk: a read held here) without waiting for that read: the
-// project is handed over while the read is still held. Once the read goes on, the stopped
+// project is handed over while the read is still held, and the screen, which goes right after
+// the hand-over, goes while the read is still held too. Once the read goes on, the stopped
 // listing deletes nothing (the package it reads holds nothing to keep, which a listing that
-// runs to its end deletes).
+// runs to its end deletes), and its thread is joined by the owner of stopped listings.
 TEST_F(HomeScreenTest, OpenAndCreateDoNotWaitForTheReadOfAListing) {
   savePackage("project", "Project", 0);
   const fs::path empty = store->projectsDirectoryURL() / "empty.vorna";
@@ -203,10 +204,11 @@ TEST_F(HomeScreenTest, OpenAndCreateDoNotWaitForTheReadOfAListing) {
     }
     opened.clear();
     bool handedOverWhileHeld = false;
-    screen = std::make_unique<HomeScreen>(store, *updateManager, info, revealer, [&](ProjectStorageManager storage) {
-      handedOverWhileHeld = held;
-      opened.push_back(storage.packageURL());
-    });
+    screen = std::make_unique<HomeScreen>(store, *updateManager, info, revealer, stoppedListings,
+                                          [&](ProjectStorageManager storage) {
+                                            handedOverWhileHeld = held;
+                                            opened.push_back(storage.packageURL());
+                                          });
     screen->resize(1280, 800);
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -231,10 +233,15 @@ TEST_F(HomeScreenTest, OpenAndCreateDoNotWaitForTheReadOfAListing) {
     EXPECT_TRUE(handedOverWhileHeld) << "the main thread waited for the read";
     EXPECT_FALSE(screen->isListing());
 
+    stall.restart();
+    screen.reset();
+    std::cout << action.what << ": the screen went " << stall.elapsed() << " ms after the hand-over\n";
+    EXPECT_TRUE(held) << "the screen's end waited for the read";
+
     // The stopped listing goes on to its next file operation, where it ends, having deleted
     // nothing.
     released = true;
-    screen.reset();  // joins what is left of it
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stoppedListings->pending() == 0; }, 5000)) << "never joined";
     EXPECT_TRUE(fs::exists(empty)) << "a stopped listing deleted a package";
   }
 }

@@ -11,7 +11,6 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
 #include <thread>
 
 #include "app/home/HomePanels.hpp"
@@ -20,6 +19,7 @@
 #include "app/legal/VornaLegalDocumentSheet.hpp"
 #include "app/legal/VornaLegalSupportMenu.hpp"
 #include "app/update/VornaUpdateManager.hpp"
+#include "concurrency/StoppedThreads.hpp"
 #include "document/ListingStop.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "ui/style/InWindowSheet.hpp"
@@ -49,12 +49,14 @@ QColor secondaryText() { return VornaPalette::withOpacity(Qt::white, 0.55); }
 }  // namespace
 
 HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaUpdateManager& updateManager,
-                       const AppInfo& info, FileRevealer& revealer, OpenProject onOpenProject, QWidget* parent)
+                       const AppInfo& info, FileRevealer& revealer, std::shared_ptr<StoppedThreads> stoppedListings,
+                       OpenProject onOpenProject, QWidget* parent)
     : QWidget(parent),
       libraryStore_(std::move(libraryStore)),
       updateManager_(updateManager),
       info_(info),
       revealer_(revealer),
+      stoppedListings_(std::move(stoppedListings)),
       onOpenProject_(std::move(onOpenProject)) {
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   // Every part of the page, the scroll area included, stands on the window background.
@@ -109,19 +111,14 @@ HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaU
   refreshProjects();
 }
 
-// A listing's thread with its stop; destroying it stops the listing and joins its thread.
+// A listing's thread with its stop. The thread holds by itself everything it uses (the store,
+// the stop, the queue's handle), so that it may end after the screen has gone.
 struct HomeScreen::Listing {
   std::shared_ptr<ListingStop> stop = std::make_shared<ListingStop>();
-  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
   std::thread thread;
-
-  ~Listing() {
-    stop->requestStop();
-    if (thread.joinable()) thread.join();
-  }
 };
 
-HomeScreen::~HomeScreen() = default;
+HomeScreen::~HomeScreen() { stopListing(); }
 
 QWidget* HomeScreen::makeHeader(const AppInfo& info) {
   auto* header = new QWidget(this);
@@ -254,38 +251,40 @@ void HomeScreen::loadProjects() {
   // them if the screen has gone. Rows of a listing that a newer one replaced are dropped too.
   const std::uint64_t generation = ++listingGeneration_;
   auto listing = std::make_unique<Listing>();
-  listing->thread = std::thread([store = libraryStore_, results = listingResults_.handle(), generation, this,
-                                 stop = listing->stop, ended = listing->ended] {
-    std::vector<SavedProjectSummary> listed;
-    std::exception_ptr failure;
-    try {
-      if (!stop->stopRequested()) store->migrateLegacyAutosave();
-      listed = store->listProjects(*stop);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!stop->stopRequested()) {
-      results.post([this, generation, listed = std::move(listed), failure]() mutable {
-        if (generation == listingGeneration_) finishListing(std::move(listed), failure);
+  listing->thread =
+      std::thread([store = libraryStore_, results = listingResults_.handle(), generation, this, stop = listing->stop] {
+        std::vector<SavedProjectSummary> listed;
+        std::exception_ptr failure;
+        try {
+          store->migrateLegacyAutosave(*stop);
+          listed = store->listProjects(*stop);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        // `this` is used only on the main thread, by the queue, which drops the call once the
+        // screen has gone.
+        if (!stop->stopRequested()) {
+          results.post([this, generation, listed = std::move(listed), failure]() mutable {
+            if (generation == listingGeneration_) finishListing(std::move(listed), failure);
+          });
+        }
       });
-    }
-    *ended = true;
-  });
   listing_ = std::move(listing);
   refreshProjects();
 }
 
 void HomeScreen::stopListing() {
   ++listingGeneration_;
-  // Listings stopped earlier that have ended are joined (at once); the others end by themselves.
-  std::erase_if(stoppedListings_, [](const std::unique_ptr<Listing>& listing) { return listing->ended->load(); });
   if (!listing_) return;
   listing_->stop->requestStop();
-  stoppedListings_.push_back(std::move(listing_));
+  stoppedListings_->adopt(std::move(listing_->thread));
+  listing_.reset();
 }
 
 void HomeScreen::finishListing(std::vector<SavedProjectSummary> listed, std::exception_ptr failure) {
-  listing_.reset();  // its thread has posted this as its last step
+  // Its thread has posted this as its last step: it ends at once, off the main thread.
+  if (listing_) stoppedListings_->adopt(std::move(listing_->thread));
+  listing_.reset();
   if (failure) {
     setErrorMessage(QString::fromStdString(workspaceErrorText(failure)));
     refreshProjects();

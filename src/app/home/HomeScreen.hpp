@@ -17,13 +17,17 @@
 // rows come back to the main thread when it is done. While it runs, neither the project list
 // nor the empty state shows. Every other operation is synchronous on the main thread and
 // stops the listing first, without waiting for the read under way: a stopped listing ends by
-// itself at its next file operation, and from the stop on it deletes nothing and its rows
-// never show (see ListingStop.hpp). Where the operation changed the library, it lists again.
+// itself at its next file operation, and from the stop on it deletes nothing, moves nothing
+// and its rows never show (see ListingStop.hpp). Its thread goes to `stoppedListings`, which
+// joins it off the main thread; so does the thread of a listing under way when the screen
+// goes, and the screen's end never waits for a read either. Where the operation changed the
+// library, it lists again.
 // A project that does not open (`SavedProjectSummary::opens`) is not opened or renamed: the
 // alert says why.
 //
 // Main thread only. `libraryStore` may be null (the library folder could not be found); the
-// store, `updateManager`, `info` and `revealer` must outlive the screen.
+// store, `updateManager`, `info` and `revealer` must outlive the screen. `stoppedListings` may
+// outlive it, and is shared by the screens that replace one another.
 
 #include <QString>
 #include <QWidget>
@@ -52,6 +56,7 @@ class AppInfo;
 class FileRevealer;
 class ProjectGrid;
 class ProjectLibraryStore;
+class StoppedThreads;
 class VornaLegalDocumentSheet;
 class VornaUpdateManager;
 
@@ -67,7 +72,8 @@ class HomeScreen : public QWidget {
   static const QString libraryUnavailableMessage;
 
   HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaUpdateManager& updateManager, const AppInfo& info,
-             FileRevealer& revealer, OpenProject onOpenProject, QWidget* parent = nullptr);
+             FileRevealer& revealer, std::shared_ptr<StoppedThreads> stoppedListings, OpenProject onOpenProject,
+             QWidget* parent = nullptr);
   ~HomeScreen() override;
 
   // Starts listing the projects (see above); returns at once.
@@ -137,6 +143,7 @@ class HomeScreen : public QWidget {
   VornaUpdateManager& updateManager_;
   const AppInfo& info_;
   FileRevealer& revealer_;
+  std::shared_ptr<StoppedThreads> stoppedListings_;
   OpenProject onOpenProject_;
 
   std::vector<SavedProjectSummary> projects_;
@@ -163,12 +170,10 @@ class HomeScreen : public QWidget {
 
   MainThreadQueue listingResults_;
   std::uint64_t listingGeneration_ = 0;  // the listing whose rows are awaited
-  // Declared last: each stops and is joined before the rest goes (a stopped listing ends at
-  // its next file operation). The one under way, and those stopped before they ended, each
-  // joined once it is seen to have ended.
+  // The listing under way, if any; when stopped (at the latest when the screen goes), its
+  // thread goes to `stoppedListings_`.
   struct Listing;
   std::unique_ptr<Listing> listing_;
-  std::vector<std::unique_ptr<Listing>> stoppedListings_;
 };
 
 }  // namespace vorna

@@ -9,6 +9,7 @@
 #include "app/menubar/VornaMenuBarController.hpp"
 #include "app/menubar/VornaMenuBarProjectBridge.hpp"
 #include "app/update/VornaUpdateManager.hpp"
+#include "concurrency/StoppedThreads.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
@@ -32,6 +33,7 @@ QCoro::Task<> stopExportThenQuit(std::shared_ptr<RecordingWorkspaceModel> model,
 VornaRootView::VornaRootView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent),
       dependencies_(std::move(dependencies)),
+      stoppedListings_(std::make_shared<StoppedThreads>(kListingExitBound)),
       menuBarController_(std::make_unique<VornaMenuBarController>(dependencies_.statusItems)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +97,7 @@ void VornaRootView::setPage(QWidget* page) {
 void VornaRootView::showHome() {
   QPointer<VornaRootView> self(this);
   setPage(new HomeScreen(dependencies_.libraryStore, dependencies_.updateManager, dependencies_.info,
-                         dependencies_.revealer, [self](ProjectStorageManager storage) {
+                         dependencies_.revealer, stoppedListings_, [self](ProjectStorageManager storage) {
                            // The screen is replaced from here: finish its click first.
                            QTimer::singleShot(0, self, [self, storage = std::move(storage)]() mutable {
                              if (self) self->openProject(std::move(storage));

@@ -17,6 +17,10 @@
 //
 // Start-up: the first time the root view is shown it runs the silent update check once.
 //
+// The home screens' stopped listings (each may still be inside a long read) are joined by one
+// owner that outlives the screens, off the main thread; when the root view and its screens
+// have gone, it waits for them at most kListingExitBound.
+//
 // Quitting (`finishWorkBeforeQuit`, the window's Quit and close): an export under way is
 // cancelled and waited for, so that its render thread never outlives the model and its hidden
 // file is removed by the renderer as it stops; the workspace is disabled meanwhile. Then the
@@ -43,6 +47,7 @@ class HomeScreen;
 class ProjectLibraryStore;
 class RecordingWorkspaceModel;
 class StatusItemHost;
+class StoppedThreads;
 class VornaMenuBarController;
 class VornaMenuBarProjectBridge;
 class VornaUpdateManager;
@@ -73,6 +78,7 @@ class VornaRootView final : public QWidget {
   ~VornaRootView() override;
 
   static constexpr std::chrono::seconds kQuitWaitBound{10};
+  static constexpr std::chrono::seconds kListingExitBound{2};
 
   void openProject(ProjectStorageManager storage);
   // The returned task may be dropped: the close goes on.
@@ -101,6 +107,9 @@ class VornaRootView final : public QWidget {
   void setPage(QWidget* page);
 
   Dependencies dependencies_;
+  // Shared with the home screens, which may go after the root view (a replaced one goes on
+  // the next turn).
+  std::shared_ptr<StoppedThreads> stoppedListings_;
   std::unique_ptr<VornaMenuBarController> menuBarController_;
   std::shared_ptr<RecordingWorkspaceModel> model_;
   std::unique_ptr<VornaMenuBarProjectBridge> bridge_;
