@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
 #include <system_error>
 
@@ -24,22 +25,75 @@ QString SingleInstance::serverName(const std::filesystem::path& libraryRoot) {
   return QStringLiteral("vorna-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
+namespace {
+
+std::string describe(const std::filesystem::file_status& status) {
+  switch (status.type()) {
+    case std::filesystem::file_type::directory:
+      return "it is a folder";
+    case std::filesystem::file_type::symlink:
+      return "it is a symbolic link";
+    default:
+      return "it is not a file";
+  }
+}
+
+}  // namespace
+
 SingleInstance::Outcome SingleInstance::acquire(std::chrono::milliseconds handOverTimeout) {
+  problem_.clear();
   std::error_code error;
   std::filesystem::create_directories(libraryRoot_, error);
-  if (error) return Outcome::unavailable;
+  if (error) {
+    problem_ = "The library folder " + libraryRoot_.string() + " cannot be made: " + error.message() + ".";
+    return Outcome::unavailable;
+  }
 
-  auto lock = std::make_unique<QLockFile>(QString::fromStdString((libraryRoot_ / kLockFileName).string()));
+  const std::filesystem::path path = libraryRoot_ / kLockFileName;
+  auto lock = std::make_unique<QLockFile>(QString::fromStdString(path.string()));
   // Held for the whole run: never stale by age, only when its process has gone.
   lock->setStaleLockTime(0);
-  if (lock->tryLock(0)) {
-    lock_ = std::move(lock);
-    listen();
-    return Outcome::acquired;
+  if (lock->tryLock(0)) return takeOver(std::move(lock));
+  if (lock->error() != QLockFile::LockFailedError) {
+    problem_ = "The lock file " + path.string() + " cannot be written.";
+    return Outcome::unavailable;
   }
-  if (lock->error() != QLockFile::LockFailedError) return Outcome::unavailable;
-  handOver(handOverTimeout);
-  return Outcome::handedOver;
+  if (handOver(handOverTimeout)) return Outcome::handedOver;
+
+  // No instance answered: the lock is not one of a live Vorna of this host.
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (!error && status.type() != std::filesystem::file_type::regular) {
+    problem_ =
+        "The lock file " + path.string() + " cannot be taken: " + describe(status) + ". Remove it to use the library.";
+    return Outcome::unavailable;
+  }
+  if (isLockOfAnotherHost(*lock, path) && lock->removeStaleLockFile() && lock->tryLock(0))
+    return takeOver(std::move(lock));
+  qint64 processID = 0;
+  if (lock->getLockInfo(&processID, nullptr, nullptr)) {
+    problem_ = "The lock file " + path.string() + " is held by process " + std::to_string(processID) +
+               ", which does not answer.";
+  } else {
+    problem_ = "The lock file " + path.string() + " cannot be taken.";
+  }
+  return Outcome::unavailable;
+}
+
+SingleInstance::Outcome SingleInstance::takeOver(std::unique_ptr<QLockFile> lock) {
+  lock_ = std::move(lock);
+  listen();
+  return Outcome::acquired;
+}
+
+bool SingleInstance::isLockOfAnotherHost(QLockFile& lock, const std::filesystem::path& path) {
+  qint64 processID = 0;
+  QString hostName;
+  // A lock file that cannot be read is a write that a crash cut short: no live process holds it.
+  if (!lock.getLockInfo(&processID, &hostName, nullptr)) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
+  }
+  return !hostName.isEmpty() && hostName != QSysInfo::machineHostName();
 }
 
 bool SingleInstance::listen() {

@@ -11,10 +11,16 @@
 //    is taken over (QLockFile checks the recorded process id and name);
 // 3. on success listens on a local socket named after the library root, where later starts
 //    ask this process to raise its window (`raiseRequested`).
-// When the lock is held by a live process, `acquire` connects to that process's socket, asks
-// it to raise its window, and returns `handedOver`. When no lock file can be written (the
-// root cannot be made, or is not writable) it returns `unavailable`, and the application
-// runs without a library.
+// When the lock is held by another process, `acquire` connects to that process's socket, asks
+// it to raise its window, and returns `handedOver` once it has asked. When no instance answers
+// within the bound, the lock is not a live lock of this host:
+// - a lock file left by a process on another host (a home folder shared between two
+//   machines, after a crash on one of them) is taken over;
+// - anything else in the lock's place (a folder, a symbolic link, a lock of this host whose
+//   process does not answer) is left as it is, and `acquire` returns `unavailable`.
+// `unavailable` is also returned when no lock file can be written (the root cannot be made,
+// or is not writable); the application then runs without a library, and `problem` says what
+// is in the way, naming the path and the reason.
 //
 // Main thread only; the lock and the server last as long as the object.
 
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class QLocalServer;
 
@@ -48,6 +55,8 @@ class SingleInstance final : public QObject {
   static QString serverName(const std::filesystem::path& libraryRoot);
 
   const std::filesystem::path& libraryRoot() const { return libraryRoot_; }
+  // After `acquire` returned `unavailable`: why, in one sentence naming the path.
+  const std::string& problem() const { return problem_; }
 
  signals:
   // A later start asked this process to show its window.
@@ -55,10 +64,14 @@ class SingleInstance final : public QObject {
 
  private:
   bool listen();
+  Outcome takeOver(std::unique_ptr<QLockFile> lock);
+  // Whether what stands in the lock's place is a lock file left by a process on another host.
+  static bool isLockOfAnotherHost(QLockFile& lock, const std::filesystem::path& path);
   bool handOver(std::chrono::milliseconds timeout) const;
   void readRequests();
 
   std::filesystem::path libraryRoot_;
+  std::string problem_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;
 };

@@ -93,6 +93,7 @@ LibraryAccess openLibrary(VornaApplication::Parts& parts, std::chrono::milliseco
     case SingleInstance::Outcome::handedOver:
       return LibraryAccess::heldElsewhere;
     case SingleInstance::Outcome::unavailable:
+      std::fprintf(stderr, "Vorna: the project library is unavailable. %s\n", instance->problem().c_str());
       break;
   }
   return LibraryAccess::unavailable;
