@@ -4,6 +4,7 @@
 // told where its windows are, so a test looks for them.
 
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <algorithm>
@@ -13,6 +14,15 @@
 #include "support/WidgetGrabs.hpp"
 
 namespace vorna::test {
+
+// A widget's `grab` (at the widget's device pixel ratio) of a `logical` size as a monitor at
+// `scale` shows it: in the monitor's pixels. At a fractional scale the widget is drawn at the
+// next whole one and the compositor scales it down, as this does.
+inline QImage atMonitorScale(const QPixmap& grab, QSize logical, double scale) {
+  const QSize pixels(qRound(logical.width() * scale), qRound(logical.height() * scale));
+  const QImage image = grab.toImage();
+  return image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 // The mean of the channels' largest difference between `patch` and `picture` (both RGB32) at
 // `at`, over every `step`th pixel; the largest possible when the patch does not lie wholly in

@@ -2,7 +2,9 @@
 // application where its panels are: the application as `main` starts it, at its first start and
 // with sizes an earlier start left, read back from the monitor as the compositor shows it. The
 // whole frame (the title bar Qt draws here included) is on the monitor, the content's bottom rows
-// show, and a window that could not keep a margin for the desktop's panels is maximised.
+// show, and a window that could not keep a margin for the desktop's panels is maximised. The
+// session may run at a scale (scripts/with-gnome-session --scale): the monitor's picture is in
+// its pixels, and the window's grabs are compared at that scale.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -39,7 +41,7 @@ class WaylandWindowFitTest : public TempDirTest {
   void SetUp() override {
     ASSERT_TRUE(desktop.start()) << "run under scripts/with-gnome-session: " << desktop.lastError().toStdString();
     const QSize size = QGuiApplication::primaryScreen()->size();
-    ASSERT_TRUE(monitor.start(desktop, size.width(), size.height()));
+    ASSERT_TRUE(monitor.start(desktop, qRound(size.width() * scale), qRound(size.height() * scale)));
     ASSERT_TRUE(monitor.waitFor([](const QImage&) { return true; })) << "the monitor never showed";
   }
 
@@ -65,17 +67,43 @@ class WaylandWindowFitTest : public TempDirTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
   }
 
-  // The window's content on the monitor, found by where the home screen's Create button shows;
-  // none when it does not show.
-  std::optional<QRect> contentOnMonitor(const QImage& shown) {
-    HomeScreen* home = app->rootView().homeScreen();
-    if (home == nullptr) return std::nullopt;
-    QWidget& button = *home->createButton();
-    const QImage patch = button.grab().toImage();
+  // The window's content on the monitor, in logical pixels, found by where `landmark` (a widget
+  // of the window) shows; none when it does not show.
+  std::optional<QRect> contentOnMonitor(const QImage& shown, QWidget& landmark) {
+    const QImage patch = atMonitorScale(landmark.grab(), landmark.size(), scale);
     const std::optional<QPoint> found = findShown(shown, patch);
     if (!found) return std::nullopt;
-    return QRect(*found - button.mapTo(&app->window(), QPoint(0, 0)), app->window().size());
+    const QPoint at(qRound(found->x() / scale), qRound(found->y() / scale));
+    return QRect(at - landmark.mapTo(&app->window(), QPoint(0, 0)), app->window().size());
   }
+
+  // Whether the window's bottom rows (`bottom`, a grab of them at the monitor's scale) show at
+  // the bottom of `content` on the monitor's picture `shown`.
+  bool bottomRowsShown(const QImage& shown, const QImage& bottom, const QRect& content) const {
+    const QPoint at(qRound(content.left() * scale), qRound((content.bottom() + 1) * scale) - bottom.height());
+    return meanDistance(shown.convertToFormat(QImage::Format_RGB32), bottom.convertToFormat(QImage::Format_RGB32), at,
+                        2) <= 6;
+  }
+
+  // The window's bottom `rows` at the monitor's scale.
+  QImage bottomRows(int rows) {
+    QWidget& window = app->window();
+    return atMonitorScale(window.grab(QRect(0, window.height() - rows, window.width(), rows)),
+                          QSize(window.width(), rows), scale);
+  }
+
+  // Whether the window's frame around `content` lies within the screen.
+  void expectFrameOnScreen(const QRect& content) {
+    QWidget& window = app->window();
+    const QRect frame = content.marginsAdded(QMargins(window.geometry().left() - window.frameGeometry().left(),
+                                                      window.geometry().top() - window.frameGeometry().top(),
+                                                      window.frameGeometry().right() - window.geometry().right(),
+                                                      window.frameGeometry().bottom() - window.geometry().bottom()));
+    EXPECT_TRUE(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->size()).contains(frame))
+        << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+  }
+
+  const double scale = gnomeSessionScale();
 
   GnomeRemoteDesktop desktop{QDBusConnection::sessionBus()};
   GnomeScreen monitor;
@@ -124,25 +152,18 @@ TEST_F(WaylandWindowFitTest, TheWholeWindowOpensOnTheMonitorAndKeepsClearOfThePa
     // and its bottom rows shown as the window paints them.
     std::optional<QRect> content;
     QImage shown;
-    const QImage bottom = window.grab(QRect(0, window.height() - 12, window.width(), 12)).toImage();
+    const QImage bottom = bottomRows(12);
     const bool seen = monitor.waitFor(
         [&](const QImage& picture) {
           shown = picture;
-          content = contentOnMonitor(picture);
-          return content.has_value() && meanDistance(picture.convertToFormat(QImage::Format_RGB32),
-                                                     bottom.convertToFormat(QImage::Format_RGB32),
-                                                     content->bottomLeft() - QPoint(0, 11), 2) <= 6;
+          content = contentOnMonitor(picture, *app->rootView().homeScreen()->createButton());
+          return content.has_value() && bottomRowsShown(picture, bottom, *content);
         },
         std::chrono::seconds(10));
-    saveGrabForReview(shown, QStringLiteral("wayland-window-fit-%1").arg(run));
+    saveGrabForReview(shown, QStringLiteral("wayland-window-fit-%1-at-scale-%2").arg(run).arg(scale));
     ASSERT_TRUE(content.has_value()) << "the window's Create button never showed on the monitor";
     EXPECT_TRUE(seen) << "the window's bottom rows are not on the monitor";
-    const QRect frame = content->marginsAdded(QMargins(window.geometry().left() - window.frameGeometry().left(),
-                                                       window.geometry().top() - window.frameGeometry().top(),
-                                                       window.frameGeometry().right() - window.geometry().right(),
-                                                       window.frameGeometry().bottom() - window.geometry().bottom()));
-    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(frame))
-        << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+    expectFrameOnScreen(*content);
     app.reset();
   }
 }

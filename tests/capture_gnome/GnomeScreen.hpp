@@ -17,6 +17,14 @@
 
 namespace vorna::test {
 
+// The scale of the session's monitor (scripts/with-gnome-session --scale): how many of the
+// monitor's pixels one logical pixel takes.
+inline double gnomeSessionScale() {
+  bool ok = false;
+  const double scale = qEnvironmentVariable("VORNA_GNOME_SESSION_SCALE").toDouble(&ok);
+  return ok && scale > 0 ? scale : 1.0;
+}
+
 // What the session's monitor shows, read from the remote desktop's screen cast as any PipeWire
 // client reads it (with our own stream), so that a test sees GNOME's dialog come and go.
 class GnomeScreen {

@@ -23,6 +23,7 @@
 #include "GnomeScreen.hpp"
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
+#include "capture/LivePictureMaker.hpp"
 #include "capture/RecordingTestSupport.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/portal/PortalParentWindow.hpp"
@@ -317,14 +318,16 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
   EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
 }
 
-// A window of another kind than the filler: two colours side by side, with no frame of ours
-// around them (its surface is the window).
-class TwoColourWindow : public QWidget {
+// A window of another kind than the filler: four colours, one in each quarter, with no frame
+// of ours around them (its surface is the window).
+class FourColourWindow : public QWidget {
  public:
-  static constexpr QRgb kLeft = 0xd02020;
-  static constexpr QRgb kRight = 0x20c040;
+  static constexpr QRgb kTopLeft = 0xd02020;
+  static constexpr QRgb kTopRight = 0x20c040;
+  static constexpr QRgb kBottomLeft = 0x2040e0;
+  static constexpr QRgb kBottomRight = 0xf0f0f0;
 
-  TwoColourWindow() {
+  FourColourWindow() {
     setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
@@ -332,26 +335,50 @@ class TwoColourWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(0, 0, width() / 2, height(), QColor(kLeft));
-    painter.fillRect(width() / 2, 0, width() - width() / 2, height(), QColor(kRight));
+    const int left = width() / 2;
+    const int top = height() / 2;
+    painter.fillRect(0, 0, left, top, QColor(kTopLeft));
+    painter.fillRect(left, 0, width() - left, top, QColor(kTopRight));
+    painter.fillRect(0, top, left, height() - top, QColor(kBottomLeft));
+    painter.fillRect(left, top, width() - left, height() - top, QColor(kBottomRight));
   }
 };
 
-// GNOME's dialog lists the shell's windows; the one chosen there is recorded alone, at its own
-// size, not the monitor's. The filler is hidden meanwhile, so that the list holds one window.
-TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAtItsOwnSize) {
+// Where a picture of the whole window shows its colours: near each corner and in the middle of
+// each quarter, as fractions of the picture's width and height.
+struct ColourProbe {
+  double x;
+  double y;
+  QRgb colour;
+};
+constexpr std::array<ColourProbe, 8> kWholeWindowProbes = {{
+    {0.02, 0.02, FourColourWindow::kTopLeft},
+    {0.25, 0.25, FourColourWindow::kTopLeft},
+    {0.98, 0.02, FourColourWindow::kTopRight},
+    {0.75, 0.25, FourColourWindow::kTopRight},
+    {0.02, 0.98, FourColourWindow::kBottomLeft},
+    {0.25, 0.75, FourColourWindow::kBottomLeft},
+    {0.98, 0.98, FourColourWindow::kBottomRight},
+    {0.75, 0.75, FourColourWindow::kBottomRight},
+}};
+
+// GNOME's dialog lists the shell's windows; the one chosen there is recorded alone and whole, at
+// its own size in pixels (its logical size times its scale), not the monitor's, and the slot's
+// live picture shows it whole too. The filler is hidden meanwhile, so that the list holds one
+// window. The session may run at a scale (scripts/with-gnome-session --scale).
+TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAtItsPixelSize) {
   filler->hide();
   const auto showFillerAgain = qScopeGuard([] { filler->showFullScreen(); });
-  const QSize size(320, 240);
-  TwoColourWindow window;
-  window.setWindowTitle(QStringLiteral("Two Colours"));
+  const QSize size(320, 180);
+  FourColourWindow window;
+  window.setWindowTitle(QStringLiteral("Four Colours"));
   window.setFixedSize(size);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const auto showsTheWindow = [](const QImage& shown) {
     for (int y = 0; y < shown.height(); y += 4) {
       for (int x = 0; x < shown.width(); x += 4) {
-        if (shows(shown.pixel(x, y), TwoColourWindow::kLeft)) return true;
+        if (shows(shown.pixel(x, y), FourColourWindow::kTopLeft)) return true;
       }
     }
     return false;
@@ -396,35 +423,32 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAtItsOwnSi
   const Take taken = take(source, 1, 5);
   repaint.stop();
   ASSERT_FALSE(taken.path.empty());
+  const QString scale = QString::number(test::gnomeSessionScale());
+  const QSize pixels = size * window.devicePixelRatio();
   const test::MediaInfo info = test::probeMedia(taken.path);
   ASSERT_TRUE(info.video);
-  EXPECT_EQ(info.video->width, size.width());
-  EXPECT_EQ(info.video->height, size.height());
+  EXPECT_EQ(info.video->width, pixels.width());
+  EXPECT_EQ(info.video->height, pixels.height());
   const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
   ASSERT_FALSE(decoded.empty());
-  test::saveGrabForReview(imageOf(decoded.back()), QStringLiteral("gnome-window-take"));
-  // Only the window, in every picture: its two colours up to its edges, nothing of the screen
-  // around it.
+  test::saveGrabForReview(imageOf(decoded.back()), QStringLiteral("gnome-window-take-at-scale-%1").arg(scale));
+  // Only the window, whole, in every picture: its four colours up to its edges, nothing of the
+  // screen around it.
   for (const test::DecodedFrame& frame : decoded) {
-    const int w = frame.width;
-    const int h = frame.height;
-    struct Probe {
-      int x;
-      int y;
-      QRgb colour;
-    };
-    const Probe probes[] = {
-        {2, 2, TwoColourWindow::kLeft},
-        {w / 4, h / 2, TwoColourWindow::kLeft},
-        {2, h - 3, TwoColourWindow::kLeft},
-        {w - 3, 2, TwoColourWindow::kRight},
-        {3 * w / 4, h / 2, TwoColourWindow::kRight},
-        {w - 3, h - 3, TwoColourWindow::kRight},
-    };
-    for (const Probe& probe : probes) {
-      ASSERT_TRUE(shows(frame, probe.x, probe.y, probe.colour))
-          << "at " << probe.x << "," << probe.y << " of the picture at " << frame.time;
+    for (const ColourProbe& probe : kWholeWindowProbes) {
+      const int x = static_cast<int>(probe.x * (frame.width - 1));
+      const int y = static_cast<int>(probe.y * (frame.height - 1));
+      ASSERT_TRUE(shows(frame, x, y, probe.colour)) << "at " << x << "," << y << " of the picture at " << frame.time;
     }
+  }
+  // The slot's live picture, which the canvas draws, shows the whole window as well.
+  const QImage live = frames.last[SourceID::source1];
+  ASSERT_FALSE(live.isNull());
+  test::saveGrabForReview(live, QStringLiteral("gnome-window-live-picture-at-scale-%1").arg(scale));
+  EXPECT_EQ(livePictureSourceSize(live), pixels);
+  for (const ColourProbe& probe : kWholeWindowProbes) {
+    const QPoint at(static_cast<int>(probe.x * (live.width() - 1)), static_cast<int>(probe.y * (live.height() - 1)));
+    EXPECT_TRUE(shows(live.pixel(at), probe.colour)) << "at " << at.x() << "," << at.y() << " of the live picture";
   }
 }
 
