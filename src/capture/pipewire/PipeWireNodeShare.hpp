@@ -27,8 +27,8 @@ namespace vorna::pipewire {
 // - The source's size, learnt from what the readers tell: a picture's size stands, a format's
 //   size only where nothing better is known (a window shared inside its monitor's buffer is
 //   smaller than the format, and the desktop's word for it is the size).
-// - A reader giving up on the node (no picture, no readable format): told once to the owner,
-//   which ends the sharing.
+// - A reader giving up on a node none of whose readers had a picture (none came, or none could
+//   be read): told once to the owner, which ends the sharing.
 //
 // Thread-safe. The handlers run with the share's lock held, on the calling reader's thread:
 // they must return quickly and must not call back into the share.

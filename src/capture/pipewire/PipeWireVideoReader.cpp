@@ -291,7 +291,9 @@ void PipeWireVideoReader::onAgreementTimeout(void* data, std::uint64_t) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
   if (self->buffersAgreed_ || self->finished_) return;
   self->stopWith(kUnreadable);
-  if (self->options_.share) self->options_.share->giveUp(kUnreadable);
+  // The node is given up on only where none of its readers could read it: one reader held up
+  // past the bound says nothing of the others.
+  if (self->options_.share && !self->options_.share->pictureSeen()) self->options_.share->giveUp(kUnreadable);
 }
 
 void PipeWireVideoReader::onPictureTimeout(void* data, std::uint64_t) {
