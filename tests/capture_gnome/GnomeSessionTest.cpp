@@ -25,12 +25,14 @@
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/LivePictureMaker.hpp"
 #include "capture/RecordingTestSupport.hpp"
+#include "capture/ScreenStreamLog.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "capture/portal/PortalParentWindow.hpp"
 #include "capture/portal/PortalScreenSources.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
@@ -280,6 +282,46 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
       EXPECT_TRUE(barPlaces.empty());
     }
   }
+}
+
+// The workspace stops a slot's live picture right before the take's recorder starts on the same
+// display. The shell sends a still screen's picture to a stream only at its start, and the
+// take's stream starts afresh: it starts with the picture the live one had, on the take's first
+// interval, and the next frame follows one interval later.
+TEST_F(GnomeSessionTest, ATakesStreamStartedRightAfterTheLivePictureHasItsFirstFrameOnItsFirstInterval) {
+  const SourceDefinition display = sharedDisplay("gnome-live-then-take");
+  ASSERT_TRUE(display.displayID);
+  const std::optional<ShareableContent> content = sources.currentContent();
+  ASSERT_EQ(content->displays.size(), 1U);
+  const ScreenContentFilter filter = ScreenContentFilter::display(*display.displayID, content->displays.front().frame);
+  ScreenStreamConfiguration configuration;
+  configuration.width = monitorSize().width();
+  configuration.height = monitorSize().height();
+  configuration.minimumFrameIntervalMicroseconds = 1'000'000 / 15;
+  {
+    test::ScreenStreamLog live;
+    auto stream = sources.start(filter, configuration, live.handlers());
+    ASSERT_TRUE(live.waitForFrame([](const ScreenFrame&) { return true; }));
+  }
+  constexpr std::int64_t kInterval = 1'000'000 / 30;
+  configuration.minimumFrameIntervalMicroseconds = kInterval;
+  configuration.frameTimeOrigin = MediaClock::nowMicroseconds();
+  test::ScreenStreamLog take;
+  take.keepFrames = true;
+  auto stream = sources.start(filter, configuration, take.handlers());
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    const std::lock_guard guard(take.lock);
+    return take.frameCount >= 2 || take.stopMessage;
+  }));
+  const std::lock_guard guard(take.lock);
+  ASSERT_FALSE(take.stopMessage.has_value()) << *take.stopMessage;
+  EXPECT_EQ(take.timestamps[0], *configuration.frameTimeOrigin);
+  EXPECT_EQ(take.timestamps[1], *configuration.frameTimeOrigin + kInterval);
+  // The picture is the screen's: the window that covers it.
+  const VideoFrame& first = take.kept.front();
+  const std::uint8_t* middle = first.plane(0) + static_cast<std::ptrdiff_t>(first.height() / 2) * first.stride(0) +
+                               static_cast<std::ptrdiff_t>(first.width() / 4) * 4;
+  EXPECT_TRUE(shows(qRgb(middle[2], middle[1], middle[0]), ScreenFiller::kBackground));
 }
 
 TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog) {

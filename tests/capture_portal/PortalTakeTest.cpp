@@ -220,6 +220,46 @@ TEST_F(PortalTakeTest, AStillScreenIsRecordedAtTheTakesRateForTheWholeTakeAndSta
   }
 }
 
+// The workspace stops a slot's live picture right before the take's recorder starts on the
+// same source. Over a still screen the desktop sends nothing new to the take's stream, which
+// joins before the live picture's has quite gone: the take starts with the picture the live one
+// had, and records it to the stop without a word of a missing picture.
+TEST_F(PortalTakeTest, ATakeStartedRightAfterTheLivePictureOfAStillScreenRecordsThatPicture) {
+  desktop.sendFrames(QStringLiteral("still"));
+  auto r = request();
+  // The screen's recorder starts right at the take's start, as in the workspace, where the
+  // microphone is open before it (a microphone opened with the take starts the screen later).
+  r.audioInput.reset();
+  r.source1 = shared(SourceID::source1, PortalSourceKind::display, "live-then-take");
+  {
+    test::ScreenStreamLog live;
+    ScreenStreamConfiguration configuration;
+    configuration.width = 640;
+    configuration.height = 360;
+    configuration.minimumFrameIntervalMicroseconds = 1'000'000 / 15;
+    const std::optional<ShareableContent> content = sources.currentContent();
+    ASSERT_EQ(content->displays.size(), 1U);
+    auto stream = sources.start(ScreenContentFilter::display(*r.source1.displayID, content->displays.front().frame),
+                                configuration, live.handlers());
+    ASSERT_TRUE(live.waitForFrame([](const ScreenFrame&) { return true; }));
+  }
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 1U);
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(SourceID::source1) >= 15; }, 10'000));
+  test::awaitResult(manager.stopAll());
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+
+  const std::vector<test::DecodedFrame> decoded =
+      test::decodeVideoFrames(store.packageURL() / result.rawAssets[0].relativePath);
+  ASSERT_GE(decoded.size(), 2U);
+  EXPECT_NEAR(decoded.front().time, 0.0, 1e-6);
+  for (int bar = 0; bar < 4; ++bar) {
+    EXPECT_TRUE(
+        shows(decoded.front(), (2 * bar + 1) * decoded.front().width / 8, decoded.front().height / 2, kBars[bar]))
+        << "bar " << bar;
+  }
+}
+
 TEST_F(PortalTakeTest, TheTokenKeptInTheSettingsSharesTheSameSourceAgainWithoutTheDialog) {
   shared(SourceID::source1, PortalSourceKind::window, "kept-window");
   const uint dialogs = desktop.dialogCount();

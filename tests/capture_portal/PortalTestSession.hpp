@@ -29,6 +29,7 @@ class TestScreenCastDesktop {
     setDisplaySize(640, 360);
     setWindowSize(320, 240);
     setWindowApplication(QStringLiteral("org.freedesktop.weston.simple-egl"));
+    letStreamsOutliveClose(false);
   }
 
   bool reachable() const { return control_.isValid(); }
@@ -49,6 +50,11 @@ class TestScreenCastDesktop {
   void setWindowSize(int width, int height) { control_.call(QStringLiteral("SetWindowSize"), width, height); }
   void setWindowApplication(const QString& id) { control_.call(QStringLiteral("SetWindowApplication"), id); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
+  // As a desktop slow to end them: the streams of the sessions the app closes from now on go
+  // on until this is set back, which ends them.
+  void letStreamsOutliveClose(bool on) { control_.call(QStringLiteral("SetStreamsOutliveClose"), on); }
+  // The streams that a reader is linked to and that run, of open and closed sessions.
+  uint streamingStreams() { return unsignedAnswer(QStringLiteral("StreamingStreams")); }
   uint dialogCount() { return unsignedAnswer(QStringLiteral("DialogCount")); }
   uint lastCursorMode() { return unsignedAnswer(QStringLiteral("LastCursorMode")); }
   uint lastPersistMode() { return unsignedAnswer(QStringLiteral("LastPersistMode")); }

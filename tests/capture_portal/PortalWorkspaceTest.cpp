@@ -394,7 +394,47 @@ TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
             "The desktop sent no picture of the display.");
   EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
   EXPECT_TRUE(workspace->isSourceUnavailable(SourceID::source1));
+  // Given up on, the source is shared no longer: the desktop sees its session closed at once,
+  // with the slot still bound to it.
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }))
+      << desktop.openSessions() << " sessions open";
+  EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
   workspace.reset();
+}
+
+// Slot 2 bound to the display slot 1 shows: over a still screen the desktop sends its picture
+// once, to the stream that started first, and slot 2's stream joins it later; it starts with
+// slot 1's picture, and says nothing of a missing picture past the bound. A steady screen,
+// which sends to both, is the control.
+TEST_F(PortalWorkspaceTest, ASecondSlotOnADisplayTheFirstShowsGetsItsPictureOverAStillScreen) {
+  ASSERT_TRUE(desktop.reachable());
+  constexpr std::chrono::milliseconds kPictureBound{600};
+  model.reset();
+  capture = waylandServices(portal::PortalSourceBounds{std::chrono::milliseconds(2000), kPictureBound});
+  model = std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store);
+  countPictures();
+  for (const char* mode : {"still", "steady"}) {
+    SCOPED_TRACE(mode);
+    desktop.sendFrames(QString::fromLatin1(mode));
+    ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+    test::await(model->refreshSourceOptions());
+    pictures.clear();
+    choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+    ASSERT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source1] >= 1; }));
+    model->selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID), SourceID::source2);
+    EXPECT_TRUE(test::runEventsUntil([&] {
+      return pictures[SourceID::source2] >= 1 || model->sourcePreviewErrorMessages().contains(SourceID::source2);
+    }));
+    EXPECT_GE(pictures[SourceID::source2], 1);
+    // Past the bound, neither slot says anything.
+    test::runEventLoopFor(static_cast<int>(kPictureBound.count()) + 400);
+    EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2))
+        << model->sourcePreviewErrorMessages().at(SourceID::source2);
+    EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source1));
+    EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+    model->clearSource(SourceID::source2);
+    model->clearSource(SourceID::source1);
+  }
 }
 
 // No grant could make window control ready on Wayland: a window chosen in the desktop's dialog

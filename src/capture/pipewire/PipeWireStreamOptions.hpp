@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vorna::pipewire {
+
+class PipeWireNodeShare;
 
 // The size of what a PipeWire node shows, as a stream reading it learns it, in pixels.
 struct PipeWireSourceSize {
@@ -30,8 +33,15 @@ struct PipeWireStreamOptions {
   std::chrono::milliseconds pictureBound = kPictureBound;
   // Told on the stream's thread: the format's size once it is agreed, then the picture's size
   // with the first picture and whenever a picture comes in another size than the last. Must
-  // return quickly and must not call back into the stream.
+  // return quickly and must not call back into the stream; what it uses must outlive the
+  // stream's thread (stop the stream first), so an owner that may go before the stream gives
+  // a `share` instead.
   std::function<void(const PipeWireSourceSize&)> onSourceSize;
+  // What the stream shares with the other readers of its node (none: it reads alone): the
+  // sizes it learns, its pictures, and its giving up (see `PipeWireNodeShare`). A reader with
+  // a share takes the node's last picture as its first when it has none of its own, and says
+  // that the desktop sent no picture only where no reader of the node ever had one.
+  std::shared_ptr<PipeWireNodeShare> share;
 };
 
 }  // namespace vorna::pipewire

@@ -14,6 +14,7 @@
 
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireBufferPicture.hpp"
+#include "capture/pipewire/PipeWireNodeShare.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna::pipewire {
@@ -150,17 +151,37 @@ PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenCon
     release();
     throw ScreenCaptureStreamError(kUnreachable);
   }
-  wakeEvent_ = pw_loop_add_event(
-      loop_, [](void*, std::uint64_t) {}, nullptr);
+  wakeEvent_ = pw_loop_add_event(loop_, &PipeWireVideoReader::onWake, this);
   paceTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onPaceTimer, this);
   agreementTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onAgreementTimeout, this);
   pictureTimer_ = pw_loop_add_timer(loop_, &PipeWireVideoReader::onPictureTimeout, this);
   armAgreementTimer();
+  if (options_.share && wakeEvent_ != nullptr) waitTicket_ = options_.share->waitForPicture([this] { wake(); });
 }
 
 PipeWireVideoReader::~PipeWireVideoReader() { release(); }
 
 void PipeWireVideoReader::release() {
+  // No wake-up comes from the share once this returns.
+  if (waitTicket_) options_.share->stopWaiting(*std::exchange(waitTicket_, std::nullopt));
+  disconnect();
+  for (spa_source** source : {&wakeEvent_, &paceTimer_, &agreementTimer_, &pictureTimer_}) {
+    if (*source != nullptr) {
+      pw_loop_destroy_source(loop_, *source);
+      *source = nullptr;
+    }
+  }
+  if (context_ != nullptr) {
+    pw_context_destroy(context_);
+    context_ = nullptr;
+  }
+  if (loop_ != nullptr) {
+    pw_loop_destroy(loop_);
+    loop_ = nullptr;
+  }
+}
+
+void PipeWireVideoReader::disconnect() {
   if (stream_ != nullptr) {
     // Unhooked first: destroying the stream unlinks it, which is no news for anyone.
     spa_hook_remove(&streamListener_);
@@ -178,28 +199,18 @@ void PipeWireVideoReader::release() {
     pw_core_disconnect(core_);
     core_ = nullptr;
   }
-  for (spa_source** source : {&wakeEvent_, &paceTimer_, &agreementTimer_, &pictureTimer_}) {
-    if (*source != nullptr) {
-      pw_loop_destroy_source(loop_, *source);
-      *source = nullptr;
-    }
-  }
-  if (context_ != nullptr) {
-    pw_context_destroy(context_);
-    context_ = nullptr;
-  }
-  if (loop_ != nullptr) {
-    pw_loop_destroy(loop_);
-    loop_ = nullptr;
-  }
 }
 
 void PipeWireVideoReader::run(const std::stop_token& stopToken) {
   pw_loop_enter(loop_);
+  adoptNodePicture();
   while (!stopToken.stop_requested() && !finished_) {
     pw_loop_iterate(loop_, -1);
   }
   pw_loop_leave(loop_);
+  // Stopped by itself: the link to the desktop's stream goes now, not when the owner gets to
+  // destroying the reader. The loop stays for `wake`.
+  if (finished_) disconnect();
 }
 
 void PipeWireVideoReader::wake() { pw_loop_signal_event(loop_, wakeEvent_); }
@@ -222,7 +233,7 @@ void PipeWireVideoReader::onStateChanged(void* data, pw_stream_state old, pw_str
   }
   // A stream that was linked and loses its link has lost its source.
   if (state == PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_UNCONNECTED) {
-    self->stopWith(stoppedText(self->kind_));
+    self->stopWith(self->lostNodeText());
   }
 }
 
@@ -233,7 +244,7 @@ void PipeWireVideoReader::onCoreError(void* data, std::uint32_t id, int, int, co
 
 void PipeWireVideoReader::onGlobalRemoved(void* data, std::uint32_t id) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  if (id == self->nodeId_) self->stopWith(stoppedText(self->kind_));
+  if (id == self->nodeId_) self->stopWith(self->lostNodeText());
 }
 
 void PipeWireVideoReader::onParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
@@ -278,17 +289,73 @@ void PipeWireVideoReader::onRemoveBuffer(void* data, pw_buffer* buffer) {
 
 void PipeWireVideoReader::onAgreementTimeout(void* data, std::uint64_t) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  if (!self->buffersAgreed_) self->stopWith(kUnreadable);
+  if (self->buffersAgreed_ || self->finished_) return;
+  self->stopWith(kUnreadable);
+  // The node is given up on only where none of its readers could read it: one reader held up
+  // past the bound says nothing of the others.
+  if (self->options_.share && !self->options_.share->pictureSeen()) self->options_.share->giveUp(kUnreadable);
 }
 
 void PipeWireVideoReader::onPictureTimeout(void* data, std::uint64_t) {
   auto* self = static_cast<PipeWireVideoReader*>(data);
-  if (!self->pictureSeen_) self->stopWith(noPictureText(self->kind_));
+  self->adoptNodePicture();
+  if (self->pictureSeen_ || self->finished_) return;
+  // Another reader of the node had a picture: the desktop sends, only not to a reader that
+  // joined its running stream, and this one waits for the next.
+  if (self->options_.share && self->options_.share->pictureSeen()) return;
+  self->stopWith(noPictureText(self->kind_));
+  if (self->options_.share) self->options_.share->giveUp(noPictureText(self->kind_));
+}
+
+std::string PipeWireVideoReader::lostNodeText() const {
+  // A node ended because another of its readers gave up on it went for that reader's reason.
+  if (options_.share) {
+    if (std::optional<std::string> reason = options_.share->givenUp()) return *reason;
+  }
+  return stoppedText(kind_);
+}
+
+void PipeWireVideoReader::onWake(void* data, std::uint64_t) {
+  static_cast<PipeWireVideoReader*>(data)->adoptNodePicture();
+}
+
+void PipeWireVideoReader::adoptNodePicture() {
+  if (pictureSeen_ || finished_ || !options_.share) return;
+  const std::optional<ScreenFrame> picture = options_.share->lastPicture();
+  if (!picture || picture->image.empty()) return;
+  const VideoFrame& source = picture->image;
+  // The content the other reader placed into its frame, in its pixels.
+  const Rect content = picture->info.contentRect.value_or(Rect(0, 0, source.width(), source.height()));
+  const int x = std::clamp(static_cast<int>(content.x()), 0, source.width() - 1);
+  const int y = std::clamp(static_cast<int>(content.y()), 0, source.height() - 1);
+  const int width = std::clamp(static_cast<int>(content.width()), 1, source.width() - x);
+  const int height = std::clamp(static_cast<int>(content.height()), 1, source.height() - y);
+  takePendingConfiguration();
+  const std::int64_t droppedBefore = pool_->droppedCount();
+  std::optional<VideoFrame> image = pool_->acquire(configuration_.width, configuration_.height);
+  dropped_ += pool_->droppedCount() - droppedBefore;
+  if (!image) return;
+  const std::uint8_t* pixels = source.plane(0) + static_cast<std::ptrdiff_t>(y) * source.stride(0) + x * 4;
+  const auto [placedWidth, placedHeight] = placeScreenContent(
+      pixels, width, height, static_cast<std::size_t>(source.stride(0)), CapturedPixelOrder::bgrx, *image);
+  ScreenFrame frame;
+  frame.image = std::move(*image);
+  frame.info.status = ScreenFrameStatus::complete;
+  frame.info.scaleFactor = 1.0;
+  frame.info.contentRect = Rect(0, 0, placedWidth, placedHeight);
+  adopted_ = std::move(frame);
+  pictureSeen_ = true;
+  pw_loop_update_timer(loop_, pictureTimer_, nullptr, nullptr, false);
+  // The picture stood before this reader came: it fills the slot of the frame time origin.
+  const std::int64_t now = MediaClock::nowMicroseconds();
+  pacer_.pictureArrived(std::min(now, configuration_.frameTimeOrigin.value_or(now)));
+  armPaceTimer();
 }
 
 void PipeWireVideoReader::tellSourceSize(const PipeWireSourceSize& size) {
   if (size == sizeTold_ || size.width <= 0 || size.height <= 0) return;
   sizeTold_ = size;
+  if (options_.share) options_.share->learnSize(size);
   if (options_.onSourceSize) options_.onSourceSize(size);
 }
 
@@ -326,6 +393,7 @@ void PipeWireVideoReader::onProcess(void* data) {
   // Slots that closed before this picture came go first, with the picture they waited for.
   self->deliverDue(now);
   self->releaseHeld();
+  self->adopted_.reset();  // the reader's own picture replaces the node's
   self->held_ = newest;
   self->pacer_.pictureArrived(now);
   self->armPaceTimer();
@@ -353,6 +421,13 @@ void PipeWireVideoReader::deliverDue(std::int64_t now) {
       const bool delivered = deliver(*held->buffer, slot.timestamp);
       pw_stream_queue_buffer(stream_, held);
       if (delivered) continue;
+    }
+    if (slot.newPicture && adopted_) {
+      ScreenFrame frame = *std::exchange(adopted_, std::nullopt);
+      frame.image.setTimestamp(slot.timestamp);
+      last_ = frame;
+      if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
+      continue;
     }
     if (last_) deliverLastPictureAgain(slot.timestamp);
   }
@@ -404,6 +479,7 @@ bool PipeWireVideoReader::deliver(const spa_buffer& buffer, std::int64_t timesta
   frame.info.scaleFactor = 1.0;
   frame.info.contentRect = Rect(0, 0, placedWidth, placedHeight);
   last_ = frame;
+  if (options_.share) options_.share->publish(frame);
   if (handlers_.onFrame) handlers_.onFrame(std::move(frame));
   return true;
 }

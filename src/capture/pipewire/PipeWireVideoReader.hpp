@@ -38,6 +38,13 @@ namespace vorna::pipewire {
 // nothing to a reader whose link failed for want of a common format or memory type. One whose
 // buffers are agreed but that brings no readable picture within `pictureBound` of that stops
 // with a text saying the desktop sent no picture: PipeWire has nothing to say of it either.
+// With a node share (`PipeWireStreamOptions::share`), a reader whose own first picture has not
+// come takes the node's last picture from the other readers (at its start, or when the node's
+// first picture comes to another): it fills the reader's next slot, from the frame time origin
+// on where there is one (the picture stood before the reader came), and the picture bound
+// then no longer applies. Giving up on the node (either bound passed) is told to the share.
+// A reader that stopped by itself disconnects from PipeWire at once: the desktop sees its
+// stream unlinked without waiting for the owner to destroy the reader.
 class PipeWireVideoReader {
  public:
   // The most slots filled with the last picture at once after the loop was held up.
@@ -69,6 +76,11 @@ class PipeWireVideoReader {
   static void onAgreementTimeout(void* data, std::uint64_t expirations);
   static void onPictureTimeout(void* data, std::uint64_t expirations);
   static void onGlobalRemoved(void* data, std::uint32_t id);
+  static void onWake(void* data, std::uint64_t count);
+  // Takes the node's last picture from the share as this reader's first, where it has none.
+  void adoptNodePicture();
+  // Destroys the stream and the connection; safe when they are gone or were never made.
+  void disconnect();
   static void onCoreError(void* data, std::uint32_t id, int seq, int res, const char* message);
   // Takes a configuration set from another thread.
   void takePendingConfiguration();
@@ -87,6 +99,8 @@ class PipeWireVideoReader {
   // Destroys what was made, in reverse order; safe on a half-made reader.
   void release();
   void stopWith(const std::string& message);
+  // What the stream says when its node went.
+  std::string lostNodeText() const;
 
   const std::uint32_t nodeId_;
   const ScreenContentFilter::Kind kind_;
@@ -107,7 +121,9 @@ class PipeWireVideoReader {
   PipeWireSourceSize sizeTold_;
   pw_buffer* held_ = nullptr;  // a readable buffer waiting for its slot
   std::optional<ScreenFrame> last_;
+  std::optional<ScreenFrame> adopted_;  // the node's picture taken from the share, waiting for its slot
   bool finished_ = false;
+  std::optional<std::uint64_t> waitTicket_;  // while registered with the share for its first picture
 
   pw_loop* loop_ = nullptr;
   pw_context* context_ = nullptr;

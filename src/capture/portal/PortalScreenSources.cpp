@@ -10,6 +10,7 @@
 #include "capture/DesktopEntryName.hpp"
 #include "capture/ScreenContentPlacement.hpp"
 #include "capture/pipewire/PipeWireNodeName.hpp"
+#include "capture/pipewire/PipeWireNodeShare.hpp"
 #include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
 #include "capture/pipewire/PipeWireSourceProbe.hpp"
 #include "capture/portal/PortalParentWindow.hpp"
@@ -46,7 +47,7 @@ constexpr const char* kWindowName = "Window";
 constexpr std::chrono::milliseconds kNameTimeout{2000};
 
 // A shared source as the content lists it. A window's title is the desktop's name for it, else
-// its kind: the portal gives no title. The size is the one last learnt (`Shared`).
+// its kind: the portal gives no title. The size is the one last learnt (`Shared::node`).
 void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, const std::optional<std::string>& name,
               ShareableContent& content) {
   const Rect frame(0, 0, std::max(width, 0), std::max(height, 0));
@@ -169,7 +170,11 @@ QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption 
   co_return choice;
 }
 
-PortalScreenSources::~PortalScreenSources() = default;
+PortalScreenSources::~PortalScreenSources() {
+  // Streams still running may give up on their source from now on: nothing is told any longer.
+  const std::lock_guard lock(mutex_);
+  for (auto& [id, source] : shared_) source.node->revoke();
+}
 
 QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalScreenCastSession::offer(bus_); }
 
@@ -198,11 +203,17 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   tokens_.setToken(sourceKey, kind, grant.restoreToken);
   choice.name = look.name;
   Shared shared{std::move(session), std::move(grant), look.name};
-  shared.width = shared.grant.width;
-  shared.height = shared.grant.height;
-  if (look.size) learnSize(shared, *look.size);
+  shared.node = std::make_shared<pipewire::PipeWireNodeShare>(shared.grant.width, shared.grant.height);
+  if (look.size) shared.node->learnSize(*look.size);
+  // A stream giving up on the source ends it, on the main thread while the sources exist
+  // (revoked in the destructor; a call still posted goes with this object).
+  shared.node->setGiveUpHandler([this, id] {
+    QMetaObject::invokeMethod(
+        this, [this, id] { end(id); }, Qt::QueuedConnection);
+  });
+  const auto [width, height] = shared.node->size();
   ShareableContent described;
-  describe(id, kind, shared.width, shared.height, shared.name, described);
+  describe(id, kind, width, height, shared.name, described);
   if (!described.displays.empty()) choice.display = described.displays.front();
   if (!described.windows.empty()) choice.window = described.windows.front();
   // The desktop ending the session ends the source; its streams stop on their own.
@@ -249,6 +260,7 @@ void PortalScreenSources::end(std::uint32_t id) {
   std::optional<Shared> ended;  // its session closes outside the lock
   const std::lock_guard lock(mutex_);
   if (auto found = shared_.find(id); found != shared_.end()) {
+    found->second.node->revoke();
     ended = std::move(found->second);
     shared_.erase(found);
   }
@@ -265,19 +277,6 @@ QCoro::Task<PortalNodeLook> PortalScreenSources::nodeLook(const PortalScreenCast
   const bool sizeKnown = grant.kind == PortalSourceKind::display && grant.width > 0 && grant.height > 0;
   const int probeFd = sizeKnown ? -1 : duplicateCloseOnExec(grant.pipeWire);
   co_return co_await settled(readNodeLookOn(*names_, nameFd, probeFd, grant.nodeId, grant.kind, bounds_.firstPicture));
-}
-
-void PortalScreenSources::learnSize(Shared& shared, const pipewire::PipeWireSourceSize& size) {
-  // The format's size stands in only where nothing better is known: a window shared inside its
-  // monitor's buffer is smaller than the format (GNOME), and the desktop's word is the size.
-  if (!size.fromPicture && shared.width > 0 && shared.height > 0) return;
-  shared.width = size.width;
-  shared.height = size.height;
-}
-
-void PortalScreenSources::noteSize(std::uint32_t id, const pipewire::PipeWireSourceSize& size) {
-  const std::lock_guard lock(mutex_);
-  if (auto found = shared_.find(id); found != shared_.end()) learnSize(found->second, size);
 }
 
 void PortalScreenSources::keep(std::uint32_t id, const std::string& sourceKey, Shared shared) {
@@ -308,7 +307,8 @@ std::optional<ShareableContent> PortalScreenSources::currentContent() {
   ShareableContent content;
   const std::lock_guard lock(mutex_);
   for (const auto& [id, source] : shared_) {
-    describe(id, source.grant.kind, source.width, source.height, source.name, content);
+    const auto [width, height] = source.node->size();
+    describe(id, source.grant.kind, width, height, source.name, content);
   }
   return content;
 }
@@ -340,8 +340,9 @@ std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenCont
   }
   pipewire::PipeWireStreamOptions options;
   options.pictureBound = bounds_.picture;
-  // The stream's thread tells what it learns of the source's size; the next setup uses it.
-  options.onSourceSize = [this, id = found->first](const pipewire::PipeWireSourceSize& size) { noteSize(id, size); };
+  // The stream tells the source's size to the share, which the next setup reads, and takes the
+  // source's last picture from it.
+  options.share = source.node;
   return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, source.grant.nodeId, filter, configuration,
                                                                  std::move(handlers), std::move(options));
 }

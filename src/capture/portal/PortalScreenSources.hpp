@@ -23,6 +23,10 @@ namespace vorna {
 class SerialTaskQueue;
 }
 
+namespace vorna::pipewire {
+class PipeWireNodeShare;
+}
+
 namespace vorna::portal {
 
 // Where the desktop's restore tokens are kept: the application's settings (QSettings), one
@@ -76,6 +80,15 @@ struct PortalChoice {
 // size (a window resized), which the content lists from then on. A source whose size stays
 // unknown is listed all the same, at 0 x 0: it was chosen by the user.
 //
+// The streams of one source share what they learn of its node (`pipewire::PipeWireNodeShare`):
+// its size, and its last picture, which a stream that joins the running ones starts with (a
+// desktop sends a still screen's picture once per start of its stream, not once per reader).
+// Nothing a stream's thread calls points at the sources: a stream may outlive them.
+//
+// A stream that gives up on its source (no picture, or none that can be read, within its
+// bounds) ends the source: its portal session closes at once, whichever keys still use it, so
+// the desktop stops sharing what nothing reads.
+//
 // Each shared source has a portal session of its own, which lives while a source key (a slot)
 // uses the source: the key it was chosen for, or another key bound to it as a listed entry. A
 // key uses one source at a time; the session closes when the last key lets go of its source
@@ -84,7 +97,7 @@ struct PortalChoice {
 // `PortalParentWindow` names.
 //
 // Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
-// reads on its own thread; must outlive the streams it started.
+// reads on its own thread. The streams it started may outlive it.
 class PortalScreenSources final : public QObject,
                                   public ShareableContentProvider,
                                   public ScreenCaptureStreamFactory,
@@ -132,10 +145,9 @@ class PortalScreenSources final : public QObject,
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;
     std::optional<std::string> name;  // the desktop's name for the source, where it gives one
-    // The source's size as last learnt: its stream's picture, else the format agreed where the
-    // desktop said none, else the desktop's word (0 for none).
-    int width = 0;
-    int height = 0;
+    // What the source's streams share. Its size is the one last learnt: a stream's picture,
+    // else the format agreed where the desktop said none, else the desktop's word (0 for none).
+    std::shared_ptr<pipewire::PipeWireNodeShare> node{};
     // A connection of its own for the next stream, opened ahead (the source can be read by
     // both slots at once, and two streams on one connection break both); the next stream
     // takes it, and another is opened. Without one, a stream shares the grant's connection,
@@ -144,10 +156,6 @@ class PortalScreenSources final : public QObject,
   };
   // The desktop's name for the node of `grant` and its size, read on `names_`.
   QCoro::Task<PortalNodeLook> nodeLook(const PortalScreenCastGrant& grant);
-  // Takes `size` as `shared`'s where it says more than what is known.
-  static void learnSize(Shared& shared, const pipewire::PipeWireSourceSize& size);
-  // `learnSize` for shared source `id`, from a stream's thread.
-  void noteSize(std::uint32_t id, const pipewire::PipeWireSourceSize& size);
   // Adds a shared source used by `sourceKey`, which lets go of the one it used before;
   // outside the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);

@@ -158,6 +158,13 @@ void TestPatternSource::connectFormat() {
   }
 }
 
+bool TestPatternSource::streaming() const {
+  pw_thread_loop_lock(loop_);
+  const bool streaming = streaming_;
+  pw_thread_loop_unlock(loop_);
+  return streaming;
+}
+
 void TestPatternSource::resize(int width, int height) {
   pw_thread_loop_lock(loop_);
   width_ = width;

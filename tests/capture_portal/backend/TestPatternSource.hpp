@@ -69,6 +69,8 @@ class TestPatternSource {
   TestPatternSource& operator=(const TestPatternSource&) = delete;
 
   std::uint32_t nodeId() const { return nodeId_; }
+  // Whether a reader is linked and the stream runs.
+  bool streaming() const;
   // Offers the new size only, as a resized window does; the reader follows. With a placement
   // the buffers stay as they are and only the picture in them changes.
   void resize(int width, int height);

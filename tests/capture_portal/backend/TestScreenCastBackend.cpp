@@ -118,6 +118,10 @@ struct Settings {
   // its monitor's size, its buffers of that size with a crop region on the window).
   QString desktop = QStringLiteral("test");
   QString windowApplicationID = QStringLiteral("org.freedesktop.weston.simple-egl");
+  // As a desktop slow to end them: the streams of a session the app closes go on, until this is
+  // set back (which ends them).
+  bool streamsOutliveClose = false;
+  std::vector<std::unique_ptr<TestPatternSource>> outlivingClose;
 };
 
 // Where GNOME's window lies in its monitor's buffers, in the tests.
@@ -141,6 +145,9 @@ class Session : public QObject {
   // The app closed the session: its streams end and it goes.
   void Close() {
     ++settings_.sessionCloses;
+    if (settings_.streamsOutliveClose) {
+      for (auto& source : sources) settings_.outlivingClose.push_back(std::move(source));
+    }
     sources.clear();
     bus_.unregisterObject(path_);
     deleteLater();
@@ -172,6 +179,16 @@ class ScreenCastBackend : public QObject, protected QDBusContext {
     for (Session* session : sessions_) {
       for (auto& source : session->sources) source->resize(width, height);
     }
+    for (auto& source : settings_.outlivingClose) source->resize(width, height);
+  }
+  // The streams a reader is linked to and that run, of open sessions and closed ones alike.
+  uint streamingStreams() const {
+    uint streaming = 0;
+    for (const Session* session : sessions_) {
+      for (const auto& source : session->sources) streaming += source->streaming() ? 1 : 0;
+    }
+    for (const auto& source : settings_.outlivingClose) streaming += source->streaming() ? 1 : 0;
+    return streaming;
   }
   // The user stops sharing from the desktop's indicator: the streams end, then the session.
   void stopStreams() {
@@ -329,6 +346,12 @@ class Control : public QObject {
   // The application id of the windows KDE shares from now on.
   void SetWindowApplication(const QString& id) { settings_.windowApplicationID = id; }
   void StopStreams() { backend_.stopStreams(); }
+  // See `Settings::streamsOutliveClose`.
+  void SetStreamsOutliveClose(bool on) {
+    settings_.streamsOutliveClose = on;
+    if (!on) settings_.outlivingClose.clear();
+  }
+  uint StreamingStreams() const { return backend_.streamingStreams(); }
   uint DialogCount() const { return settings_.dialogs; }
   uint LastCursorMode() const { return settings_.lastCursorMode; }
   uint LastPersistMode() const { return settings_.lastPersistMode; }
