@@ -149,7 +149,7 @@ QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional
   }
   // A timeline changed meanwhile (another take, an edit) is left as the creator made it.
   if (state_.projectMetadata.id != project || state_.timeline.segments != segments) co_return;
-  const PlayableTake playable = playableTake(paths, readings);
+  const PlayableTake playable = playableTake(paths, readings, takeSoundPaths(state_.audioAssets, *segmentID));
 
   // Only files that could not be read: nothing says that the take is shorter than it was.
   if (playable.length || !playable.keepsTake()) {
