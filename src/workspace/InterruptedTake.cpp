@@ -27,6 +27,10 @@ std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot
   return takeFilePaths(snapshot.rawAssets, snapshot.audioAssets, segmentID);
 }
 
+std::vector<std::string> takeSoundPaths(const std::vector<AudioRecordingAsset>& audioAssets, const Uuid& segmentID) {
+  return takeFilePaths({}, audioAssets, segmentID);
+}
+
 TakeFileReading readTakeFile(const std::optional<std::filesystem::path>& file) {
   if (!file) return TakeFileReading::missing();
   std::error_code error;
@@ -49,15 +53,21 @@ TakeFileReading readTakeFile(const std::optional<std::filesystem::path>& file) {
   }
 }
 
-PlayableTake playableTake(const std::vector<std::string>& relativePaths, const std::vector<TakeFileReading>& readings) {
+PlayableTake playableTake(const std::vector<std::string>& relativePaths, const std::vector<TakeFileReading>& readings,
+                          const std::vector<std::string>& soundPaths) {
   PlayableTake take;
+  std::optional<double> soundLength;  // the shortest sound file that plays
   for (std::size_t i = 0; i < relativePaths.size(); ++i) {
     const TakeFileReading reading =
         i < readings.size() ? readings[i] : TakeFileReading::unreadable("The file was not read");
     switch (reading.outcome) {
       case TakeFileReading::Outcome::plays:
-        if (reading.length >= kMinimumSpan)
+        if (reading.length < kMinimumSpan) break;
+        if (std::find(soundPaths.begin(), soundPaths.end(), relativePaths[i]) != soundPaths.end()) {
+          soundLength = std::min(soundLength.value_or(reading.length), reading.length);
+        } else {
           take.length = std::min(take.length.value_or(reading.length), reading.length);
+        }
         break;
       case TakeFileReading::Outcome::holdsNoMedia:
         take.unplayable.push_back(relativePaths[i]);
@@ -70,6 +80,7 @@ PlayableTake playableTake(const std::vector<std::string>& relativePaths, const s
         break;
     }
   }
+  if (!take.length) take.length = soundLength;
   return take;
 }
 

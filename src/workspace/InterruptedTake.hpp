@@ -23,6 +23,8 @@ namespace vorna {
 std::vector<std::string> takeFilePaths(const std::vector<RawRecordingAsset>& rawAssets,
                                        const std::vector<AudioRecordingAsset>& audioAssets, const Uuid& segmentID);
 std::vector<std::string> takeFilePaths(const WorkspaceAutosaveSnapshot& snapshot, const Uuid& segmentID);
+// Of those, the take's sound files (its audio records' paths).
+std::vector<std::string> takeSoundPaths(const std::vector<AudioRecordingAsset>& audioAssets, const Uuid& segmentID);
 
 // What reading one file of a take found.
 struct TakeFileReading {
@@ -63,8 +65,11 @@ struct UnreadableTakeFile {
 
 // How much of a take plays, from what reading each of its files found.
 struct PlayableTake {
-  // Where the take's media end, in seconds of its media: the shortest of the files that play
-  // at least the shortest span of the timeline. None when no file plays that long.
+  // Where the take's media end, in seconds of its media: the shortest of the picture files that
+  // play at least the shortest span of the timeline. A sound file bounds nothing while a
+  // picture file plays that long (the picture it has is kept, and the sound ends where it
+  // ends: silence follows); without one, the shortest sound file bounds the take. None when
+  // no file plays that long.
   std::optional<double> length;
   // The files that were read and hold no playable media, as given: the take goes on without
   // them (a take without sound is still a take), and they are the only files of the take that
@@ -85,8 +90,10 @@ struct PlayableTake {
 };
 
 // How much of the take of the files at `relativePaths` plays, from what reading each found
-// (`readings[i]` for `relativePaths[i]`; a path without a reading counts as unreadable).
-PlayableTake playableTake(const std::vector<std::string>& relativePaths, const std::vector<TakeFileReading>& readings);
+// (`readings[i]` for `relativePaths[i]`; a path without a reading counts as unreadable). The
+// paths in `soundPaths` are sound files; the others hold pictures.
+PlayableTake playableTake(const std::vector<std::string>& relativePaths, const std::vector<TakeFileReading>& readings,
+                          const std::vector<std::string>& soundPaths = {});
 
 // The records of the take recorded under `segmentID` once its files have been read as `take`
 // says. While the take keeps its place (`keepsTake`), the records of its files that hold no

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "capture/CaptureRuntimeErrorMessage.hpp"
 #include "workspace/CaptureAlert.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingTakeStart.hpp"
@@ -28,6 +29,9 @@ namespace vorna {
 
 namespace {
 constexpr const char* kRawCaptureStoppedStatus = "Raw capture stopped";
+// Silence at the end of the microphone's file, in place of sound that never came, from which
+// the take's end says that the sound was interrupted: shorter is the jitter of the sound's stamps.
+constexpr double kSoundLostAtEnd = 0.1;
 }  // namespace
 
 QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
@@ -145,7 +149,7 @@ QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional
   }
   // A timeline changed meanwhile (another take, an edit) is left as the creator made it.
   if (state_.projectMetadata.id != project || state_.timeline.segments != segments) co_return;
-  const PlayableTake playable = playableTake(paths, readings);
+  const PlayableTake playable = playableTake(paths, readings, takeSoundPaths(state_.audioAssets, *segmentID));
 
   // Only files that could not be read: nothing says that the take is shorter than it was.
   if (playable.length || !playable.keepsTake()) {
@@ -175,6 +179,11 @@ QCoro::Task<CaptureStopResult> RecordingWorkspaceModel::stopCapture() {
   recordTakeFrameCounts(stopped);
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
   setCaptureStatus(kRawCaptureStoppedStatus);
+  // A file whose last sound did not come ends with silence in its place: said, never hidden.
+  const bool soundLost = std::any_of(stopped.files.begin(), stopped.files.end(), [](const CaptureFileOutcome& file) {
+    return !file.slot && file.silenceAtEnd >= kSoundLostAtEnd;
+  });
+  if (soundLost) setCaptureStatus(std::string(kAudioInterruptedPrefix) + kAudioInterruptedMessage);
   autosave(isCaptureActive());
   co_await autosaveFinished();
   co_return stopped;

@@ -107,7 +107,8 @@ QCoro::Task<void> RecordingWorkspaceModel::restoreInterruptedTake(PackageSnapsho
   // A project discarded meanwhile has nothing to do with the take.
   if (!recovery_.isReadingTake() || state_.projectMetadata.id != project) co_return;
   // Applied with the take's stage still marked: a save asked for on the way is held.
-  applyRestoredState(loaded, segmentID, playableTake(takeFiles, readings));
+  applyRestoredState(loaded, segmentID,
+                     playableTake(takeFiles, readings, takeSoundPaths(loaded.snapshot.audioAssets, segmentID)));
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::restoreFinished() {

@@ -31,6 +31,8 @@ using test::runToEnd;
 constexpr const char* kPackageVariable = "VORNA_INTERRUPTED_TAKE_PACKAGE";
 constexpr const char* kMicrophoneVariable = "VORNA_INTERRUPTED_TAKE_MICROPHONE";
 constexpr const char* kWindowOnlyVariable = "VORNA_INTERRUPTED_TAKE_WINDOW_ONLY";
+constexpr const char* kRecordingMarkVariable = "VORNA_INTERRUPTED_TAKE_RECORDING_MARK";
+constexpr const char* kCountdownVariable = "VORNA_INTERRUPTED_TAKE_COUNTDOWN";
 constexpr double kFrame = 1.0 / 30;  // the recorders' frame rate
 
 // A workspace on a package, with the real capture services of the test run.
@@ -54,7 +56,9 @@ struct Workspace {
 
 // The helper process of the tests below: records a take of the first display (unless the
 // environment asks for the window only), a painted window and the microphone named in the
-// environment into the package named there, its clock ticking in real time (and saving every
+// environment into the package named there, after the countdown when the environment asks for
+// it (creating the file named in the environment, if
+// any, once the take records), its clock ticking in real time (and saving every
 // eleventh tick), until it is killed. Skipped when run as an ordinary test.
 TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   const char* package = std::getenv(kPackageVariable);
@@ -72,9 +76,22 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   if (std::getenv(kWindowOnlyVariable) == nullptr) model.selectSource(*display, SourceID::source1);
   model.selectSource(*painted, SourceID::source2);
   model.setSelectedAudioInput(AudioInputDefinition{microphone, "Test microphone"});
-  model.setIsRecordCountdownEnabled(false);
-  ASSERT_TRUE(runToEnd(model.startRecording()));
+  if (std::getenv(kCountdownVariable) == nullptr) {
+    model.setIsRecordCountdownEnabled(false);
+    ASSERT_TRUE(runToEnd(model.startRecording()));
+  } else {
+    // The countdown counts on the clock, which ticks in real time meanwhile.
+    bool started = false;
+    test::detail::markDone(model.startRecording(), started);
+    for (int tick = 0; tick < 300 && !started; ++tick) {
+      test::runEventLoopFor(100);
+      workspace.clock.advance(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(started);
+  }
   ASSERT_EQ(model.recordingState(), RecordingState::recording);
+  // Told to the test, when it asks, the moment the take records.
+  if (const char* mark = std::getenv(kRecordingMarkVariable)) std::ofstream{mark};
   for (int tick = 0; tick < 600; ++tick) {
     test::runEventLoopFor(100);
     workspace.clock.advance(std::chrono::milliseconds(100));
@@ -196,6 +213,55 @@ TEST_F(InterruptedTakeRestoreTest, AFirstTakeKilledASecondAndAHalfInKeepsItsFirs
   for (const auto& [name, file] : files) EXPECT_TRUE(std::filesystem::exists(assets / name)) << name;
 }
 
+// A take of a window and a microphone (one that hands its sound on at once, as a real one does)
+// through the workspace, after the countdown that warms the microphone as the application's
+// Record does, killed two and a half seconds after it began to record: the restore keeps the
+// take as long as its picture plays, and its sound, however much shorter, ends where it ends.
+TEST_F(InterruptedTakeRestoreTest, AKilledTakeKeepsThePictureThatPlaysWhenItsSoundIsShorter) {
+  const test::PulseRealTimeTone tone;
+  constexpr double kSeconds = 2.5;
+  {
+    const std::filesystem::path killed = package;
+    const std::filesystem::path mark = dir / "recording";
+    {
+      test::HelperProcess helper(
+          "InterruptedTakeHelper.RecordsUntilKilled",
+          {std::string(kPackageVariable) + "=" + killed.string(),
+           std::string(kMicrophoneVariable) + "=" + tone.source(), std::string(kWindowOnlyVariable) + "=1",
+           std::string(kRecordingMarkVariable) + "=" + mark.string(), std::string(kCountdownVariable) + "=1"});
+      ASSERT_TRUE(helper.started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(std::filesystem::exists(mark)) << "the helper's take records";
+      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kSeconds * 1000)));
+      helper.kill();
+    }
+    double picture = 0;
+    double sound = 0;
+    std::uintmax_t soundBytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(killed / "Assets")) {
+      if (entry.path().extension() == ".m4a") {
+        sound = playedLength(entry.path());
+        soundBytes = std::filesystem::file_size(entry.path());
+      } else {
+        picture = playedLength(entry.path());
+      }
+    }
+    std::fprintf(stderr, "[ figures  ] killed %.1f s into the take: picture %.2f s, sound %.2f s (%ju bytes)\n",
+                 kSeconds, picture, sound, soundBytes);
+    ASSERT_GT(picture, 0.5) << "the window's file holds its first fragments";
+
+    Workspace workspace{killed};
+    RecordingWorkspaceModel& model = *workspace.model;
+    ASSERT_TRUE(runToEnd(model.restoreFinished()));
+    ASSERT_EQ(model.timeline().segments.size(), 1U) << "the take is kept";
+    ASSERT_TRUE(model.timeline().segments[0].endTime.has_value());
+    EXPECT_NEAR(*model.timeline().segments[0].endTime, picture, kFrame) << "as long as its picture plays";
+  }
+}
+
 TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLosesOnlyTheFilesThatDoNot) {
   ASSERT_NO_FATAL_FAILURE(recordAndKill(3.5));
   std::map<std::string, std::filesystem::path> takeFiles;  // by kind: display, window, microphone
@@ -263,7 +329,9 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
       if (isUnplayable(kind)) {
         leftOutNames.push_back(fileOf(kind).filename().string());
         leftOutRaw += std::string(kind) != "microphone" ? 1 : 0;
-      } else if (std::find(c.damaged.begin(), c.damaged.end(), kind) == c.damaged.end()) {
+      } else if (std::find(c.damaged.begin(), c.damaged.end(), kind) == c.damaged.end() &&
+                 std::string(kind) != "microphone") {
+        // The sound ends where it ends: only the pictures bound the take.
         shortest = std::min(shortest, played.at(kind));
       }
     }
@@ -288,7 +356,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
       EXPECT_EQ(segment.startTime, 0);
       EXPECT_GT(*segment.endTime, 0.5);
       if (c.damaged.empty() || !c.unplayable.empty()) {
-        // The chunk ends where the shortest file that plays stops playing, within a frame.
+        // The chunk ends where the shortest picture file that plays stops playing, within a frame.
         EXPECT_NEAR(*segment.endTime, shortest, kFrame);
       } else {
         EXPECT_LT(*segment.endTime, shortest - kFrame) << "as far as the shortened file plays";

@@ -142,6 +142,39 @@ TEST(PlayableTakeTest, SortsTheFilesByWhatReadingThemFound) {
   EXPECT_FALSE(playableTake({"Assets/s1.mp4"}, {TakeFileReading::holdsNoMedia()}).keepsTake());
 }
 
+// A sound file shorter than the pictures (its writer gathers longer before a fragment goes to
+// disk) does not cut the picture that plays: the sound ends where it ends. Only a take whose
+// pictures do not play is bounded by its sound.
+TEST(PlayableTakeTest, TheSoundBoundsTheTakeOnlyWhereNoPicturePlays) {
+  const std::vector<std::string> paths = {"Assets/s1.mp4", "Assets/s2.mp4", "Assets/audio.m4a"};
+  const std::vector<std::string> sound = {"Assets/audio.m4a"};
+  const struct {
+    const char* what;
+    std::vector<TakeFileReading> readings;
+    std::optional<double> length;
+  } cases[] = {
+      {"the sound is shorter than the pictures",
+       {TakeFileReading::plays(2.5), TakeFileReading::plays(2.4), TakeFileReading::plays(1.67)},
+       2.4},
+      {"the sound is longer than the pictures",
+       {TakeFileReading::plays(2.5), TakeFileReading::plays(2.4), TakeFileReading::plays(3.0)},
+       2.4},
+      {"the sound holds nothing yet",
+       {TakeFileReading::plays(1.03), TakeFileReading::missing(), TakeFileReading::holdsNoMedia()},
+       1.03},
+      {"only the sound plays",
+       {TakeFileReading::holdsNoMedia(), TakeFileReading::missing(), TakeFileReading::plays(1.5)},
+       1.5},
+      {"the pictures play too briefly to count",
+       {TakeFileReading::plays(0.01), TakeFileReading::holdsNoMedia(), TakeFileReading::plays(1.5)},
+       1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(playableTake(paths, c.readings, sound).length, c.length);
+  }
+}
+
 TEST(DropTakeRecordsTest, LeavesOutOnlyWhatWasReadOrFoundMissing) {
   const Uuid take = Uuid::random(), other = Uuid::random();
   const auto raw = [](Uuid segment, std::string path) {

@@ -145,15 +145,14 @@ TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   const RecordingSegment& segment = model->timeline().segments[0];
   ASSERT_TRUE(segment.endTime);
+  // The picture bounds the chunk; the sound ends where it ends, and is kept.
   double shortest = 1e9;
   for (const RawRecordingAsset& asset : model->rawAssets()) {
     shortest = std::min(shortest, test::playedLength(packageFile(asset.relativePath)));
   }
-  for (const AudioRecordingAsset& asset : model->audioAssets()) {
-    shortest = std::min(shortest, test::playedLength(packageFile(asset.relativePath)));
-  }
-  EXPECT_LT(*segment.endTime, 3.5);
-  EXPECT_NEAR(*segment.endTime, shortest, 1.0 / 30) << "the chunk ends where its shortest file that plays ends";
+  EXPECT_EQ(model->audioAssets().size(), 1U);
+  EXPECT_LT(*segment.endTime, 4.0) << "not where the take's clock stood";
+  EXPECT_NEAR(*segment.endTime, shortest, 1.0 / 30) << "the chunk ends where its picture file that plays ends";
   EXPECT_DOUBLE_EQ(model->timeline().duration, *segment.endTime);
   EXPECT_DOUBLE_EQ(model->playbackTime(), *segment.endTime);
   int mediaFiles = 0;
