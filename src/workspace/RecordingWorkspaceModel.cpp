@@ -39,6 +39,21 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   };
   connect(this, &RecordingWorkspaceModel::isPreparingRecordingChanged, this, followTake);
   connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, followTake);
+  // The session stays awake while a take records or an export renders.
+  if (services_.inhibitor != nullptr) {
+    const auto keepAwake = [this] {
+      std::optional<SessionInhibitor::Activity> activity;
+      if (state_.isExporting) {
+        activity = SessionInhibitor::Activity::exporting;
+      } else if (state_.recordingState == RecordingState::recording ||
+                 state_.recordingState == RecordingState::countdown) {
+        activity = SessionInhibitor::Activity::recording;
+      }
+      services_.inhibitor->hold(activity);
+    };
+    connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, keepAwake);
+    connect(this, &RecordingWorkspaceModel::isExportingChanged, this, keepAwake);
+  }
   restoreAutosave();
 }
 
@@ -46,6 +61,7 @@ RecordingWorkspaceModel::~RecordingWorkspaceModel() {
   // What the desktop shares for the slots ends with the project.
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);
+  if (services_.inhibitor != nullptr) services_.inhibitor->hold(std::nullopt);
 }
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {

@@ -34,6 +34,7 @@
 #include "workspace/PropertyNotification.hpp"
 #include "workspace/RunningTake.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
+#include "workspace/SessionInhibitor.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/TakeMicrophoneHold.hpp"
 #include "workspace/TimelineEditTransaction.hpp"
@@ -203,6 +204,9 @@ class RecordingWorkspaceModel final : public QObject {
     // choose nothing and nothing is revealed.
     WorkspaceFileChoosers* choosers = nullptr;
     FileRevealer* revealer = nullptr;
+    // Keeps the session awake while a take records (the countdown too) or an export renders;
+    // released when neither runs and when the model goes. None: the session is left alone.
+    SessionInhibitor* inhibitor = nullptr;
   };
 
   // A new workspace: every property at its initial value (a new project header created now,

@@ -16,6 +16,7 @@
 #include "EditingTestSupport.hpp"
 #include "support/MediaFixtures.hpp"
 #include "workspace/FileRevealer.hpp"
+#include "workspace/SessionInhibitor.hpp"
 #include "workspace/WorkspaceFileChoosers.hpp"
 
 namespace vorna::test {
@@ -61,7 +62,8 @@ class ExportModelTest : public EditingModelTest {
 
   std::unique_ptr<RecordingWorkspaceModel> makeExportModel() {
     return watched(std::make_unique<RecordingWorkspaceModel>(
-        RecordingWorkspaceModel::Services{*capture, clock, folders, modelChoosers, modelRevealer}, store));
+        RecordingWorkspaceModel::Services{*capture, clock, folders, modelChoosers, modelRevealer, modelInhibitor},
+        store));
   }
 
   // A workspace paused on `timeline` with a raw video of each segment's length in the
@@ -116,6 +118,8 @@ class ExportModelTest : public EditingModelTest {
   RecordingFileRevealer revealer;
   // What the models made here reveal through; a test may lend another one.
   FileRevealer* modelRevealer = &revealer;
+  // What the models made here keep the session awake with; none unless a test lends one.
+  SessionInhibitor* modelInhibitor = nullptr;
   std::filesystem::path out = dir / "Exports";
 };
 

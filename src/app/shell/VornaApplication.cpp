@@ -31,9 +31,13 @@
 #include "media/ffmpeg/FFmpegLoading.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/DBusFileRevealer.hpp"
+#include "ui/workspace/DBusNotifier.hpp"
+#include "ui/workspace/DBusSessionInhibitor.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"  // RecordingWorkspaceView holds a QPointer to it
 #include "ui/workspace/FileDialogChoosers.hpp"
+#include "ui/workspace/PortalFileChoosers.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WorkspaceNotices.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/WorkspaceClock.hpp"
@@ -55,9 +59,11 @@ struct VornaApplication::Parts {
   QtStandardFolders folders;
   std::unique_ptr<DBusFileRevealer> desktopRevealer;
   FileRevealer* revealer = nullptr;  // the desktop's or the one the start was given
-  std::unique_ptr<FileDialogChoosers> choosers;
+  std::unique_ptr<WorkspaceFileChoosers> choosers;
+  DBusSessionInhibitor inhibitor;
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
+  std::unique_ptr<DBusNotifier> notifier;  // raises the window
   // SIGTERM and its kind quit as the window's Quit does; after the window has gone they are
   // passed over until the rest of the application has gone too.
   std::unique_ptr<TerminationSignals> endSignals;
@@ -165,17 +171,24 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
                                                        .clock = p.clock,
                                                        .folders = p.folders,
                                                        .choosers = p.choosers.get(),
-                                                       .revealer = p.revealer};
+                                                       .revealer = p.revealer,
+                                                       .inhibitor = &p.inhibitor};
             return std::make_shared<RecordingWorkspaceModel>(
                 services, std::make_shared<ProjectStorageManager>(std::move(storage)));
           },
       .closeProject = std::move(close),
-      .makeWorkspacePage = [](RecordingWorkspaceModel& model, std::function<void()> onReturnHome) -> QWidget* {
-        return new RecordingWorkspaceView(model, std::move(onReturnHome));
+      .makeWorkspacePage = [&p](RecordingWorkspaceModel& model, std::function<void()> onReturnHome) -> QWidget* {
+        auto* page = new RecordingWorkspaceView(model, std::move(onReturnHome));
+        if (p.notifier) new WorkspaceNotices(model, *page, *p.notifier);
+        return page;
       },
   });
   p.window = std::make_unique<VornaMainWindow>(root, *p.updateManager, *p.info);
-  p.choosers = std::make_unique<FileDialogChoosers>(p.window.get());
+  // The desktop's own dialogs through its portal; Qt's where no portal runs.
+  p.notifier = std::make_unique<DBusNotifier>(*p.revealer, [window = QPointer<VornaMainWindow>(p.window.get())] {
+    if (window) window->bringToFront();
+  });
+  p.choosers = std::make_unique<PortalFileChoosers>(std::make_unique<FileDialogChoosers>(p.window.get()));
   p.endSignals = std::make_unique<TerminationSignals>([window = QPointer<VornaMainWindow>(p.window.get())] {
     if (window) window->quit();
   });

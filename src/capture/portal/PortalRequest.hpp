@@ -31,6 +31,8 @@ class PortalRequest : public QObject {
   const QString& token() const { return token_; }
   // The answer, once the portal gives it. A bus that drops the portal gives code 2.
   QCoro::Task<PortalResponse> response();
+  // The answer once it came (`answered` was emitted), else none.
+  const std::optional<PortalResponse>& answer() const { return response_; }
 
  signals:
   void answered();

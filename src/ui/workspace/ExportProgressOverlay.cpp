@@ -12,6 +12,7 @@
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/workspace/ExportedFileDragItem.hpp"
 #include "ui/workspace/WorkspaceStatusBadges.hpp"
 
 namespace vorna {
@@ -69,6 +70,9 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   percent_->setAlignment(Qt::AlignCenter);
   setTextColor(*percent_, VornaPalette::accent());
 
+  dragItem_ = new ExportedFileDragItem(&card());
+  dragItem_->setFixedWidth(kRowWidth);
+
   buttons_ = new QWidget(&card());
   buttons_->setFixedWidth(kRowWidth);
   auto* row = new QHBoxLayout(buttons_);
@@ -102,6 +106,7 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   stack.addWidget(status_);
   stack.addWidget(bar_, 0, Qt::AlignHCenter);
   stack.addWidget(percent_);
+  stack.addWidget(dragItem_, 0, Qt::AlignHCenter);
   stack.addWidget(buttons_, 0, Qt::AlignHCenter);
   stack.addWidget(cancel_, 0, Qt::AlignHCenter);
   refresh();
@@ -147,6 +152,8 @@ void ExportProgressOverlay::refresh() {
   // Without a file written there is nothing to show: no button that would do nothing.
   openFolder_->setVisible(wroteFiles);
   openFolder_->setEnabled(wroteFiles);
+  dragItem_->setFiles(running ? std::vector<std::filesystem::path>{} : values_.exportedVideoURLs);
+  dragItem_->setVisible(!running && wroteFiles);
   relayoutCard();
 }
 

@@ -4,7 +4,8 @@
 // the status text, a bar, the percentage and Cancel, whatever the progress; afterwards the
 // result with Done: "Export Cancelled" under a plain grey symbol when the user cancelled it,
 // else "Export Complete" (some file written) or "Export Failed" under the orange warning sign
-// (none); Open Folder beside Done only when some file was written. The status text wraps
+// (none); Open Folder beside Done only when some file was written, and above them the
+// written file as an item to drag into another application (`ExportedFileDragItem`). The status text wraps
 // within the card, a long path included. Cancel asks the export to stop and is disabled from
 // then until the run has ended (the run's result then replaces the running form). No button
 // has a key: the overlay's keys do nothing.
@@ -24,6 +25,7 @@ class QProgressBar;
 
 namespace vorna {
 
+class ExportedFileDragItem;
 class StyledButton;
 class SymbolIconLabel;
 
@@ -60,6 +62,7 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   StyledButton& doneButton() const { return *done_; }
   StyledButton& openFolderButton() const { return *openFolder_; }
   StyledButton& cancelButton() const { return *cancel_; }
+  ExportedFileDragItem& dragItem() const { return *dragItem_; }
 
  private:
   void refresh();
@@ -77,6 +80,7 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   StyledButton* done_ = nullptr;
   StyledButton* openFolder_ = nullptr;
   StyledButton* cancel_ = nullptr;
+  ExportedFileDragItem* dragItem_ = nullptr;
 };
 
 }  // namespace vorna

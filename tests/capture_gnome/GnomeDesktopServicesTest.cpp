@@ -1,0 +1,224 @@
+// The desktop services of the workspace on the real GNOME session: the session kept awake,
+// as GNOME's session manager sees it (during a take and an export, released after each, and
+// gone with a killed process); and the export folder and watermark choosers through the
+// FileChooser portal, GNOME's dialog answered at the keyboard.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+#include <fstream>
+#include <iostream>
+
+#include "GnomeRemoteDesktop.hpp"
+#include "GnomeScreen.hpp"
+#include "ui/workspace/DBusSessionInhibitor.hpp"
+#include "ui/workspace/PortalFileChoosers.hpp"
+#include "ui/workspace/WorkspaceScreenTestSupport.hpp"
+
+namespace vorna::test {
+namespace {
+
+const QString kSessionManager = QStringLiteral("org.gnome.SessionManager");
+
+QDBusMessage sessionManagerCall(const QString& path, const QString& interface, const QString& method,
+                                const QVariantList& arguments = {}) {
+  QDBusMessage call = QDBusMessage::createMethodCall(kSessionManager, path, interface, method);
+  call.setArguments(arguments);
+  return QDBusConnection::sessionBus().call(call, QDBus::Block, 10'000);
+}
+
+// The reasons of the inhibitors GNOME's session manager holds now.
+QStringList inhibitionReasons() {
+  const QDBusMessage listed =
+      sessionManagerCall(QStringLiteral("/org/gnome/SessionManager"), kSessionManager, QStringLiteral("GetInhibitors"));
+  QStringList reasons;
+  if (listed.type() != QDBusMessage::ReplyMessage) return {QStringLiteral("error: ") + listed.errorMessage()};
+  for (const QDBusObjectPath& inhibitor : qdbus_cast<QList<QDBusObjectPath>>(listed.arguments().value(0))) {
+    const QDBusMessage reason = sessionManagerCall(inhibitor.path(), kSessionManager + QStringLiteral(".Inhibitor"),
+                                                   QStringLiteral("GetReason"));
+    if (reason.type() == QDBusMessage::ReplyMessage) reasons << reason.arguments().value(0).toString();
+  }
+  return reasons;
+}
+
+// Whether the session manager says idle (8) and suspend (4) are inhibited.
+bool idleAndSuspendInhibited() {
+  for (const uint flag : {4U, 8U}) {
+    const QDBusMessage answer = sessionManagerCall(QStringLiteral("/org/gnome/SessionManager"), kSessionManager,
+                                                   QStringLiteral("IsInhibited"), {flag});
+    if (answer.type() != QDBusMessage::ReplyMessage || !answer.arguments().value(0).toBool()) return false;
+  }
+  return true;
+}
+
+class GnomeDesktopInhibitTest : public ExportModelTest {
+ protected:
+  void SetUp() override {
+    ExportModelTest::SetUp();
+    ASSERT_EQ(inhibitionReasons(), QStringList()) << "GNOME's session manager answers and holds nothing";
+  }
+  DBusSessionInhibitor inhibitor;
+};
+
+TEST_F(GnomeDesktopInhibitTest, ATakeAndAnExportKeepTheSessionAwakeUntilTheyEnd) {
+  modelInhibitor = &inhibitor;
+  auto model = recordedModel(timelineOf({20.0}));
+  model->setPlaybackTime(0);
+  const auto reasons = [] { return inhibitionReasons().join(QLatin1Char(',')).toStdString(); };
+  // A take: held from its countdown on, released as it pauses.
+  for (const RecordingState state : {RecordingState::countdown, RecordingState::recording}) {
+    model->setRecordingState(state);
+    ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons() == QStringList{QStringLiteral("Recording")}; }))
+        << reasons();
+    EXPECT_TRUE(idleAndSuspendInhibited());
+  }
+  std::cout << "GNOME's session manager during the take: " << reasons() << std::endl;
+  model->setRecordingState(RecordingState::paused);
+  ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); })) << reasons();
+  EXPECT_FALSE(idleAndSuspendInhibited());
+  std::cout << "after the take: [" << reasons() << "]" << std::endl;
+
+  // An export of the 20 s: held while it renders, released as it is cancelled.
+  model->setExportDraftName("Long");
+  model->startExport();
+  ASSERT_TRUE(model->isExporting());
+  ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons() == QStringList{QStringLiteral("Exporting")}; }))
+      << reasons();
+  EXPECT_TRUE(idleAndSuspendInhibited());
+  EXPECT_TRUE(model->isExporting()) << "seen while it renders";
+  std::cout << "during the export: " << reasons() << std::endl;
+  QCoro::waitFor(model->stopExportForClosing());
+  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); })) << reasons();
+
+  // An export that runs to its end releases it too.
+  auto shortModel = recordedModel(timelineOf({0.25}));
+  shortModel->setExportDraftName("Short");
+  auto task = shortModel->startExport();
+  ASSERT_TRUE(runEventsUntil([&] { return !shortModel->isExporting(); }, std::chrono::minutes(2)));
+  QCoro::waitFor(std::move(task));
+  EXPECT_EQ(shortModel->exportStatus(), "Exported Short.mp4");
+  EXPECT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); })) << reasons();
+}
+
+// Run by `AKilledProcessLeavesNoInhibitionBehind` in a process of its own, and killed there.
+TEST(GnomeDesktopInhibitChild, DISABLED_HoldsRecordingUntilKilled) {
+  DBusSessionInhibitor inhibitor;
+  inhibitor.hold(SessionInhibitor::Activity::recording);
+  ASSERT_TRUE(runEventsUntil([&] { return inhibitor.holdsGnomeCookie(); }));
+  std::cout << "held" << std::endl;
+  runEventsUntil([] { return false; }, std::chrono::minutes(2));
+}
+
+TEST(GnomeDesktopInhibit, AKilledProcessLeavesNoInhibitionBehind) {
+  ASSERT_EQ(inhibitionReasons(), QStringList());
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=GnomeDesktopInhibitChild.DISABLED_HoldsRecordingUntilKilled")});
+  ASSERT_TRUE(child.waitForStarted());
+  QByteArray output;
+  ASSERT_TRUE(runEventsUntil([&] {
+    output += child.readAllStandardOutput();
+    return output.contains("held\n") || child.state() == QProcess::NotRunning;
+  }));
+  ASSERT_TRUE(output.contains("held\n")) << output.toStdString() << child.readAllStandardError().toStdString();
+  EXPECT_EQ(inhibitionReasons(), QStringList{QStringLiteral("Recording")});
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  child.waitForFinished();
+  EXPECT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); }))
+      << inhibitionReasons().join(QLatin1Char(',')).toStdString();
+}
+
+// The monitor of the session as a user sees it, with a window of one colour over it.
+class GnomeDesktopMonitorTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop.start()) << "run under scripts/with-gnome-session: " << desktop.lastError().toStdString();
+    const QSize monitor = QGuiApplication::primaryScreen()->size();
+    ASSERT_TRUE(monitor_.start(desktop, monitor.width(), monitor.height()));
+    filler.showFullScreen();
+    ASSERT_TRUE(monitor_.waitFor([](const QImage& shown) {
+      return colourDistance(shown.pixel(shown.width() / 2, shown.height() / 2), ScreenFiller::kBackground) <= 24 &&
+             colourDistance(shown.pixel(shown.width() / 2, shown.height() / 6), ScreenFiller::kBackground) <= 24;
+    }));
+  }
+
+  // Whether the part `area` of the monitor shows something other than the filler.
+  static bool showsOver(const QImage& shown, const QRect& area) {
+    int differing = 0;
+    for (int y = area.top(); y < area.bottom(); y += 4) {
+      for (int x = area.left(); x < area.right(); x += 4) {
+        if (colourDistance(shown.pixel(x, y), ScreenFiller::kBackground) > 24) ++differing;
+      }
+    }
+    return differing > (area.width() / 4) * (area.height() / 4) / 5;
+  }
+
+  GnomeRemoteDesktop desktop{QDBusConnection::sessionBus()};
+  GnomeScreen monitor_;
+  ScreenFiller filler;
+};
+
+// The choosers' fallback: counts how often it was used instead of the portal.
+class CountingChoosers final : public WorkspaceFileChoosers {
+ public:
+  explicit CountingChoosers(int& uses) : uses_(uses) {}
+  std::optional<std::filesystem::path> chooseExportFolder(const std::optional<std::filesystem::path>&) override {
+    ++uses_;
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+    ++uses_;
+    return std::nullopt;
+  }
+
+ private:
+  int& uses_;
+};
+
+using GnomeDesktopFileChooserTest = GnomeDesktopMonitorTest;
+
+// The folder the dialog opens in is passed as the portal's current_folder, which
+// xdg-desktop-portal takes for OpenFile from version 4 of its interface on; the portal of
+// this session (1.16) drops it, so the test does not look where the dialog opened.
+TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndItsCancelChoosesNothing) {
+  int fallbackUses = 0;
+  PortalFileChoosers choosers(std::make_unique<CountingChoosers>(fallbackUses));
+  ASSERT_TRUE(choosers.portalRuns());
+  const std::filesystem::path exports = dir / "Exports";
+  std::filesystem::create_directories(exports);
+  const QSize size = QGuiApplication::primaryScreen()->size();
+  const QRect middle(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2);
+
+  // The user sees GNOME's dialog over the window, then presses Escape: its Cancel.
+  const auto answerWhenShown = [&](const QString& grabName) {
+    QTimer::singleShot(0, [&, grabName] {
+      const bool shown = monitor_.waitFor([&](const QImage& picture) { return showsOver(picture, middle); });
+      runEventLoopFor(500);  // its list filled
+      saveGrabForReview(monitor_.picture(), grabName);
+      EXPECT_TRUE(shown) << "GNOME's dialog never showed";
+      desktop.tap(keysym::escape);
+    });
+  };
+  answerWhenShown(QStringLiteral("gnome-portal-export-folder-chooser"));
+  EXPECT_EQ(choosers.chooseExportFolder(exports / "Not yet"), std::nullopt);
+  ASSERT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
+      << "the dialog closed";
+  answerWhenShown(QStringLiteral("gnome-portal-watermark-chooser"));
+  EXPECT_EQ(choosers.chooseWatermarkImage(), std::nullopt);
+  EXPECT_EQ(fallbackUses, 0) << "Qt's own dialog is not used where the portal runs";
+  EXPECT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
+      << "the dialog closed";
+}
+
+}  // namespace
+}  // namespace vorna::test
