@@ -9,6 +9,7 @@
 #include "ui/controls/IconTileButton.hpp"
 #include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/WatermarkControlRules.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SwitchToggle.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -82,6 +83,7 @@ AspectControlsView::AspectControlsView(AspectControlsBinding binding, QWidget* p
   column->addLayout(watermarkRow);
 
   placementRow_ = new QWidget(this);
+  setAccessibleChoiceGroup(*placementRow_, QStringLiteral("Watermark corner"));
   auto* placements = new EqualHeightHStack(8, placementRow_);
   for (std::size_t i = 0; i < kPlacements.size(); ++i) {
     const WatermarkPlacement placement = kPlacements[i];

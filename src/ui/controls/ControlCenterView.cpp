@@ -153,6 +153,9 @@ QWidget* ControlCenterView::makeHeader() {
 QWidget* ControlCenterView::makeSections() {
   scrollArea_ = new SectionsScrollArea(this);
   scrollArea_->setFrameShape(QFrame::NoFrame);
+  // A frame around the controls, no control itself: Tab goes from control to control, and
+  // the area scrolls to the one that takes the focus.
+  scrollArea_->setFocusPolicy(Qt::NoFocus);
   scrollArea_->setWidgetResizable(true);
   scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -6,11 +6,13 @@
 #include "ui/controls/ControlText.hpp"
 #include "ui/controls/EqualHeightHStack.hpp"
 #include "ui/controls/PopupOptionButton.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/TextStyles.hpp"
 
 namespace vorna {
 
 PopupControlGroup::PopupControlGroup(const QString& title, QWidget* parent) : QWidget(parent) {
+  setAccessibleChoiceGroup(*this, title);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);

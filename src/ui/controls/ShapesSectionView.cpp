@@ -9,6 +9,7 @@
 #include "ui/controls/EqualHeightHStack.hpp"
 #include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/ShapeSwatchButton.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/TextStyles.hpp"
 
 namespace vorna {
@@ -68,6 +69,7 @@ QString ShapesSectionView::kindTitle(ShapeKind kind) {
 ShapesSectionView::ShapesSectionView(ShapesSectionBinding binding, QWidget* parent)
     : QWidget(parent), binding_(std::move(binding)) {
   tools_ = new QWidget;
+  setAccessibleChoiceGroup(*tools_, QStringLiteral("Shape kind"));
   auto* column = new QVBoxLayout(tools_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -86,6 +88,7 @@ ShapesSectionView::ShapesSectionView(ShapesSectionBinding binding, QWidget* pare
   auto* styleAndColour = new QHBoxLayout;
   styleAndColour->setSpacing(16);
   auto* styleGroup = new QWidget(tools_);
+  setAccessibleChoiceGroup(*styleGroup, QStringLiteral("Shape style"));
   auto* styleRow = new EqualHeightHStack(8, styleGroup);
   for (std::size_t i = 0; i < kStyles.size(); ++i) {
     const ShapeStyle style = kStyles[i];

@@ -10,6 +10,7 @@
 #include "ui/controls/IconTileButton.hpp"
 #include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/SourceFramingChoices.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -36,6 +37,22 @@ QString anchorSymbol(SourceAnchor anchor) {
   return {};
 }
 
+QString anchorName(SourceAnchor anchor) {
+  switch (anchor) {
+    case SourceAnchor::center:
+      return QStringLiteral("Centre");
+    case SourceAnchor::topCenter:
+      return QStringLiteral("Top");
+    case SourceAnchor::bottomCenter:
+      return QStringLiteral("Bottom");
+    case SourceAnchor::leftCenter:
+      return QStringLiteral("Left");
+    case SourceAnchor::rightCenter:
+      return QStringLiteral("Right");
+  }
+  return {};
+}
+
 // The position line's rounded background.
 class PositionLine : public QWidget {
  public:
@@ -58,6 +75,7 @@ SourceFramingControlRow::SourceFramingControlRow(SourceID sourceID, std::functio
     : QWidget(parent), onSelect_(std::move(onSelect)) {
   const QString slot = sourceID == SourceID::source1 ? QStringLiteral("Source 1") : QStringLiteral("Source 2");
   setAccessibleName(slot + QStringLiteral(" framing"));
+  setAccessibleChoiceGroup(*this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -77,6 +95,7 @@ SourceFramingControlRow::SourceFramingControlRow(SourceID sourceID, std::functio
   }
 
   anchorRow_ = new QWidget(this);
+  setAccessibleChoiceGroup(*anchorRow_, slot + QStringLiteral(" position"));
   auto* anchors = new EqualHeightHStack(8, anchorRow_);
   for (std::size_t i = 0; i < anchors_.size(); ++i) {
     auto* button = new PopupOptionButton({}, QStringLiteral("dot.scope"), anchorRow_);
@@ -122,6 +141,7 @@ void SourceFramingControlRow::setState(const SourceFraming& framing, double sour
   for (std::size_t i = 0; i < anchors_.size() && i < offered.size(); ++i) {
     anchorValues_[i] = offered[i];
     anchors_[i]->setSymbol(anchorSymbol(offered[i]));
+    anchors_[i]->setAccessibleName(anchorName(offered[i]));
     anchors_[i]->setSelected(offered[i] == framing.anchor);
   }
   position_->setText(positionText(framing.position));

@@ -5,6 +5,7 @@
 #include "ui/controls/ControlText.hpp"
 #include "ui/controls/EqualWidthWrappingHStack.hpp"
 #include "ui/controls/PopupOptionButton.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/TextStyles.hpp"
 
@@ -14,6 +15,7 @@ SourceZoomControlRow::SourceZoomControlRow(SourceID sourceID, std::function<void
                                            std::function<void()> onReset, QWidget* parent)
     : QWidget(parent) {
   setAccessibleName(sourceID == SourceID::source1 ? QStringLiteral("Source 1 zoom") : QStringLiteral("Source 2 zoom"));
+  setAccessibleChoiceGroup(*this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -32,6 +34,7 @@ SourceZoomControlRow::SourceZoomControlRow(SourceID sourceID, std::function<void
   reset_ = new StyledButton({}, QStringLiteral("arrow.counterclockwise"), ButtonLook::bordered, this);
   reset_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   reset_->setFixedHeight(36);
+  reset_->setHelp(QStringLiteral("Reset zoom"));
   connect(reset_, &QAbstractButton::clicked, this, [onReset] {
     if (onReset) onReset();
   });

@@ -7,6 +7,7 @@
 #include "ui/controls/ControlCenterTexts.hpp"
 #include "ui/controls/ControlText.hpp"
 #include "ui/controls/EqualWidthWrappingHStack.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/FittedText.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -56,6 +57,7 @@ SplitValueControlRow::SplitValueControlRow(SourceID sourceID, std::function<void
     : QWidget(parent), onSelect_(std::move(onSelect)) {
   setAccessibleName(sourceID == SourceID::source1 ? QStringLiteral("Source 1 split percentage")
                                                   : QStringLiteral("Source 2 split percentage"));
+  setAccessibleChoiceGroup(*this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);

@@ -1,5 +1,6 @@
 #include "ui/style/Popover.hpp"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
@@ -15,6 +17,7 @@ Popover::Popover(int width, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), width_(std::max(1, width)) {
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedWidth(width_);
+  setAccessibleRole(*this, QAccessible::Dialog);
 }
 
 void Popover::setContent(QWidget* content) {
@@ -41,11 +44,29 @@ QRectF Popover::bodyRect() const {
 
 void Popover::showFor(QWidget* anchor) {
   anchor_ = anchor;
+  // Named after what opened it, unless its owner named it.
+  if (anchor != nullptr && accessibleName().isEmpty()) {
+    QAccessibleInterface* opener = QAccessible::queryAccessibleInterface(anchor);
+    setAccessibleName(opener != nullptr ? opener->text(QAccessible::Name) : anchor->accessibleName());
+  }
   reposition();
   show();
   raise();
   activateWindow();
-  if (content_) content_->setFocus(Qt::PopupFocusReason);
+  if (!content_) return;
+  // Into the popover: its chosen option, else its first control, else the content.
+  QWidget* first = nullptr;
+  QWidget* chosen = nullptr;
+  for (QWidget* child : content_->findChildren<QWidget*>()) {
+    if (!child->isVisibleTo(this) || !child->isEnabled() || (child->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) {
+      continue;
+    }
+    if (first == nullptr) first = child;
+    const auto* button = qobject_cast<QAbstractButton*>(child);
+    if (chosen == nullptr && button != nullptr && button->isCheckable() && button->isChecked()) chosen = child;
+  }
+  QWidget* target = chosen != nullptr ? chosen : first != nullptr ? first : content_;
+  target->setFocus(Qt::PopupFocusReason);
 }
 
 void Popover::reposition() {

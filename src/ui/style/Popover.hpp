@@ -14,6 +14,11 @@
 // opened it. Its content is one widget that it owns, laid out at the full width; the body's
 // height follows the content's height for that width.
 //
+// When it opens, the focus moves into it: to its chosen option (a checked button), else its
+// first control; Qt gives it back where it was when the popover closes. To assistive
+// technology it is a dialog, named by its accessible name, listed among the application's
+// windows while it is open (AccessibleRoles.hpp).
+//
 // A top-level window does not take its parent's enabled state: the owner mirrors the
 // enabled state of the section that opened it with `setEnabled`.
 //

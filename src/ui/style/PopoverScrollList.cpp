@@ -8,6 +8,8 @@ namespace vorna {
 
 PopoverScrollList::PopoverScrollList(QWidget* column, QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
+  // A frame around the rows, which take the focus themselves.
+  setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWidgetResizable(true);

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/style/AccessibleRoles.hpp"
+#include "ui/style/ReturnPressesButtons.hpp"
 #include "ui/style/TextStyles.hpp"
 
 namespace vorna {
@@ -171,6 +173,8 @@ void applyVornaStyle(QApplication& application) {
   application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   application.setPalette(darkFusionPalette());
   application.setFont(textFont(TextStyle::body));
+  installReturnPressesButtons(application);
+  installVornaAccessibility(application);
 }
 
 }  // namespace vorna

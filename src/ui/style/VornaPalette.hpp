@@ -66,7 +66,9 @@ QPalette darkFusionPalette();
 // background with it, for windows shown before or without the application palette.
 void applyDarkPalette(QWidget& window);
 
-// Sets the Fusion style, the dark palette and the body text style as the application font.
+// Sets the Fusion style, the dark palette and the body text style as the application font,
+// has Return press the focused button (ReturnPressesButtons.hpp) and installs the accessible
+// interfaces of the custom widgets and popovers (AccessibleRoles.hpp).
 void applyVornaStyle(QApplication& application);
 
 }  // namespace vorna

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -38,6 +40,7 @@ QToolButton* zoomButton(QWidget* parent, const char* name, const char* symbol, c
   button->setFixedSize(24, 22);
   setButtonSymbol(*button, QString::fromLatin1(symbol), Qt::white, 14);
   button->setToolTip(QString::fromLatin1(help));
+  button->setAccessibleName(QString::fromLatin1(help));
   return button;
 }
 
@@ -45,6 +48,8 @@ QToolButton* zoomButton(QWidget* parent, const char* name, const char* symbol, c
 
 TimelineArea::TimelineArea(TimelinePlaceholderView& view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
   setObjectName(QStringLiteral("timelineArea"));
+  setAccessibleName(QStringLiteral("Timeline"));
+  setAccessibleRole(*this, QAccessible::Canvas);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -65,6 +70,7 @@ TimelineArea::TimelineArea(TimelinePlaceholderView& view, QWidget* parent) : QAb
   zoomSlider_->setMinimumWidth(36);
   zoomSlider_->setFocusPolicy(Qt::NoFocus);
   zoomSlider_->setToolTip(QStringLiteral("Timeline zoom"));
+  zoomSlider_->setAccessibleName(QStringLiteral("Timeline zoom"));
   zoomInButton_ = zoomButton(zoomControls_, "zoomIn", "plus.magnifyingglass", "Zoom in timeline");
   allGroupsButton_ = zoomButton(zoomControls_, "allGroups", "chevron.down", "Expand action groups");
   row->addWidget(zoomOutButton_);
@@ -237,6 +243,23 @@ void TimelineArea::paintEvent(QPaintEvent* event) {
     paintTimelineArea(painter, f, rect);
     painter.restore();
   }
+  if (hasFocus()) {
+    // The keyboard's place: an accent frame inside the area's edge.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(VornaPalette::accent(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+}
+
+void TimelineArea::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void TimelineArea::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void TimelineArea::resizeEvent(QResizeEvent* event) {

@@ -29,7 +29,11 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& title,
   button->setFont(font);
   button->setFocusPolicy(Qt::NoFocus);
   setButtonSymbol(*button, QString::fromLatin1(symbol), symbolColour, 14);
-  if (!help.isEmpty()) button->setToolTip(help);
+  if (!help.isEmpty()) {
+    button->setToolTip(help);
+    // A symbol alone says nothing to a screen reader: the help is the name.
+    if (title.isEmpty()) button->setAccessibleName(help);
+  }
   return button;
 }
 
@@ -145,6 +149,7 @@ TimelineEditToolbar::TimelineEditToolbar(TimelinePlaceholderView& view, QWidget*
   trimStart_ = makeButton(this, "trimStart", QStringLiteral("Trim Start"), "backward.end", Qt::white, {}, font);
   trimEnd_ = makeButton(this, "trimEnd", QStringLiteral("Trim End"), "forward.end", Qt::white, {}, font);
   delete_ = makeButton(this, "delete", {}, "trash", red, {}, font);
+  delete_->setAccessibleName(QStringLiteral("Delete"));
   // One line that shrinks to 0.8 of its size before it is cut.
   summary_ = new TimelineFittedLabel(monospacedDigitsFont(textStylePixelSize(TextStyle::caption), TextWeight::medium),
                                      secondaryText(), kSummaryMinimumScale, this);
@@ -153,6 +158,7 @@ TimelineEditToolbar::TimelineEditToolbar(TimelinePlaceholderView& view, QWidget*
   summary_->setMinimumWidth(40);
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   cut_ = makeButton(this, "cut", {}, "scissors", red, {}, font);
+  cut_->setAccessibleName(QStringLiteral("Cut range"));
   clearRange_ = makeButton(this, "clearRange", {}, "xmark", red, QStringLiteral("Clear range"), font);
   in_ = makeButton(this, "in", QStringLiteral("In"), "arrow.left.to.line", Qt::white, {}, font);
   out_ = makeButton(this, "out", QStringLiteral("Out"), "arrow.right.to.line", Qt::white, {}, font);

@@ -11,6 +11,12 @@
 // dialog card drawn inside the window, which Qt does not count as modal), or when they are aimed at another window:
 // typing a name or answering a dialog must never cut or delete timeline content.
 //
+// Nor is a key offered that the focused control takes itself (focusedControlTakesKey): Space,
+// Return or an arrow on a focused button, slider or list presses or moves that control, as
+// it does on every screen. The timeline area takes no such key, so there the timeline's
+// shortcuts all apply; letters, Delete and Escape, which no control takes, reach the
+// timeline wherever the focus sits.
+//
 // The filter also sees ShortcutOverride, the event by which Qt asks whether the focused
 // widget wants a key before a QShortcut or a menu's shortcut gets it: a key the handler
 // would take is claimed there, so no such shortcut fires (Ctrl+Q trims the timeline and does
@@ -25,6 +31,13 @@ class QKeyEvent;
 class QWidget;
 
 namespace vorna {
+
+// Whether `control`, holding the focus, acts on the unmodified key itself: Space, Return and
+// Enter press a button, arrows move among the buttons of a one-of-several group (an
+// auto-exclusive radio button), arrows, Page Up/Down, Home and End move a slider, a list or
+// a combo box, which Space and Return also open or pick from. Any key with Ctrl, Shift, Alt
+// or Meta is no control's.
+bool focusedControlTakesKey(const QWidget& control, const QKeyEvent& event);
 
 // Decides and acts on key-down events.
 class TimelineKeyHandler {
@@ -56,8 +69,10 @@ class TimelineKeyboardMonitor final : public QObject {
   void setOverlayShown(bool shown) { overlayShown_ = shown; }
   bool isOverlayShown() const { return overlayShown_; }
 
-  // Whether a key aimed at `receiver` may be offered to the handler now.
+  // Whether a key aimed at `receiver` may be offered to the handler now, whatever the key.
   bool mayOfferKeyTo(QObject* receiver) const;
+  // The same for this key: not when the focused control takes it.
+  bool mayOfferKeyTo(QObject* receiver, const QKeyEvent& event) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

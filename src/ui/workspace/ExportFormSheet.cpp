@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/InWindowSheet.hpp"
 #include "ui/style/PaintHelpers.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
@@ -103,6 +104,8 @@ ExportPresetTexts exportPresetTexts(ExportPreset preset) {
 ExportFormSheet::ExportFormSheet(RecordingWorkspaceModel& model, std::function<void()> onExport, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), model_(model), onExport_(std::move(onExport)) {
   setWindowTitle(QStringLiteral("Export Timeline"));
+  // Shown inside the window, the sheet has no title bar to read its title from.
+  setAccessibleName(windowTitle());
   setFocusPolicy(Qt::StrongFocus);
 
   auto* outer = new QVBoxLayout(this);
@@ -233,6 +236,7 @@ QWidget* ExportFormSheet::buildPresetSection() {
 
   auto* cards = new QWidget(section);
   cards->setFixedWidth(kRowWidth);
+  setAccessibleChoiceGroup(*cards, QStringLiteral("Preset"));
   auto* cardRow = new QHBoxLayout(cards);
   cardRow->setContentsMargins(0, 0, 0, 0);
   cardRow->setSpacing(8);
@@ -240,7 +244,11 @@ QWidget* ExportFormSheet::buildPresetSection() {
     auto* card = new FormPanelButton(QSize(146, 56), cards);
     card->setText(exportPresetTexts(preset).title);
     card->setTitleFont(textFont(TextStyle::caption, TextWeight::semibold));
-    connect(card, &QAbstractButton::clicked, this, [this, preset] { model_.setExportDraftPreset(preset); });
+    card->setCheckable(true);
+    connect(card, &QAbstractButton::clicked, this, [this, preset] {
+      model_.setExportDraftPreset(preset);
+      refresh();
+    });
     cardRow->addWidget(card);
     presets_[static_cast<std::size_t>(preset)] = card;
   }
@@ -277,6 +285,7 @@ QWidget* ExportFormSheet::buildPresetSection() {
   stack->addWidget(table);
 
   auto* modeField = new QWidget(nullptr);
+  setAccessibleChoiceGroup(*modeField, QStringLiteral("Mode"));
   auto* modeRow = new QHBoxLayout(modeField);
   modeRow->setContentsMargins(0, 0, 0, 0);
   modeRow->setSpacing(8);
@@ -284,7 +293,11 @@ QWidget* ExportFormSheet::buildPresetSection() {
     auto* button = new FormPanelButton(QSize(146, 44), modeField);
     button->setText(mode == ExportMode::full ? QStringLiteral("Full") : QStringLiteral("Chunks"));
     button->setTitleFont(textFont(TextStyle::caption, TextWeight::semibold));
-    connect(button, &QAbstractButton::clicked, this, [this, mode] { model_.setExportDraftMode(mode); });
+    button->setCheckable(true);
+    connect(button, &QAbstractButton::clicked, this, [this, mode] {
+      model_.setExportDraftMode(mode);
+      refresh();
+    });
     modeRow->addWidget(button);
     modes_[static_cast<std::size_t>(mode)] = button;
   }
@@ -330,6 +343,7 @@ void ExportFormSheet::refresh() {
   for (ExportPreset preset : kPresets) {
     const bool selected = preset == selectedPreset;
     FormPanelButton& card = presetCard(preset);
+    card.setChecked(selected);
     card.setColors(selected ? VornaPalette::accent() : white(0.08), selected ? QColor(Qt::black) : QColor(Qt::white));
     card.setDetail(exportPresetTexts(preset).resolution, monospacedDigitsFont(10, TextWeight::semibold),
                    selected ? VornaPalette::withOpacity(Qt::black, 0.72) : workspaceSecondaryTextColor());
@@ -342,6 +356,7 @@ void ExportFormSheet::refresh() {
   const ExportMode selectedMode = model_.exportDraftMode();
   for (ExportMode mode : kModes) {
     const bool selected = mode == selectedMode;
+    modeButton(mode).setChecked(selected);
     modeButton(mode).setColors(selected ? VornaPalette::accent() : white(0.08),
                                selected ? QColor(Qt::black) : QColor(Qt::white));
   }

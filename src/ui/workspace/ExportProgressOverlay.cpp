@@ -1,5 +1,6 @@
 #include "ui/workspace/ExportProgressOverlay.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -82,17 +83,21 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   openFolder_ = new StyledButton(QStringLiteral("Open Folder"), QStringLiteral("folder"), ButtonLook::borderedProminent,
                                  buttons_);
   for (StyledButton* button : {done_, openFolder_}) {
-    button->setFocusPolicy(Qt::NoFocus);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(button, 1);
   }
   cancel_ = new StyledButton(QStringLiteral("Cancel"), QString(), ButtonLook::bordered, &card());
-  cancel_->setFocusPolicy(Qt::NoFocus);
   cancel_->setFixedWidth(kRowWidth);
-  connect(cancel_, &QAbstractButton::clicked, this, [this] {
-    // Asked once: the run ends at its next frame, and the result replaces this form.
-    cancel_->setEnabled(false);
-    if (onCancel_) onCancel_();
+  connect(cancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
+  card().setEscapeAction([this] {
+    if (values_.isExporting) {
+      if (cancel_->isEnabled()) cancel();
+    } else if (onDismiss_) {
+      onDismiss_();
+    }
+  });
+  card().setDefaultAction([this] {
+    if (!values_.isExporting && onDismiss_) onDismiss_();
   });
   connect(done_, &QAbstractButton::clicked, this, [this] {
     if (onDismiss_) onDismiss_();
@@ -110,6 +115,19 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   stack.addWidget(buttons_, 0, Qt::AlignHCenter);
   stack.addWidget(cancel_, 0, Qt::AlignHCenter);
   refresh();
+}
+
+void ExportProgressOverlay::cancel() {
+  // Asked once: the run ends at its next frame, and the result replaces this form. The focus
+  // stays on the card meanwhile, not on what lies beneath it.
+  if (cancel_->hasFocus()) card().setFocus(Qt::OtherFocusReason);
+  cancel_->setEnabled(false);
+  if (onCancel_) onCancel_();
+}
+
+QWidget* ExportProgressOverlay::preferredFocus() const {
+  if (values_.isExporting) return cancel_;
+  return done_;
 }
 
 void ExportProgressOverlay::setValues(const ExportOverlayValues& values) {
@@ -141,6 +159,7 @@ void ExportProgressOverlay::refresh() {
     icon_->setColor(VornaPalette::systemOrange());
     title_->setText(QStringLiteral("Export Failed"));
   }
+  card().setAccessibleName(title_->text());
   status_->setText(withBreakOpportunities(QString::fromStdString(values_.status)));
   const double progress = std::isfinite(values_.progress) ? std::clamp(values_.progress, 0.0, 1.0) : 0.0;
   setProgressBarValue(*bar_, static_cast<int>(std::lround(progress * kBarSteps)));
@@ -155,6 +174,13 @@ void ExportProgressOverlay::refresh() {
   dragItem_->setFiles(running ? std::vector<std::filesystem::path>{} : values_.exportedVideoURLs);
   dragItem_->setVisible(!running && wroteFiles);
   relayoutCard();
+  // The result replaces the running form: the focus that was on the card goes to the result's
+  // first button, as it would had the card opened with the result.
+  QWidget* focus = QApplication::focusWidget();
+  if (!isHidden() && focus != nullptr && (focus == &card() || card().isAncestorOf(focus)) &&
+      (!focus->isVisibleTo(&card()) || focus == &card())) {
+    focusCard();
+  }
 }
 
 }  // namespace vorna

@@ -7,8 +7,12 @@
 // (none); Open Folder beside Done only when some file was written, and above them the
 // written file as an item to drag into another application (`ExportedFileDragItem`). The status text wraps
 // within the card, a long path included. Cancel asks the export to stop and is disabled from
-// then until the run has ended (the run's result then replaces the running form). No button
-// has a key: the overlay's keys do nothing.
+// then until the run has ended (the run's result then replaces the running form).
+//
+// The keyboard: the focus opens on Cancel while the export runs and on Done afterwards, and
+// Tab goes round the card's buttons; Space and Return press the focused one. Escape cancels a
+// running export as Cancel does, and closes a result as Done does; Return on the card closes
+// a result.
 //
 // A plain view of the values it is given; its three actions are its only way out.
 
@@ -64,8 +68,12 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   StyledButton& cancelButton() const { return *cancel_; }
   ExportedFileDragItem& dragItem() const { return *dragItem_; }
 
+ protected:
+  QWidget* preferredFocus() const override;
+
  private:
   void refresh();
+  void cancel();
 
   std::function<void()> onReveal_;
   std::function<void()> onDismiss_;

@@ -83,6 +83,7 @@ void RecoveryDialogOverlay::setTexts(const std::string& title, const std::string
   if (t == title_->text() && m == message_->text()) return;
   title_->setText(t);
   message_->setText(m);
+  card().setAccessibleName(t);
   relayoutCard();
 }
 

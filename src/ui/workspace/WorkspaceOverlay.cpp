@@ -1,23 +1,59 @@
 #include "ui/workspace/WorkspaceOverlay.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/PaintHelpers.hpp"
 #include "ui/style/VornaPalette.hpp"
 
 namespace vorna {
 
-WorkspaceOverlayCard::WorkspaceOverlayCard(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+WorkspaceOverlayCard::WorkspaceOverlayCard(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  // A dialog to assistive technology; its overlay names it by its title.
+  setAccessibleRole(*this, QAccessible::Dialog);
+}
 
 void WorkspaceOverlayCard::keyPressEvent(QKeyEvent* event) {
   const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   if (isReturn && plain && !event->isAutoRepeat() && defaultAction_) {
     defaultAction_();
+  } else if (event->key() == Qt::Key_Escape && plain && !event->isAutoRepeat() && escapeAction_) {
+    escapeAction_();
   }
   event->accept();
+}
+
+bool WorkspaceOverlayCard::focusNextPrevChild(bool next) {
+  QList<QWidget*> ring;
+  for (QWidget* child : findChildren<QWidget*>()) {
+    if (child->isVisibleTo(this) && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+      ring.push_back(child);
+    }
+  }
+  if (ring.isEmpty()) {
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  // In the order of the focus chain, which is the order the controls were made in.
+  QList<QWidget*> ordered;
+  for (QWidget* w = nextInFocusChain(); w != this && ordered.size() < ring.size(); w = w->nextInFocusChain()) {
+    if (ring.contains(w)) ordered.push_back(w);
+  }
+  const qsizetype at = ordered.indexOf(QApplication::focusWidget());
+  const qsizetype count = ordered.size();
+  qsizetype target = 0;
+  if (at < 0) {
+    target = next ? 0 : count - 1;
+  } else {
+    target = (at + (next ? 1 : count - 1)) % count;
+  }
+  ordered[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void WorkspaceOverlayCard::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
@@ -45,7 +81,14 @@ void WorkspaceOverlay::setBackdrop(QImage backdrop) {
   update();
 }
 
-void WorkspaceOverlay::focusCard() { card_->setFocus(Qt::OtherFocusReason); }
+void WorkspaceOverlay::focusCard() {
+  QWidget* preferred = preferredFocus();
+  if (preferred != nullptr && preferred->isVisibleTo(card_) && preferred->isEnabled()) {
+    preferred->setFocus(Qt::OtherFocusReason);
+  } else {
+    card_->setFocus(Qt::OtherFocusReason);
+  }
+}
 
 void WorkspaceOverlay::relayoutCard() {
   // The layouts' cached heights are stale until the posted layout request runs; the card is

@@ -8,8 +8,10 @@
 //
 // The veil takes every mouse and wheel event, so nothing beneath can be clicked or scrolled
 // while it is shown; a click on the veil itself does nothing. The card takes the keyboard
-// focus when asked (`focusCard`) and swallows every key it is sent; Return and Enter run its
-// default action when it has one. Main thread only.
+// focus when asked (`focusCard`: its preferred control, else the card itself) and swallows
+// every key it is sent; Return and Enter run its default action and Escape its escape action
+// when it has one. Tab and Shift+Tab go round the card's own controls and never leave it for
+// the screen beneath. Main thread only.
 
 #include <QImage>
 #include <QVBoxLayout>
@@ -27,13 +29,17 @@ class WorkspaceOverlayCard final : public QWidget {
   explicit WorkspaceOverlayCard(QWidget* parent = nullptr);
   // Run by Return and Enter; empty: those keys do nothing either.
   void setDefaultAction(std::function<void()> action) { defaultAction_ = std::move(action); }
+  // Run by Escape; empty: Escape does nothing.
+  void setEscapeAction(std::function<void()> action) { escapeAction_ = std::move(action); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   std::function<void()> defaultAction_;
+  std::function<void()> escapeAction_;
 };
 
 class WorkspaceOverlay : public InputVeil {
@@ -54,12 +60,15 @@ class WorkspaceOverlay : public InputVeil {
   // What lies beneath, as a picture of the overlay's size; the card's material blurs its
   // part of it. Null: the card is the tint alone.
   void setBackdrop(QImage backdrop);
-  // Gives the card the keyboard focus.
+  // Gives the keyboard focus to the card's preferred control, or to the card when it has
+  // none that can take it.
   void focusCard();
   // Lays the card out again after its content changed.
   void relayoutCard();
 
  protected:
+  // The control that takes the focus when the card is shown; null: the card itself.
+  virtual QWidget* preferredFocus() const { return nullptr; }
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -103,6 +104,7 @@ QColor recordingStatusDotColor(RecordingState state) {
 }
 
 AutosaveStatusBadge::AutosaveStatusBadge(QWidget* parent) : QWidget(parent) {
+  setAccessibleRole(*this, QAccessible::StatusBar);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(QString());
 }
@@ -130,6 +132,7 @@ QSize AutosaveStatusBadge::sizeHint() const { return symbolBadgeSize(status_); }
 void AutosaveStatusBadge::paintEvent(QPaintEvent*) { paintSymbolBadge(*this, symbolName(), contentColor(), status_); }
 
 CaptureAlertBadge::CaptureAlertBadge(QWidget* parent) : QWidget(parent) {
+  setAccessibleRole(*this, QAccessible::AlertMessage);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   hide();
 }
@@ -154,6 +157,7 @@ void CaptureAlertBadge::paintEvent(QPaintEvent*) {
 }
 
 RecordingStatusBadge::RecordingStatusBadge(QWidget* parent) : QWidget(parent) {
+  setAccessibleRole(*this, QAccessible::StatusBar);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(recordingStatusLabel(state_));
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -663,6 +664,62 @@ TEST(TimelineView, KeyboardMonitor) {
   EXPECT_TRUE(view->keyboardMonitor().isInstalled());
   QTest::keyClick(view, Qt::Key_Delete);
   EXPECT_EQ(handler.keys.size(), 2u);
+}
+
+TEST(TimelineView, KeysTheFocusedControlTakesStayWithIt) {
+  applyVornaStyle(*qApp);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* button = new QPushButton(QStringLiteral("Record"), &window);
+  button->setFocusPolicy(Qt::StrongFocus);
+  auto* choice = new QPushButton(QStringLiteral("75%"), &window);
+  choice->setCheckable(true);
+  choice->setAutoExclusive(true);
+  auto* slider = new QSlider(Qt::Horizontal, &window);
+  slider->setRange(0, 10);
+  slider->setFocusPolicy(Qt::StrongFocus);
+  auto* view = new TimelinePlaceholderView(&window);
+  for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(choice), static_cast<QWidget*>(slider),
+                     static_cast<QWidget*>(view)})
+    layout->addWidget(w);
+  ClaimEveryKey handler;
+  view->setKeyHandler(&handler);
+  window.resize(900, 700);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy pressed(button, &QAbstractButton::clicked);
+
+  const struct {
+    const char* what;
+    QWidget* focus;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool reachesTimeline;
+  } cases[] = {
+      {"Space on a button presses it", button, Qt::Key_Space, Qt::NoModifier, false},
+      {"Return on a button presses it", button, Qt::Key_Return, Qt::NoModifier, false},
+      {"a letter passes a button", button, Qt::Key_S, Qt::NoModifier, true},
+      {"an arrow passes a button", button, Qt::Key_Left, Qt::NoModifier, true},
+      {"Delete passes a button", button, Qt::Key_Delete, Qt::NoModifier, true},
+      {"Escape passes a button", button, Qt::Key_Escape, Qt::NoModifier, true},
+      {"an arrow moves among choices", choice, Qt::Key_Right, Qt::NoModifier, false},
+      {"Home moves a slider", slider, Qt::Key_Home, Qt::NoModifier, false},
+      {"an arrow moves a slider", slider, Qt::Key_Right, Qt::NoModifier, false},
+      {"Space passes a slider", slider, Qt::Key_Space, Qt::NoModifier, true},
+      {"Space in the timeline", view, Qt::Key_Space, Qt::NoModifier, true},
+      {"an arrow in the timeline", view, Qt::Key_Left, Qt::NoModifier, true},
+  };
+  for (const auto& c : cases) {
+    c.focus->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(c.focus->hasFocus() || c.focus == view) << c.what;
+    const std::size_t before = handler.keys.size();
+    QTest::keyClick(window.windowHandle(), c.key, c.modifiers);
+    EXPECT_EQ(handler.keys.size() - before, c.reachesTimeline ? 1u : 0u) << c.what;
+  }
+  EXPECT_EQ(pressed.count(), 2) << "Space and Return pressed Record";
+  EXPECT_GT(slider->value(), 0) << "the slider took its arrow";
 }
 
 }  // namespace

@@ -97,20 +97,44 @@ TEST_F(ExportOverlayScreenTest, ARealExportRunsToItsResultAndOpenFolderShowsTheF
   EXPECT_TRUE(overlay().openFolderButton().isEnabled());
   saveGrabForReview(grab(), "workspace-export-complete");
 
-  // Keys press neither button; the buttons answer the mouse.
+  // The keyboard: the result opens on Done, Tab goes on to Open Folder and Space presses it;
+  // Tab goes round the card and never to the screen beneath.
+  EXPECT_EQ(QApplication::focusWidget(), &overlay().doneButton());
   key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &overlay().openFolderButton());
+  saveGrabForReview(grab(), "workspace-export-complete-focus");
   key(Qt::Key_Space);
-  key(Qt::Key_Return);
+  QTRY_COMPARE(fileManager.shownItems.size(), 1);
   EXPECT_TRUE(overlay().isVisible());
-  EXPECT_TRUE(fileManager.shownItems.isEmpty());
+  key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &overlay().doneButton());
 
   click(overlay().openFolderButton());
-  QTRY_COMPARE(fileManager.shownItems.size(), 1);
+  QTRY_COMPARE(fileManager.shownItems.size(), 2);
   EXPECT_EQ(
       fileManager.shownItems[0],
       QStringList{QUrl::fromLocalFile(QString::fromStdString(model->exportedVideoURLs()[0].string())).toString()});
 
   click(overlay().doneButton());
+  EXPECT_FALSE(overlay().isVisible());
+  EXPECT_FALSE(model->isExportResultPresented());
+  EXPECT_TRUE(s.columns().isEnabled());
+}
+
+// Escape cancels a running export as Cancel does, then closes its result as Done does.
+TEST_F(ExportOverlayScreenTest, EscapeCancelsARunningExportAndClosesItsResult) {
+  TimelineProject timeline = timelineOf({1.0});
+  timeline.duration = kMaximumTimelineSeconds;
+  RecordingWorkspaceView& s = show(recordedModel(std::move(timeline)));
+  exportWithReturn();
+  QTRY_VERIFY_WITH_TIMEOUT(model->isExporting() && overlay().isVisible(), 20000);
+  EXPECT_EQ(QApplication::focusWidget(), &overlay().cancelButton()) << "the running export opens on Cancel";
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(overlay().cancelButton().isEnabled()) << "asked once, as a click asks";
+  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 20000);
+  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  EXPECT_EQ(QApplication::focusWidget(), &overlay().doneButton()) << "the result takes the focus on Done";
+  key(Qt::Key_Escape);
   EXPECT_FALSE(overlay().isVisible());
   EXPECT_FALSE(model->isExportResultPresented());
   EXPECT_TRUE(s.columns().isEnabled());

@@ -1,0 +1,198 @@
+#include "ui/style/AccessibleRoles.hpp"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QChildEvent>
+#include <QLabel>
+#include <QWidget>
+#include <QWindow>
+
+namespace vorna {
+
+namespace {
+
+const char* const kRoleProperty = "vornaAccessibleRole";
+const char* const kChoiceGroupProperty = "vornaAccessibleChoiceGroup";
+
+// A checkable button in a group of choices: a radio button that a screen reader can press.
+class ChoiceButtonInterface final : public QAccessibleWidget {
+ public:
+  explicit ChoiceButtonInterface(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+
+  QString text(QAccessible::Text t) const override {
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty()) text = button()->text();
+    if (t == QAccessible::Description && text.isEmpty()) text = button()->toolTip();
+    return text;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = button()->isChecked();
+    return state;
+  }
+  // The widget's own actions (focus) and Press.
+  QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      if (button()->isEnabled()) button()->click();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+};
+
+// A custom widget with the role it was given.
+class RoleWidgetInterface final : public QAccessibleWidget {
+ public:
+  RoleWidgetInterface(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+  QString text(QAccessible::Text t) const override {
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty()) {
+      if (const auto* label = qobject_cast<const QLabel*>(widget())) text = label->text();
+      if (text.isEmpty() && widget()->isWindow()) text = widget()->windowTitle();
+    }
+    return text;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget())) {
+      state.checkable = button->isCheckable();
+      state.checked = button->isChecked();
+    }
+    return state;
+  }
+};
+
+// Every top-level window of the application that is not the desktop, open popups included.
+QObjectList topLevelObjects() {
+  QObjectList list;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->type() == Qt::Desktop) continue;
+    if (window->type() == Qt::Popup && !window->isVisible()) continue;
+    if (QAccessibleInterface* root = window->accessibleRoot(); root != nullptr && root->object() != nullptr) {
+      list.append(root->object());
+    }
+  }
+  return list;
+}
+
+// The application's root, as Qt's own but with popups among its children.
+class ApplicationInterface final : public QAccessibleObject {
+ public:
+  explicit ApplicationInterface(QApplication* application) : QAccessibleObject(application) {}
+
+  QWindow* window() const override { return nullptr; }
+  int childCount() const override { return static_cast<int>(topLevelObjects().size()); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr || child->object() == nullptr) return -1;
+    return static_cast<int>(topLevelObjects().indexOf(child->object()));
+  }
+  QAccessibleInterface* parent() const override { return nullptr; }
+  QAccessibleInterface* child(int index) const override {
+    const QObjectList objects = topLevelObjects();
+    if (index < 0 || index >= objects.size()) return nullptr;
+    return QAccessible::queryAccessibleInterface(objects.at(index));
+  }
+  QAccessibleInterface* focusChild() const override {
+    if (QWindow* window = QGuiApplication::focusWindow()) return window->accessibleRoot();
+    return nullptr;
+  }
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name:
+        return QGuiApplication::applicationName();
+      case QAccessible::Description:
+        return QGuiApplication::applicationFilePath();
+      default:
+        return {};
+    }
+  }
+  QAccessible::Role role() const override { return QAccessible::Application; }
+  QAccessible::State state() const override { return {}; }
+};
+
+QAccessibleInterface* makeInterface(const QString&, QObject* object) {
+  if (object == nullptr) return nullptr;
+  if (object == qApp) {
+    auto* application = qobject_cast<QApplication*>(object);
+    return application != nullptr ? new ApplicationInterface(application) : nullptr;
+  }
+  if (!object->isWidgetType()) return nullptr;
+  if (auto* button = qobject_cast<QAbstractButton*>(object); button != nullptr && button->isCheckable()) {
+    const QWidget* parent = button->parentWidget();
+    if (parent != nullptr && parent->property(kChoiceGroupProperty).toBool()) return new ChoiceButtonInterface(button);
+  }
+  const QVariant role = object->property(kRoleProperty);
+  if (!role.isValid()) return nullptr;
+  return new RoleWidgetInterface(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+}
+
+// An interface made before the widget's part was known (Qt makes one as soon as a name or a
+// text is set while assistive technology listens) is dropped, so that the next query makes
+// the fitting one.
+template <typename Fitting>
+void dropInterfaceUnless(QWidget& widget) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&widget);
+  if (iface != nullptr && dynamic_cast<Fitting*>(iface) == nullptr) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+  }
+}
+
+// Gives the buttons of a group of choices their radio button interface once they are complete:
+// a button is polished, checkable by then, before it is first shown.
+class ChoiceGroupWatcher final : public QObject {
+ public:
+  explicit ChoiceGroupWatcher(QObject* group) : QObject(group) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished) {
+      auto* child = static_cast<QChildEvent*>(event)->child();
+      if (auto* button = qobject_cast<QAbstractButton*>(child); button != nullptr && button->isCheckable()) {
+        dropInterfaceUnless<ChoiceButtonInterface>(*button);
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void installVornaAccessibility(QApplication& application) {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  QAccessible::installFactory(&makeInterface);
+  // A bridge that started with the application already holds Qt's own root; it asks again
+  // once that one is gone.
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&application);
+  if (root != nullptr && dynamic_cast<ApplicationInterface*>(root) == nullptr) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(root));
+  }
+}
+
+void setAccessibleRole(QWidget& widget, QAccessible::Role role) {
+  widget.setProperty(kRoleProperty, static_cast<int>(role));
+  dropInterfaceUnless<RoleWidgetInterface>(widget);
+}
+
+void setAccessibleChoiceGroup(QWidget& group, const QString& name) {
+  group.setProperty(kChoiceGroupProperty, true);
+  group.installEventFilter(new ChoiceGroupWatcher(&group));
+  setAccessibleRole(group, QAccessible::Grouping);
+  if (!name.isEmpty()) group.setAccessibleName(name);
+}
+
+void setAccessibleStatus(QWidget& widget, const QString& text, AccessibleStatusKind kind) {
+  setAccessibleRole(widget, kind == AccessibleStatusKind::alert ? QAccessible::AlertMessage : QAccessible::StatusBar);
+  // Setting the name sends the name change that a screen reader announces.
+  if (widget.accessibleName() != text) widget.setAccessibleName(text);
+}
+
+}  // namespace vorna

@@ -1,0 +1,46 @@
+#pragma once
+
+// What assistive technology reads of the interface beyond Qt's own interfaces.
+//
+// - A plain QWidget is a filler to Qt's accessibility; `setAccessibleRole` gives a custom
+//   widget the role it acts as (a project card is a button, a status capsule a status bar).
+//   Its name is its accessible name, else the text of a QLabel; a checkable button keeps its
+//   checked state.
+// - `setAccessibleChoiceGroup` makes a widget a named group of one-of-several choices: each
+//   checkable button directly inside it reads as a radio button, checked when chosen, with a
+//   press action, so a screen reader says "75%, radio button, checked, 3 of 5" in its group.
+// - `setAccessibleStatus` names a status text (role status bar, or alert for a warning) and
+//   tells assistive technology of every change of it, so that a screen reader announces it.
+// - The application's accessible root lists the open popups among its windows, which Qt's
+//   own root leaves out: a popover's content is then in the tree while it is open, as a
+//   dialog's is. A popover (Qt::Popup) given the dialog role reads as a dialog.
+//
+// `installVornaAccessibility` installs the interface factory on the application once (the
+// application style installs it); every later call does nothing. Main thread only.
+
+#include <QAccessible>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace vorna {
+
+void installVornaAccessibility(QApplication& application);
+
+// The role `widget`'s interface takes from now on; set before the interface is first asked
+// for (at construction).
+void setAccessibleRole(QWidget& widget, QAccessible::Role role);
+
+// Marks `group` as a group of one-of-several choices, named `name` (none: its accessible
+// name as it is). Set at construction, before the interfaces are asked for.
+void setAccessibleChoiceGroup(QWidget& group, const QString& name = {});
+
+enum class AccessibleStatusKind { status, alert };
+
+// Names `widget` by `text` as a status or an alert, and sends a name change when the text
+// differs from the name it had.
+void setAccessibleStatus(QWidget& widget, const QString& text,
+                         AccessibleStatusKind kind = AccessibleStatusKind::status);
+
+}  // namespace vorna
