@@ -65,15 +65,19 @@ TEST(CommandLine, ReadsHelpVersionQtsOptionsAndRefusesTheRest) {
   const QString help = readCommandLine({QStringLiteral("vorna"), QStringLiteral("--help")}, info).output;
   EXPECT_TRUE(help.contains(QStringLiteral("Report bugs to: help@example.org"))) << help.toStdString();
   // Qt's options are let through, not offered.
-  EXPECT_FALSE(help.contains(QStringLiteral("-platform NAME ")));
+  EXPECT_FALSE(help.contains(QStringLiteral("\n  -platform")));
   EXPECT_FALSE(help.contains(QStringLiteral("--platform")));
 }
 
-// The program as a packager's smoke test runs it: no display, no Qt platform.
+// The program as a packager's smoke test runs it: no display, no Qt platform. (The cases that
+// answer, one of each kind: a start of the sanitizer build's program takes seconds.)
 TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
   TempDir folder;
   for (const Case& c : cases) {
-    if (c.exitCode < 0) continue;
+    const QString what = QString::fromLatin1(c.what);
+    if (what != QStringLiteral("--help") && what != QStringLiteral("an unknown option") &&
+        what != QStringLiteral("a word"))
+      continue;
     SCOPED_TRACE(c.what);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -91,7 +95,9 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(output.isEmpty(), *c.output == '\0') << output.toStdString();
     EXPECT_EQ(error.isEmpty(), *c.error == '\0') << error.toStdString();
-    if (*c.error != '\0') EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+    if (*c.error != '\0') {
+      EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+    }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "data"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "config"));
   }

@@ -71,8 +71,8 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const AppInfo& 
   // Qt's options have one dash and long names ("-platform"), so one-dash words are read as
   // long options; -h and -v have their one-letter names.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
-  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")});
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
   parser.addOption(help);
   parser.addOption(version);
   for (const QtOption& option : kQtOptions) {
@@ -84,8 +84,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments, const AppInfo& 
   if (!parser.parse(arguments)) return refused(parser.errorText());
   if (!parser.positionalArguments().isEmpty())
     return refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
-  if (parser.isSet(help)) return {.action = CommandLineRequest::Action::exit, .output = helpText(info)};
-  if (parser.isSet(version)) return {.action = CommandLineRequest::Action::exit, .output = versionText(info)};
+  if (parser.isSet(help))
+    return {.action = CommandLineRequest::Action::exit, .exitCode = 0, .output = helpText(info), .error = {}};
+  if (parser.isSet(version))
+    return {.action = CommandLineRequest::Action::exit, .exitCode = 0, .output = versionText(info), .error = {}};
   return {};
 }
 
