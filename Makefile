@@ -1,5 +1,5 @@
 # The two entry points: `make run` and `make test`. Both install what is missing first.
-.PHONY: run test build-release build-sanitize deps bench fuzz clean
+.PHONY: run test build-release build-sanitize package check-package deps bench fuzz clean
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -16,6 +16,16 @@ build-sanitize: deps
 	@cmake -S . -B $(BUILD)/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNA_SANITIZE=ON -DVORNA_BUILD_BENCHMARKS=OFF
 	@cmake --build $(BUILD)/sanitize -j $(JOBS)
 
+# The Debian package, $(BUILD)/package/vorna_<version>_<arch>.deb: debian/ with dpkg-buildpackage,
+# the application alone, checked by lintian (scripts/build-package).
+package: deps
+	@JOBS=$(JOBS) scripts/build-package $(BUILD)/package
+
+# The package in a clean Debian 12 root (scripts/check-package): installed by apt, run to its
+# home screen on a private X server, its run-time libraries against its Depends, and purged.
+check-package: package
+	@scripts/with-test-services scripts/check-package $(BUILD)/package
+
 run: build-release
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Vorna needs a desktop session: no DISPLAY or WAYLAND_DISPLAY is set." >&2; exit 1; \
@@ -28,8 +38,8 @@ run: build-release
 # The sanitizer build runs every test: the sanitizers find memory and undefined-behaviour
 # faults. The optimised release build runs the tests labelled "release", whose faults only show
 # at the program's speed or in its optimised code (timing against the clock, vector kernels, the
-# encoders; see vorna_add_test). The last line tells how long the builds and the tests took, and
-# how busy the machine was.
+# encoders; see vorna_add_test). The last line tells how long the builds and the tests took,
+# and how busy the machine was.
 test:
 	@started=$$(date +%s); load_before=$$(cut -d' ' -f1-3 /proc/loadavg); \
 	$(MAKE) --no-print-directory build-sanitize build-release || exit $$?; \

@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <libavdevice/version.h>
+#include <libavutil/macros.h>
 }
 
 namespace vorna {
@@ -37,14 +38,16 @@ void registerDevices() {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
-    const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
-    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The name is a whole text of the program, where the package's check of its dependencies
+    // finds it.
+    constexpr const char* name = "libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR);
+    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     auto* registerAll = library ? reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all")) : nullptr;
     if (registerAll) {
       registerAll();
     } else {
       const char* error = dlerror();
-      failure = "load " + name + ": " + (error ? error : "no avdevice_register_all");
+      failure = std::string("load ") + name + ": " + (error ? error : "no avdevice_register_all");
     }
   });
   if (!failure.empty()) throw MediaError(failure);

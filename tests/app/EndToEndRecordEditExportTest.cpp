@@ -16,6 +16,7 @@
 
 #include "../capture/XTestWindows.hpp"
 #include "EndToEndFixture.hpp"
+#include "Screenshots.hpp"
 #include "media/AudioDecoder.hpp"
 #include "media/DecodedVideoFrame.hpp"
 #include "media/VideoDecoder.hpp"
@@ -289,12 +290,14 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   const double popupInExport = *popupShownAt();
   EXPECT_NEAR(popupInExport, *popupAt - 0.5, 0.1);
   saveGrabForReview(app->window(), QStringLiteral("e2e-cut"));
+  saveScreenshot(app->window(), QStringLiteral("workspace"));
 
   // Ctrl+E opens the export form, Return exports.
   key(Qt::Key_E, Qt::ControlModifier);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
   saveGrabForReview(*workspace()->exportForm(), QStringLiteral("e2e-export-form"));
+  saveScreenshot(app->window(), QStringLiteral("export"));
   QTest::keyClick(workspace()->exportForm(), Qt::Key_Return);
   ExportProgressOverlay& overlay = workspace()->exportOverlay();
   ASSERT_TRUE(QTest::qWaitFor(

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
+#include "vorna/ApplicationId.hpp"
 
 namespace vorna::test {
 namespace {
@@ -103,6 +105,17 @@ TEST_F(VornaApplicationTest, OpensOnHomeThenCreateProjectShowsTheWorkspaceAndIts
   createProject();
   ASSERT_TRUE(QTest::qWaitFor([&] { return statusItems.current() != nullptr; }, 2000));
   EXPECT_EQ(statusItems.madeCount(), 2);
+}
+
+// The window carries the application's id, by which the desktop finds its entry and icon;
+// the settings and the library of earlier runs stay where they were, under "Vorna".
+TEST_F(VornaApplicationTest, TheWindowCarriesTheApplicationIdWhileSettingsAndProjectsStayWhereTheyWere) {
+  start();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QString::fromLatin1(kApplicationId));
+  EXPECT_TRUE(QSettings().fileName().endsWith(QStringLiteral("/Vorna/Vorna.conf")))
+      << QSettings().fileName().toStdString();
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Vorna" / SingleInstance::kLockFileName));
+  EXPECT_TRUE(SingleInstance::serverName(dir / "data" / "Vorna").startsWith(QString::fromLatin1(kApplicationId) + '-'));
 }
 
 TEST_F(VornaApplicationTest, DuringASlowCloseHomeIsPressedOnceAndTheWorkspaceIsDisabled) {
@@ -232,8 +245,7 @@ TEST_F(VornaApplicationTest, SecondLaunchOfTheSameLibraryExitsAndRaisesTheFirstW
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir / "data").string()));
   second.setProcessEnvironment(environment);
-  second.start(QString::fromStdString(test::vornaExecutable()),
-               {QStringLiteral("--ignored"), QStringLiteral("argument")});
+  second.start(QString::fromStdString(test::vornaExecutable()), {});
   ASSERT_TRUE(second.waitForStarted(5000));
   // The first process answers from its event loop while the second waits.
   ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 15000))

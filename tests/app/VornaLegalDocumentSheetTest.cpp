@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 #include "FakeAppInfo.hpp"
 #include "app/legal/VornaLegalDocument.hpp"
@@ -82,6 +83,24 @@ TEST(VornaLegalDocument, BodiesSpeakOfLinuxNotOfAnotherPlatform) {
   EXPECT_TRUE(privacy[3].body.contains(QStringLiteral("Video4Linux")));
   EXPECT_TRUE(privacy[3].body.contains(QStringLiteral("PulseAudio")));
   EXPECT_TRUE(privacy[6].body.contains(QStringLiteral("file manager")));
+}
+
+// Vorna is free software: the terms name its licence and those of the parts it comes with,
+// and lay no restriction on the user that the licence does not allow.
+TEST(VornaLegalDocument, TermsNameTheFreeLicenceAndTheThirdParties) {
+  const std::vector<VornaLegalSection> terms = sections(VornaLegalDocument::termsOfUse, QString());
+  const auto license =
+      std::find_if(terms.begin(), terms.end(), [](const auto& s) { return s.title == QStringLiteral("License"); });
+  ASSERT_NE(license, terms.end());
+  for (const char* named : {"GNU General Public License", "GPL-3.0-or-later", "Inter", "SIL Open Font License 1.1",
+                            "OFL-1.1", "Bootstrap Icons", "MIT License"}) {
+    EXPECT_TRUE(license->body.contains(QLatin1String(named))) << named;
+  }
+  for (const VornaLegalSection& section : terms) {
+    for (const char* refused : {"not sold", "non-transferable", "reverse-engineer"}) {
+      EXPECT_FALSE(section.body.contains(QLatin1String(refused))) << section.title.toStdString() << ": " << refused;
+    }
+  }
 }
 
 class VornaLegalDocumentSheetTest : public ::testing::TestWithParam<VornaLegalDocument> {};

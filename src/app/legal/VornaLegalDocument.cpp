@@ -61,15 +61,16 @@ std::vector<VornaLegalSection> termsOfUseSections(const QString& supportAddress)
       {QStringLiteral("Agreement"),
        QStringLiteral("These terms govern your use of Vorna. By using Vorna you accept them.")},
       {QStringLiteral("License"),
-       QStringLiteral("Vorna is licensed to you, not sold. You receive a personal, non-transferable right to use it "
-                      "on devices that you own or control.")},
+       QStringLiteral("Vorna is free software, licensed under the GNU General Public License, version 3 or (at your "
+                      "option) any later version (GPL-3.0-or-later): you may run, study, share and change it under "
+                      "that licence, whose text comes with Vorna. It comes with the Inter typeface, under the SIL "
+                      "Open Font License 1.1 (OFL-1.1), and with Bootstrap Icons, under the MIT License.")},
       {QStringLiteral("Your Content"),
        QStringLiteral("You keep ownership of your recordings, media, projects, edits, custom watermarks and exports. "
                       "You are responsible for holding the rights to everything you capture or import.")},
       {QStringLiteral("Acceptable Use"),
        QStringLiteral("Do not use Vorna to break the law, to infringe intellectual-property or privacy rights, to "
-                      "record people or protected content without consent, or to spread harmful content. Do not "
-                      "reverse-engineer Vorna beyond what the law allows, and do not interfere with its security.")},
+                      "record people or protected content without consent, or to spread harmful content.")},
       {QStringLiteral("No Professional Advice"),
        QStringLiteral("Vorna is a tool for creators. It gives no legal, rights, privacy or platform-compliance "
                       "advice.")},

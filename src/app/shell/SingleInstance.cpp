@@ -8,6 +8,8 @@
 #include <QThread>
 #include <system_error>
 
+#include "vorna/ApplicationId.hpp"
+
 namespace vorna {
 
 SingleInstance::SingleInstance(std::filesystem::path libraryRoot, QObject* parent)
@@ -21,8 +23,9 @@ QString SingleInstance::serverName(const std::filesystem::path& libraryRoot) {
   if (error) canonical = libraryRoot.lexically_normal();
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(canonical.string()), QCryptographicHash::Sha256);
-  // Short enough for a socket path under any temporary folder.
-  return QStringLiteral("vorna-") + QString::fromLatin1(digest.toHex().left(24));
+  // The application's id and 80 bits of the digest: short enough for a socket path under any
+  // temporary folder.
+  return QString::fromLatin1(kApplicationId) + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(20));
 }
 
 namespace {

@@ -51,7 +51,8 @@ class SingleInstance final : public QObject {
   // `handOverTimeout` bounds how long a later start waits for the first one to answer.
   Outcome acquire(std::chrono::milliseconds handOverTimeout = std::chrono::milliseconds(3000));
 
-  // The name of the local socket for a library root: the same root gives the same name.
+  // The name of the local socket for a library root: the application's id and a digest of the
+  // root, so the same root gives the same name.
   static QString serverName(const std::filesystem::path& libraryRoot);
 
   const std::filesystem::path& libraryRoot() const { return libraryRoot_; }

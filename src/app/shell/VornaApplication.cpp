@@ -38,6 +38,7 @@
 #include "ui/workspace/PortalFileChoosers.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceNotices.hpp"
+#include "vorna/ApplicationId.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/WorkspaceClock.hpp"
@@ -115,9 +116,11 @@ void VornaApplication::selectPlatform() {
 }
 
 std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& application, Options options) {
+  // The names keep the settings where every earlier Vorna wrote them ($XDG_CONFIG_HOME/Vorna/
+  // Vorna.conf); the desktop finds the window's entry and icon through the application's id.
   QApplication::setApplicationName(QStringLiteral("Vorna"));
   QApplication::setOrganizationName(QStringLiteral("Vorna"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("vorna"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
   // Qt takes the user's locale for everything; numbers in files and texts do not follow it.
   std::setlocale(LC_NUMERIC, "C");
   if (sodium_init() < 0) std::fputs("Vorna: libsodium could not be set up; updates cannot be checked.\n", stderr);

@@ -15,6 +15,7 @@
 extern "C" {
 #include <libavcodec/version.h>
 #include <libavformat/version.h>
+#include <libavutil/macros.h>
 #include <libavutil/version.h>
 #include <libswresample/version.h>
 #include <libswscale/version.h>
@@ -128,21 +129,22 @@ std::atomic<bool> loaded{false};
 }
 
 void loadAndBind() {
-  // Each library before those that use it.
-  const std::array<std::string, 5> names{
-      "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR),
-      "libswresample.so." + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR),
-      "libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR),
-      "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR),
-      "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR),
+  // Each library before those that use it. The names are whole texts of the program, where
+  // the package's check of its dependencies finds them.
+  constexpr std::array<const char*, 5> names{
+      "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+      "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+      "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+      "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+      "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
   };
   std::array<void*, 5> libraries{};
   for (std::size_t i = 0; i < names.size(); ++i) {
     // Loaded for good: the entries point into them until the program ends.
-    libraries[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+    libraries[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
     if (libraries[i] == nullptr) {
       const char* error = dlerror();
-      cannotLoad(error ? error : "cannot load " + names[i]);
+      cannotLoad(error ? error : std::string("cannot load ") + names[i]);
     }
   }
   for (const Entry& entry : kEntries) {
