@@ -224,7 +224,11 @@ QCoro::Task<void> PortalGlobalShortcuts::rebind(std::uint64_t generation) {
           trigger = answer.properties.value(QStringLiteral("trigger_description")).toString();
       }
       state.isBound = !trigger.isEmpty();
-      if (!state.isBound) state.problem = QStringLiteral("Another app already uses %1.").arg(keysText(shortcut.keys));
+      // The desktop answers only with the triggers it gave: it may hold the combination for
+      // something else, or leave the choice to its own shortcut settings.
+      if (!state.isBound)
+        state.problem = QStringLiteral("The desktop did not give %1 to %2.")
+                            .arg(keysText(shortcut.keys), globalShortcutActionName(shortcut.action));
     }
     states_.push_back(state);
   }

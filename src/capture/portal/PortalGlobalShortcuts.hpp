@@ -15,8 +15,10 @@ namespace vorna::portal {
 // (org.freedesktop.portal.GlobalShortcuts), where the desktop offers one (KDE Plasma does;
 // GNOME 43 does not). Each `bind` opens a session of its own (the one before is closed) and
 // asks for the combinations as preferred triggers; the desktop answers with the triggers it
-// gave. A shortcut it gave no trigger (the desktop holds the combination for something else)
-// carries the problem. `activated` follows the portal's Activated signal of the session.
+// gave. A shortcut it gave no trigger carries the problem: the desktop holds the combination
+// for something else, or leaves the choice to its own settings, or (KDE Plasma 5.27 with
+// xdg-desktop-portal 1.16, which knows no application id for a program that is not sandboxed)
+// registers nothing at all. `activated` follows the portal's Activated signal of the session.
 //
 // Whether the portal is offered is learnt from its `version` property, asked for at
 // construction; until the answer `isOffered` is true and a `bind` waits for it. Main thread.
