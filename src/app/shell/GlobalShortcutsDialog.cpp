@@ -25,6 +25,7 @@ QKeySequence firstCombination(const QKeySequence& keys) {
 GlobalShortcutsDialog::GlobalShortcutsDialog(GlobalShortcutService& service, QWidget* parent)
     : QDialog(parent), service_(service) {
   setWindowTitle(QStringLiteral("Global Shortcuts"));
+  setMinimumWidth(440);
   auto* layout = new QVBoxLayout(this);
   reach_ = new QLabel(service_.reach(), this);
   reach_->setWordWrap(true);
