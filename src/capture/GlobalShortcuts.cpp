@@ -23,8 +23,9 @@ QString settingsKey(GlobalShortcutAction action) {
 
 }  // namespace
 
-std::vector<GlobalShortcut> savedGlobalShortcuts() {
-  QSettings settings;
+std::vector<GlobalShortcut> savedGlobalShortcuts() { return savedGlobalShortcuts(QSettings()); }
+
+std::vector<GlobalShortcut> savedGlobalShortcuts(const QSettings& settings) {
   std::vector<GlobalShortcut> shortcuts = defaultGlobalShortcuts();
   for (GlobalShortcut& shortcut : shortcuts) {
     const QVariant saved = settings.value(settingsKey(shortcut.action));

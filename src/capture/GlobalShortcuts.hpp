@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QSettings>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ std::vector<GlobalShortcut> defaultGlobalShortcuts();
 // The keys the user chose, from the application's settings (QSettings, group
 // "GlobalShortcuts"): the defaults for an action never changed; no keys for one cleared.
 std::vector<GlobalShortcut> savedGlobalShortcuts();
+// The same, read through `settings` (the application's own settings object, while it lives).
+std::vector<GlobalShortcut> savedGlobalShortcuts(const QSettings& settings);
 // Keeps `shortcuts` as the user's choice.
 void saveGlobalShortcuts(const std::vector<GlobalShortcut>& shortcuts);
 // The action's name as the user reads it: "Record", "Pause".
