@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include "app/AppInfo.hpp"
+#include "app/shell/GlobalShortcutsDialog.hpp"
 #include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/VornaRootView.hpp"
 #include "app/update/VornaUpdateManager.hpp"
@@ -67,6 +68,17 @@ VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& update
   connect(root_, &VornaRootView::pageChanged, this, &VornaMainWindow::followPage);
   followPage();
   resize(1280, 800);
+}
+
+void VornaMainWindow::setGlobalShortcuts(GlobalShortcutService& service) {
+  if (globalShortcuts_ != nullptr) return;
+  globalShortcuts_ = new QAction(QStringLiteral("Global Shortcuts..."), appMenu_);
+  appMenu_->insertAction(checkForUpdates_, globalShortcuts_);
+  connect(globalShortcuts_, &QAction::triggered, this, [this, &service] {
+    auto* dialog = new GlobalShortcutsDialog(service, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+  });
 }
 
 void VornaMainWindow::updateMenuState() { checkForUpdates_->setEnabled(updateManager_.canCheckForUpdates()); }

@@ -23,6 +23,7 @@ class QMenu;
 namespace vorna {
 
 class AppInfo;
+class GlobalShortcutService;
 class VornaRootView;
 class VornaUpdateManager;
 
@@ -32,6 +33,11 @@ class VornaMainWindow final : public QMainWindow {
  public:
   VornaMainWindow(VornaRootView* root, VornaUpdateManager& updateManager, const AppInfo& info,
                   QWidget* parent = nullptr);
+
+  // Adds "Global Shortcuts..." to the menu, which opens the dialog of `service`'s keys; the
+  // service outlives the window.
+  void setGlobalShortcuts(GlobalShortcutService& service);
+  QAction* globalShortcutsAction() const { return globalShortcuts_; }
 
   // Shows the window in front: from a later start of the application.
   void bringToFront();
@@ -72,6 +78,7 @@ class VornaMainWindow final : public QMainWindow {
   QAction* about_ = nullptr;
   QAction* checkForUpdates_ = nullptr;
   QAction* quit_ = nullptr;
+  QAction* globalShortcuts_ = nullptr;
   QWidget* menuVeil_ = nullptr;
   QMetaObject::Connection pageOverlay_;
   QPointer<QWidget> sizedPage_;  // the page whose own minimum is `pageMinimum_`

@@ -1,0 +1,59 @@
+#include "capture/GlobalShortcuts.hpp"
+
+#include <QDBusConnection>
+#include <QSettings>
+
+#include "capture/DesktopSession.hpp"
+#include "capture/portal/PortalGlobalShortcuts.hpp"
+#include "capture/x11/X11GlobalShortcuts.hpp"
+
+namespace vorna {
+
+std::vector<GlobalShortcut> defaultGlobalShortcuts() {
+  return {GlobalShortcut{GlobalShortcutAction::record, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O)},
+          GlobalShortcut{GlobalShortcutAction::pause, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P)}};
+}
+
+namespace {
+
+QString settingsKey(GlobalShortcutAction action) {
+  return action == GlobalShortcutAction::record ? QStringLiteral("GlobalShortcuts/record")
+                                                : QStringLiteral("GlobalShortcuts/pause");
+}
+
+}  // namespace
+
+std::vector<GlobalShortcut> savedGlobalShortcuts() { return savedGlobalShortcuts(QSettings()); }
+
+std::vector<GlobalShortcut> savedGlobalShortcuts(const QSettings& settings) {
+  std::vector<GlobalShortcut> shortcuts = defaultGlobalShortcuts();
+  for (GlobalShortcut& shortcut : shortcuts) {
+    const QVariant saved = settings.value(settingsKey(shortcut.action));
+    if (saved.isValid()) shortcut.keys = QKeySequence::fromString(saved.toString(), QKeySequence::PortableText);
+  }
+  return shortcuts;
+}
+
+void saveGlobalShortcuts(const std::vector<GlobalShortcut>& shortcuts) {
+  QSettings settings;
+  for (const GlobalShortcut& shortcut : shortcuts)
+    settings.setValue(settingsKey(shortcut.action), shortcut.keys.toString(QKeySequence::PortableText));
+}
+
+QString globalShortcutActionName(GlobalShortcutAction action) {
+  return action == GlobalShortcutAction::record ? QStringLiteral("Record") : QStringLiteral("Pause");
+}
+
+QString globalShortcutsNotOfferedText() {
+  return QStringLiteral(
+      "This desktop does not let apps use keys while another app is in front. Record and Pause work from "
+      "Vorna's window only.");
+}
+
+std::unique_ptr<GlobalShortcutService> makeDesktopGlobalShortcutService() {
+  if (currentDesktopSessionType() == DesktopSessionType::wayland)
+    return std::make_unique<portal::PortalGlobalShortcuts>(QDBusConnection::sessionBus());
+  return std::make_unique<x11::X11GlobalShortcuts>();
+}
+
+}  // namespace vorna
