@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <cmath>
+#include <vector>
 
 #include "MonitorPicture.hpp"
 #include "app/FakeAppInfo.hpp"
@@ -24,6 +26,12 @@
 #include "capture_gnome/GnomeRemoteDesktop.hpp"
 #include "capture_gnome/GnomeScreen.hpp"
 #include "support/TempDir.hpp"
+#include "ui/canvas/PreviewCanvasView.hpp"
+#include "ui/controls/ControlCenterView.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WorkspaceHeaderView.hpp"
+#include "ui/workspace/WorkspaceScreenGeometry.hpp"
 
 namespace vorna::test {
 namespace {
@@ -40,8 +48,12 @@ class WaylandWindowFitTest : public TempDirTest {
 
   void SetUp() override {
     ASSERT_TRUE(desktop.start()) << "run under scripts/with-gnome-session: " << desktop.lastError().toStdString();
-    const QSize size = QGuiApplication::primaryScreen()->size();
-    ASSERT_TRUE(monitor.start(desktop, qRound(size.width() * scale), qRound(size.height() * scale)));
+    // The session lays its monitor out in pixels at an integer scale, where Qt tells the
+    // screen's size in pixels, and in logical units at a fractional one.
+    const QSize told = QGuiApplication::primaryScreen()->size();
+    const bool inPixels = scale > 1 && scale == std::floor(scale);
+    screenSize = inPixels ? QSize(qRound(told.width() / scale), qRound(told.height() / scale)) : told;
+    ASSERT_TRUE(monitor.start(desktop, qRound(screenSize.width() * scale), qRound(screenSize.height() * scale)));
     ASSERT_TRUE(monitor.waitFor([](const QImage&) { return true; })) << "the monitor never showed";
   }
 
@@ -99,11 +111,13 @@ class WaylandWindowFitTest : public TempDirTest {
                                                       window.geometry().top() - window.frameGeometry().top(),
                                                       window.frameGeometry().right() - window.geometry().right(),
                                                       window.frameGeometry().bottom() - window.geometry().bottom()));
-    EXPECT_TRUE(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->size()).contains(frame))
+    EXPECT_TRUE(QRect(QPoint(0, 0), screenSize).contains(frame))
         << "frame at " << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
   }
 
   const double scale = gnomeSessionScale();
+  // The screen's logical size, in the window's units.
+  QSize screenSize;
 
   GnomeRemoteDesktop desktop{QDBusConnection::sessionBus()};
   GnomeScreen monitor;
@@ -116,8 +130,7 @@ class WaylandWindowFitTest : public TempDirTest {
 };
 
 TEST_F(WaylandWindowFitTest, TheWholeWindowOpensOnTheMonitorAndKeepsClearOfThePanels) {
-  const QSize screen = QGuiApplication::primaryScreen()->size();
-  const QSize room = roomWithoutWorkArea(screen);
+  const QSize room = roomWithoutWorkArea(screenSize);
   struct Case {
     const char* what;
     SavedWindowPlacement saved;
@@ -166,6 +179,55 @@ TEST_F(WaylandWindowFitTest, TheWholeWindowOpensOnTheMonitorAndKeepsClearOfThePa
     expectFrameOnScreen(*content);
     app.reset();
   }
+}
+
+// The workspace in the maximised window, as a new project opens it: the whole of it is on the
+// monitor, down to the timeline's bottom rows, and it is laid out for the window's logical
+// size whatever the scale: the canvas is as wide as the layout makes it there.
+TEST_F(WaylandWindowFitTest, TheWorkspaceFitsTheMaximisedWindow) {
+  start("workspace", {});
+  QWidget& window = app->window();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, 5000));
+  QTest::mouseClick(app->rootView().homeScreen()->createButton(), Qt::LeftButton);
+  RecordingWorkspaceView* workspace = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (workspace = qobject_cast<RecordingWorkspaceView*>(app->rootView().page())) != nullptr; }, 5000));
+  QTest::qWait(300);
+  EXPECT_TRUE(window.isMaximized());
+  const QSize room = screenSize;
+  EXPECT_LE(window.frameGeometry().height(), room.height());
+  EXPECT_LE(window.frameGeometry().width(), room.width());
+
+  std::optional<QRect> content;
+  QImage shown;
+  const QImage bottom = bottomRows(12);
+  const std::vector<QWidget*> landmarks{&workspace->header(), &workspace->controlCenter(), &workspace->timeline(),
+                                        &workspace->canvas()};
+  const bool seen = monitor.waitFor(
+      [&](const QImage& picture) {
+        shown = picture;
+        content = std::nullopt;
+        // At a fractional scale a part that does not start on the monitor's pixel grid shows
+        // blurred, so the first part of the workspace that shows marks the content.
+        for (QWidget* landmark : landmarks) {
+          if ((content = contentOnMonitor(picture, *landmark))) break;
+        }
+        return content.has_value() && bottomRowsShown(picture, bottom, *content);
+      },
+      std::chrono::seconds(10));
+  saveGrabForReview(shown, QStringLiteral("wayland-workspace-fit-at-scale-%1").arg(scale));
+  ASSERT_TRUE(content.has_value()) << "no part of the workspace showed on the monitor";
+  EXPECT_TRUE(seen) << "the workspace's bottom rows are not on the monitor";
+  expectFrameOnScreen(*content);
+
+  // The canvas as the layout of the window's logical size makes it.
+  const WorkspaceLeftColumnGeometry left = workspaceLeftColumnGeometry(
+      workspaceScreenGeometry(workspace->size()).leftColumn, workspace->header().sizeHint().height());
+  EXPECT_EQ(workspace->canvas().geometry(), left.canvas);
+  const QRectF canvas = workspace->canvas().canvasRect();
+  EXPECT_LE(canvas.height(), left.canvas.height());
+  EXPECT_LE(canvas.width(), left.canvas.width());
+  app.reset();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "capture/portal/WaylandScreenScale.hpp"
+
 namespace vorna {
 
 namespace {
@@ -55,9 +57,12 @@ bool desktopPlacesWindows() { return QGuiApplication::platformName().startsWith(
 
 QSize frameRoom(const QScreen& screen) {
   const QRect available = screen.availableGeometry();
+  // The room is in the window's units, which may be larger than the screen's (a compositor that
+  // lays its outputs out in pixels while the window is scaled).
+  const int units = portal::screenUnitsPerWindowUnit(screen);
   // Where the platform does tell a work area, that is the room.
-  if (!desktopPlacesWindows() || available != screen.geometry()) return available.size();
-  return roomWithoutWorkArea(screen.size());
+  if (!desktopPlacesWindows() || available != screen.geometry()) return available.size() / units;
+  return roomWithoutWorkArea(screen.size() / units);
 }
 
 QMargins frameMargins(const QWidget& window) {

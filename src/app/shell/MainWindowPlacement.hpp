@@ -70,8 +70,9 @@ QSize roomWithoutWorkArea(const QSize& screen);
 // Whether the desktop places windows itself and tells no application where its panels are:
 // Qt's Wayland platform.
 bool desktopPlacesWindows();
-// The room a window's frame has on `screen`: the screen's available area, or, where the desktop
-// places windows itself and Qt reports the whole screen as available, `roomWithoutWorkArea`.
+// The room a window's frame has on `screen`, in the window's units whatever the screen's scale:
+// the screen's available area, or, where the desktop places windows itself and Qt reports the
+// whole screen as available, `roomWithoutWorkArea`.
 QSize frameRoom(const QScreen& screen);
 // The margins of `window`'s frame round its content; none while Qt knows of no frame.
 QMargins frameMargins(const QWidget& window);
