@@ -130,7 +130,10 @@ class PrivateXServer {
       ++length;
     }
     ::close(fds[0]);
-    if (length > 0) display_ = ":" + std::string(number, length);
+    if (length > 0) {
+      display_.assign(1, ':');
+      display_.append(number, length);
+    }
   }
   ~PrivateXServer() {
     if (pid_ > 0) {
