@@ -70,6 +70,8 @@ TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
     while (it.hasNext()) {
       const QString path = it.next();
       if (path.endsWith(QStringLiteral("SymbolIconTable.cpp"))) continue;
+      // The command line names Qt's own options ("qwindowicon"), which are not symbols.
+      if (path.endsWith(QStringLiteral("shell/CommandLine.cpp"))) continue;
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
@@ -81,7 +83,9 @@ TEST(SymbolIconTable, KnowsEveryNameTheInterfaceUses) {
           const QStringList parts = name.split(QLatin1Char('.'));
           const bool numeric =
               std::all_of(parts.cbegin(), parts.cend(), [](const QString& part) { return part.front().isDigit(); });
-          if (!name.contains(fileName) && !numeric) used.insert(name);
+          // D-Bus names ("org.freedesktop.login1") are not symbols either.
+          const bool busName = name.startsWith(QStringLiteral("org."));
+          if (!name.contains(fileName) && !numeric && !busName) used.insert(name);
         }
         if (!line.contains(symbolLine)) continue;
         for (auto m = word.globalMatch(line); m.hasNext();) used.insert(m.next().captured(1));
