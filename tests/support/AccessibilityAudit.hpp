@@ -41,16 +41,18 @@ struct AccessibilityAudit {
 };
 
 inline std::string describeAccessible(QAccessibleInterface* iface) {
-  std::string text = "role 0x" + QString::number(int(iface->role()), 16).toStdString() + " \"" +
-                     iface->text(QAccessible::Name).toStdString() + "\"";
+  // Built in one QString: std::string's operator+ on a literal trips a false -Wrestrict of GCC 12
+  // in optimised builds.
+  QString text =
+      QStringLiteral("role 0x%1 \"%2\"").arg(QString::number(int(iface->role()), 16), iface->text(QAccessible::Name));
   if (QObject* object = iface->object()) {
-    text += std::string(" (") + object->metaObject()->className();
-    if (!object->objectName().isEmpty()) text += " " + object->objectName().toStdString();
+    text += QStringLiteral(" (") + QString::fromLatin1(object->metaObject()->className());
+    if (!object->objectName().isEmpty()) text += QLatin1Char(' ') + object->objectName();
     if (const auto* button = qobject_cast<QAbstractButton*>(object); button && !button->toolTip().isEmpty())
-      text += " tooltip \"" + button->toolTip().toStdString() + "\"";
-    text += ")";
+      text += QStringLiteral(" tooltip \"%1\"").arg(button->toolTip());
+    text += QLatin1Char(')');
   }
-  return text;
+  return text.toStdString();
 }
 
 inline bool isControlRole(QAccessible::Role role) {
