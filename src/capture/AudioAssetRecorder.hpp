@@ -54,7 +54,6 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // Stops the stream and closes the file.
   QFuture<void> finish() override;
   std::optional<WriterFinishStatus> fileStatus() const override { return assetWriter_->finishStatus(); }
-  double silenceAtEnd() const override { return assetWriter_->silenceAtEnd(); }
 
   const std::filesystem::path& outputURL() const { return assetWriter_->outputPath(); }
 

@@ -173,10 +173,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
         release(end);
         held_.clear();
         heldFrames_ = 0;
-        if (stop) {
-          tail = placement_->fillTo(*stop);
-          silenceAtEnd_ = static_cast<double>(*tail) / format_.sampleRate;
-        }
+        if (stop) tail = placement_->fillTo(*stop);
       } catch (const std::exception& failure) {
         file_.reset();
         cause = mediaCauseOf(failure);
@@ -209,11 +206,6 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
   }
   done_.set_value(WriterFinishStatus::complete);
   return result_;
-}
-
-double AudioSampleBufferAssetWriter::silenceAtEnd() const {
-  std::lock_guard guard(lock_);
-  return silenceAtEnd_;
 }
 
 std::optional<std::int64_t> AudioSampleBufferAssetWriter::startTimestamp() const {

@@ -44,10 +44,6 @@ class SourceAssetRecorder {
   // How the file's intervals were filled so far (final once `finish` has finished), for a
   // recorder whose file has a frame every interval; none for the others.
   virtual std::optional<RecordedFrameCounts> frameCounts() const { return std::nullopt; }
-  // For a recorder of sound: how many seconds of silence its file ends with because the sound
-  // captured up to the take's stop did not come (final once `finish` has finished); 0 for the
-  // others.
-  virtual double silenceAtEnd() const { return 0; }
 };
 
 }  // namespace vorna

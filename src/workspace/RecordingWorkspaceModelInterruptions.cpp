@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "capture/CaptureRuntimeErrorMessage.hpp"
 #include "workspace/CaptureAlert.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingTakeStart.hpp"
@@ -29,9 +28,6 @@ namespace vorna {
 
 namespace {
 constexpr const char* kRawCaptureStoppedStatus = "Raw capture stopped";
-// Silence at the end of the microphone's file, in place of sound that never came, from which
-// the take's end says that the sound was interrupted: shorter is the jitter of the sound's stamps.
-constexpr double kSoundLostAtEnd = 0.1;
 }  // namespace
 
 QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
@@ -179,11 +175,6 @@ QCoro::Task<CaptureStopResult> RecordingWorkspaceModel::stopCapture() {
   recordTakeFrameCounts(stopped);
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
   setCaptureStatus(kRawCaptureStoppedStatus);
-  // A file whose last sound did not come ends with silence in its place: said, never hidden.
-  const bool soundLost = std::any_of(stopped.files.begin(), stopped.files.end(), [](const CaptureFileOutcome& file) {
-    return !file.slot && file.silenceAtEnd >= kSoundLostAtEnd;
-  });
-  if (soundLost) setCaptureStatus(std::string(kAudioInterruptedPrefix) + kAudioInterruptedMessage);
   autosave(isCaptureActive());
   co_await autosaveFinished();
   co_return stopped;

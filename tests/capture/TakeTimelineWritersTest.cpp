@@ -49,7 +49,6 @@ TEST_F(TakeTimelineWritersTest, AudioPlaysAtItsCaptureTimesAndEndsAtTheStop) {
   feedTone(writer, 3.5, 4.5);  // captured partly after the stop
   EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
   EXPECT_EQ(writer.startTimestamp(), kTakeStart);
-  EXPECT_EQ(writer.silenceAtEnd(), 0) << "the sound came up to the stop";
   EXPECT_TRUE(failures.errors().empty());
 
   const test::DecodedAudio audio = test::decodeAudio(path);
@@ -102,7 +101,6 @@ TEST_F(TakeTimelineWritersTest, AudioThatEndsEarlyIsCompletedWithSilenceUpToTheS
   feedTone(writer, 0.0, 1.0);  // then the server stalls
   take->markStopped(kTakeStart + 2'500'000);
   EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
-  EXPECT_NEAR(writer.silenceAtEnd(), 1.5, 0.03) << "told, for the take's end to say so";
   const test::DecodedAudio audio = test::decodeAudio(path);
   EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, 2.5, 0.03);
   EXPECT_GT(audio.rms(0.05, 0.95), 0.2);
