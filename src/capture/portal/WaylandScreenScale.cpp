@@ -1,16 +1,16 @@
 #include "capture/portal/WaylandScreenScale.hpp"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "capture/portal/WaylandQueueDispatch.hpp"
 
 namespace vorna::portal {
 
@@ -81,37 +81,6 @@ const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
 void onSynced(void* data, wl_callback*, std::uint32_t) { static_cast<Connection*>(data)->synced = true; }
 const wl_callback_listener kSyncListener{onSynced};
 
-// Dispatches the connection's queue until `done` or `deadline`; false at the deadline or on a
-// broken connection.
-bool dispatchUntil(Connection& connection, Clock::time_point deadline, const std::function<bool()>& done) {
-  wl_display* display = connection.display;
-  while (!done()) {
-    if (wl_display_prepare_read_queue(display, connection.queue) != 0) {
-      if (wl_display_dispatch_queue_pending(display, connection.queue) < 0) return false;
-      continue;
-    }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      return false;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      wl_display_cancel_read(display);
-      return false;
-    }
-    pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-    const int ready = ::poll(&socket, 1, static_cast<int>(left.count()));
-    if (ready <= 0) {
-      wl_display_cancel_read(display);
-      if (ready < 0 && errno != EINTR) return false;
-      continue;
-    }
-    if (wl_display_read_events(display) < 0) return false;
-    if (wl_display_dispatch_queue_pending(display, connection.queue) < 0) return false;
-  }
-  return true;
-}
-
 // Sends a sync on the connection's queue and waits for its answer, which comes after the
 // answers to everything asked before it.
 bool roundTrip(Connection& connection, Clock::time_point deadline) {
@@ -124,7 +93,8 @@ bool roundTrip(Connection& connection, Clock::time_point deadline) {
   wl_proxy_wrapper_destroy(wrapped);
   if (connection.sync == nullptr) return false;
   wl_callback_add_listener(connection.sync, &kSyncListener, &connection);
-  return dispatchUntil(connection, deadline, [&connection] { return connection.synced; });
+  return dispatchQueueUntil(connection.display, connection.queue, deadline,
+                            [&connection] { return connection.synced; });
 }
 
 // The outputs of the compositor of the toolkit's connection (`WAYLAND_DISPLAY`); none where

@@ -1,12 +1,11 @@
 #include "capture/portal/WaylandToplevelExport.hpp"
 
-#include <poll.h>
 #include <wayland-client.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 
+#include "capture/portal/WaylandQueueDispatch.hpp"
 #include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v2-client-protocol.h"
 
@@ -70,38 +69,6 @@ void onHandleV1(void* data, zxdg_exported_v1*, const char* handle) {
 }
 const zxdg_exported_v1_listener kExportedV1Listener{onHandleV1};
 
-// Dispatches the connection's queue until `done` or `deadline`; false at the deadline or on a
-// broken connection. Reads the socket as one of possibly several readers (the toolkit's own
-// thread may read it too): events for other queues are left there.
-bool dispatchUntil(Connection& connection, Clock::time_point deadline, const std::function<bool()>& done) {
-  wl_display* display = connection.display;
-  while (!done()) {
-    if (wl_display_prepare_read_queue(display, connection.queue) != 0) {
-      if (wl_display_dispatch_queue_pending(display, connection.queue) < 0) return false;
-      continue;
-    }
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(display);
-      return false;
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      wl_display_cancel_read(display);
-      return false;
-    }
-    pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-    const int ready = ::poll(&socket, 1, static_cast<int>(left.count()));
-    if (ready <= 0) {
-      wl_display_cancel_read(display);
-      if (ready < 0 && errno != EINTR) return false;
-      continue;
-    }
-    if (wl_display_read_events(display) < 0) return false;
-    if (wl_display_dispatch_queue_pending(display, connection.queue) < 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 WaylandToplevelExport::WaylandToplevelExport(std::unique_ptr<Connection> connection)
@@ -132,7 +99,7 @@ std::unique_ptr<WaylandToplevelExport> WaylandToplevelExport::exportSurface(wl_d
   wl_registry_add_listener(connection->registry, &kRegistryListener, connection.get());
   wl_callback_add_listener(connection->sync, &kSyncListener, connection.get());
   Connection& c = *connection;
-  if (!dispatchUntil(c, deadline, [&c] { return c.synced; })) return nullptr;
+  if (!dispatchQueueUntil(c.display, c.queue, deadline, [&c] { return c.synced; })) return nullptr;
 
   // The export: its handle event follows the request.
   if (c.exporterV2 != nullptr) {
@@ -146,7 +113,7 @@ std::unique_ptr<WaylandToplevelExport> WaylandToplevelExport::exportSurface(wl_d
   } else {
     return nullptr;
   }
-  if (!dispatchUntil(c, deadline, [&c] { return !c.handle.isEmpty(); })) return nullptr;
+  if (!dispatchQueueUntil(c.display, c.queue, deadline, [&c] { return !c.handle.isEmpty(); })) return nullptr;
   return std::unique_ptr<WaylandToplevelExport>(new WaylandToplevelExport(std::move(connection)));
 }
 
