@@ -54,9 +54,11 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   cancelAccessibilityPolling();
   stopPlayback();
 
+  // The take's stop lasts until its files are closed: a Pause meanwhile waits for it.
+  std::optional<RunningTake::Stop> takeStop;
   if (state_.recordingState == RecordingState::recording) {
     closeOpenSegment();
-    const std::optional<RunningTake::Stop> stop = take_.beginStop();  // the take's clock stops
+    takeStop = take_.beginStop();  // the take's clock stops
     mutate(
         state_.timeline,
         [this](TimelineProject& timeline) {
@@ -77,6 +79,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   if (!guard) co_return;
   recordTakeFrameCounts(stopped);
   setCaptureStatus("Raw capture stopped");
+  takeStop.reset();  // the take has ended
   co_await stopLivePreviews({}, false);
   if (!guard) co_return;
   releaseDesktopChoice(SourceID::source1);

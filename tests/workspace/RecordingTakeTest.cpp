@@ -212,6 +212,35 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   model.reset();
 }
 
+// A Pause that comes while the close stops the take (the tray's, or a shortcut's) waits for the
+// take's end, as it waits for any stop under way: it ends once the take's files have ended.
+TEST_F(RecordingTakeTest, APauseWhileTheCloseStopsTheTakeEndsOnceTheTakesFilesHaveEnded) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  useMicrophone();
+  record();
+  ASSERT_EQ(model->recordingState(), RecordingState::recording);
+  clock.advance(std::chrono::milliseconds(700));
+
+  const auto closed = std::make_shared<bool>(false);
+  test::detail::markDone(model->closeWorkspace(), closed);
+  ASSERT_TRUE(runEventsUntil([&] { return model->recordingState() == RecordingState::paused; }));
+  ASSERT_FALSE(*closed);
+  ASSERT_NE(model->captureStatus(), "Raw capture stopped") << "the close's stop of the recorders is under way";
+
+  // The close says "Raw capture stopped" once every file of the take is closed.
+  std::optional<std::string> statusWhenThePauseEnded;
+  const auto pauseAndLook = [&]() -> QCoro::Task<void> {
+    co_await model->pauseRecording();
+    statusWhenThePauseEnded = model->captureStatus();
+  };
+  auto pause = pauseAndLook();
+  ASSERT_TRUE(runEventsUntil([&] { return statusWhenThePauseEnded.has_value(); }));
+  EXPECT_EQ(*statusWhenThePauseEnded, "Raw capture stopped") << "the Pause ended while the take's files were open";
+  ASSERT_TRUE(runEventsUntil([&] { return *closed; }));
+  EXPECT_DOUBLE_EQ(model->timeline().duration, 0.7);
+  model.reset();
+}
+
 TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage) {
   struct Case {
     const char* what;
