@@ -1,6 +1,8 @@
 #include "workspace/AutosaveWriter.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "concurrency/Promises.hpp"
 #include "media/ThreadName.hpp"
@@ -18,6 +20,7 @@ void AutosaveWriter::save(WorkspaceAutosaveSnapshot snapshot) {
   {
     std::lock_guard guard(lock_);
     replaced = std::exchange(waiting_, std::move(snapshot));
+    waitingNumber_ = ++handedOver_;
   }
   wake_.notify_one();
 }
@@ -29,6 +32,7 @@ void AutosaveWriter::dropWaiting() {
     std::lock_guard guard(lock_);
     dropped = std::exchange(waiting_, std::nullopt);
     writing = writing_;
+    if (dropped) unreportedThrough_ = std::max(unreportedThrough_, waitingNumber_);
   }
   // No save follows to resume the awaiters: the queue does.
   if (dropped && !writing) reports_.post([this] { deliver(); });
@@ -56,6 +60,23 @@ QCoro::Task<void> AutosaveWriter::finished() {
   }
 }
 
+QCoro::Task<void> AutosaveWriter::written() {
+  const std::uint64_t target = handedOver_;
+  if (settledThrough_ >= target) co_return;
+  QFuture<void> future;
+  {
+    // As in `finished`: the writer holds the only promise.
+    auto promise = startedPromise<void>();
+    future = promise->future();
+    writtenAwaiters_.emplace_back(target, std::move(promise));
+  }
+  try {
+    co_await settled(std::move(future));
+  } catch (const AbandonedOperationError&) {
+    // The writer went first, having written everything.
+  }
+}
+
 void AutosaveWriter::finishNow() {
   {
     std::unique_lock guard(lock_);
@@ -73,8 +94,16 @@ void AutosaveWriter::deliver() {
     outcome = std::exchange(unreported_, std::nullopt);
     failure = std::exchange(unreportedFailure_, nullptr);
     busy = waiting_ || writing_;
+    settledThrough_ = std::max(settledThrough_, unreportedThrough_);
   }
   if (outcome) report_(*outcome, failure);
+  std::vector<std::shared_ptr<QPromise<void>>> ended;
+  std::erase_if(writtenAwaiters_, [&](auto& awaiter) {
+    if (awaiter.first > settledThrough_) return false;
+    ended.push_back(std::move(awaiter.second));
+    return true;
+  });
+  for (const auto& promise : ended) promise->finish();
   if (busy) return;
   for (const auto& promise : std::exchange(awaiters_, {})) promise->finish();
 }
@@ -83,11 +112,13 @@ void AutosaveWriter::run(std::stop_token stop) {
   nameCurrentThread("vorna-autosave");
   while (true) {
     std::optional<WorkspaceAutosaveSnapshot> snapshot;
+    std::uint64_t number = 0;
     {
       std::unique_lock guard(lock_);
       // Once stopping, what still waits is written before the loop ends.
       if (!wake_.wait(guard, stop, [this] { return waiting_.has_value(); })) return;
       snapshot = std::exchange(waiting_, std::nullopt);
+      number = waitingNumber_;
       writing_ = true;
     }
     Outcome outcome = Outcome::saved;
@@ -103,6 +134,7 @@ void AutosaveWriter::run(std::stop_token stop) {
       std::lock_guard guard(lock_);
       writing_ = false;
       unreported_ = outcome;
+      unreportedThrough_ = std::max(unreportedThrough_, number);
       unreportedFailure_ = std::move(failure);
     }
     idle_.notify_all();

@@ -13,7 +13,9 @@
 //   back to the main thread through the writer's own queue and is handed to `report` there;
 //   outcomes that a newer one overtook before the main thread saw them are not reported.
 // - `finished` resumes its awaiter on the main thread once every save handed over is on disk
-//   and reported; `finishNow` waits for that on the spot.
+//   and reported; `finishNow` waits for that on the spot. `written` waits only for the saves
+//   handed over before it was called: saves that keep coming (a take's, every second) hold
+//   back `finished`, never `written`.
 // - Destruction finishes a save under way and the one waiting (so quitting loses nothing),
 //   then joins; outcomes that arrive then are dropped, nothing is reported any more, and the
 //   awaiters of `finished` are resumed (with everything written).
@@ -25,12 +27,14 @@
 #include <QFuture>
 #include <QPromise>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "concurrency/MainThreadQueue.hpp"
@@ -63,6 +67,11 @@ class AutosaveWriter {
   // writer goes first (its destruction has then written everything).
   QCoro::Task<void> finished();
 
+  // Resumes on the main thread once the snapshots handed over before the call are written and
+  // reported (or failed, or were dropped or replaced by a newer one that was), at once when
+  // there are none; also when the writer goes first. Saves handed over later do not hold it.
+  QCoro::Task<void> written();
+
   // Waits here until nothing is written any more, then reports the newest outcome at once.
   // For the few steps that must have the package on disk before they go on synchronously.
   void finishNow();
@@ -81,10 +90,19 @@ class AutosaveWriter {
   std::condition_variable_any idle_;                  // `finishNow` waits here for the thread
   std::optional<WorkspaceAutosaveSnapshot> waiting_;  // guarded by lock_: handed over, not started
   bool writing_ = false;                              // guarded by lock_
+  // Saves are numbered from 1 as they are handed over (main thread). The waiting one's number,
+  // and the newest number whose save ended or was dropped and is not reported yet (lock_).
+  std::uint64_t handedOver_ = 0;  // main thread only
+  std::uint64_t waitingNumber_ = 0;
+  std::uint64_t unreportedThrough_ = 0;
   std::optional<Outcome> unreported_;                 // guarded by lock_: newest outcome not reported
   std::exception_ptr unreportedFailure_;              // guarded by lock_: its error, when it failed
 
   std::vector<std::shared_ptr<QPromise<void>>> awaiters_;  // main thread only
+  // Main thread only: the newest number that `written` counts as ended, and its awaiters with
+  // the number each waits for.
+  std::uint64_t settledThrough_ = 0;
+  std::vector<std::pair<std::uint64_t, std::shared_ptr<QPromise<void>>>> writtenAwaiters_;
   MainThreadQueue reports_;
 
   // Declared last: stops (joins) before the state it uses goes away.

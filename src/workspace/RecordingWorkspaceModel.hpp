@@ -409,7 +409,10 @@ class RecordingWorkspaceModel final : public QObject {
   // Resumes once every autosave handed over is on disk and its status shown (at once when
   // none is under way): what needs the package on disk awaits this.
   QCoro::Task<void> autosaveFinished();
-  // The same, waiting here: for the few steps that go on synchronously.
+  // Resumes once the autosaves handed over so far are on disk and their status shown; later
+  // ones (a take's, every second) do not hold it back.
+  QCoro::Task<void> autosaveWritten();
+  // The same as `autosaveFinished`, waiting here: for the few steps that go on synchronously.
   void finishAutosaveNow();
 
   // -- Edit transaction, undo and redo (TimelineEditTransaction.cpp) --

@@ -374,8 +374,10 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
   setRecordCountdownValue(std::nullopt);
   startRecordingTimer();
   autosave(true);
-  // The start has ended once the record that offers the take for recovery is on disk.
-  co_await autosaveFinished();
+  // The start has ended once the record that offers the take for recovery is on disk. Only that
+  // save is waited for: the take's own saves, every second, would keep the writer busy all
+  // along on a slow disk, and the live controls stay closed until the start has ended.
+  co_await autosaveWritten();
 }
 
 void RecordingWorkspaceModel::prepareRecordingAtTimelineEnd(std::optional<CompositionState> composition) {

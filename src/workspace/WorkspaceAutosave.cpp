@@ -73,6 +73,10 @@ QCoro::Task<void> RecordingWorkspaceModel::autosaveFinished() {
   if (autosaveWriter_) co_await autosaveWriter_->finished();
 }
 
+QCoro::Task<void> RecordingWorkspaceModel::autosaveWritten() {
+  if (autosaveWriter_) co_await autosaveWriter_->written();
+}
+
 void RecordingWorkspaceModel::finishAutosaveNow() {
   if (autosaveWriter_) autosaveWriter_->finishNow();
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,10 +46,22 @@ class HeldWritesFileSystem final : public test::ForwardingFileSystem {
     std::lock_guard guard(lock_);
     return held_;
   }
+  // Holds the write of the document saved with the elapsed time `elapsed`, until `releaseAt`.
+  void holdWorkspaceWriteAt(double elapsed) {
+    std::lock_guard guard(lock_);
+    holdAt_ = elapsed;
+  }
   void release() {
     {
       std::lock_guard guard(lock_);
       hold_ = false;
+    }
+    changed_.notify_all();
+  }
+  void releaseAt() {
+    {
+      std::lock_guard guard(lock_);
+      holdAt_.reset();
     }
     changed_.notify_all();
   }
@@ -67,10 +80,11 @@ class HeldWritesFileSystem final : public test::ForwardingFileSystem {
       const double elapsed = json::decodeDocument<WorkspaceAutosaveSnapshot>(contents).elapsedTime;
       std::unique_lock guard(lock_);
       workspaceWrites_.push_back(elapsed);
-      if (hold_) {
+      const auto holds = [&] { return hold_ || holdAt_ == elapsed; };
+      if (holds()) {
         held_ = true;
         changed_.notify_all();
-        if (!changed_.wait_for(guard, kHoldBound, [this] { return !hold_; })) heldTooLong_ = true;
+        if (!changed_.wait_for(guard, kHoldBound, [&] { return !holds(); })) heldTooLong_ = true;
         held_ = false;
         if (std::exchange(failHeld_, false))
           throw std::filesystem::filesystem_error("held write failed", p, std::make_error_code(std::errc::io_error));
@@ -83,6 +97,7 @@ class HeldWritesFileSystem final : public test::ForwardingFileSystem {
   mutable std::mutex lock_;
   std::condition_variable changed_;
   bool hold_ = false;  // guarded by lock_, as every field below
+  std::optional<double> holdAt_;
   bool failHeld_ = false;
   bool held_ = false;
   bool heldTooLong_ = false;
@@ -140,6 +155,39 @@ TEST_F(AutosaveWriterTest, TheMainThreadGoesOnWhileASaveIsWrittenAndTheNewestWai
   EXPECT_EQ(snapshot.metadata, json::decodeDocument<ProjectMetadata>(test::readFile(store->paths().projectJSON)));
   EXPECT_EQ(savedRecovery(), snapshot.recovery) << "every document is of the same save";
   EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+}
+
+// A take saves every second: on a slow disk the writer is never idle while it runs. What waits
+// for the saves handed over so far is not held back by those that come later.
+TEST_F(AutosaveWriterTest, TheSavesHandedOverSoFarAreWrittenWhileLaterOnesAreStillUnderWay) {
+  const auto model = recordedModel();
+  files->holdNextWorkspaceWrite();
+  saveAt(*model, 1);
+  ASSERT_TRUE(files->waitUntilHeld());
+  bool written = false;
+  bool finished = false;
+  test::detail::markDone(model->autosaveWritten(), written);
+  test::detail::markDone(model->autosaveFinished(), finished);
+
+  // The next save comes while the first is written, and its write is slow in turn.
+  files->holdWorkspaceWriteAt(2);
+  saveAt(*model, 2);
+  files->release();
+  ASSERT_TRUE(test::runEventsUntil([&] { return written; })) << "the first save is on disk";
+  EXPECT_FALSE(finished) << "the second is still written";
+  EXPECT_EQ(json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(store->paths().workspaceJSON)).elapsedTime,
+            1);
+  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+
+  files->releaseAt();
+  ASSERT_TRUE(test::runEventsUntil([&] { return finished; }));
+  EXPECT_FALSE(files->heldTooLong());
+  EXPECT_EQ(files->workspaceWrites(), (std::vector<double>{1, 2}));
+
+  // With nothing handed over since, it has ended at once.
+  bool writtenAgain = false;
+  test::detail::markDone(model->autosaveWritten(), writtenAgain);
+  EXPECT_TRUE(writtenAgain);
 }
 
 TEST_F(AutosaveWriterTest, AFailedSaveIsReportedLosesNothingAndEditsMadeDuringASaveAreWritten) {

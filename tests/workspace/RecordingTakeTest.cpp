@@ -212,6 +212,32 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   model.reset();
 }
 
+// On a slow disk a take's saves, one a second, follow each other without a pause. The start
+// ends once its own record is on disk, and the live controls open then, not only once the
+// writer falls idle.
+TEST_F(RecordingTakeTest, OnASlowDiskTheStartEndsOnceItsOwnSaveIsOnDiskWhileTheTakesSavesGoOn) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->setIsRecordCountdownEnabled(false);
+  files->recoveryRecordMilliseconds = 250;
+  const auto started = std::make_shared<bool>(false);
+  test::detail::markDone(model->startRecording(), started);
+  ASSERT_TRUE(runEventsUntil([&] { return model->recordingState() == RecordingState::recording; }));
+
+  // A second of take every 150 ms: a save is always waiting or written.
+  for (int round = 0; round < 12 && !*started; ++round) {
+    clock.advance(std::chrono::seconds(1));
+    runEventsUntil([] { return false; }, std::chrono::milliseconds(150));
+  }
+  EXPECT_TRUE(*started) << "the start still waited while the take's saves went on";
+  EXPECT_FALSE(model->isPreparingRecording());
+  EXPECT_TRUE(model->canEditShapes()) << "the live controls are open during the take";
+  EXPECT_TRUE(savedNeedsRecovery());
+  files->recoveryRecordMilliseconds = 0;
+  pause();
+  ASSERT_TRUE(runEventsUntil([&] { return *started; }));
+  model.reset();
+}
+
 // A Pause that comes while the close stops the take (the tray's, or a shortcut's) waits for the
 // take's end, as it waits for any stop under way: it ends once the take's files have ended.
 TEST_F(RecordingTakeTest, APauseWhileTheCloseStopsTheTakeEndsOnceTheTakesFilesHaveEnded) {

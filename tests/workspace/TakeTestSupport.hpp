@@ -4,6 +4,8 @@
 // every save (and can refuse to delete the package), a microphone whose start the test holds
 // open, and a count of the sound server's recording streams.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SourcesTestSupport.hpp"
@@ -31,8 +34,12 @@ class SaveLoggingFileSystem final : public ForwardingFileSystem {
   std::vector<bool> saves;
   // Deleting the package fails with EIO.
   bool failPackageDeletion = false;
+  // A slow disk: each recovery record takes this long to be put in place.
+  std::atomic<int> recoveryRecordMilliseconds = 0;
 
   void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (to.filename() == "recovery.json" && recoveryRecordMilliseconds > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(recoveryRecordMilliseconds));
     real_.replaceFile(from, to);
     if (to.filename() == "recovery.json") saves.push_back(readsNeedsRecovery(real_.readFile(to)));
   }
