@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "capture/FinishBacklog.hpp"
+#include "capture/PacedIntervals.hpp"
 #include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaClock.hpp"
@@ -14,6 +15,12 @@
 #include "media/VideoFileWriter.hpp"
 
 namespace vorna {
+namespace {
+
+// A frame of no size at all: the source's picture stood still at its time.
+bool isStillMark(const VideoFrame& frame) { return frame.width() == 0 && frame.height() == 0; }
+
+}  // namespace
 
 SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPath, AssetFileType fileType,
                                                  FailureHandler onFailure, std::size_t queueDepth,
@@ -46,7 +53,7 @@ void SampleBufferAssetWriter::append(VideoFrame frame) {
       }
     }
     // A picture that stood still says nothing before the first picture, nor without intervals.
-    const bool stillMark = frame.width() == 0 && frame.height() == 0;
+    const bool stillMark = isStillMark(frame);
     if (stillMark && (!firstTimestamp_ || !frameInterval_)) return;
     // The first frame is shown from the file's start, whenever it came.
     const std::int64_t timestamp = firstTimestamp_ ? frame.timestamp() - *firstTimestamp_ : 0;
@@ -131,24 +138,6 @@ void SampleBufferAssetWriter::holdLastPicture(VideoFileWriter& file, const Video
   if (at > lastTime) file.write(lastPicture, at);
 }
 
-std::optional<std::int64_t> SampleBufferAssetWriter::intervalsBeforeStop() const {
-  if (!take_ || !frameInterval_) return std::nullopt;
-  const std::optional<std::int64_t> stop = take_->stop();
-  std::optional<std::int64_t> first;
-  {
-    std::lock_guard guard(lock_);
-    first = firstTimestamp_;
-  }
-  if (!stop || !first) return std::nullopt;
-  return std::max<std::int64_t>(0, (*stop - *first + *frameInterval_ - 1) / *frameInterval_);
-}
-
-bool SampleBufferAssetWriter::pastFinishBudget(std::int64_t cost) const {
-  if (!take_) return false;
-  const std::optional<std::int64_t> stop = take_->stop();
-  return stop && clock_() + cost > *stop + kFinishBudgetMicroseconds;
-}
-
 bool SampleBufferAssetWriter::keptAtFinish() const {
   if (!take_ || encodeCost_ <= 0) return true;
   const std::optional<std::int64_t> stop = take_->stop();
@@ -158,24 +147,6 @@ bool SampleBufferAssetWriter::keptAtFinish() const {
   const std::int64_t left = *stop + kFinishBudgetMicroseconds - clock_() - encodeCost_ / 2;
   const auto ahead = static_cast<std::int64_t>(converted_.size());
   return keepAtFinish(static_cast<std::int64_t>(queue_.size()) + 1, left / encodeCost_ - ahead, leftOutInARow_);
-}
-
-std::int64_t SampleBufferAssetWriter::closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture,
-                                                     std::int64_t from, std::int64_t to, std::int64_t repeats) {
-  const std::int64_t open = to - from;
-  if (open <= 0) return from;
-  const std::int64_t merged = lastPicture.empty() ? open : open - std::min(open, repeats);
-  const std::int64_t interval = *frameInterval_;
-  std::int64_t repeated = 0;
-  for (std::int64_t slot = from + merged; slot < to; ++slot) {
-    file.write(lastPicture, slot * interval);
-    ++repeated;
-  }
-  std::lock_guard guard(lock_);
-  statistics_.mergedIntervals += merged;
-  statistics_.repeatedFrames += repeated;
-  statistics_.intervals = to;
-  return to;
 }
 
 void SampleBufferAssetWriter::convertQueued(const Convert& convert) {
@@ -189,7 +160,7 @@ void SampleBufferAssetWriter::convertQueued(const Convert& convert) {
     });
     if (stopConverting_ || queue_.empty()) break;
     VideoFrame frame = std::move(*queue_.pop());
-    const bool stillMark = frame.width() == 0 && frame.height() == 0;
+    const bool stillMark = isStillMark(frame);
     if (!stillMark && (leaveOut_ || !keptAtFinish())) {
       ++statistics_.droppedFrames;
       ++statistics_.droppedAtFinish;
@@ -233,15 +204,24 @@ std::optional<VideoFrame> SampleBufferAssetWriter::nextConverted(std::unique_loc
 }
 
 void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file) {
-  const std::int64_t interval = *frameInterval_;
-  // The interval nearest to a file time.
-  const auto nearest = [interval](std::int64_t time) {
-    return std::max<std::int64_t>(0, (time + interval / 2) / interval);
+  std::int64_t first = 0;
+  std::int64_t firstPictureTime = 0;
+  {
+    std::lock_guard guard(lock_);
+    first = *firstTimestamp_;  // set before this thread started
+    firstPictureTime = firstPictureTime_;
+  }
+  PacedIntervals paced(*frameInterval_, firstPictureTime);
+  const auto stopInFile = [&]() -> std::optional<std::int64_t> {
+    const std::optional<std::int64_t> stop = take_ ? take_->stop() : std::nullopt;
+    return stop ? std::optional<std::int64_t>(*stop - first) : std::nullopt;
   };
-  std::int64_t next = 0;  // the first interval not accounted for yet
+  const auto now = [&] { return PacedIntervals::Now{clock_() - first, stopInFile()}; };
   VideoFrame lastPicture;
-  std::int64_t lastCost = 0;  // how long the last picture took to convert and encode, in microseconds
-  bool outOfTime = false;     // the finish's budget is spent: the rest is left out
+  // Writes the last picture again at the intervals `repeats` names.
+  const auto writeRepeats = [&](const PacedIntervals::Repeats& repeats) {
+    for (std::int64_t slot = repeats.repeatFrom; slot < repeats.to; ++slot) file.write(lastPicture, paced.timeOf(slot));
+  };
   while (true) {
     std::optional<VideoFrame> taken;
     bool behind = false;
@@ -254,97 +234,77 @@ void SampleBufferAssetWriter::runOnIntervals(VideoFileWriter& file) {
           behind = framesWaiting();
           break;  // a picture, or none when every accepted frame is accounted for
         }
-        if (lastPicture.empty() || !firstTimestamp_ || framesWaiting()) {
+        if (!paced.hasPicture() || framesWaiting()) {
           // A picture is on its way: no interval is overdue before it is seen.
           readyToEncode_.wait_for(guard, std::chrono::milliseconds(10));
           continue;
         }
-        // An interval's picture is overdue an interval after the interval's time.
-        const std::int64_t now = clock_() - *firstTimestamp_;
-        std::int64_t overdue = now / interval - 1;
-        if (const std::optional<std::int64_t> stop = take_ ? take_->stop() : std::nullopt) {
-          overdue = std::min(overdue, (*stop - *firstTimestamp_ + interval - 1) / interval - 1);
-        }
-        if (overdue >= next) {
-          overdueUpTo = overdue;
-          break;
-        }
-        // Woken by a frame or the finish; the wait is short so that a clock that is not the
-        // steady one is read again soon.
-        const std::int64_t wait = std::clamp<std::int64_t>((next + 2) * interval - now, 1'000, 10'000);
-        readyToEncode_.wait_for(guard, std::chrono::microseconds(wait));
+        const std::int64_t at = clock_() - first;
+        overdueUpTo = paced.overdue(at, stopInFile());
+        if (overdueUpTo) break;
+        // Woken by a frame or the finish, or soon to read a clock that is not the steady one again.
+        readyToEncode_.wait_for(guard, std::chrono::microseconds(paced.waitAfter(at)));
       }
     }
     if (overdueUpTo) {
-      const bool inTime = !outOfTime && !pastFinishBudget(lastCost);
-      next = closeIntervals(file, lastPicture, next, *overdueUpTo + 1, inTime ? kRepeatsInARow : 0);
+      writeRepeats(paced.closeOverdue(*overdueUpTo, now()));
+      publish(paced.counts());
       continue;
     }
     if (!taken) break;  // finishing, and every accepted frame is accounted for
 
-    const std::optional<std::int64_t> due = intervalsBeforeStop();
-    const std::int64_t own = lastPicture.empty() ? 0 : nearest(taken->timestamp());
-    if (taken->width() == 0 && taken->height() == 0) {
-      // The source's picture stood still at this time.
-      if (own < next) {
+    const PacedIntervals::Decision decision = paced.take(taken->timestamp(), isStillMark(*taken), behind, now());
+    writeRepeats(decision.repeats);
+    switch (decision.verdict) {
+      case PacedIntervals::Verdict::write:
+        break;
+      case PacedIntervals::Verdict::unchanged:
+      case PacedIntervals::Verdict::ignored:
+        publish(paced.counts());
+        continue;
+      case PacedIntervals::Verdict::refused:
+      case PacedIntervals::Verdict::refusedAfterStop: {
         std::lock_guard guard(lock_);
-        ++statistics_.unchangedIntervals;
+        ++statistics_.droppedFrames;
+        if (decision.verdict == PacedIntervals::Verdict::refusedAfterStop) ++statistics_.droppedAfterStop;
         continue;
       }
-      if (due && own >= *due) continue;
-      const bool inTime = !behind && !outOfTime && !pastFinishBudget(lastCost);
-      next = closeIntervals(file, lastPicture, next, own + 1, inTime ? kRepeatsInARow : 0);
-      std::lock_guard guard(lock_);
-      ++statistics_.unchangedIntervals;
-      continue;
-    }
-    // Its own interval, or the next one when that is taken; never a later one.
-    const std::int64_t slot = std::max(own, next);
-    if (slot > own + 1 || (due && slot >= *due && !lastPicture.empty())) {
-      std::lock_guard guard(lock_);
-      ++statistics_.droppedFrames;
-      if (due && slot >= *due) ++statistics_.droppedAfterStop;
-      continue;
-    }
-    if (!lastPicture.empty() && (outOfTime || pastFinishBudget(lastCost))) {
-      // Too late to encode before the finish's budget runs out: its intervals go to the frame
-      // before, when the intervals up to the stop are closed. The converter leaves the rest.
-      outOfTime = true;
-      std::lock_guard guard(lock_);
-      leaveOut_ = true;
-      ++statistics_.droppedFrames;
-      ++statistics_.droppedAtFinish;
-      continue;
-    }
-    // Once the take has stopped, a new picture waits for no repeat either: the finish's time
-    // goes to the pictures.
-    const bool stopped = take_ && take_->stop();
-    next = closeIntervals(file, lastPicture, next, slot, behind || stopped ? 0 : kRepeatsInARow);
-    if (lastPicture.empty()) {
-      // The intervals before the first picture's own show it held: the source had none yet.
-      std::lock_guard guard(lock_);
-      statistics_.unchangedIntervals += nearest(firstPictureTime_);
+      case PacedIntervals::Verdict::leftOutAtFinish: {
+        // The converter leaves the rest out too.
+        std::lock_guard guard(lock_);
+        leaveOut_ = true;
+        ++statistics_.droppedFrames;
+        ++statistics_.droppedAtFinish;
+        continue;
+      }
     }
     const auto began = std::chrono::steady_clock::now();
     lastPicture = std::move(*taken);
     taken.reset();
-    file.write(lastPicture, slot * interval);
-    next = slot + 1;
+    file.write(lastPicture, paced.timeOf(decision.slot));
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
-    lastCost = spent.count();
+    paced.encoded(spent.count());
     std::lock_guard guard(lock_);
     // Encodes of one size vary a lot from picture to picture: the average of the last few.
-    encodeCost_ = encodeCost_ == 0 ? lastCost : (3 * encodeCost_ + lastCost) / 4;
+    encodeCost_ = encodeCost_ == 0 ? spent.count() : (3 * encodeCost_ + spent.count()) / 4;
     ++statistics_.encodedFrames;
     statistics_.encodeMicroseconds += spent.count();
-    statistics_.intervals = next;
+    publishUnderLock(paced.counts());
   }
-  // The intervals up to the stop show the last picture: repeated, or once the finish's budget is
-  // spent merged into it but for the last one, whose frame ends the file at the stop.
-  if (const std::optional<std::int64_t> due = intervalsBeforeStop()) {
-    const bool inTime = !outOfTime && !pastFinishBudget(lastCost);
-    next = closeIntervals(file, lastPicture, next, *due, inTime ? kRepeatsInARow : 1);
-  }
+  writeRepeats(paced.finish(now()));
+  publish(paced.counts());
+}
+
+void SampleBufferAssetWriter::publish(const PacedIntervalCounts& counts) {
+  std::lock_guard guard(lock_);
+  publishUnderLock(counts);
+}
+
+void SampleBufferAssetWriter::publishUnderLock(const PacedIntervalCounts& counts) {
+  statistics_.intervals = counts.intervals;
+  statistics_.repeatedFrames = counts.repeatedFrames;
+  statistics_.mergedIntervals = counts.mergedIntervals;
+  statistics_.unchangedIntervals = counts.unchangedIntervals;
 }
 
 void SampleBufferAssetWriter::run() {

@@ -16,6 +16,7 @@
 
 #include "capture/BoundedQueue.hpp"
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/PacedIntervals.hpp"
 #include "capture/RecordingMediaSettings.hpp"
 #include "capture/TakeTimeline.hpp"
 #include "capture/WriterFinishStatus.hpp"
@@ -109,8 +110,8 @@ class SampleBufferAssetWriter {
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
 
   static constexpr std::size_t kDefaultQueueDepth = 8;
-  static constexpr std::int64_t kRepeatsInARow = 2;
-  static constexpr std::int64_t kFinishBudgetMicroseconds = 500'000;
+  static constexpr std::int64_t kRepeatsInARow = PacedIntervals::kRepeatsInARow;
+  static constexpr std::int64_t kFinishBudgetMicroseconds = PacedIntervals::kFinishBudgetMicroseconds;
   static constexpr std::size_t kConvertedAhead = 2;
   using Clock = std::function<std::int64_t()>;
 
@@ -164,17 +165,12 @@ class SampleBufferAssetWriter {
   void fail(const std::string& cause);
   // Without a frame interval: shows the last picture on to the take's stop instant.
   void holdLastPicture(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t lastTime);
-  // With a frame interval: writes the queued frames on the intervals (see the class comment).
+  // With a frame interval: writes the queued frames on the intervals that `PacedIntervals`
+  // decides (see the class comment).
   void runOnIntervals(VideoFileWriter& file);
-  // The number of intervals that begin before the take's stop; none while it runs.
-  std::optional<std::int64_t> intervalsBeforeStop() const;
-  // Accounts for the intervals [from, to) that got no new picture: the last `repeats` of them
-  // (at most) repeat the last picture, and the ones before are merged. Returns `to`.
-  std::int64_t closeIntervals(VideoFileWriter& file, const VideoFrame& lastPicture, std::int64_t from, std::int64_t to,
-                              std::int64_t repeats);
-  // Whether work of `cost` microseconds started now would end past the finish's budget: only
-  // once the take has stopped.
-  bool pastFinishBudget(std::int64_t cost) const;
+  // Copies the interval counts into the statistics (the second with the lock held).
+  void publish(const PacedIntervalCounts& counts);
+  void publishUnderLock(const PacedIntervalCounts& counts);
   // Whether the picture the converter just took from the queue is encoded, once the take has
   // stopped and the budget leaves time for fewer than those waiting (`keepAtFinish`). Under
   // the lock.

@@ -1,18 +1,12 @@
 #include "capture/portal/PortalScreenSources.hpp"
 
-#include <fcntl.h>
-
 #include <QSettings>
 #include <algorithm>
 #include <chrono>
 
 #include "capture/CaptureSourceCatalog.hpp"
-#include "capture/DesktopEntryName.hpp"
 #include "capture/ScreenContentPlacement.hpp"
-#include "capture/pipewire/PipeWireNodeName.hpp"
 #include "capture/pipewire/PipeWireNodeShare.hpp"
-#include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
-#include "capture/pipewire/PipeWireSourceProbe.hpp"
 #include "capture/portal/PortalParentWindow.hpp"
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
@@ -35,11 +29,6 @@ QString settingsKey(const std::string& sourceKey, PortalSourceKind kind) {
          (kind == PortalSourceKind::display ? QStringLiteral("-display") : QStringLiteral("-window"));
 }
 
-// A copy of the PipeWire remote's descriptor that a program we start does not inherit.
-int duplicateCloseOnExec(const QDBusUnixFileDescriptor& descriptor) {
-  return ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
-}
-
 constexpr const char* kDisplayName = "Display";
 constexpr const char* kWindowName = "Window";
 
@@ -47,7 +36,7 @@ constexpr const char* kWindowName = "Window";
 constexpr std::chrono::milliseconds kNameTimeout{2000};
 
 // A shared source as the content lists it. A window's title is the desktop's name for it, else
-// its kind: the portal gives no title. The size is the one last learnt (`Shared::node`).
+// its kind: the portal gives no title. The size is the one last learnt (`Shared::connections`).
 void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, const std::optional<std::string>& name,
               ShareableContent& content) {
   const Rect frame(0, 0, std::max(width, 0), std::max(height, 0));
@@ -62,37 +51,6 @@ void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, co
   window.isOnScreen = true;
   window.isChosenByUser = true;
   content.windows.push_back(window);
-}
-
-// The desktop's name for a source of `kind` whose node has `names`: the node's description;
-// for a window, else the name of the application KWin names its stream after, as the desktop
-// shows it (its desktop entry's), else that application's id. None: the kind names it.
-std::optional<std::string> sourceName(PortalSourceKind kind, const pipewire::PipeWireNodeNames& names) {
-  if (names.description) return names.description;
-  if (kind != PortalSourceKind::window || !names.castSubject) return std::nullopt;
-  if (std::optional<std::string> application = desktopEntryName(*names.castSubject)) return application;
-  return names.castSubject;
-}
-
-// Reads the name and size of node `nodeId` on `queue`, through `nameFd` and `probeFd` (both
-// taken). A plain function, not a coroutine, so that the task's captures are ordinary values.
-QFuture<PortalNodeLook> readNodeLookOn(SerialTaskQueue& queue, int nameFd, int probeFd, std::uint32_t nodeId,
-                                       PortalSourceKind kind, std::chrono::milliseconds probeBound) {
-  auto promise = startedPromise<PortalNodeLook>();
-  QFuture<PortalNodeLook> future = promise->future();
-  queue.run([promise, nameFd, probeFd, nodeId, kind, probeBound] {
-    PortalNodeLook look;
-    look.name = sourceName(kind, pipewire::readPipeWireNodeNames(nameFd, nodeId, kNameTimeout));
-    if (probeFd >= 0) {
-      look.size = pipewire::probePipeWireSourceSize(
-          probeFd, nodeId,
-          kind == PortalSourceKind::window ? ScreenContentFilter::Kind::window : ScreenContentFilter::Kind::display,
-          probeBound);
-    }
-    promise->addResult(std::move(look));
-    promise->finish();
-  });
-  return future;
 }
 
 }  // namespace
@@ -173,7 +131,7 @@ QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption 
 PortalScreenSources::~PortalScreenSources() {
   // Streams still running may give up on their source from now on: nothing is told any longer.
   const std::lock_guard lock(mutex_);
-  for (auto& [id, source] : shared_) source.node->revoke();
+  for (auto& [id, source] : shared_) source.connections.share()->revoke();
 }
 
 QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalScreenCastSession::offer(bus_); }
@@ -192,7 +150,15 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
 
   PortalScreenCastGrant grant = std::move(*result.grant);
   const std::uint32_t id = nextID_++;
-  const PortalNodeLook look = co_await nodeLook(grant);
+  // A stream that took the connection opened ahead has another opened, on the main thread while
+  // the sources exist (a call still posted goes with this object).
+  PortalSourceConnections connections(grant, [this, id] {
+    QMetaObject::invokeMethod(
+        this, [this, id] { openReadyRemote(id); }, Qt::QueuedConnection);
+  });
+  PortalNodeLook look;
+  std::optional<QFuture<PortalNodeLook>> reading = connections.readLook(*names_, kNameTimeout, bounds_.firstPicture);
+  if (reading) look = co_await settled(std::move(*reading));
   if (asks_[sourceKey] != ask) {
     // Released, or chosen or bound again, while the desktop was asked: the session closes
     // with this, and the token kept stays, since the choice that stands is another one.
@@ -202,16 +168,16 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   // kept was used up or refused).
   tokens_.setToken(sourceKey, kind, grant.restoreToken);
   choice.name = look.name;
-  Shared shared{std::move(session), std::move(grant), look.name};
-  shared.node = std::make_shared<pipewire::PipeWireNodeShare>(shared.grant.width, shared.grant.height);
-  if (look.size) shared.node->learnSize(*look.size);
+  Shared shared{std::move(session), std::move(grant), look.name, std::move(connections)};
+  const std::shared_ptr<pipewire::PipeWireNodeShare>& node = shared.connections.share();
+  if (look.size) node->learnSize(*look.size);
   // A stream giving up on the source ends it, on the main thread while the sources exist
   // (revoked in the destructor; a call still posted goes with this object).
-  shared.node->setGiveUpHandler([this, id] {
+  node->setGiveUpHandler([this, id] {
     QMetaObject::invokeMethod(
         this, [this, id] { end(id); }, Qt::QueuedConnection);
   });
-  const auto [width, height] = shared.node->size();
+  const auto [width, height] = node->size();
   ShareableContent described;
   describe(id, kind, width, height, shared.name, described);
   if (!described.displays.empty()) choice.display = described.displays.front();
@@ -260,23 +226,10 @@ void PortalScreenSources::end(std::uint32_t id) {
   std::optional<Shared> ended;  // its session closes outside the lock
   const std::lock_guard lock(mutex_);
   if (auto found = shared_.find(id); found != shared_.end()) {
-    found->second.node->revoke();
+    found->second.connections.share()->revoke();
     ended = std::move(found->second);
     shared_.erase(found);
   }
-}
-
-QCoro::Task<PortalNodeLook> PortalScreenSources::nodeLook(const PortalScreenCastGrant& grant) {
-  const int nameFd = duplicateCloseOnExec(grant.pipeWire);
-  if (nameFd < 0) co_return PortalNodeLook{};
-  // A display the desktop gave a size for is that size; a window may be announced at the
-  // monitor's size and sent cropped (GNOME), and KDE gives no size: those are read from a
-  // picture. The probe is a reader of its own, so it is left out where it tells nothing: over a
-  // still screen a desktop sends its picture once per start of the stream, and a reader that
-  // comes while the probe's start is still running may get none.
-  const bool sizeKnown = grant.kind == PortalSourceKind::display && grant.width > 0 && grant.height > 0;
-  const int probeFd = sizeKnown ? -1 : duplicateCloseOnExec(grant.pipeWire);
-  co_return co_await settled(readNodeLookOn(*names_, nameFd, probeFd, grant.nodeId, grant.kind, bounds_.firstPicture));
 }
 
 void PortalScreenSources::keep(std::uint32_t id, const std::string& sourceKey, Shared shared) {
@@ -293,13 +246,13 @@ void PortalScreenSources::openReadyRemote(std::uint32_t id) {
   {
     const std::lock_guard lock(mutex_);
     const auto found = shared_.find(id);
-    if (found == shared_.end() || found->second.readyRemote) return;
+    if (found == shared_.end() || found->second.connections.hasReadyRemote()) return;
     session = found->second.session.get();
   }
   QCoro::connect(session->openRemote(), this, [this, id](const std::optional<QDBusUnixFileDescriptor>& remote) {
     const std::lock_guard lock(mutex_);
     const auto found = shared_.find(id);  // the source may have ended meanwhile
-    if (remote && found != shared_.end() && !found->second.readyRemote) found->second.readyRemote = *remote;
+    if (remote && found != shared_.end()) found->second.connections.offerReadyRemote(*remote);
   });
 }
 
@@ -307,7 +260,7 @@ std::optional<ShareableContent> PortalScreenSources::currentContent() {
   ShareableContent content;
   const std::lock_guard lock(mutex_);
   for (const auto& [id, source] : shared_) {
-    const auto [width, height] = source.node->size();
+    const auto [width, height] = source.connections.share()->size();
     describe(id, source.grant.kind, width, height, source.name, content);
   }
   return content;
@@ -329,22 +282,7 @@ std::unique_ptr<ScreenCaptureStream> PortalScreenSources::start(const ScreenCont
   if (found == shared_.end() || (found->second.grant.kind == PortalSourceKind::window) != isWindow) {
     throw ScreenCaptureStreamError(isWindow ? kScreenWindowClosedText : kScreenDisplayUnavailableText);
   }
-  Shared& source = found->second;
-  const int fd = duplicateCloseOnExec(source.readyRemote ? *source.readyRemote : source.grant.pipeWire);
-  if (fd < 0) throw ScreenCaptureStreamError("Screen sharing cannot be reached.");
-  if (source.readyRemote) {
-    // The stream holds the connection now; the next one gets another.
-    source.readyRemote.reset();
-    QMetaObject::invokeMethod(
-        this, [this, id = found->first] { openReadyRemote(id); }, Qt::QueuedConnection);
-  }
-  pipewire::PipeWireStreamOptions options;
-  options.pictureBound = bounds_.picture;
-  // The stream tells the source's size to the share, which the next setup reads, and takes the
-  // source's last picture from it.
-  options.share = source.node;
-  return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, source.grant.nodeId, filter, configuration,
-                                                                 std::move(handlers), std::move(options));
+  return found->second.connections.startStream(filter, configuration, std::move(handlers), bounds_.picture);
 }
 
 }  // namespace vorna::portal

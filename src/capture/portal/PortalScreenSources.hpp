@@ -18,13 +18,10 @@
 #include "capture/ShareableContent.hpp"
 #include "capture/pipewire/PipeWireStreamOptions.hpp"
 #include "capture/portal/PortalScreenCastSession.hpp"
+#include "capture/portal/PortalSourceConnections.hpp"
 
 namespace vorna {
 class SerialTaskQueue;
-}
-
-namespace vorna::pipewire {
-class PipeWireNodeShare;
 }
 
 namespace vorna::portal {
@@ -47,12 +44,6 @@ struct PortalSourceBounds {
   std::chrono::milliseconds firstPicture{2000};
   // For the first picture of each stream started on a source (`PipeWireStreamOptions`).
   std::chrono::milliseconds picture = pipewire::PipeWireStreamOptions::kPictureBound;
-};
-
-// What a shared node shows, as read when its source is chosen.
-struct PortalNodeLook {
-  std::optional<std::string> name;                   // the desktop's name for the source
-  std::optional<pipewire::PipeWireSourceSize> size;  // none: not even a format was agreed
 };
 
 // What the user chose in the desktop's dialog.
@@ -80,10 +71,13 @@ struct PortalChoice {
 // size (a window resized), which the content lists from then on. A source whose size stays
 // unknown is listed all the same, at 0 x 0: it was chosen by the user.
 //
-// The streams of one source share what they learn of its node (`pipewire::PipeWireNodeShare`):
-// its size, and its last picture, which a stream that joins the running ones starts with (a
-// desktop sends a still screen's picture once per start of its stream, not once per reader).
-// Nothing a stream's thread calls points at the sources: a stream may outlive them.
+// A source's PipeWire connections and readers have one owner (`PortalSourceConnections`): the
+// readers of its name and size, and its streams, each on a connection of its own where one is
+// ready. The streams of one source share what they learn of its node
+// (`pipewire::PipeWireNodeShare`): its size, and its last picture, which a stream that joins the
+// running ones starts with (a desktop sends a still screen's picture once per start of its
+// stream, not once per reader). Nothing a stream's thread calls points at the sources: a stream
+// may outlive them.
 //
 // A stream that gives up on its source (no picture, or none that can be read, within its
 // bounds) ends the source: its portal session closes at once, whichever keys still use it, so
@@ -143,19 +137,13 @@ class PortalScreenSources final : public QObject,
  private:
   struct Shared {
     std::unique_ptr<PortalScreenCastSession> session;
-    PortalScreenCastGrant grant;
+    PortalScreenCastGrant grant;      // its node, kind and size; its remote is the connections'
     std::optional<std::string> name;  // the desktop's name for the source, where it gives one
-    // What the source's streams share. Its size is the one last learnt: a stream's picture,
-    // else the format agreed where the desktop said none, else the desktop's word (0 for none).
-    std::shared_ptr<pipewire::PipeWireNodeShare> node{};
-    // A connection of its own for the next stream, opened ahead (the source can be read by
-    // both slots at once, and two streams on one connection break both); the next stream
-    // takes it, and another is opened. Without one, a stream shares the grant's connection,
-    // which does for one stream at a time.
-    std::optional<QDBusUnixFileDescriptor> readyRemote{};
+    // Its connections, its readers, and what its streams share. The share's size is the one
+    // last learnt: a stream's picture, else the format agreed where the desktop said none, else
+    // the desktop's word (0 for none).
+    PortalSourceConnections connections;
   };
-  // The desktop's name for the node of `grant` and its size, read on `names_`.
-  QCoro::Task<PortalNodeLook> nodeLook(const PortalScreenCastGrant& grant);
   // Adds a shared source used by `sourceKey`, which lets go of the one it used before;
   // outside the coroutine, so that its lock is an ordinary one.
   void keep(std::uint32_t id, const std::string& sourceKey, Shared shared);
@@ -164,7 +152,7 @@ class PortalScreenSources final : public QObject,
   void use(const std::string& sourceKey, std::optional<std::uint32_t> id);
   // Ends shared source `id`; its session closes outside the lock.
   void end(std::uint32_t id);
-  // Opens the ready connection of shared source `id`, unless it has one or has ended.
+  // Opens a connection for the next stream of shared source `id`, unless it has one or has ended.
   void openReadyRemote(std::uint32_t id);
 
   QDBusConnection bus_;

@@ -1,0 +1,95 @@
+#include "capture/portal/PortalSourceConnections.hpp"
+
+#include <fcntl.h>
+
+#include <utility>
+
+#include "capture/DesktopEntryName.hpp"
+#include "capture/pipewire/PipeWireNodeName.hpp"
+#include "capture/pipewire/PipeWireNodeShare.hpp"
+#include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
+#include "capture/pipewire/PipeWireSourceProbe.hpp"
+#include "concurrency/Promises.hpp"
+#include "concurrency/SerialTaskQueue.hpp"
+
+namespace vorna::portal {
+
+namespace {
+
+// A copy of a PipeWire remote's descriptor that a program we start does not inherit.
+int duplicateCloseOnExec(const QDBusUnixFileDescriptor& descriptor) {
+  return ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
+}
+
+// The desktop's name for a source of `kind` whose node has `names`: the node's description;
+// for a window, else the name of the application KWin names its stream after, as the desktop
+// shows it (its desktop entry's), else that application's id. None: the kind names it.
+std::optional<std::string> sourceName(PortalSourceKind kind, const pipewire::PipeWireNodeNames& names) {
+  if (names.description) return names.description;
+  if (kind != PortalSourceKind::window || !names.castSubject) return std::nullopt;
+  if (std::optional<std::string> application = desktopEntryName(*names.castSubject)) return application;
+  return names.castSubject;
+}
+
+ScreenContentFilter::Kind filterKind(PortalSourceKind kind) {
+  return kind == PortalSourceKind::window ? ScreenContentFilter::Kind::window : ScreenContentFilter::Kind::display;
+}
+
+}  // namespace
+
+PortalSourceConnections::PortalSourceConnections(PortalScreenCastGrant& grant, std::function<void()> readyRemoteTaken)
+    : grantRemote_(std::exchange(grant.pipeWire, QDBusUnixFileDescriptor())),
+      nodeId_(grant.nodeId),
+      kind_(grant.kind),
+      sizeKnown_(grant.kind == PortalSourceKind::display && grant.width > 0 && grant.height > 0),
+      readyRemoteTaken_(std::move(readyRemoteTaken)),
+      share_(std::make_shared<pipewire::PipeWireNodeShare>(grant.width, grant.height)) {}
+
+std::optional<QFuture<PortalNodeLook>> PortalSourceConnections::readLook(SerialTaskQueue& queue,
+                                                                         std::chrono::milliseconds nameTimeout,
+                                                                         std::chrono::milliseconds probeBound) const {
+  const int nameFd = duplicateCloseOnExec(grantRemote_);
+  if (nameFd < 0) return std::nullopt;
+  // A display the desktop gave a size for is that size; a window may be announced at the
+  // monitor's size and sent cropped (GNOME), and KDE gives no size: those are read from a
+  // picture. The probe is a reader of its own, so it is left out where it tells nothing: over a
+  // still screen a desktop sends its picture once per start of the stream, and a reader that
+  // comes while the probe's start is still running may get none.
+  const int probeFd = sizeKnown_ ? -1 : duplicateCloseOnExec(grantRemote_);
+  auto promise = startedPromise<PortalNodeLook>();
+  QFuture<PortalNodeLook> future = promise->future();
+  // The task's captures are plain values: it holds nothing of this.
+  queue.run([promise, nameFd, probeFd, nodeId = nodeId_, kind = kind_, nameTimeout, probeBound] {
+    PortalNodeLook look;
+    look.name = sourceName(kind, pipewire::readPipeWireNodeNames(nameFd, nodeId, nameTimeout));
+    if (probeFd >= 0) look.size = pipewire::probePipeWireSourceSize(probeFd, nodeId, filterKind(kind), probeBound);
+    promise->addResult(std::move(look));
+    promise->finish();
+  });
+  return future;
+}
+
+void PortalSourceConnections::offerReadyRemote(const QDBusUnixFileDescriptor& remote) {
+  if (!readyRemote_) readyRemote_ = remote;
+}
+
+std::unique_ptr<ScreenCaptureStream> PortalSourceConnections::startStream(
+    const ScreenContentFilter& filter, const ScreenStreamConfiguration& configuration, ScreenStreamHandlers handlers,
+    std::chrono::milliseconds pictureBound) {
+  const int fd = duplicateCloseOnExec(readyRemote_ ? *readyRemote_ : grantRemote_);
+  if (fd < 0) throw ScreenCaptureStreamError("Screen sharing cannot be reached.");
+  if (readyRemote_) {
+    // The stream holds the connection now; the next one gets another.
+    readyRemote_.reset();
+    if (readyRemoteTaken_) readyRemoteTaken_();
+  }
+  pipewire::PipeWireStreamOptions options;
+  options.pictureBound = pictureBound;
+  // The stream tells the source's size to the share, which the next setup reads, and takes the
+  // source's last picture from it.
+  options.share = share_;
+  return std::make_unique<pipewire::PipeWireScreenCaptureStream>(fd, nodeId_, filter, configuration,
+                                                                 std::move(handlers), std::move(options));
+}
+
+}  // namespace vorna::portal
