@@ -37,9 +37,15 @@ if(NOT EXISTS "${VORNA_SUITES_FILE}" OR
       if(releaseIndex GREATER -1)
         set(label " LABELS release")
       endif()
+      # The suites of the global shortcuts grab and type the same keys on the shared test X
+      # server: one of them at a time, whichever executable holds it.
+      set(lock "")
+      if(suite MATCHES "^GlobalShortcut")
+        set(lock " RESOURCE_LOCK x11-global-shortcut-keys")
+      endif()
       string(APPEND script "add_test([==[${name}]==] [==[${VORNA_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${name}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${VORNA_SUITES_WORKING_DIR}]==] TIMEOUT 1200"
-        " ${VORNA_SUITES_PROPERTIES}${label})\n")
+        " ${VORNA_SUITES_PROPERTIES}${label}${lock})\n")
     endif()
   endforeach()
   file(WRITE "${VORNA_SUITES_FILE}" "${script}")

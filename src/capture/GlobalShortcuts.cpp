@@ -9,6 +9,11 @@
 
 namespace vorna {
 
+// Bindings checked against, none of them Ctrl+Alt+Shift+O or P: GNOME 43 (every key of mutter's,
+// the shell's and the settings daemon's schemas: with Ctrl+Alt+Shift only R, its screen
+// recorder, and arrows, Tab and Escape); KDE Plasma 5.27 (Ctrl+Alt+Shift+Del, PgUp and PgDown to
+// leave the session, Ctrl+Alt+Esc, Ctrl+Alt+L, Ctrl+Alt+T); Xfce (Ctrl+Alt with arrows, Del,
+// T, L and Escape).
 std::vector<GlobalShortcut> defaultGlobalShortcuts() {
   return {GlobalShortcut{GlobalShortcutAction::record, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O)},
           GlobalShortcut{GlobalShortcutAction::pause, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P)}};

@@ -98,12 +98,17 @@ bool GnomeRemoteDesktop::tap(std::uint32_t keysym, bool shifted) {
   return sent;
 }
 
-bool GnomeRemoteDesktop::clickAt(double x, double y) {
+bool GnomeRemoteDesktop::moveTo(double x, double y) {
   if (!started_) return false;
   const QString session = kMutterRemoteDesktop + QStringLiteral(".Session");
+  return call(remoteSession_, session, QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, x, y});
+}
+
+bool GnomeRemoteDesktop::clickAt(double x, double y) {
+  if (!moveTo(x, y)) return false;
+  const QString session = kMutterRemoteDesktop + QStringLiteral(".Session");
   constexpr int kLeftButton = 0x110;  // BTN_LEFT
-  return call(remoteSession_, session, QStringLiteral("NotifyPointerMotionAbsolute"), {stream_, x, y}) &&
-         call(remoteSession_, session, QStringLiteral("NotifyPointerButton"), {kLeftButton, true}) &&
+  return call(remoteSession_, session, QStringLiteral("NotifyPointerButton"), {kLeftButton, true}) &&
          call(remoteSession_, session, QStringLiteral("NotifyPointerButton"), {kLeftButton, false});
 }
 

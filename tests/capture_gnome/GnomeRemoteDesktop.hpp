@@ -40,6 +40,8 @@ class GnomeRemoteDesktop final : public QObject {
 
   // Presses and releases `keysym`, with shift held when `shifted`.
   bool tap(std::uint32_t keysym, bool shifted = false);
+  // Moves the pointer to (x, y) of the monitor.
+  bool moveTo(double x, double y);
   // Moves the pointer to (x, y) of the monitor and clicks the left button there.
   bool clickAt(double x, double y);
 

@@ -23,6 +23,7 @@
 #include "app/update/VornaUpdateManager.hpp"
 #include "capture/CaptureServices.hpp"
 #include "capture/DesktopSession.hpp"
+#include "capture/GlobalShortcuts.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "document/StaleTemporaryFiles.hpp"
@@ -39,6 +40,7 @@
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceNotices.hpp"
 #include "vorna/ApplicationId.hpp"
+#include "workspace/GlobalShortcutCommands.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/WorkspaceClock.hpp"
@@ -65,6 +67,8 @@ struct VornaApplication::Parts {
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
   std::unique_ptr<DBusNotifier> notifier;  // raises the window
+  // Record and Pause while another application is in front, for the open workspace.
+  std::unique_ptr<GlobalShortcutService> globalShortcuts;
   // SIGTERM and its kind quit as the window's Quit does; after the window has gone they are
   // passed over until the rest of the application has gone too.
   std::unique_ptr<TerminationSignals> endSignals;
@@ -192,6 +196,13 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
     if (window) window->bringToFront();
   });
   p.choosers = std::make_unique<PortalFileChoosers>(std::make_unique<FileDialogChoosers>(p.window.get()));
+  p.globalShortcuts = makeDesktopGlobalShortcutService();
+  QObject::connect(p.globalShortcuts.get(), &GlobalShortcutService::activated, root,
+                   [root](GlobalShortcutAction action) {
+                     if (RecordingWorkspaceModel* model = root->model()) performGlobalShortcut(*model, action);
+                   });
+  p.globalShortcuts->bind(savedGlobalShortcuts(p.settings));
+  p.window->setGlobalShortcuts(*p.globalShortcuts);
   p.endSignals = std::make_unique<TerminationSignals>([window = QPointer<VornaMainWindow>(p.window.get())] {
     if (window) window->quit();
   });
