@@ -349,6 +349,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return home()->projects().size() == 1; }, 5000));
   EXPECT_NEAR(home()->projects().front().duration, edited, 1e-3);
   saveGrabForReview(app->window(), QStringLiteral("e2e-home"));
+  saveScreenshot(app->window(), QStringLiteral("home"));
 }
 
 }  // namespace
