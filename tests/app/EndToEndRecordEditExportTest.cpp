@@ -250,6 +250,9 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().recordingState() == RecordingState::recording; }, 20000))
       << model().captureStatus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().duration >= 1.5; }, 20000));
+  // The take's start ends once its recovery record is saved; until then the layout's controls
+  // are not yet for changing (on a busy machine that can be after the first seconds).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controls().layoutControls()->popupSwitch()->isEnabled(); }, 20000));
   QTest::mouseClick(controls().layoutControls()->popupSwitch(), Qt::LeftButton);
   ASSERT_TRUE(model().compositionState().popup.has_value()) << "the popup is on";
   const double changedNear = model().timeline().duration;
