@@ -22,9 +22,10 @@ package: deps
 	@JOBS=$(JOBS) scripts/build-package $(BUILD)/package
 
 # The package in a clean Debian 12 root (scripts/check-package): installed by apt, run to its
-# home screen on a private X server, its run-time libraries against its Depends, and purged.
+# home screen on an X server of its own, its run-time libraries against its Depends, and
+# purged. `make test` runs both (the tests package_build and package_clean_root).
 check-package: package
-	@scripts/with-test-services scripts/check-package $(BUILD)/package
+	@scripts/check-package $(BUILD)/package
 
 run: build-release
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \

@@ -250,8 +250,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().recordingState() == RecordingState::recording; }, 20000))
       << model().captureStatus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().duration >= 1.5; }, 20000));
-  // The live controls open once the take's start has ended (its recovery record is on disk),
-  // which on a busy machine can be seconds after the first pictures.
+  // The live controls open once the take's start has ended (its recovery record is on disk).
   ASSERT_TRUE(QTest::qWaitFor([&] { return controls().layoutControls()->popupSwitch()->isEnabled(); }, 20000));
   QTest::mouseClick(controls().layoutControls()->popupSwitch(), Qt::LeftButton);
   ASSERT_TRUE(model().compositionState().popup.has_value()) << "the popup is on";
@@ -352,6 +351,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return home()->projects().size() == 1; }, 5000));
   EXPECT_NEAR(home()->projects().front().duration, edited, 1e-3);
   saveGrabForReview(app->window(), QStringLiteral("e2e-home"));
+  saveScreenshot(app->window(), QStringLiteral("home"));
 }
 
 }  // namespace

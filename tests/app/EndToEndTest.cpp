@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "EndToEndFixture.hpp"
-#include "Screenshots.hpp"
 #include "ShellTestSupport.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/MenuBarPopover.hpp"
@@ -33,7 +32,6 @@ TEST_F(EndToEndTest, HomeCreateProjectTrayPopoverAndBackHome) {
   start();
   ASSERT_NE(home(), nullptr);
   saveGrabForReview(app->window(), QStringLiteral("shell-home"));
-  saveScreenshot(app->window(), QStringLiteral("home"));
   EXPECT_TRUE(tray->icons().empty()) << "no item while no project is open";
 
   // Create Project: the workspace replaces the home screen, and the tray shows the project.
