@@ -95,8 +95,8 @@ class AutosaveWriter {
   std::uint64_t handedOver_ = 0;  // main thread only
   std::uint64_t waitingNumber_ = 0;
   std::uint64_t unreportedThrough_ = 0;
-  std::optional<Outcome> unreported_;                 // guarded by lock_: newest outcome not reported
-  std::exception_ptr unreportedFailure_;              // guarded by lock_: its error, when it failed
+  std::optional<Outcome> unreported_;     // guarded by lock_: newest outcome not reported
+  std::exception_ptr unreportedFailure_;  // guarded by lock_: its error, when it failed
 
   std::vector<std::shared_ptr<QPromise<void>>> awaiters_;  // main thread only
   // Main thread only: the newest number that `written` counts as ended, and its awaiters with
