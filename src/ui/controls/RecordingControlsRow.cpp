@@ -41,11 +41,30 @@ bool RecordingControlsRow::isCountdownSwitchEnabled(const ControlCenterInputs& i
 }
 
 void RecordingControlsRow::showInputs(const ControlCenterInputs& inputs, bool hasRequiredPermission) {
+  // The focus follows the take (see the header). Qt moves the focus of a control it disables on
+  // to the next enabled one at once, and on again when that one goes disabled too (the
+  // countdown switch, a line below): the control that holds it once the whole row is set
+  // stands in until the other button is enabled, which may take a few refreshes (preparing, the
+  // countdown).
+  QWidget* const focused = window()->focusWidget();
   record_->setEnabled(inputs.canStartRecording);
   pause_->setEnabled(inputs.isRecording);
   countdown_->setEnabled(isCountdownSwitchEnabled(inputs));
   countdown_->setChecked(inputs.isRecordCountdownEnabled);
   export_->setEnabled(inputs.canExport);
+  if (focused == record_ && !record_->isEnabled()) {
+    focusHandOff_ = pause_;
+    focusStandIn_ = window()->focusWidget();
+  } else if (focused == pause_ && !pause_->isEnabled()) {
+    focusHandOff_ = record_;
+    focusStandIn_ = window()->focusWidget();
+  }
+  if (focusHandOff_ != nullptr && focusHandOff_->isEnabled()) {
+    // Unless the user has moved on meanwhile.
+    if (window()->focusWidget() == focusStandIn_) focusHandOff_->setFocus(Qt::OtherFocusReason);
+    focusHandOff_.clear();
+    focusStandIn_.clear();
+  }
   badge_->setSymbol(hasRequiredPermission ? QStringLiteral("lock.trianglebadge.exclamationmark")
                                           : QStringLiteral("lock.shield.fill"));
   badge_->setForeground(hasRequiredPermission ? VornaPalette::recording() : VornaPalette::accent());

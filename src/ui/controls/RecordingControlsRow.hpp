@@ -5,8 +5,14 @@
 // badge (bordered, symbol only) and Export (bordered), spaced 8 with flexible space around
 // the switch. It shows what it is given; the panel wires the clicks.
 //
+// The focus follows the take: where Record had it when Record started the take, it moves on to
+// Pause once the take runs; where Pause had it when Pause ended the take, back to Record once
+// Record is enabled again. Meanwhile it rests where Qt put it, and stays there if the user has
+// moved it.
+//
 // Main thread only.
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/controls/ControlCenterInputs.hpp"
@@ -40,6 +46,10 @@ class RecordingControlsRow : public QWidget {
   SwitchToggle* countdown_;
   StyledButton* badge_;
   StyledButton* export_;
+  // The button the focus moves to once it is enabled, and the control that holds the focus
+  // until then.
+  QPointer<StyledButton> focusHandOff_;
+  QPointer<QWidget> focusStandIn_;
 };
 
 }  // namespace vorna

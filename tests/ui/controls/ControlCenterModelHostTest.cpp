@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -260,6 +261,42 @@ TEST_F(ControlCenterOnModel, RecordStartsATakeOnceAndPausePausesIt) {
   EXPECT_TRUE(row.recordButton()->isEnabled());
   EXPECT_FALSE(row.pauseButton()->isEnabled());
   EXPECT_TRUE(row.exportButton()->isEnabled());
+  EXPECT_TRUE(test::runToEnd(model->closeWorkspace()));
+}
+
+// A keyboard user presses Record and then Pause where the focus is: the focus follows the
+// take from the button that went disabled to the one that takes the next step, with and
+// without the countdown between the press and the take.
+TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
+  model->setSource1(test::cameraSource(SourceID::source1, test::kTestCameraID));
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  RecordingControlsRow& row = *view->recordingRow();
+  for (const bool countdown : {false, true}) {
+    SCOPED_TRACE(countdown ? "with the countdown" : "without the countdown");
+    model->setIsRecordCountdownEnabled(countdown);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::runEventsUntil([&] { return row.recordButton()->isEnabled(); }));
+    row.recordButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(row.recordButton()->hasFocus());
+    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(test::runEventsUntil([&] {
+      if (countdown) clock.advance(std::chrono::milliseconds(200));
+      return model->recordingState() == RecordingState::recording;
+    }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row.pauseButton()->isEnabled());
+    EXPECT_TRUE(row.pauseButton()->hasFocus())
+        << "the focus is on " << QApplication::focusWidget()->accessibleName().toStdString();
+
+    clock.advance(std::chrono::milliseconds(1500));
+    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row.recordButton()->isEnabled());
+    EXPECT_TRUE(row.recordButton()->hasFocus())
+        << "the focus is on " << QApplication::focusWidget()->accessibleName().toStdString();
+  }
   EXPECT_TRUE(test::runToEnd(model->closeWorkspace()));
 }
 
