@@ -1,11 +1,14 @@
 #include "ui/style/Popover.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "ui/style/AccessibleRoles.hpp"
@@ -44,6 +47,14 @@ QRectF Popover::bodyRect() const {
 
 void Popover::showFor(QWidget* anchor) {
   anchor_ = anchor;
+  // The anchor opened it, though it may have lost the focus meanwhile (disabled while its
+  // owner refreshed what the popover lists); an anchor that takes no focus leaves it where it is.
+  opener_ = anchor;
+  if (anchor == nullptr || (anchor->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) {
+    opener_ = QApplication::focusWidget();
+    if (opener_ == this || isAncestorOf(opener_)) opener_ = nullptr;
+  }
+  closedByOutsideClick_ = false;
   // Named after what opened it, unless its owner named it.
   if (anchor != nullptr && accessibleName().isEmpty()) {
     QAccessibleInterface* opener = QAccessible::queryAccessibleInterface(anchor);
@@ -126,8 +137,22 @@ void Popover::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void Popover::mousePressEvent(QMouseEvent* event) {
+  // Qt closes a popup on a press outside it; the press then belongs to whatever is there.
+  if (!rect().contains(event->position().toPoint())) closedByOutsideClick_ = true;
+  QWidget::mousePressEvent(event);
+}
+
 void Popover::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  if (opener_ != nullptr && !closedByOutsideClick_) {
+    // Once the popup has let the keyboard go back to its window; the owner may delete the
+    // popover on `dismissed`, the opener may go meanwhile.
+    QPointer<QWidget> opener = opener_;
+    QTimer::singleShot(0, opener, [opener] {
+      if (opener != nullptr && opener->isVisible() && opener->isEnabled()) opener->setFocus(Qt::PopupFocusReason);
+    });
+  }
   emit dismissed();
 }
 

@@ -15,9 +15,11 @@
 // height follows the content's height for that width.
 //
 // When it opens, the focus moves into it: to its chosen option (a checked button), else its
-// first control; Qt gives it back where it was when the popover closes. To assistive
-// technology it is a dialog, named by its accessible name, listed among the application's
-// windows while it is open (AccessibleRoles.hpp).
+// first control. When it closes by Escape or by its owner (an option chosen), the focus goes
+// back to its anchor (for an anchor that takes no focus, to the control that had it when it
+// opened), as long as that control is still shown and enabled; after an outside click it stays
+// with what was clicked. To assistive technology it is a dialog, named by its accessible
+// name, listed among the application's windows while it is open (AccessibleRoles.hpp).
 //
 // A top-level window does not take its parent's enabled state: the owner mirrors the
 // enabled state of the section that opened it with `setEnabled`.
@@ -63,6 +65,7 @@ class Popover : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -71,6 +74,10 @@ class Popover : public QWidget {
   int width_;
   QWidget* content_ = nullptr;
   QPointer<QWidget> anchor_;
+  // The control that had the focus when the popover opened, and whether it closed by a click
+  // outside it.
+  QPointer<QWidget> opener_;
+  bool closedByOutsideClick_ = false;
   Placement placement_ = Placement::below;
   QPointF arrowTip_;
 };

@@ -101,5 +101,38 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
   expectClean("the recovery dialog");
 }
 
+// A keyboard user opens each popover from its focused button with Space, and Escape brings the
+// focus back to that button.
+TEST_F(WorkspaceAccessibilityTest, ThePopoverGivesTheFocusBackToItsOpener) {
+  RecordingWorkspaceView& s = show(makeExportModel());
+  SourceControlsView* card = sourceCard(SourceID::source1);
+  ASSERT_NE(card, nullptr);
+  const struct {
+    const char* what;
+    QAbstractButton* anchor;
+    std::function<Popover*()> popover;
+  } popovers[] = {
+      {"the source picker", card->pickerButton(), [&] { return card->pickerPopover(); }},
+      {"the permissions", s.controlCenter().recordingRow()->permissionBadge(),
+       [&] { return s.controlCenter().permissionPopover(); }},
+  };
+  for (const auto& p : popovers) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.anchor->isEnabled(); }, 10000)) << p.what;
+    p.anchor->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(p.anchor->hasFocus()) << p.what;
+    key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.popover() != nullptr && p.popover()->isVisible(); }, 5000)) << p.what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.popover()->isAncestorOf(QApplication::focusWidget()); }, 5000))
+        << p.what << ": the focus moves into it";
+    QTest::keyClick(p.popover()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.popover() == nullptr || !p.popover()->isVisible(); }, 5000)) << p.what;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.anchor->hasFocus(); }, 5000))
+        << p.what << ": the focus is on "
+        << (QApplication::focusWidget()
+                ? describeAccessible(QAccessible::queryAccessibleInterface(QApplication::focusWidget()))
+                : std::string("nothing"));
+  }
+}
+
 }  // namespace
 }  // namespace vorna::test
