@@ -20,6 +20,14 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
   return path;
 }
 
+// The keyboard focus on a panel filled with the accent: a white ring inside its edge, where an
+// accent ring would vanish.
+void drawFocusRing(QPainter& painter, const QRectF& area, double radius) {
+  painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, 0.9), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, radius - 1);
+}
+
 }  // namespace
 
 CreateProjectButton::CreateProjectButton(QWidget* parent) : QPushButton(QStringLiteral("Create Project"), parent) {
@@ -42,6 +50,7 @@ void CreateProjectButton::paintEvent(QPaintEvent*) {
   painter.fillPath(path, gradient);
   painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, 0.2), 1));
   painter.drawPath(path);
+  if (hasFocus()) drawFocusRing(painter, area, 8);
 
   const QFont font = systemFont(28, TextWeight::bold);
   const QFontMetricsF metrics(font);
@@ -112,6 +121,7 @@ void UpdateButton::paintEvent(QPaintEvent*) {
   painter.fillPath(path, isDown() ? VornaPalette::accent().darker(115) : VornaPalette::accent());
   painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, 0.22), 1));
   painter.drawPath(path);
+  if (hasFocus()) drawFocusRing(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
   const double contentWidth = 13 + 8 + fontMetrics().horizontalAdvance(text());
   const double left = (width() - contentWidth) / 2;
   drawSymbol(painter, QRectF(left, (height() - 13) / 2.0, 13, 13), QStringLiteral("arrow.down.circle.fill"), Qt::black);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The painted parts of the home screen: the "Create Project" button, the empty-state panel and
-// the update button of the header.
+// the update button of the header. The buttons, filled with the accent, show the keyboard
+// focus as a white ring.
 
 #include <QPushButton>
 #include <QWidget>

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "app/home/ProjectCardPreview.hpp"
 #include "app/home/ProjectCardText.hpp"
 #include "document/ProjectLibraryStore.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -79,10 +81,29 @@ class ElidedLabel : public QLabel {
   }
 };
 
+// An icon button of the card. It takes the focus from the keyboard only (a click leaves the
+// focus where it was) and shows it as an accent ring round the icon.
+class CardIconButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QToolButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(VornaPalette::accent(), 2));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+  }
+};
+
 QToolButton* makeIconButton(QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new CardIconButton(parent);
   button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  button->setFocusPolicy(Qt::TabFocus);
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
   return button;
@@ -91,6 +112,8 @@ QToolButton* makeIconButton(QWidget* parent) {
 }  // namespace
 
 ProjectCard::ProjectCard(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleRole(*this, QAccessible::Button);
   preview_ = new ProjectCardPreview(this);
 
   controls_ = new ControlCapsule(this);
@@ -118,6 +141,7 @@ ProjectCard::ProjectCard(QWidget* parent) : QWidget(parent) {
   revealButton_ = makeIconButton(this);
   setButtonSymbol(*revealButton_, QStringLiteral("folder"), VornaPalette::accent(), 14);
   revealButton_->setToolTip(QStringLiteral("Show in File Manager"));
+  revealButton_->setAccessibleName(QStringLiteral("Show in File Manager"));
 
   connect(renameButton_, &QToolButton::clicked, this, [this] {
     if (isEditingName_) {
@@ -186,6 +210,9 @@ void ProjectCard::refresh() {
     setButtonSymbol(*selectButton_, QStringLiteral("circle"), dim, 20);
     selectButton_->setToolTip(QStringLiteral("Select"));
   }
+  for (QToolButton* button : {renameButton_, selectButton_}) {
+    if (button->accessibleName() != button->toolTip()) button->setAccessibleName(button->toolTip());
+  }
 
   preview_->setBadgeText(project_.needsRecovery            ? QStringLiteral("Recovery")
                          : project_.missingAssetCount >= 1 ? QStringLiteral("Missing media")
@@ -204,6 +231,9 @@ void ProjectCard::refresh() {
                                               projectDurationText(project_.duration)
                                         : problem);
   infoLabel_->setToolTip(problem);
+  // A screen reader meets the card as a button named by the project, its line as the description.
+  if (accessibleName() != name) setAccessibleName(name);
+  if (accessibleDescription() != infoLabel_->text()) setAccessibleDescription(infoLabel_->text());
 }
 
 void ProjectCard::showEditing(bool editing) {
@@ -233,7 +263,10 @@ void ProjectCard::commitRename() {
       trimmed.isEmpty() ? QString::fromStdString(ProjectLibraryStore::defaultProjectName(Date::now())) : trimmed;
   draftName_ = newName;
   isEditingName_ = false;
+  // The field goes away: a keyboard user who committed in it goes on from the card.
+  const bool hadFocus = nameField_->hasFocus();
   showEditing(false);
+  if (hadFocus) setFocus(Qt::OtherFocusReason);
   refresh();
   const QString savedName = QString::fromStdString(project_.name);
   if (newName.normalized(QString::NormalizationForm_C) != savedName.normalized(QString::NormalizationForm_C) &&
@@ -252,6 +285,37 @@ void ProjectCard::paintEvent(QPaintEvent*) {
   ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
   painter.setPen(QPen(VornaPalette::withOpacity(VornaPalette::accent(), 0.85), 2));
   painter.drawPath(ring);
+}
+
+void ProjectCard::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const int key = event->key();
+  if (plain && !isEditingName_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (!event->isAutoRepeat() && onOpen) onOpen();
+    return;
+  }
+  if (plain && key == Qt::Key_F2) {
+    beginRename();
+    return;
+  }
+  if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// The focus shows as a white ring inside the preview, apart from the selection's accent ring
+// round the whole card.
+void ProjectCard::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  preview_->setShowsFocus(true);
+}
+
+void ProjectCard::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  preview_->setShowsFocus(false);
 }
 
 void ProjectCard::resizeEvent(QResizeEvent*) {
@@ -296,7 +360,11 @@ void ProjectCard::contextMenuEvent(QContextMenuEvent* event) {
   connect(reveal, &QAction::triggered, this, [this] {
     if (onShowInFileManager) onShowInFileManager();
   });
-  contextMenu_->popup(event->globalPos());
+  // From the keyboard the menu opens on the card's preview with its first item active, ready
+  // for the arrows.
+  const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+  contextMenu_->popup(fromKeyboard ? mapToGlobal(preview_->geometry().center()) : event->globalPos());
+  if (fromKeyboard) contextMenu_->setActiveAction(select);
 }
 
 bool ProjectCard::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,12 @@
 // the event loop later; Return, the check button and the field losing focus each commit, and
 // only the first of them does anything (`isEditingName` guards). There is no cancel.
 //
+// The keyboard: the card takes the focus by Tab, and then its rename, select and reveal
+// buttons do, each pressed by Space or Return. On the card Return, Enter and Space open the
+// project, F2 renames it, and the Menu key or Shift+F10 opens its context menu (select, rename,
+// reveal). The card shows the focus as a white ring inside its preview, each button as an
+// accent ring; to assistive technology the card is a button named by the project.
+//
 // The grid reuses a card for another project as it scrolls; `setProject` with another id drops
 // an edit in progress. Main thread only.
 
@@ -66,6 +72,9 @@ class ProjectCard : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -21,6 +21,13 @@ void ProjectCardPreview::setBadgeText(const QString& text) {
   }
 }
 
+void ProjectCardPreview::setShowsFocus(bool shows) {
+  if (showsFocus_ != shows) {
+    showsFocus_ = shows;
+    update();
+  }
+}
+
 void ProjectCardPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -35,6 +42,11 @@ void ProjectCardPreview::paintEvent(QPaintEvent*) {
   const QRectF symbol(area.center() - QPointF(18, 18), QSizeF(36, 36));
   drawSymbol(painter, symbol, QStringLiteral("rectangle.portrait.on.rectangle.portrait"),
              VornaPalette::withOpacity(Qt::white, 0.28));
+  if (showsFocus_) {
+    painter.setPen(QPen(VornaPalette::withOpacity(Qt::white, 0.9), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), 7, 7);
+  }
 
   if (badgeText_.isEmpty()) {
     return;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/legal/SupportMail.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/VornaPalette.hpp"
 
@@ -39,6 +40,9 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, bool
 VornaLegalDocumentSheet::VornaLegalDocumentSheet(VornaLegalDocument document, const AppInfo& info, QWidget* parent)
     : QDialog(parent), document_(document) {
   setWindowTitle(title(document));
+  // Shown inside the home screen's window, it is no window of its own: a screen reader takes
+  // its name from here, not from the title.
+  setAccessibleName(title(document));
   // The sheet stands on the panel colour, its scrolling sections too.
   applyDarkPalette(*this);
   QPalette panel = palette();
@@ -76,7 +80,8 @@ QWidget* VornaLegalDocumentSheet::makeHeader() {
   closeButton_->setStyleSheet(
       QStringLiteral("QToolButton { color: rgba(235, 235, 245, 153); background: rgba(255, 255, 255, 20);"
                      " border: none; border-radius: 8px; font-size: 13px; font-weight: 600; }"
-                     "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"));
+                     "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"
+                     "QToolButton:focus { border: 2px solid rgb(48, 209, 88); }"));
   connect(closeButton_, &QToolButton::clicked, this, &QDialog::reject);
 
   auto* row = new QHBoxLayout(header);
@@ -90,6 +95,10 @@ QWidget* VornaLegalDocumentSheet::makeHeader() {
 
 QWidget* VornaLegalDocumentSheet::makeSections(const AppInfo& info) {
   auto* scroll = new QScrollArea(this);
+  // The focus rests here to scroll the text with the keys; a screen reader reads it as the
+  // document it is.
+  setAccessibleRole(*scroll, QAccessible::Document);
+  scroll->setAccessibleName(title(document_));
   scroll->setObjectName(QStringLiteral("sections"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -20,6 +20,7 @@ VornaLegalSupportMenu::VornaLegalSupportMenu(const AppInfo& info, QWidget* paren
   setStyleSheet(
       QStringLiteral("QToolButton { color: rgb(48, 209, 88); background: rgba(48, 209, 88, 20);"
                      " border: none; border-radius: 8px; }"
+                     "QToolButton:focus { border: 2px solid rgb(48, 209, 88); }"
                      "QToolButton::menu-indicator { image: none; width: 0px; }"));
 
   menu_->setPalette(darkFusionPalette());

@@ -183,7 +183,10 @@ void StyledButton::paintEvent(QPaintEvent*) {
     painter.fillPath(bezel, bezelColor());
   }
   if (hasFocus() && isEnabled()) {
-    painter.setPen(QPen(VornaPalette::withOpacity(VornaPalette::accent(), 0.9), 2));
+    // A prominent button is filled with the accent (or its tint), where an accent ring would
+    // vanish: its ring is white.
+    const QColor ring = look_ == ButtonLook::borderedProminent ? QColor(Qt::white) : VornaPalette::accent();
+    painter.setPen(QPen(VornaPalette::withOpacity(ring, 0.9), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), radius, radius);
   }

@@ -12,7 +12,8 @@
 //
 // An explicit foreground colour replaces the look's content colour (black on a yellow
 // prominent button). A disabled button is drawn whole at opacity 0.4. Keyboard focus draws
-// an accent ring. The title is elided at the end when the button is narrower than its hint.
+// an accent ring (white on a prominent button, whose fill is the accent). The title is elided
+// at the end when the button is narrower than its hint.
 //
 // It is a real QAbstractButton: Space and Enter click it when focused, `clicked` is its
 // action, and its title is its accessible name. An icon-only button takes its help text
