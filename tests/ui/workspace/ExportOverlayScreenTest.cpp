@@ -100,9 +100,18 @@ TEST_F(ExportOverlayScreenTest, ARealExportRunsToItsResultAndOpenFolderShowsTheF
   // The keyboard: the result opens on Done, Tab goes on to Open Folder and Space presses it;
   // Tab goes round the card and never to the screen beneath.
   EXPECT_EQ(QApplication::focusWidget(), &overlay().doneButton());
+  const QImage unfocused = overlay().openFolderButton().grab().toImage();
   key(Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), &overlay().openFolderButton());
   saveGrabForReview(grab(), "workspace-export-complete-focus");
+  // The green button shows its focus ring: a ring in the accent would vanish into its fill.
+  const QImage focused = overlay().openFolderButton().grab().toImage();
+  ASSERT_EQ(focused.size(), unfocused.size());
+  int changed = 0;
+  for (int y = 0; y < focused.height(); ++y)
+    for (int x = 0; x < focused.width(); ++x)
+      changed += colourDistance(focused.pixel(x, y), unfocused.pixel(x, y)) > 40;
+  EXPECT_GE(changed, focused.width()) << "the focus changes " << changed << " pixels of Open Folder";
   key(Qt::Key_Space);
   QTRY_COMPARE(fileManager.shownItems.size(), 1);
   EXPECT_TRUE(overlay().isVisible());
