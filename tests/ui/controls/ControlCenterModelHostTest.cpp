@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -269,16 +268,20 @@ TEST_F(ControlCenterOnModel, RecordStartsATakeOnceAndPausePausesIt) {
 // without the countdown between the press and the take.
 TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
   model->setSource1(test::cameraSource(SourceID::source1, test::kTestCameraID));
+  // Keys go to the window's focus widget, and Qt moves that widget on when it goes disabled,
+  // whether or not the window is active: the suite runs beside others on the X server, which
+  // may hold the activation for a moment.
   view->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  static_cast<void>(QTest::qWaitForWindowActive(view.get(), 2000));
   RecordingControlsRow& row = *view->recordingRow();
+  const auto focused = [&] { return view->focusWidget(); };
   for (const bool countdown : {false, true}) {
     SCOPED_TRACE(countdown ? "with the countdown" : "without the countdown");
     model->setIsRecordCountdownEnabled(countdown);
     QCoreApplication::processEvents();
     ASSERT_TRUE(test::runEventsUntil([&] { return row.recordButton()->isEnabled(); }));
     row.recordButton()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(row.recordButton()->hasFocus());
+    ASSERT_EQ(focused(), row.recordButton());
     QTest::keyClick(view->windowHandle(), Qt::Key_Space);
     ASSERT_TRUE(test::runEventsUntil([&] {
       if (countdown) clock.advance(std::chrono::milliseconds(200));
@@ -286,16 +289,14 @@ TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
     }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(row.pauseButton()->isEnabled());
-    EXPECT_TRUE(row.pauseButton()->hasFocus())
-        << "the focus is on " << QApplication::focusWidget()->accessibleName().toStdString();
+    EXPECT_EQ(focused(), row.pauseButton()) << "the focus is on " << focused()->accessibleName().toStdString();
 
     clock.advance(std::chrono::milliseconds(1500));
     QTest::keyClick(view->windowHandle(), Qt::Key_Space);
     ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(row.recordButton()->isEnabled());
-    EXPECT_TRUE(row.recordButton()->hasFocus())
-        << "the focus is on " << QApplication::focusWidget()->accessibleName().toStdString();
+    EXPECT_EQ(focused(), row.recordButton()) << "the focus is on " << focused()->accessibleName().toStdString();
   }
   EXPECT_TRUE(test::runToEnd(model->closeWorkspace()));
 }
