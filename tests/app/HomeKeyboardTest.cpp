@@ -132,6 +132,12 @@ TEST_F(HomeKeyboardTest, ACardOpensRenamesSelectsAndRevealsFromTheKeyboard) {
   ASSERT_EQ(revealer.revealed.size(), 1u);
   EXPECT_EQ(revealer.revealed.front().front().filename(), package.filename());
 
+  EXPECT_TRUE(opened.empty()) << "Return in the name field renames and opens nothing";
+
+  // While selecting, the card's press selects; once the selection is cleared, Return opens.
+  ASSERT_TRUE(tabTo(card("p")->selectButton()));
+  press(Qt::Key_Space);
+  QTRY_VERIFY(screen->selectedProjectIDs().empty());
   ASSERT_TRUE(tabTo(card("p")));
   press(Qt::Key_Return);
   ASSERT_EQ(opened.size(), 1u) << "Return opens the project";

@@ -294,11 +294,11 @@ void ProjectCard::keyPressEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat() && onOpen) onOpen();
     return;
   }
-  if (plain && key == Qt::Key_F2) {
+  if (plain && key == Qt::Key_F2 && !isEditingName_) {
     beginRename();
     return;
   }
-  if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+  if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier && !isEditingName_) {
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), mapToGlobal(QPoint()));
     contextMenuEvent(&menu);
     return;
@@ -368,6 +368,15 @@ void ProjectCard::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ProjectCard::eventFilter(QObject* watched, QEvent* event) {
+  // Return in the field commits, and goes no further: the field lets it pass on to the card,
+  // where it would open the project.
+  if (watched == nameField_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      commitRename();
+      return true;
+    }
+  }
   // Losing focus commits, except to a popup (the context menu) that gives it back.
   if (watched == nameField_ && event->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
