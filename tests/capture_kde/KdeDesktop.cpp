@@ -27,7 +27,10 @@ namespace {
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
-constexpr unsigned kWindowCoordinates = 1;  // AT-SPI's ATSPI_COORD_TYPE_WINDOW
+// AT-SPI's ATSPI_COORD_TYPE_SCREEN. On Wayland a window knows no place of its own on the screen,
+// and the dialog's toolkit (Qt 5) gives these in the window's own coordinates (the dialog's are
+// 0,0); its ATSPI_COORD_TYPE_WINDOW ones are wrong (the y repeats the x).
+constexpr unsigned kDialogCoordinates = 0;
 
 void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
   if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0) return;
@@ -149,7 +152,7 @@ QString KdeDesktop::roleName(const Node& node) {
 std::optional<QRect> KdeDesktop::extents(const Node& node) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       node.service, node.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
-  call << kWindowCoordinates;
+  call << kDialogCoordinates;
   const QDBusMessage reply = accessibility_->call(call);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   const auto box = reply.arguments().front().value<QDBusArgument>();
@@ -163,12 +166,13 @@ std::optional<QRect> KdeDesktop::extents(const Node& node) {
   return QRect(x, y, width, height);
 }
 
-bool KdeDesktop::press(const Node& node) {
-  QDBusMessage call = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Action"),
-                                                     QStringLiteral("DoAction"));
-  call << 0;
-  const QDBusReply<bool> reply = accessibility_->call(call);
-  return reply.isValid() && reply.value();
+bool KdeDesktop::isChecked(const Node& node) {
+  constexpr uint kChecked = 1U << 4;  // ATSPI_STATE_CHECKED, in the first word of the state set
+  const QDBusMessage reply = accessibility_->call(
+      QDBusMessage::createMethodCall(node.service, node.path, kAccessible, QStringLiteral("GetState")));
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  const auto states = qdbus_cast<QList<uint>>(reply.arguments().front().value<QDBusArgument>());
+  return !states.isEmpty() && (states.front() & kChecked) != 0;
 }
 
 void KdeDesktop::find(const Node& node, const QString& role, QList<Node>& found, int depth) {
@@ -237,28 +241,61 @@ bool KdeDesktop::shareInKdesDialog(const std::optional<QString>& row) {
     error_ = QStringLiteral("KDE's dialog lists no row named \"%1\"").arg(row.value_or(QString()));
     return false;
   }
-  // Where the dialog shows the row: its place in the dialog, and the dialog's in KWin.
-  const std::optional<QRect> inDialog = extents(*chosen);
-  const std::optional<QRect> client = extents(*shown);
-  const std::vector<KWinWindow> placed = windows(QStringLiteral("Screen Sharing"));
-  if (!inDialog || !client || placed.size() != 1) {
+  // Where the dialog shows the row: its place in the dialog, and the dialog's in KWin, once KWin
+  // has placed it (the same place twice, a moment apart) and the row is laid out.
+  std::optional<QRect> inDialog;
+  std::optional<QRect> client;
+  std::optional<QRect> frame;
+  const bool placed = runEventsUntil(
+      [&] {
+        const std::vector<KWinWindow> before = windows(QStringLiteral("Screen Sharing"));
+        runEventLoopFor(200);
+        const std::vector<KWinWindow> after = windows(QStringLiteral("Screen Sharing"));
+        inDialog = extents(*chosen);
+        client = extents(*shown);
+        if (before.size() != 1 || after.size() != 1 || before.front().frame != after.front().frame) return false;
+        frame = after.front().frame;
+        return inDialog && client && !inDialog->isEmpty() && client->width() <= frame->width() &&
+               client->height() <= frame->height();
+      },
+      std::chrono::seconds(10));
+  if (!placed) {
     error_ = QStringLiteral("the row's place on the screen is not known");
     return false;
   }
   // KWin's decoration: a title bar above the dialog, borders as wide at its sides and bottom.
-  const QRect frame = placed.front().frame;
-  const int border = (frame.width() - client->width()) / 2;
-  const QPoint origin(frame.x() + border, frame.y() + frame.height() - client->height() - border);
-  if (!click(QRectF(inDialog->translated(origin)).center())) return false;
-  runEventLoopFor(200);
-  // The pointer leaves for the screen's corner: a picture that embeds it shows it out of the way.
-  org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(0), wl_fixed_from_int(0));
-  wl_display_roundtrip(display_);
-
+  const int border = (frame->width() - client->width()) / 2;
+  const QPoint origin(frame->x() + border, frame->y() + frame->height() - client->height() - border);
+  // The row is chosen once it says it is checked; a click the list was not ready for is
+  // clicked again.
+  bool checked = false;
+  for (int attempt = 0; attempt < 3 && !checked; ++attempt) {
+    if (!click(QRectF(inDialog->translated(origin)).center())) return false;
+    checked = runEventsUntil([&] { return isChecked(*chosen); }, std::chrono::seconds(2));
+  }
+  if (!checked) {
+    error_ = QStringLiteral("the row was not chosen");
+    return false;
+  }
+  // Share is clicked too, as the row: pressed through the accessibility bus, the dialog went
+  // away while the press was still answered, and KDE's portal backend crashed at times.
   QList<Node> buttons;
   find(*shown, QStringLiteral("push button"), buttons);
   for (const Node& button : buttons) {
-    if (property(button, "Name") == QLatin1String("Share")) return press(button);
+    if (property(button, "Name") != QLatin1String("Share")) continue;
+    const std::optional<QRect> share = extents(button);
+    if (!share || share->isEmpty() || !click(QRectF(share->translated(origin)).center())) {
+      error_ = QStringLiteral("Share could not be clicked");
+      return false;
+    }
+    // The pointer leaves for the screen's corner: a picture that embeds it shows it out of the way.
+    org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput_, wl_fixed_from_int(0), wl_fixed_from_int(0));
+    wl_display_roundtrip(display_);
+    if (runEventsUntil([&] { return windows(QStringLiteral("Screen Sharing")).empty(); }, std::chrono::seconds(10))) {
+      return true;
+    }
+    error_ = QStringLiteral("KDE's dialog stayed after Share");
+    return false;
   }
   error_ = QStringLiteral("KDE's dialog has no Share button");
   return false;

@@ -20,10 +20,10 @@ struct KWinWindow {
 };
 
 // The desktop of scripts/with-kde-session as a user at it meets it: KDE's "Screen Sharing"
-// dialog is read and its buttons pressed through the accessibility bus (its controls are
-// accessible by name), and a row of its list, which offers no action there, is clicked with
-// KWin's fake input at the place the dialog shows it. KWin places the dialog; its place is read
-// from KWin's scripting service.
+// dialog is read through the accessibility bus (its controls are accessible by name, with their
+// places in the dialog), and its row and its Share button are clicked with KWin's fake input
+// where the dialog shows them. KWin places the dialog; its place is read from KWin's scripting
+// service.
 //
 // Fake input is a restricted protocol: KWin offers it to a client whose executable a desktop
 // entry lists with it (X-KDE-Wayland-Interfaces). The constructor writes that entry for this
@@ -62,7 +62,7 @@ class KdeDesktop {
   QString property(const Node& node, const char* name);
   QString roleName(const Node& node);
   std::optional<QRect> extents(const Node& node);
-  bool press(const Node& node);
+  bool isChecked(const Node& node);
   void find(const Node& node, const QString& role, QList<Node>& found, int depth = 0);
 
   QString error_;

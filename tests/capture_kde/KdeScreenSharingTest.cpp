@@ -8,6 +8,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -137,6 +138,13 @@ ScreenCastNodes screenCastNodes() {
   return found;
 }
 
+// The last lines KDE's portal backend logged: what it says of a share it refused.
+std::string portalLog() {
+  QFile log(QDir(qEnvironmentVariable("VORNA_KDE_SESSION_LOGS")).filePath(QStringLiteral("portal-kde.log")));
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(log.readAll()).right(2000).toStdString();
+}
+
 // The screen cast sessions the portal holds open for this process: the objects under its
 // session path for our bus name.
 QStringList portalSessions() {
@@ -166,7 +174,7 @@ class KdeScreenSharingTest : public test::TempDirTest {
   // Asks for a source of `kind` and shares the row named `row` in KDE's dialog.
   portal::PortalChoice shared(PortalSourceKind kind, const std::optional<QString>& row, const std::string& key) {
     QFuture<portal::PortalChoice> choice = toFuture(sources.choose(kind, key));
-    EXPECT_TRUE(desktop->shareInKdesDialog(row)) << desktop->lastError().toStdString();
+    EXPECT_TRUE(desktop->shareInKdesDialog(row)) << desktop->lastError().toStdString() << "\n" << portalLog();
     EXPECT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
     if (!choice.isFinished()) return {};
     return choice.result();
