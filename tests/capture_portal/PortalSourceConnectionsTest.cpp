@@ -129,7 +129,7 @@ TEST_F(PortalSourceConnectionsTest, TheNodeIsProbedForItsSizeOnlyWhereTheDesktop
     portal::PortalScreenCastResult result = test::openPortal(session, c.kind);
     ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
     const portal::PortalSourceConnections connections(*result.grant, {});
-    std::optional<QFuture<portal::PortalNodeLook>> reading = connections.readLook(queue, 2s, 2s);
+    std::optional<QFuture<portal::PortalNodeLook>> reading = connections.readLook(queue, bus, 2s, 2s);
     ASSERT_TRUE(reading.has_value());
     const portal::PortalNodeLook look = QCoro::waitFor(settled(std::move(*reading)));
     EXPECT_EQ(look.name, c.name);

@@ -157,7 +157,8 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
         this, [this, id] { openReadyRemote(id); }, Qt::QueuedConnection);
   });
   PortalNodeLook look;
-  std::optional<QFuture<PortalNodeLook>> reading = connections.readLook(*names_, kNameTimeout, bounds_.firstPicture);
+  std::optional<QFuture<PortalNodeLook>> reading =
+      connections.readLook(*names_, bus_, kNameTimeout, bounds_.firstPicture);
   if (reading) look = co_await settled(std::move(*reading));
   if (asks_[sourceKey] != ask) {
     // Released, or chosen or bound again, while the desktop was asked: the session closes

@@ -60,8 +60,9 @@ struct PortalChoice {
 // shared once the user chooses it in the desktop's dialog (`choose`), and stays shared, under
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
 // shareable content; a stream started on one reads its PipeWire node. A source is named as the
-// desktop names its node (a window, else, on KDE, as its application is named), else "Display"
-// or "Window"; the name is read off the main thread.
+// desktop shows it to the user (`portalSourceName`: a window by its application's desktop
+// entry, else by its title, else by its application's id), else "Display" or "Window"; the
+// name is read off the main thread.
 //
 // A source's size is what its PipeWire stream shows, not only what the desktop says of it:
 // KDE says nothing of it, and GNOME gives a window the size of its monitor, whose buffers hold

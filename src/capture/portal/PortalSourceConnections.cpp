@@ -9,6 +9,8 @@
 #include "capture/pipewire/PipeWireNodeShare.hpp"
 #include "capture/pipewire/PipeWireScreenCaptureStream.hpp"
 #include "capture/pipewire/PipeWireSourceProbe.hpp"
+#include "capture/portal/KWinWindowTitle.hpp"
+#include "capture/portal/PortalSourceName.hpp"
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
 
@@ -19,16 +21,6 @@ namespace {
 // A copy of a PipeWire remote's descriptor that a program we start does not inherit.
 int duplicateCloseOnExec(const QDBusUnixFileDescriptor& descriptor) {
   return ::fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
-}
-
-// The desktop's name for a source of `kind` whose node has `names`: the node's description;
-// for a window, else the name of the application KWin names its stream after, as the desktop
-// shows it (its desktop entry's), else that application's id. None: the kind names it.
-std::optional<std::string> sourceName(PortalSourceKind kind, const pipewire::PipeWireNodeNames& names) {
-  if (names.description) return names.description;
-  if (kind != PortalSourceKind::window || !names.castSubject) return std::nullopt;
-  if (std::optional<std::string> application = desktopEntryName(*names.castSubject)) return application;
-  return names.castSubject;
 }
 
 ScreenContentFilter::Kind filterKind(PortalSourceKind kind) {
@@ -46,6 +38,7 @@ PortalSourceConnections::PortalSourceConnections(PortalScreenCastGrant& grant, s
       share_(std::make_shared<pipewire::PipeWireNodeShare>(grant.width, grant.height)) {}
 
 std::optional<QFuture<PortalNodeLook>> PortalSourceConnections::readLook(SerialTaskQueue& queue,
+                                                                         const QDBusConnection& bus,
                                                                          std::chrono::milliseconds nameTimeout,
                                                                          std::chrono::milliseconds probeBound) const {
   const int nameFd = duplicateCloseOnExec(grantRemote_);
@@ -59,9 +52,12 @@ std::optional<QFuture<PortalNodeLook>> PortalSourceConnections::readLook(SerialT
   auto promise = startedPromise<PortalNodeLook>();
   QFuture<PortalNodeLook> future = promise->future();
   // The task's captures are plain values: it holds nothing of this.
-  queue.run([promise, nameFd, probeFd, nodeId = nodeId_, kind = kind_, nameTimeout, probeBound] {
+  queue.run([promise, bus, nameFd, probeFd, nodeId = nodeId_, kind = kind_, nameTimeout, probeBound] {
     PortalNodeLook look;
-    look.name = sourceName(kind, pipewire::readPipeWireNodeNames(nameFd, nodeId, nameTimeout));
+    look.name = portalSourceName(
+        kind, pipewire::readPipeWireNodeNames(nameFd, nodeId, nameTimeout),
+        [](const std::string& application) { return desktopEntryName(application); },
+        [&](const std::string& application) { return kwinWindowTitle(bus, application, nameTimeout); });
     if (probeFd >= 0) look.size = pipewire::probePipeWireSourceSize(probeFd, nodeId, filterKind(kind), probeBound);
     promise->addResult(std::move(look));
     promise->finish();

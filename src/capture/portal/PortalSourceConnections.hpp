@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QFuture>
 #include <chrono>
@@ -52,10 +53,12 @@ class PortalSourceConnections {
   // (whether or not the stream then starts): the owner opens another, and offers it.
   PortalSourceConnections(PortalScreenCastGrant& grant, std::function<void()> readyRemoteTaken);
 
-  // Reads the desktop's name for the node (waiting up to `nameTimeout`) and, where the desktop's
-  // word does not settle it, its size (up to `probeBound` for a first picture), on `queue`.
-  // None when the grant's remote cannot be copied: nothing is read, and nothing is known.
-  std::optional<QFuture<PortalNodeLook>> readLook(SerialTaskQueue& queue, std::chrono::milliseconds nameTimeout,
+  // Reads the desktop's name for the node (`portalSourceName`, waiting up to `nameTimeout` for
+  // each answer; KWin is asked for a window's title on `bus`) and, where the desktop's word does
+  // not settle it, its size (up to `probeBound` for a first picture), on `queue`. None when the
+  // grant's remote cannot be copied: nothing is read, and nothing is known.
+  std::optional<QFuture<PortalNodeLook>> readLook(SerialTaskQueue& queue, const QDBusConnection& bus,
+                                                  std::chrono::milliseconds nameTimeout,
                                                   std::chrono::milliseconds probeBound) const;
 
   // Keeps `remote` for the next stream, unless one is kept already.
