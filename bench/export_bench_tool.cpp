@@ -40,6 +40,7 @@
 #include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportRenderer.hpp"
 #include "export/ExportRequestBuilder.hpp"
+#include "export/ExportVideoSettings.hpp"
 #include "timeline/SegmentExportUnits.hpp"
 
 namespace {
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     cpu.stop();
     if (chunks) std::printf("chunks %zu\n", requests.size());
     const auto end = std::chrono::steady_clock::now();
+    std::printf("x264 preset %s\n",
+                vorna::exportVideoEncoderSettings(snapshot->metadata.exportSettings).preset.c_str());
     std::printf("frames %lld\nwall time %.3f s\nframes per second %.2f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? frames / seconds : 0.0);
     std::printf("after the last picture %.3f s\n", std::chrono::duration<double>(end - picturesDone).count());

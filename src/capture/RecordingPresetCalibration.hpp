@@ -37,6 +37,12 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
 // it keeps the size's own preset (`recordingVideoSettings`). A measurement still running then
 // is stopped: the take needs the cores.
 //
+// The preset stays for the whole take, even when its writer falls behind: libavcodec's x264
+// encoder takes new rate-control, aspect and field settings within a stream but no analysis
+// settings (its `x264_t` is out of reach), and a faster preset from ultrafast's side changes
+// the entropy coding and profile that the file's one sample description states. A writer that
+// falls behind leaves pictures out instead (see `SampleBufferAssetWriter`).
+//
 // A measurement is made again when the last one of its size is older than `remeasureAfter`
 // (the machine's load changes); until then, and when a newer one is stopped, the last result
 // stands.
