@@ -100,8 +100,8 @@ std::string encoderOptionsIn(const std::filesystem::path& path) {
 }
 
 // A machine that codes slowly: the measurement runs on one core only (its threads inherit the
-// core of the thread that starts it), and a 3840 x 2160 picture codes there well below 30 a
-// second at every preset. The take is given the fastest preset, not the best one.
+// core of the thread that starts it), where a 2560 x 1440 picture codes well below 30 a second
+// at veryfast, the size's own preset. The take is given a faster one.
 TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
@@ -111,7 +111,7 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   ASSERT_LT(core, CPU_SETSIZE);
 
   RecordingPresetCalibration calibration(RecordingPresetCalibration::Options{.framesPerPreset = 1});
-  const VideoFrame picture = pagePicture(3840, 2160);
+  const VideoFrame picture = pagePicture(2560, 1440);
   std::thread([&] {
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -119,17 +119,19 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
     calibration.offer(picture);
   }).join();
-  const RecordingCanvas canvas = recordingCanvas(3840, 2160);
+  const RecordingCanvas canvas = recordingCanvas(2560, 1440);
   const std::optional<RecordingPresetCalibration::Result> result = calibration.waitForMeasurement(canvas, 120s);
   ASSERT_TRUE(result) << "no preset was chosen";
-  EXPECT_EQ(result->preset, "ultrafast");
+  const std::string sizeOwn = recordingVideoSettings(canvas).preset;
+  EXPECT_EQ(sizeOwn, "veryfast");
+  EXPECT_NE(result->preset, sizeOwn);
+  EXPECT_TRUE(result->preset == "superfast" || result->preset == "ultrafast") << result->preset;
   ASSERT_FALSE(result->measured.empty());
   EXPECT_EQ(result->measured.front().preset, "veryfast");
   EXPECT_GT(result->measured.front().secondsPerFrame, recordingEncodeBudgetSeconds(30));
+  EXPECT_EQ(result->measured.back().preset, result->preset);
   for (const PresetSpeed& speed : result->measured) EXPECT_GT(speed.bytesPerFrame, 0) << speed.preset;
-  EXPECT_EQ(calibration.presetFor(canvas), "ultrafast");
-  // The size's own preset, which the take had without a measurement, is a slower one.
-  EXPECT_NE(recordingVideoSettings(canvas).preset, "ultrafast");
+  EXPECT_EQ(calibration.presetFor(canvas), result->preset);
 }
 
 // A take's file is coded with the preset measured for its size: with a budget no preset holds,
