@@ -51,7 +51,8 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
   std::vector<PresetSpeed> measured;
   const int frames = std::max(1, framesPerPreset);
   const std::int64_t interval = base.nominalFrameRate > 0 ? std::llround(1e6 / base.nominalFrameRate) : 33'333;
-  for (const std::string& preset : presets) {
+  for (auto next = presets.rbegin(); next != presets.rend(); ++next) {
+    const std::string& preset = *next;
     if (stop.stop_requested()) break;
     VideoEncoderSettings settings = base;
     settings.preset = preset;
@@ -68,7 +69,7 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
     if (stop.stop_requested()) break;
     const double seconds = std::chrono::duration<double>(spent).count() / frames;
     measured.push_back(PresetSpeed{preset, seconds, static_cast<double>(bytes) / frames});
-    if (seconds <= budgetSeconds) break;
+    if (seconds > budgetSeconds) break;
   }
   return measured;
 }
@@ -117,10 +118,9 @@ void RecordingPresetCalibration::measure(std::stop_token stop, VideoFrame pictur
     picture = VideoFrame();
     std::vector<PresetSpeed> measured = measureRecordingPresets(yuv, base, recordingPresetCandidates(),
                                                                 options_.framesPerPreset, options_.budgetSeconds, stop);
-    if (!stop.stop_requested()) {
-      if (std::optional<std::string> preset = chooseRecordingPreset(measured, options_.budgetSeconds)) {
-        result = Result{canvas, std::move(measured), std::move(*preset)};
-      }
+    // A measurement cut short still stands for the presets it measured.
+    if (std::optional<std::string> preset = chooseRecordingPreset(measured, options_.budgetSeconds)) {
+      result = Result{canvas, std::move(measured), std::move(*preset)};
     }
   } catch (const std::exception&) {
     // No result: the take keeps its size's preset, and the next offer measures again.
@@ -138,8 +138,9 @@ void RecordingPresetCalibration::measure(std::stop_token stop, VideoFrame pictur
 }
 
 std::optional<std::string> RecordingPresetCalibration::presetFor(const RecordingCanvas& canvas) {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   measurer_.request_stop();
+  ended_.wait_for(guard, options_.stopWait, [this] { return !measuring_; });
   const auto known = results_.find(Size{canvas.width, canvas.height});
   if (known == results_.end()) return std::nullopt;
   return known->second.result.preset;

@@ -19,9 +19,11 @@
 
 namespace vorna {
 
-// Codes `picture` (YUV 4:2:0 of `base`'s size) with each of `presets` in turn, best quality
-// first, on the calling thread, with `base`'s other settings, and stops at the first preset
-// whose time per picture is within `budgetSeconds` (or when `stop` is requested). Each preset
+// Codes `picture` (YUV 4:2:0 of `base`'s size) with each of `presets` (best quality first) in
+// turn from the fastest, on the calling thread, with `base`'s other settings, and stops after
+// the first preset whose time per picture is over `budgetSeconds` (a slower one would be over
+// it too), or when `stop` is requested. A slow machine measures one preset, cheaply, and a
+// measurement cut short still names the best preset that held. Each preset
 // codes one key frame, untimed, then `framesPerPreset` pictures that scroll `picture` up by a
 // few rows each (so that they code as moving content does, not as a still one), timed. Throws
 // MediaError when an encoder cannot be opened.
@@ -35,7 +37,7 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
 // calibration's own (`measureRecordingPresets`), while the preview runs on. The writer of a
 // take asks for its canvas's preset when it opens its file; without a measurement of that size
 // it keeps the size's own preset (`recordingVideoSettings`). A measurement still running then
-// is stopped: the take needs the cores.
+// is stopped (the take needs the cores); what it measured up to its last whole preset stands.
 //
 // The preset stays for the whole take, even when its writer falls behind: libavcodec's x264
 // encoder takes new rate-control, aspect and field settings within a stream but no analysis
@@ -57,10 +59,12 @@ class RecordingPresetCalibration {
     double framesPerSecond = 30;
     double budgetSeconds = recordingEncodeBudgetSeconds(30);
     std::chrono::steady_clock::duration remeasureAfter = std::chrono::minutes(2);
+    // How long `presetFor` waits for a measurement it stopped to end its picture.
+    std::chrono::milliseconds stopWait{300};
   };
   struct Result {
     RecordingCanvas canvas;
-    std::vector<PresetSpeed> measured;  // best quality first, up to the one chosen
+    std::vector<PresetSpeed> measured;  // fastest first, up to the first over the budget
     std::string preset;                 // chosen
   };
 
@@ -75,8 +79,9 @@ class RecordingPresetCalibration {
   // at once.
   void offer(const VideoFrame& picture, std::optional<PixelRect> content = std::nullopt);
 
-  // The preset measured for a file of `canvas`'s size, if any; stops a running measurement
-  // (the measuring thread is asked to stop under `lock_`, as `offer` starts it).
+  // The preset measured for a file of `canvas`'s size, if any. Stops a running measurement (the
+  // measuring thread is asked to stop under `lock_`, as `offer` starts it) and waits up to
+  // `stopWait` for it to end, so that its presets measured so far count.
   std::optional<std::string> presetFor(const RecordingCanvas& canvas);
 
   // The result of the measurement that ended last, of any size.

@@ -1,5 +1,6 @@
 #include "capture/RecordingPresetChoice.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,13 +23,19 @@ double recordingEncodeBudgetSeconds(double framesPerSecond, double share) {
 }
 
 std::optional<std::string> chooseRecordingPreset(std::span<const PresetSpeed> measured, double budgetSeconds) {
-  std::optional<std::string> fastest;
+  const std::span<const std::string> candidates = recordingPresetCandidates();
+  std::optional<std::size_t> best;     // of those that hold the budget
+  std::optional<std::size_t> fastest;  // of all measured
   for (const PresetSpeed& speed : measured) {
-    if (!isTime(speed.secondsPerFrame)) continue;
-    if (speed.secondsPerFrame <= budgetSeconds) return speed.preset;
-    fastest = speed.preset;
+    const auto at = std::find(candidates.begin(), candidates.end(), speed.preset);
+    if (at == candidates.end() || !isTime(speed.secondsPerFrame)) continue;
+    const auto rank = static_cast<std::size_t>(at - candidates.begin());
+    if (speed.secondsPerFrame <= budgetSeconds && (!best || rank < *best)) best = rank;
+    if (!fastest || rank > *fastest) fastest = rank;
   }
-  return fastest;
+  if (best) return candidates[*best];
+  if (fastest) return candidates[*fastest];
+  return std::nullopt;
 }
 
 }  // namespace vorna

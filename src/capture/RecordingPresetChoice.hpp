@@ -29,10 +29,11 @@ inline constexpr double kRecordingEncodeShare = 0.6;
 // The wall time a take's encoder may spend on one picture at `framesPerSecond`.
 double recordingEncodeBudgetSeconds(double framesPerSecond, double share = kRecordingEncodeShare);
 
-// The preset a take codes its picture with, from what was measured (`measured` in the order of
-// `recordingPresetCandidates`, best quality first; a measurement may stop early): the first
-// whose time per picture is within `budgetSeconds`, else the fastest measured. A figure that
-// is no time (not finite, not above 0) counts as not measured. None when nothing was measured.
+// The preset a take codes its picture with, from what was measured (in any order; a
+// measurement may stop early): of the candidates (`recordingPresetCandidates`) whose time per
+// picture is within `budgetSeconds`, the best quality; when none is, the fastest measured. A
+// figure that is no time (not finite, not above 0), or of no candidate, counts as not measured.
+// None when nothing was measured.
 std::optional<std::string> chooseRecordingPreset(std::span<const PresetSpeed> measured, double budgetSeconds);
 
 }  // namespace vorna

@@ -34,17 +34,22 @@ TEST(RecordingPresetChoice, TakesTheBestQualityPresetThatHoldsTheBudget) {
   const Case cases[] = {
       {"the best preset holds", {{"veryfast", 0.012, 0}}, "veryfast"},
       {"exactly at the budget", {{"veryfast", 0.020, 0}}, "veryfast"},
-      {"the second holds", {{"veryfast", 0.031, 0}, {"superfast", 0.019, 0}}, "superfast"},
-      {"only the fastest holds",
-       {{"veryfast", 0.150, 0}, {"superfast", 0.090, 0}, {"ultrafast", 0.015, 0}},
-       "ultrafast"},
+      {"measured from the fastest, all hold",
+       {{"ultrafast", 0.005, 0}, {"superfast", 0.009, 0}, {"veryfast", 0.014, 0}},
+       "veryfast"},
+      {"measured from the fastest, the best misses",
+       {{"ultrafast", 0.008, 0}, {"superfast", 0.016, 0}, {"veryfast", 0.031, 0}},
+       "superfast"},
+      {"only the fastest holds", {{"ultrafast", 0.015, 0}, {"superfast", 0.090, 0}}, "ultrafast"},
       {"none holds: the fastest",
        {{"veryfast", 0.150, 0}, {"superfast", 0.090, 0}, {"ultrafast", 0.050, 0}},
        "ultrafast"},
-      {"a measurement stopped early, none holds", {{"veryfast", 0.150, 0}, {"superfast", 0.090, 0}}, "superfast"},
+      {"cut short after the fastest, which misses", {{"ultrafast", 0.050, 0}}, "ultrafast"},
+      {"cut short, two measured and both hold", {{"ultrafast", 0.004, 0}, {"superfast", 0.010, 0}}, "superfast"},
       {"a figure that is no time is passed over",
        {{"veryfast", std::numeric_limits<double>::quiet_NaN(), 0}, {"superfast", 0.018, 0}},
        "superfast"},
+      {"a preset that is no candidate is passed over", {{"placebo", 0.001, 0}, {"superfast", 0.030, 0}}, "superfast"},
       {"nothing measured", {}, std::nullopt},
       {"nothing but figures that are no time",
        {{"veryfast", 0, 0}, {"superfast", -1, 0}, {"ultrafast", std::numeric_limits<double>::infinity(), 0}},
@@ -126,11 +131,14 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   EXPECT_EQ(sizeOwn, "veryfast");
   EXPECT_NE(result->preset, sizeOwn);
   EXPECT_TRUE(result->preset == "superfast" || result->preset == "ultrafast") << result->preset;
+  // Measured from the fastest, up to the first over the budget: veryfast never needed measuring.
   ASSERT_FALSE(result->measured.empty());
-  EXPECT_EQ(result->measured.front().preset, "veryfast");
-  EXPECT_GT(result->measured.front().secondsPerFrame, recordingEncodeBudgetSeconds(30));
-  EXPECT_EQ(result->measured.back().preset, result->preset);
-  for (const PresetSpeed& speed : result->measured) EXPECT_GT(speed.bytesPerFrame, 0) << speed.preset;
+  EXPECT_EQ(result->measured.front().preset, "ultrafast");
+  for (const PresetSpeed& speed : result->measured) {
+    EXPECT_NE(speed.preset, "veryfast");
+    EXPECT_GT(speed.bytesPerFrame, 0) << speed.preset;
+  }
+  EXPECT_GT(result->measured.back().secondsPerFrame, recordingEncodeBudgetSeconds(30));
   EXPECT_EQ(calibration.presetFor(canvas), result->preset);
 }
 
