@@ -79,6 +79,8 @@ struct RecordingTakeResult {
   std::int64_t livePicturesScreen = 0;
   std::int64_t livePicturesCamera = 0;
   std::int64_t largestLivePicturePixels = 0;
+  // What the countdown measured for the display's size (none cold, or not measured in time).
+  std::optional<RecordingPresetCalibration::Result> presetMeasurement;
 };
 
 // Where the canvas of a 720 pixel high window draws both pictures in the two-source layout:
@@ -136,6 +138,9 @@ inline void stopPreview(SourcePreviewer& previewer) {
 inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int seconds, bool tellDrawnSizes,
                                       StartAs startAs = StartAs::afterCountdown) {
   auto drawnSizes = std::make_shared<LivePictureSizes>();
+  // Measured on the display's preview during the countdown, as the application's capture
+  // services measure it; a cold start has none, and codes with the size's own preset.
+  auto encoderPresets = std::make_shared<RecordingPresetCalibration>();
   if (tellDrawnSizes) {
     drawnSizes->setDrawnSize(&files, SourceID::source1, kDrawnLivePictureSize);
     drawnSizes->setDrawnSize(&files, SourceID::source2, kDrawnLivePictureSize);
@@ -184,7 +189,7 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
   std::unique_ptr<MicrophoneHold> microphoneHold;
   if (startAs == StartAs::afterCountdown) {
     displayPreview = std::make_unique<ScreenSourcePreviewer>(
-        display, ScreenPreviewServices{permissions, content, screens, drawnSizes}, onPreview, nullptr);
+        display, ScreenPreviewServices{permissions, content, screens, drawnSizes, encoderPresets}, onPreview, nullptr);
     cameraPreview = std::make_unique<CameraSourcePreviewer>(camera, cameras, onPreview);
     const double countdownCpuBefore = processCpuSeconds();
     QElapsedTimer countdownWall;
@@ -209,8 +214,8 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     // Every file follows the take's timeline, as the application's recording manager makes it.
     const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
     auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {}, take);
-    ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes}, onFrame, {},
-                                     take);
+    ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes, encoderPresets},
+                                     onFrame, {}, take);
     CameraSourceAssetRecorder cameraRecorder(
         files.camera, SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false, {}),
         take);
@@ -237,6 +242,7 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     result.screenCapturesSkipped = screen.capturedFramesDropped();
     result.screenWriter = screen.writerStatistics();
     result.screenFrames = screen.frameCounts().value_or(RecordedFrameCounts{});
+    result.presetMeasurement = encoderPresets->latest();
     if (cameraWriter) result.cameraWriter = cameraWriter->statistics();
     result.cameraFramesReceived = session->statistics().framesReceived;
   }

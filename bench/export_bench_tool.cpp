@@ -40,6 +40,7 @@
 #include "export/ExportFileSourceReaderFactory.hpp"
 #include "export/ExportRenderer.hpp"
 #include "export/ExportRequestBuilder.hpp"
+#include "export/ExportVideoSettings.hpp"
 #include "timeline/SegmentExportUnits.hpp"
 
 namespace {
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
     std::printf("frames %lld\nwall time %.3f s\nframes per second %.2f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? frames / seconds : 0.0);
     std::printf("after the last picture %.3f s\n", std::chrono::duration<double>(end - picturesDone).count());
+    std::printf("x264 preset %s\n",
+                vorna::exportVideoEncoderSettings(snapshot->metadata.exportSettings).preset.c_str());
     // The export's own stages run on threads named export-* (and Qt's pooled threads help
     // with its image scaling); the calling thread encodes, then mixes and encodes the sound,
     // and x264's workers carry its name.

@@ -72,6 +72,14 @@ int main(int argc, char** argv) {
     std::printf("recorded %.2f s\n", take.recordedSeconds);
     std::printf("take: wall %.2f s, cpu %.2f s\n", take.takeWallSeconds, take.takeCpuSeconds);
     std::printf("countdown: wall %.2f s, cpu %.2f s\n", take.countdownWallSeconds, take.countdownCpuSeconds);
+    std::printf("screen preset: %s (%s)\n", take.screenWriter.encoderPreset.c_str(),
+                take.presetMeasurement ? "measured in the countdown" : "the size's own: nothing measured");
+    if (take.presetMeasurement) {
+      for (const vorna::PresetSpeed& speed : take.presetMeasurement->measured) {
+        std::printf("screen preset measured: %s %.1f ms a picture, %.0f bytes a picture\n", speed.preset.c_str(),
+                    speed.secondsPerFrame * 1000, speed.bytesPerFrame);
+      }
+    }
     std::printf("screen: %lld frames encoded, %lld captures skipped, %lld refused by the writer\n",
                 static_cast<long long>(take.screenWriter.encodedFrames),
                 static_cast<long long>(take.screenCapturesSkipped),

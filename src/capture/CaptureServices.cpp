@@ -97,9 +97,10 @@ CaptureServices::CaptureServices(Platform platform)
       cameraSessions_(*platform_.cameras, livePictureSizes_),
       recorders_(std::make_unique<LinuxCaptureRecorderFactory>(LinuxCaptureRecorderFactory::Services{
           permissions_, cameraSessions_, *platform_.microphones, *platform_.shareableContent, *platform_.screenStreams,
-          livePictureSizes_})),
+          livePictureSizes_, encoderPresets_})),
       previewers_(std::make_unique<CapturePreviewerFactory>(
-          ScreenPreviewServices{permissions_, *platform_.shareableContent, *platform_.screenStreams, livePictureSizes_},
+          ScreenPreviewServices{permissions_, *platform_.shareableContent, *platform_.screenStreams, livePictureSizes_,
+                                encoderPresets_},
           cameraSessions_)) {}
 
 CaptureServices::~CaptureServices() = default;

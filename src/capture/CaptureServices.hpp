@@ -12,6 +12,7 @@
 #include "capture/MicrophoneCaptureBackend.hpp"
 #include "capture/MicrophoneDevice.hpp"
 #include "capture/PrivacySettingsPanes.hpp"
+#include "capture/RecordingPresetCalibration.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenEnvironment.hpp"
 #include "capture/ScreenSourceChooser.hpp"
@@ -95,6 +96,8 @@ class CaptureServices {
   PrivacySettingsPanes panes_;
   CapturePermissions permissions_;
   std::shared_ptr<LivePictureSizes> livePictureSizes_ = std::make_shared<LivePictureSizes>();
+  // Measured on the display previews, used by the takes' screen files.
+  std::shared_ptr<RecordingPresetCalibration> encoderPresets_ = std::make_shared<RecordingPresetCalibration>();
   SharedCameraSessionRegistry cameraSessions_;
   std::unique_ptr<CaptureRecorderFactory> recorders_;
   std::unique_ptr<SourcePreviewerFactory> previewers_;

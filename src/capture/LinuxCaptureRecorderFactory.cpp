@@ -27,7 +27,8 @@ std::shared_ptr<SourceAssetRecorder> LinuxCaptureRecorderFactory::makeScreenReco
     RecordingInterruptionCallback onInterruption, std::shared_ptr<const TakeTimeline> take) {
   return std::make_shared<ScreenSourceAssetRecorder>(
       source, outputURL,
-      ScreenRecorderServices{services_.permissions, services_.content, services_.screens, services_.livePictureSizes},
+      ScreenRecorderServices{services_.permissions, services_.content, services_.screens, services_.livePictureSizes,
+                             services_.encoderPresets},
       std::move(onFrame), std::move(onInterruption), std::move(take));
 }
 

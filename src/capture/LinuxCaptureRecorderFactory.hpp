@@ -3,6 +3,7 @@
 #include "capture/CapturePermissions.hpp"
 #include "capture/CaptureRecorderFactory.hpp"
 #include "capture/MicrophoneCaptureBackend.hpp"
+#include "capture/RecordingPresetCalibration.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ShareableContent.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
@@ -22,6 +23,7 @@ class LinuxCaptureRecorderFactory final : public CaptureRecorderFactory {
     ShareableContentProvider& content;
     ScreenCaptureStreamFactory& screens;
     std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr;
+    std::shared_ptr<RecordingPresetCalibration> encoderPresets = nullptr;
   };
 
   explicit LinuxCaptureRecorderFactory(Services services) : services_(services) {}

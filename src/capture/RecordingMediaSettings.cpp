@@ -41,9 +41,11 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, Color
   settings.pixelFormat = PixelFormat::yuv420p;
   settings.timeBase = kMicrosecondTimeBase;
   settings.nominalFrameRate = 30;
-  // Above 2560 x 1440 veryfast cannot code 30 new pictures a second on a laptop's four cores
-  // (about 13 at 3840 x 2160, beside the camera): superfast codes about a fifth more of them,
-  // for somewhat larger files. A take that keeps up with the screen is worth more than bits.
+  // The size's own preset, for a take that nothing was measured for (a take measures the
+  // machine on its live preview, see `RecordingPresetCalibration`). Above 2560 x 1440 veryfast
+  // cannot code 30 new pictures a second on a laptop's four cores (about 13 at 3840 x 2160,
+  // beside the camera): superfast codes about a fifth more of them, for somewhat larger files.
+  // A take that keeps up with the screen is worth more than bits.
   settings.preset = std::int64_t{canvas.width} * canvas.height > std::int64_t{2560} * 1440 ? "superfast" : "veryfast";
   settings.crf = 20;
   settings.maxKeyFrameSpacing = 1.0;

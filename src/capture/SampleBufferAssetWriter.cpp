@@ -36,6 +36,11 @@ SampleBufferAssetWriter::SampleBufferAssetWriter(std::filesystem::path outputPat
       queue_(queueDepth),
       result_(done_.get_future().share()) {}
 
+void SampleBufferAssetWriter::useMeasuredPresets(std::shared_ptr<RecordingPresetCalibration> presets) {
+  std::lock_guard guard(lock_);
+  presets_ = std::move(presets);
+}
+
 SampleBufferAssetWriter::~SampleBufferAssetWriter() {
   finish().wait();
   // encoder_ joins as it is destroyed.
@@ -314,10 +319,12 @@ void SampleBufferAssetWriter::run() {
   raiseThreadPriority(ThreadPriority::encoding);
   RecordingCanvas canvas;
   ColorMatrix matrix = ColorMatrix::bt709;
+  std::shared_ptr<RecordingPresetCalibration> presets;
   {
     std::lock_guard guard(lock_);
     canvas = canvas_;
     matrix = matrix_;
+    presets = presets_;
   }
 
   std::unique_ptr<VideoFileWriter> file;
@@ -327,7 +334,14 @@ void SampleBufferAssetWriter::run() {
   // mid-take) goes through the scaler.
   std::optional<BgraToYuv420Converter> direct;
   try {
-    const VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
+    VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
+    if (presets) {
+      if (std::optional<std::string> measured = presets->presetFor(canvas)) settings.preset = std::move(*measured);
+    }
+    {
+      std::lock_guard guard(lock_);
+      statistics_.encoderPreset = settings.preset;
+    }
     file = std::make_unique<VideoFileWriter>(
         MuxerSettings{
             .path = outputPath_, .container = containerName(fileType_), .replaceExisting = false, .fragmented = true},

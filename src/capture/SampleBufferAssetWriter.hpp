@@ -12,12 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "capture/BoundedQueue.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/PacedIntervals.hpp"
 #include "capture/RecordingMediaSettings.hpp"
+#include "capture/RecordingPresetCalibration.hpp"
 #include "capture/TakeTimeline.hpp"
 #include "capture/WriterFinishStatus.hpp"
 #include "media/VideoFrame.hpp"
@@ -43,6 +45,7 @@ struct VideoWriterStatistics {
   // Repeats and merged intervals the source asked for: its picture stood still, or it had none
   // yet (the intervals before the first picture's own, which show it held).
   std::int64_t unchangedIntervals = 0;
+  std::string encoderPreset;  // the x264 preset the file is coded with; empty until it is opened
 };
 
 // Writes one H.264 video file (a screen or window slot into MP4, a camera slot into MOV) from
@@ -127,6 +130,11 @@ class SampleBufferAssetWriter {
 
   const std::filesystem::path& outputPath() const { return outputPath_; }
 
+  // Codes the file with the preset `presets` measured for its size, when it has one (else the
+  // size's own, `recordingVideoSettings`). Called before the first frame; it is read when the
+  // file is opened.
+  void useMeasuredPresets(std::shared_ptr<RecordingPresetCalibration> presets);
+
   // Offers a frame; it is queued or dropped. Frames must come in timestamp order: one whose
   // timestamp is not after the last accepted one is dropped. With a frame interval, an empty
   // frame of no size carrying only a timestamp tells that the picture did not change.
@@ -202,6 +210,7 @@ class SampleBufferAssetWriter {
   std::int64_t firstPictureTime_ = 0;          // when the first picture came, in file time
   RecordingCanvas canvas_;
   ColorMatrix matrix_ = ColorMatrix::bt709;
+  std::shared_ptr<RecordingPresetCalibration> presets_;
   VideoWriterStatistics statistics_;
   bool threadStarted_ = false;
 

@@ -46,6 +46,7 @@ ScreenSourceAssetRecorder::ScreenSourceAssetRecorder(const SourceDefinition& sou
         });
       },
       SampleBufferAssetWriter::kDefaultQueueDepth, std::move(take), kFrameIntervalMicroseconds);
+  assetWriter_->useMeasuredPresets(services_.encoderPresets);
 }
 
 ScreenSourceAssetRecorder::~ScreenSourceAssetRecorder() {

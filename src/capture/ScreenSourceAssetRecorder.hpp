@@ -26,6 +26,9 @@ struct ScreenRecorderServices {
   ScreenCaptureStreamFactory& streams;
   // The sizes the slots' live pictures are drawn at (none: full size).
   std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr;
+  // The encoder presets measured on a screen's live pictures, which a take's file is coded with
+  // (none: each file takes its size's own preset).
+  std::shared_ptr<RecordingPresetCalibration> encoderPresets = nullptr;
 };
 
 // Records a display or window slot into an MPEG-4 file: a screen stream of its own at up to

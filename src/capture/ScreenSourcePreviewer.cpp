@@ -83,6 +83,7 @@ std::int64_t ScreenSourcePreviewer::droppedFrameCount() const { return stream_ ?
 void ScreenSourcePreviewer::handleFrame(ScreenFrame frame) {
   if (frame.image.empty()) return;
   const auto crop = contentCropRect(frame.info, frame.image.width(), frame.image.height());
+  if (services_.encoderPresets) services_.encoderPresets->offer(frame.image, crop);
   const std::optional<LivePictureSize> drawn =
       services_.livePictureSizes ? services_.livePictureSizes->drawnSize(sourceID_) : std::nullopt;
   try {

@@ -8,6 +8,7 @@
 #include "capture/LatestFrameMailbox.hpp"
 #include "capture/LivePictureMaker.hpp"
 #include "capture/LiveSourcePreviewFrame.hpp"
+#include "capture/RecordingPresetCalibration.hpp"
 #include "capture/ScreenCaptureStream.hpp"
 #include "capture/ScreenStreamSetup.hpp"
 #include "capture/ShareableContent.hpp"
@@ -25,6 +26,9 @@ struct ScreenPreviewServices {
   ScreenCaptureStreamFactory& streams;
   // The sizes the slots' live pictures are drawn at (none: full size).
   std::shared_ptr<const LivePictureSizes> livePictureSizes = nullptr;
+  // The encoder presets measured on a screen's live pictures, which a take's file is coded with
+  // (none: each file takes its size's own preset).
+  std::shared_ptr<RecordingPresetCalibration> encoderPresets = nullptr;
 };
 
 // The live picture of a display or window slot: a screen stream of its own at up to 15 frames

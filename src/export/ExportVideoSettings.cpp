@@ -40,7 +40,13 @@ VideoEncoderSettings exportVideoEncoderSettings(const ExportSettings& settings) 
   s.pixelFormat = PixelFormat::yuv420p;
   s.timeBase = MediaRational{1, kExportTimescale};
   s.nominalFrameRate = fps;
-  s.preset = "medium";
+  // x264's "faster" at the preset's bit rate: weighed against medium, fast and veryfast on the
+  // two-source composition and on small text scrolling, at each preset's size and rate, it
+  // coded in 0.6 to 0.9 of medium's CPU time and lost at most 0.44 dB of PSNR and 0.00003 of
+  // SSIM (the files stay above 45 dB), within the 0.5 dB and 0.002 allowed; veryfast lost
+  // 0.9 to 1.5 dB. At these rates much of the time goes to coding the bits themselves, which
+  // no preset makes cheaper.
+  s.preset = "faster";
   s.profile = "high";
   s.averageBitRate = exportAverageBitRate(settings.preset, settings.framesPerSecond);
   s.keyFrameInterval = exportKeyFrameInterval(settings.framesPerSecond);

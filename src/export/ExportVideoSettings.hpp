@@ -28,7 +28,7 @@ int exportKeyFrameInterval(std::int64_t framesPerSecond);
 // The presentation time of frame `index` at `fps`, in 1/600 s, rounded to the nearest tick.
 std::int64_t exportPresentationTime(std::int64_t index, int fps);
 
-// The encoder settings of an export of `settings` (libx264 "medium", High profile, YUV 4:2:0).
+// The encoder settings of an export of `settings` (libx264 "faster", High profile, YUV 4:2:0).
 VideoEncoderSettings exportVideoEncoderSettings(const ExportSettings& settings);
 
 }  // namespace vorna

@@ -39,7 +39,7 @@ TEST(ExportVideoSettings, BitRateAndKeyFrameIntervalFollowPresetAndFrameRate) {
     EXPECT_EQ(s.nominalFrameRate, std::max<std::int64_t>(1, c.fps));
     EXPECT_EQ(s.timeBase, (MediaRational{1, 600}));
     EXPECT_EQ(s.profile, "high");
-    EXPECT_EQ(s.preset, "medium");
+    EXPECT_EQ(s.preset, "faster");
     EXPECT_EQ(s.colorTags, ColorMatrix::bt709);
   }
   // Presentation times in 1/600 s, rounded to the nearest tick.
