@@ -5,18 +5,70 @@
 
 namespace vorna {
 
+class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
+ public:
+  explicit ExportSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  bool canExport() const override { return model_.canExport(); }
+  void stopPlayback() override { model_.stopPlayback(); }
+  const ProjectMetadata& projectMetadata() const override { return model_.state_.projectMetadata; }
+  void changeProjectMetadata(const std::function<void(ProjectMetadata&)>& change) override {
+    model_.mutate(model_.state_.projectMetadata, change, &RecordingWorkspaceModel::projectMetadataChanged);
+  }
+  void autosave(bool needsRecovery) override { model_.autosave(needsRecovery); }
+  bool isCaptureActive() const override { return model_.isCaptureActive(); }
+  const std::string& autosaveStatus() const override { return model_.state_.autosaveStatus; }
+  void setAutosaveStatus(std::string status) override { model_.setAutosaveStatus(std::move(status)); }
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  void setRecordingState(RecordingState state) override { model_.setRecordingState(state); }
+  const TimelineProject& timeline() const override { return model_.state_.timeline; }
+  std::vector<RecordingSegmentExportUnit> segmentExportUnits() const override { return model_.segmentExportUnits(); }
+  WorkspaceAutosaveSnapshot exportSource(ProjectMetadata metadata, TimelineProject timeline) const override {
+    WorkspaceAutosaveSnapshot source;
+    source.metadata = std::move(metadata);
+    source.timeline = std::move(timeline);
+    source.rawAssets = model_.state_.rawAssets;
+    source.audioAssets = model_.state_.audioAssets;
+    source.isAudioMuted = model_.state_.isAudioMuted;
+    return source;
+  }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 // Set-up, in this order: the observable state at its initial values (the header's creation
 // instant read once, the export draft named after that day, the movies folder looked up),
-// the plain fields with the managers, then the project store, and last the restore of the
+// the plain fields with the managers, then the project store, the owners, and last the restore of the
 // saved workspace. Nobody can observe the model yet: what the restore signals reaches no view.
 RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                                                  QObject* parent)
     : QObject(parent),
       services_(services),
-      state_(WorkspaceState::initial(Date::now(), services.folders.moviesFolder())),
+      state_(WorkspaceModelState::initial(Date::now())),
       managers_(services.capture),
       projectStore_(std::move(projectStore)),
+      exportSide_(std::make_unique<ExportSide>(*this)),
+      export_(*exportSide_,
+              {services.folders, managers_.exportRenderer, projectStore_.get(), services.choosers, services.revealer},
+              WorkspaceExportState::initial(state_.projectMetadata.createdAt, services.folders.moviesFolder())),
       takeMicrophone_(services.capture.microphones(), services.clock, *this) {
+  // The export owner's properties are the model's.
+  connect(&export_, &WorkspaceExport::exportStatusChanged, this, &RecordingWorkspaceModel::exportStatusChanged);
+  connect(&export_, &WorkspaceExport::exportProgressChanged, this, &RecordingWorkspaceModel::exportProgressChanged);
+  connect(&export_, &WorkspaceExport::exportedVideoURLsChanged, this,
+          &RecordingWorkspaceModel::exportedVideoURLsChanged);
+  connect(&export_, &WorkspaceExport::isExportingChanged, this, &RecordingWorkspaceModel::isExportingChanged);
+  connect(&export_, &WorkspaceExport::isExportResultPresentedChanged, this,
+          &RecordingWorkspaceModel::isExportResultPresentedChanged);
+  connect(&export_, &WorkspaceExport::isExportFormPresentedChanged, this,
+          &RecordingWorkspaceModel::isExportFormPresentedChanged);
+  connect(&export_, &WorkspaceExport::exportDraftNameChanged, this, &RecordingWorkspaceModel::exportDraftNameChanged);
+  connect(&export_, &WorkspaceExport::exportDraftDirectoryChanged, this,
+          &RecordingWorkspaceModel::exportDraftDirectoryChanged);
+  connect(&export_, &WorkspaceExport::exportDraftPresetChanged, this,
+          &RecordingWorkspaceModel::exportDraftPresetChanged);
+  connect(&export_, &WorkspaceExport::exportDraftModeChanged, this, &RecordingWorkspaceModel::exportDraftModeChanged);
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();
@@ -43,7 +95,7 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   if (services_.inhibitor != nullptr) {
     const auto keepAwake = [this] {
       std::optional<SessionInhibitor::Activity> activity;
-      if (state_.isExporting) {
+      if (export_.isExporting()) {
         activity = SessionInhibitor::Activity::exporting;
       } else if (state_.recordingState == RecordingState::recording ||
                  state_.recordingState == RecordingState::countdown) {
@@ -62,6 +114,10 @@ RecordingWorkspaceModel::~RecordingWorkspaceModel() {
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);
   if (services_.inhibitor != nullptr) services_.inhibitor->hold(std::nullopt);
+}
+
+bool RecordingWorkspaceModel::canExport() const {
+  return isTimelineEditable() && !state_.isPlaybackPlaying && state_.timeline.duration > 0 && !state_.rawAssets.empty();
 }
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {

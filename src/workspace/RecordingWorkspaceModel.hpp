@@ -40,6 +40,7 @@
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
+#include "workspace/WorkspaceExport.hpp"
 #include "workspace/WorkspaceFileChoosers.hpp"
 #include "workspace/WorkspaceManagers.hpp"
 #include "workspace/WorkspacePermissionItem.hpp"
@@ -69,6 +70,11 @@ class AutosaveWriter;
 // TimelineReconciliation.cpp, the chunk selection and groups in SegmentSelection.cpp and the
 // chunk moves in ChunkMoves.cpp. Each further area of operations adds a source file of its
 // own.
+//
+// Owners: an area with state and rules of its own is a class of its own, which keeps its
+// state private; the model composes it, keeps its properties (the getters, setters and
+// signals forward to the owner) and lends it what it reads of the rest through a small
+// interface. The export form, run, results and watermark settings are WorkspaceExport's.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -276,16 +282,16 @@ class RecordingWorkspaceModel final : public QObject {
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
 
   // Export form, run and results
-  const std::string& exportStatus() const { return state_.exportStatus; }
-  double exportProgress() const { return state_.exportProgress; }
-  const FileURLs& exportedVideoURLs() const { return state_.exportedVideoURLs; }
-  bool isExporting() const { return state_.isExporting; }
-  bool isExportResultPresented() const { return state_.isExportResultPresented; }
-  bool isExportFormPresented() const { return state_.isExportFormPresented; }
-  const std::string& exportDraftName() const { return state_.exportDraftName; }
-  const std::optional<std::filesystem::path>& exportDraftDirectory() const { return state_.exportDraftDirectory; }
-  ExportPreset exportDraftPreset() const { return state_.exportDraftPreset; }
-  ExportMode exportDraftMode() const { return state_.exportDraftMode; }
+  const std::string& exportStatus() const { return export_.exportStatus(); }
+  double exportProgress() const { return export_.exportProgress(); }
+  const FileURLs& exportedVideoURLs() const { return export_.exportedVideoURLs(); }
+  bool isExporting() const { return export_.isExporting(); }
+  bool isExportResultPresented() const { return export_.isExportResultPresented(); }
+  bool isExportFormPresented() const { return export_.isExportFormPresented(); }
+  const std::string& exportDraftName() const { return export_.exportDraftName(); }
+  const std::optional<std::filesystem::path>& exportDraftDirectory() const { return export_.exportDraftDirectory(); }
+  ExportPreset exportDraftPreset() const { return export_.exportDraftPreset(); }
+  ExportMode exportDraftMode() const { return export_.exportDraftMode(); }
 
   // Restore and recovery
   // Why the package's documents could not be read when the model was made; the model then
@@ -350,17 +356,19 @@ class RecordingWorkspaceModel final : public QObject {
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
 
-  // Export form, run and results
-  void setExportStatus(std::string value);
-  void setExportProgress(double value);
-  void setExportedVideoURLs(FileURLs value);
-  void setIsExporting(bool value);
-  void setIsExportResultPresented(bool value);
-  void setIsExportFormPresented(bool value);
-  void setExportDraftName(std::string value);
-  void setExportDraftDirectory(std::optional<std::filesystem::path> value);
-  void setExportDraftPreset(ExportPreset value);
-  void setExportDraftMode(ExportMode value);
+  // Export form, run and results (kept by the export owner)
+  void setExportStatus(std::string value) { export_.setExportStatus(std::move(value)); }
+  void setExportProgress(double value) { export_.setExportProgress(value); }
+  void setExportedVideoURLs(FileURLs value) { export_.setExportedVideoURLs(std::move(value)); }
+  void setIsExporting(bool value) { export_.setIsExporting(value); }
+  void setIsExportResultPresented(bool value) { export_.setIsExportResultPresented(value); }
+  void setIsExportFormPresented(bool value) { export_.setIsExportFormPresented(value); }
+  void setExportDraftName(std::string value) { export_.setExportDraftName(std::move(value)); }
+  void setExportDraftDirectory(std::optional<std::filesystem::path> value) {
+    export_.setExportDraftDirectory(std::move(value));
+  }
+  void setExportDraftPreset(ExportPreset value) { export_.setExportDraftPreset(value); }
+  void setExportDraftMode(ExportMode value) { export_.setExportDraftMode(value); }
 
   // Restore and recovery
   void setHasRecoveredAutosave(bool value);
@@ -378,8 +386,8 @@ class RecordingWorkspaceModel final : public QObject {
   static int countRawAssets(const std::optional<Uuid>& segmentID, const RawRecordingAssets& assets) {
     return vorna::countRawAssets(segmentID, assets);
   }
-  bool isTimelineEditable() const { return vorna::isTimelineEditable(state_); }
-  bool isCursorAtTimelineEnd() const { return vorna::isCursorAtTimelineEnd(state_); }
+  bool isTimelineEditable() const { return vorna::isTimelineEditable(state_, export_.isExporting()); }
+  bool isCursorAtTimelineEnd() const { return vorna::isCursorAtTimelineEnd(state_, export_.isExporting()); }
   std::optional<TimeRange> editRange() const { return vorna::editRange(state_.editRangeStart, state_.editRangeEnd); }
 
   // -- Operations --
@@ -511,64 +519,33 @@ class RecordingWorkspaceModel final : public QObject {
   // step, the redo stack untouched, nothing saved). Refused unless editable and not playing.
   void moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex);
 
-  // -- Export form, run and chunk export (RecordingWorkspaceModelExport.cpp, RecordingWorkspaceModelChunkExport.cpp) --
+  // -- Export form, run, chunk export and watermark settings: the export owner's operations
+  // (WorkspaceExport.hpp, which states each) --
 
-  // "Export ready" and the other texts of `exportStatus` that a run sets.
-  static constexpr const char* exportCancelledStatus = "Export cancelled";
-  static constexpr const char* exportFailedPrefix = "Export failed: ";
+  static constexpr const char* exportCancelledStatus = WorkspaceExport::cancelledStatus;
+  static constexpr const char* exportFailedPrefix = WorkspaceExport::failedPrefix;
+  static constexpr const char* watermarkImageUnavailableStatus = WorkspaceExport::watermarkImageUnavailableStatus;
+  static constexpr const char* watermarkImportFailedStatus = WorkspaceExport::watermarkImportFailedStatus;
+  static constexpr const char* watermarkResetCleanupFailedStatus = WorkspaceExport::watermarkResetCleanupFailedStatus;
 
   // Whether an export may start: the timeline is editable (paused or in playback, not
   // exporting), playback is not playing, the timeline has a positive duration and some raw
   // media was recorded.
   bool canExport() const;
-  // Opens the form (unless `canExport` is false): the draft name from the project's last
-  // export name (cleaned) or today's default, whatever was typed before dropped; the
-  // project's preset; full mode; the movies folder unless a folder was chosen before.
-  void presentExportForm();
-  // The form's Export button: a destination folder is set.
-  bool canConfirmExport() const;
-  // Shows the folder chooser and takes the chosen folder as the destination; nothing while
-  // exporting or when the user cancels.
-  void chooseExportFolder();
-  // Runs an export of the form's draft; nothing without a destination folder. The run
-  // commits and saves the export settings, puts the model into `exporting`, renders on a
-  // worker thread (one file, or one per chunk), reports progress in `exportStatus` and
-  // `exportProgress`, and ends with the result in `exportStatus`, `exportedVideoURLs` and
-  // `isExportResultPresented`, the recording state it found restored. The returned task may
-  // be dropped: the run goes on. A run refused at the start changes nothing.
-  QCoro::Task<> startExport();
-  // Shows the exported files in the file manager: one file selected, or the folder of the
-  // first of several. Nothing when there are none.
-  void revealExportedVideos();
-  // The export's part of closing the workspace: asks a running export to stop and completes
-  // once that run has ended ("Export cancelled", the state restored, the renderer's
-  // temporary files removed). Completes at once when no export runs. The model must not be
-  // released while a run is under way (its renderer works on a thread of its own).
-  QCoro::Task<> stopExportForClosing();
-
-  // -- Watermark settings (RecordingWorkspaceModelWatermark.cpp) --
-
-  static constexpr const char* watermarkImageUnavailableStatus = "Watermark image unavailable";
-  static constexpr const char* watermarkImportFailedStatus = "Watermark import failed";
-  static constexpr const char* watermarkResetCleanupFailedStatus = "Watermark reset cleanup failed";
-
-  // The custom watermark image's file: the stored path resolved inside the package, when a
-  // regular file exists there; none otherwise (the product's mark is drawn instead).
-  std::optional<std::filesystem::path> customWatermarkURL() const;
-  // Each changes one field of `projectMetadata.watermarkSettings` and saves; a value equal to
-  // the current one changes and saves nothing. The size is held within 10...35 percent; a
-  // size that is not finite is ignored.
-  void setWatermarkVisible(bool isVisible);
-  void setWatermarkPlacement(WatermarkPlacement placement);
-  void setCustomWatermarkSize(double percent);
-  // Shows the image chooser; a chosen regular file that reads as an image is copied into the
-  // package (replacing the previous custom image) and becomes the watermark. Otherwise
-  // `autosaveStatus` says "Watermark image unavailable" (not a readable image) or "Watermark
-  // import failed" (the copy failed), and settings and stored image stay as they were.
-  void chooseCustomWatermark();
-  // Back to the product's mark at size 15: the package's watermark images are deleted and the
-  // settings saved. Nothing at all when no custom image is set and the size is already 15.
-  void resetCustomWatermark();
+  void presentExportForm() { export_.presentForm(); }
+  bool canConfirmExport() const { return export_.canConfirm(); }
+  void chooseExportFolder() { export_.chooseFolder(); }
+  QCoro::Task<> startExport() { return export_.start(); }
+  void revealExportedVideos() { export_.revealResults(); }
+  // The export's part of closing the workspace. The model must not be released while a run
+  // is under way.
+  QCoro::Task<> stopExportForClosing() { return export_.stopForClosing(); }
+  std::optional<std::filesystem::path> customWatermarkURL() const { return export_.customWatermarkURL(); }
+  void setWatermarkVisible(bool isVisible) { export_.setWatermarkVisible(isVisible); }
+  void setWatermarkPlacement(WatermarkPlacement placement) { export_.setWatermarkPlacement(placement); }
+  void setCustomWatermarkSize(double percent) { export_.setCustomWatermarkSize(percent); }
+  void chooseCustomWatermark() { export_.chooseCustomWatermark(); }
+  void resetCustomWatermark() { export_.resetCustomWatermark(); }
 
   // -- Edit range, cuts, trims, splits and navigation (EditRangeCommands.cpp) --
   //
@@ -1181,26 +1158,11 @@ class RecordingWorkspaceModel final : public QObject {
   // `to`; the body of undo and redo.
   void restoreSnapshot(std::vector<TimelineProject>& from, std::vector<TimelineProject>& to);
 
-  // -- Export run (RecordingWorkspaceModelExport.cpp, RecordingWorkspaceModelChunkExport.cpp) --
-
-  // The run under way: how to stop it and what completes when it has ended.
-  struct ExportRun;
-  QCoro::Task<> runExport(std::string name, std::filesystem::path directory, ExportPreset preset, ExportMode mode);
-  void updateExportProgress(std::int64_t completed, std::int64_t total);
-  // Renders one file per chunk into `directory`; the files in chunk order.
-  QCoro::Task<FileURLs> exportChunks(std::string baseName, std::filesystem::path directory, ProjectMetadata metadata,
-                                     std::stop_token stop);
-  void updateChunkExportProgress(std::int64_t completedFrames, std::int64_t totalFrames, double completedDuration,
-                                 double chunkDuration, double totalDuration, std::size_t chunkIndex,
-                                 std::size_t chunkCount);
-  // The result of a run: `files` on success, else its failure; then back to `savedState`.
-  void finishExport(ExportMode mode, FileURLs files, std::exception_ptr failure, RecordingState savedState);
-  // What a render request is built from: the model's timeline replaced by `timeline`, the
-  // header by `metadata`, with the current asset lists and mute switch.
-  WorkspaceAutosaveSnapshot exportSource(ProjectMetadata metadata, TimelineProject timeline) const;
+  // What the export owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class ExportSide;
 
   Services services_;
-  WorkspaceState state_;
+  WorkspaceModelState state_;
 
   // Plain fields, in the order they are set up.
   std::unique_ptr<WorkspaceTimer> recordingTimer_;
@@ -1222,7 +1184,10 @@ class RecordingWorkspaceModel final : public QObject {
   // The running take's clock, from the monotonic instant its capture start was asked for
   // (where its files begin) and the timeline time it began at, and its one stop at a time.
   RunningTake take_;
-  std::shared_ptr<ExportRun> exportRun_;  // the export under way; null between runs
+  // The export form, run, results and watermark settings; never replaced. Its run ends
+  // before the managers and the project store it uses go.
+  std::unique_ptr<ExportSide> exportSide_;
+  WorkspaceExport export_;
 
   // -- Sources, live direction and window staging: private part --
   struct AccessibilityPoll;

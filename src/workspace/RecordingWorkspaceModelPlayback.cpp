@@ -182,7 +182,7 @@ void RecordingWorkspaceModel::seek(double time) {
 }
 
 void RecordingWorkspaceModel::scrub(double time) {
-  if (state_.isExporting || std::isnan(time)) return;
+  if (export_.isExporting() || std::isnan(time)) return;
   const double clamped = std::min(std::max(0.0, time), state_.timeline.duration);
   if (state_.recordingState == RecordingState::paused) {
     setPlaybackTime(clamped);

@@ -138,38 +138,6 @@ void RecordingWorkspaceModel::setFrameLossStatus(std::string value) {
   store(state_.frameLossStatus, std::move(value), &RecordingWorkspaceModel::frameLossStatusChanged);
 }
 
-// Export form, run and results
-void RecordingWorkspaceModel::setExportStatus(std::string value) {
-  store(state_.exportStatus, std::move(value), &RecordingWorkspaceModel::exportStatusChanged);
-}
-void RecordingWorkspaceModel::setExportProgress(double value) {
-  storeFinite(state_.exportProgress, std::move(value), &RecordingWorkspaceModel::exportProgressChanged);
-}
-void RecordingWorkspaceModel::setExportedVideoURLs(FileURLs value) {
-  store(state_.exportedVideoURLs, std::move(value), &RecordingWorkspaceModel::exportedVideoURLsChanged);
-}
-void RecordingWorkspaceModel::setIsExporting(bool value) {
-  store(state_.isExporting, std::move(value), &RecordingWorkspaceModel::isExportingChanged);
-}
-void RecordingWorkspaceModel::setIsExportResultPresented(bool value) {
-  store(state_.isExportResultPresented, std::move(value), &RecordingWorkspaceModel::isExportResultPresentedChanged);
-}
-void RecordingWorkspaceModel::setIsExportFormPresented(bool value) {
-  store(state_.isExportFormPresented, std::move(value), &RecordingWorkspaceModel::isExportFormPresentedChanged);
-}
-void RecordingWorkspaceModel::setExportDraftName(std::string value) {
-  store(state_.exportDraftName, std::move(value), &RecordingWorkspaceModel::exportDraftNameChanged);
-}
-void RecordingWorkspaceModel::setExportDraftDirectory(std::optional<std::filesystem::path> value) {
-  store(state_.exportDraftDirectory, std::move(value), &RecordingWorkspaceModel::exportDraftDirectoryChanged);
-}
-void RecordingWorkspaceModel::setExportDraftPreset(ExportPreset value) {
-  store(state_.exportDraftPreset, std::move(value), &RecordingWorkspaceModel::exportDraftPresetChanged);
-}
-void RecordingWorkspaceModel::setExportDraftMode(ExportMode value) {
-  store(state_.exportDraftMode, std::move(value), &RecordingWorkspaceModel::exportDraftModeChanged);
-}
-
 // Restore and recovery
 void RecordingWorkspaceModel::setHasRecoveredAutosave(bool value) {
   store(state_.hasRecoveredAutosave, std::move(value), &RecordingWorkspaceModel::hasRecoveredAutosaveChanged);

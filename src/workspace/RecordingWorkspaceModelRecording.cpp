@@ -65,7 +65,7 @@ const char* captureActiveStatus(bool hasRaw, bool hasAudio) {
 
 bool RecordingWorkspaceModel::canStartRecording() const {
   if (!state_.source1.kind && !state_.source2.kind) return false;
-  if (state_.isPreparingRecording || state_.isExporting || state_.isPlaybackPlaying) return false;
+  if (state_.isPreparingRecording || export_.isExporting() || state_.isPlaybackPlaying) return false;
   // A take recorded while the recovery is unanswered would be lost to a Discard, and its saves
   // are held.
   if (recovery_.awaitsAnswer()) return false;
@@ -84,7 +84,7 @@ bool RecordingWorkspaceModel::canStartRecording() const {
 }
 
 bool RecordingWorkspaceModel::isRecording() const {
-  return !state_.isExporting && state_.recordingState == RecordingState::recording;
+  return !export_.isExporting() && state_.recordingState == RecordingState::recording;
 }
 
 std::string RecordingWorkspaceModel::elapsedTimeText() const { return minutesAndSecondsText(currentTime()); }

@@ -8,7 +8,7 @@ namespace {
 // Undo and redo are refused while a take runs, counts down or is being prepared: the
 // timeline then holds the segment being recorded, and a snapshot taken before the take would
 // remove it or put another in its place.
-bool isTakeUnderWay(const WorkspaceState& state) {
+bool isTakeUnderWay(const WorkspaceModelState& state) {
   return isCaptureActive(state.recordingState) || state.isPreparingRecording;
 }
 

@@ -11,7 +11,7 @@ std::string autosaveFailedStatus(const std::exception_ptr& failure) {
   return std::string(kAutosaveFailedStatus) + ": " + workspaceErrorText(failure);
 }
 
-void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceState& state, Date now) {
+void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceModelState& state, Date now) {
   header.source1 = state.source1;
   header.source2 = state.source2;
   header.audioInput = state.selectedAudioInput;
@@ -19,7 +19,7 @@ void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceState& state, D
   header.updatedAt = now;
 }
 
-WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool needsRecovery) {
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, bool needsRecovery) {
   WorkspaceAutosaveSnapshot snapshot;
   snapshot.metadata = state.projectMetadata;
   snapshot.timeline = state.timeline;

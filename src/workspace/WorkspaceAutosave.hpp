@@ -25,13 +25,13 @@ std::string autosaveFailedStatus(const std::exception_ptr& failure);
 // of `state` is empty, also its live composition (once the timeline holds anything the
 // header keeps the composition it had then); and `now` as `updatedAt`. The timeline's own
 // `updatedAt` is left alone.
-void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceState& state, Date now);
+void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceModelState& state, Date now);
 
 // The snapshot of `state` as saved: its header as it stands, the timeline, the clocks, the
 // view switches, the selection of action and segment, the In/Out points, the live
 // composition, the recorded assets, the mute switch, and a recovery record dated with the
 // header's `updatedAt` that carries the timeline's duration, the recording state and
 // `needsRecovery`. Nothing else of the workspace is saved.
-WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool needsRecovery);
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, bool needsRecovery);
 
 }  // namespace vorna

@@ -7,7 +7,7 @@
 
 namespace vorna {
 
-double currentTime(const WorkspaceState& state) {
+double currentTime(const WorkspaceModelState& state) {
   const bool atCursor =
       state.recordingState == RecordingState::paused || state.recordingState == RecordingState::playback;
   return atCursor ? state.playbackTime : state.elapsedTime;
@@ -28,15 +28,19 @@ int countRawAssets(const std::optional<Uuid>& segmentID, const std::vector<RawRe
   }));
 }
 
-bool isTimelineEditable(const WorkspaceState& state) {
-  if (state.isExporting || state.isPreparingRecording) return false;
+bool isTimelineEditable(const WorkspaceModelState& state, bool isExporting) {
+  if (isExporting || state.isPreparingRecording) return false;
   return state.recordingState == RecordingState::paused || state.recordingState == RecordingState::playback;
 }
 
-bool isCursorAtTimelineEnd(const WorkspaceState& state) {
-  return isTimelineEditable(state) && !state.isPlaybackPlaying &&
+bool isTimelineEditable(const WorkspaceState& state) { return isTimelineEditable(state, state.isExporting); }
+
+bool isCursorAtTimelineEnd(const WorkspaceModelState& state, bool isExporting) {
+  return isTimelineEditable(state, isExporting) && !state.isPlaybackPlaying &&
          std::fabs(state.playbackTime - state.timeline.duration) <= kAutosnapThreshold;
 }
+
+bool isCursorAtTimelineEnd(const WorkspaceState& state) { return isCursorAtTimelineEnd(state, state.isExporting); }
 
 std::optional<TimeRange> editRange(const std::optional<double>& start, const std::optional<double>& end) {
   if (!start || !end) return std::nullopt;

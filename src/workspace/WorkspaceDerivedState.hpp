@@ -29,7 +29,7 @@ struct TimeRange {
 
 // The cursor of every editing operation: `playbackTime` when paused or in playback, the
 // recording clock `elapsedTime` otherwise.
-double currentTime(const WorkspaceState& state);
+double currentTime(const WorkspaceModelState& state);
 
 // Whether a take is under way: recording, or counting down to it.
 bool isCaptureActive(RecordingState state);
@@ -45,10 +45,13 @@ int countRawAssets(const std::optional<Uuid>& segmentID, const std::vector<RawRe
 // being prepared. A take that is being prepared keeps the state it found while it opens its
 // segment and waits for the recorders; an edit accepted then could change or remove the
 // segment being recorded and orphan its media.
+// `isExporting`: whether an export runs (kept by the export owner).
+bool isTimelineEditable(const WorkspaceModelState& state, bool isExporting);
 bool isTimelineEditable(const WorkspaceState& state);
 
 // Whether the cursor stands at the timeline's end (within kAutosnapThreshold) while the
 // timeline can be edited and nothing plays.
+bool isCursorAtTimelineEnd(const WorkspaceModelState& state, bool isExporting);
 bool isCursorAtTimelineEnd(const WorkspaceState& state);
 
 // The In/Out range from the smaller to the larger point; none unless both are set.

@@ -19,12 +19,21 @@ ProjectMetadata newProjectMetadata(Date now) {
   return header;
 }
 
-WorkspaceState WorkspaceState::initial(Date now, std::optional<std::filesystem::path> moviesFolder) {
-  WorkspaceState state;
-  state.projectMetadata = newProjectMetadata(now);
+WorkspaceExportState WorkspaceExportState::initial(Date now, std::optional<std::filesystem::path> moviesFolder) {
+  WorkspaceExportState state;
   state.exportDraftName = defaultExportBaseName(now);
   state.exportDraftDirectory = std::move(moviesFolder);
   return state;
+}
+
+WorkspaceModelState WorkspaceModelState::initial(Date now) {
+  WorkspaceModelState state;
+  state.projectMetadata = newProjectMetadata(now);
+  return state;
+}
+
+WorkspaceState WorkspaceState::initial(Date now, std::optional<std::filesystem::path> moviesFolder) {
+  return WorkspaceState{WorkspaceModelState::initial(now), WorkspaceExportState::initial(now, std::move(moviesFolder))};
 }
 
 }  // namespace vorna

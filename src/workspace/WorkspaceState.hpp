@@ -1,8 +1,8 @@
 #pragma once
 
-// The observable state of an open workspace as one plain value: every property the model
-// announces, with the value a new model starts with. The model keeps one of these and reads
-// and writes it only through its property accessors.
+// The observable state of an open workspace as plain values: every property the model
+// announces, with the value a new model starts with, in parts by their keeper. The model and
+// each owner keep their part and read and write it only through their property accessors.
 
 #include <filesystem>
 #include <map>
@@ -49,8 +49,26 @@ inline constexpr const char* kCaptureReadyStatus = "Capture ready";
 inline constexpr const char* kExportReadyStatus = "Export ready";
 inline constexpr const char* kRecoverProjectTitle = "Recover Project";
 
-// In declaration order; the comment names what writes or explains each group.
-struct WorkspaceState {
+// The export form, run and results: what the export owner keeps (WorkspaceExport.hpp).
+struct WorkspaceExportState {
+  std::string exportStatus = kExportReadyStatus;
+  double exportProgress = 0;
+  FileURLs exportedVideoURLs;
+  bool isExporting = false;
+  bool isExportResultPresented = false;
+  bool isExportFormPresented = false;
+  std::string exportDraftName;
+  std::optional<std::filesystem::path> exportDraftDirectory;
+  ExportPreset exportDraftPreset = ExportSettings::defaultState().preset;
+  ExportMode exportDraftMode = ExportMode::full;
+
+  // The draft named after `now`'s day and aimed at `moviesFolder`.
+  static WorkspaceExportState initial(Date now, std::optional<std::filesystem::path> moviesFolder);
+};
+
+// What the model keeps itself: every property that no owner of its own keeps yet. In
+// declaration order; the comment names what writes or explains each group.
+struct WorkspaceModelState {
   // The recording clock and the live composition.
   RecordingState recordingState = RecordingState::idle;
   double elapsedTime = 0;  // seconds
@@ -102,18 +120,6 @@ struct WorkspaceState {
   std::string captureStatus = kCaptureReadyStatus;
   std::string frameLossStatus;
 
-  // Export form, run and results.
-  std::string exportStatus = kExportReadyStatus;
-  double exportProgress = 0;
-  FileURLs exportedVideoURLs;
-  bool isExporting = false;
-  bool isExportResultPresented = false;
-  bool isExportFormPresented = false;
-  std::string exportDraftName;
-  std::optional<std::filesystem::path> exportDraftDirectory;
-  ExportPreset exportDraftPreset = ExportSettings::defaultState().preset;
-  ExportMode exportDraftMode = ExportMode::full;
-
   // Restore and recovery.
   bool hasRecoveredAutosave = false;
   bool isRecoveryDialogPresented = false;
@@ -121,9 +127,16 @@ struct WorkspaceState {
   std::string recoveryDialogMessage;
   int missingRecoveredAssetCount = 0;
 
+  // Every field at its initial value, the project header new and created at `now`. The
+  // timeline is the process-wide empty timeline.
+  static WorkspaceModelState initial(Date now);
+};
+
+// The whole observable state as one value: the model's part and each owner's part.
+struct WorkspaceState : WorkspaceModelState, WorkspaceExportState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
-  // `moviesFolder`. The timeline is the process-wide empty timeline.
+  // `moviesFolder`.
   static WorkspaceState initial(Date now, std::optional<std::filesystem::path> moviesFolder);
 };
 

@@ -10,7 +10,7 @@
 #include "export/ExportRendererError.hpp"
 #include "export/ExportRequestBuilder.hpp"
 #include "workspace/LifetimeGuard.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceExport.hpp"
 
 // The chunk export: one file per chunk of the timeline, rendered strictly one after another,
 // each complete before the next starts. The chunk list, the chunk timelines and their total
@@ -21,18 +21,18 @@
 
 namespace vorna {
 
-QCoro::Task<FileURLs> RecordingWorkspaceModel::exportChunks(std::string baseName, std::filesystem::path directory,
-                                                            ProjectMetadata metadata, std::stop_token stop) {
+QCoro::Task<FileURLs> WorkspaceExport::exportChunks(std::string baseName, std::filesystem::path directory,
+                                                    ProjectMetadata metadata, std::stop_token stop) {
   FileURLs files;
-  const std::vector<RecordingSegmentExportUnit> units = segmentExportUnits();
+  const std::vector<RecordingSegmentExportUnit> units = workspace_.segmentExportUnits();
   if (units.empty()) co_return files;
 
-  const ExportChunkPlanner planner(state_.timeline);
+  const ExportChunkPlanner planner(workspace_.timeline());
   double totalDuration = 0;
   for (const auto& unit : units) totalDuration += chunkExportDuration(unit, planner.timeline().duration);
   double completedDuration = 0;
 
-  QPointer<RecordingWorkspaceModel> guard(this);
+  QPointer<WorkspaceExport> guard(this);
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (stop.stop_requested()) throw ExportCancelledError();
     const RecordingSegmentExportUnit& unit = units[i];
@@ -41,14 +41,15 @@ QCoro::Task<FileURLs> RecordingWorkspaceModel::exportChunks(std::string baseName
     const double chunkDuration = chunkExportDuration(unit, planner.timeline().duration);
     ExportChunk chunk = planner.chunk(unit, metadata, Date::now());
     const std::filesystem::path output = uniqueExportURL(directory, exportChunkStem(baseName, static_cast<int>(i + 1)));
-    ExportRenderRequest request = makeFullExportRequest(
-        exportSource(std::move(chunk.metadata), std::move(chunk.timeline)), projectStore_->paths(), output);
+    ExportRenderRequest request =
+        makeFullExportRequest(workspace_.exportSource(std::move(chunk.metadata), std::move(chunk.timeline)),
+                              services_.projectStore->paths(), output);
     const auto progress = whileAlive(
-        *this, [=, count = units.size()](RecordingWorkspaceModel& model, std::int64_t completed, std::int64_t total) {
-          model.updateChunkExportProgress(completed, total, completedDuration, chunkDuration, totalDuration, i, count);
+        *this, [=, count = units.size()](WorkspaceExport& owner, std::int64_t completed, std::int64_t total) {
+          owner.updateChunkProgress(completed, total, completedDuration, chunkDuration, totalDuration, i, count);
         });
     std::filesystem::path written =
-        co_await renderOnWorkerThread(managers_.exportRenderer, std::move(request), progress, stop);
+        co_await renderOnWorkerThread(services_.renderer, std::move(request), progress, stop);
     if (!guard) throw AbandonedOperationError();
     files.push_back(std::move(written));
     completedDuration += chunkDuration;
@@ -56,10 +57,9 @@ QCoro::Task<FileURLs> RecordingWorkspaceModel::exportChunks(std::string baseName
   co_return files;
 }
 
-void RecordingWorkspaceModel::updateChunkExportProgress(std::int64_t completedFrames, std::int64_t totalFrames,
-                                                        double completedDuration, double chunkDuration,
-                                                        double totalDuration, std::size_t chunkIndex,
-                                                        std::size_t chunkCount) {
+void WorkspaceExport::updateChunkProgress(std::int64_t completedFrames, std::int64_t totalFrames,
+                                          double completedDuration, double chunkDuration, double totalDuration,
+                                          std::size_t chunkIndex, std::size_t chunkCount) {
   const double chunkFraction =
       totalFrames < 1 ? 0 : std::clamp(static_cast<double>(completedFrames) / totalFrames, 0.0, 1.0);
   const double overall =
