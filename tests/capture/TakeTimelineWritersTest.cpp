@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "WriterTestSupport.hpp"
@@ -139,6 +140,29 @@ TEST_F(TakeTimelineWritersTest, SoundThatComesAfterTheStopWritesNothingPastIt) {
   const test::DecodedAudio audio = test::decodeAudio(path);
   EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, stop, 0.03) << "cut at the stop";
   EXPECT_GT(audio.rms(0.02, stop - 0.02), 0.2);
+}
+
+// A source that hands on two seconds at once, at the take's start, then nothing for a while:
+// caught up with every tenth of a second, as its recorder does, the file on disk plays what
+// came as its time comes, not once the source's next block comes.
+TEST_F(TakeTimelineWritersTest, SoundDeliveredAheadReachesTheFileAsItsTimeComes) {
+  const auto path = dir / "burst.m4a";
+  const std::int64_t start = MediaClock::nowMicroseconds();
+  const auto live = std::make_shared<TakeTimeline>(start);
+  AudioSampleBufferAssetWriter writer(path, failures.handler(), live);
+  for (std::int64_t frame = 0; frame < 2 * 44100; frame += 882) {
+    writer.append(test::toneRun(kMicrophone, 882, frame, start + frame * 1'000'000 / 44100));
+  }
+  while (MediaClock::nowMicroseconds() - start < 1'500'000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    writer.catchUp();
+  }
+  const double onDisk = test::decodeAudio(path).mono.size() / 44100.0;
+  std::fprintf(stderr, "[ figures  ] 1.5 s into the take, the file on disk plays %.2f s\n", onDisk);
+  EXPECT_GT(onDisk, 0.9);
+  live->markStopped(MediaClock::nowMicroseconds());
+  EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
+  EXPECT_TRUE(failures.errors().empty());
 }
 
 TEST_F(TakeTimelineWritersTest, VideoHoldsItsFirstPictureFromTheTakesStartAndEndsAtTheStop) {
