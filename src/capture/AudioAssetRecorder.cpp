@@ -11,6 +11,10 @@ namespace vorna {
 
 namespace {
 constexpr int kStallCheckIntervalMs = 250;
+// How often the writer is asked to write what came due meanwhile: well within a fragment of
+// the file (0.4 s), so the file on disk trails the sound that came by no more than the screen's
+// does.
+constexpr int kCatchUpIntervalMs = 100;
 // A stall check this late says nothing about the stream.
 constexpr std::int64_t kStarvedCheckGapUs = 1'000'000;
 }  // namespace
@@ -88,6 +92,20 @@ QFuture<void> AudioAssetRecorder::start() {
     timer->setInterval(kStallCheckIntervalMs);
     QObject::connect(timer, &QTimer::timeout, watchdogContext_.get(), [this] { checkForStall(); });
     timer->start();
+    // The writer catches up on the recorder's queue, never on the main thread; one at a time,
+    // so a queue held up (a slow stream start) gathers no backlog of them.
+    auto* catchUp = new QTimer(watchdogContext_.get());
+    catchUp->setInterval(kCatchUpIntervalMs);
+    const std::shared_ptr<AudioSampleBufferAssetWriter> writer = assetWriter_;
+    const std::shared_ptr<std::atomic<bool>> pending = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(catchUp, &QTimer::timeout, watchdogContext_.get(), [this, writer, pending] {
+      if (pending->exchange(true)) return;
+      sessionQueue_->run([writer, pending] {
+        pending->store(false);
+        writer->catchUp();
+      });
+    });
+    catchUp->start();
   }
   // The task holds what it uses, never the recorder, so the recorder is not released there.
   const std::shared_ptr<MicrophoneStream> stream = stream_;

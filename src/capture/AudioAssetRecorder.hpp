@@ -30,8 +30,10 @@ namespace vorna {
 // is stopped by a report.
 //
 // Threads: creation, `start`, `finish` and release on the main thread. Starting and stopping
-// the stream and closing the file run on the recorder's own task queue, so the main thread
-// never waits for the sound server there; only creation waits for it (bounded).
+// the stream, closing the file and, every tenth of a second while started, the writer's
+// catching up with the clock (`AudioSampleBufferAssetWriter::catchUp`) run on the recorder's
+// own task queue, so the main thread never waits for the sound server or the encoder there;
+// only creation waits for it (bounded).
 class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_shared_from_this<AudioAssetRecorder> {
  public:
   // Attaches the microphone `input.id` (only the identifier is used) and prepares the writer

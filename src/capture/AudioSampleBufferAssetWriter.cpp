@@ -118,13 +118,41 @@ void AudioSampleBufferAssetWriter::place(const AudioSamples& samples) {
     held_.push_back(sliceOf(samples, step.skipFrames, step.keepFrames, samples.timestamp()));
     heldFrames_ += step.keepFrames;
   }
+  release(due());
+}
+
+std::int64_t AudioSampleBufferAssetWriter::due() const {
   // Without a take there is no stop to cut at: everything is due at once.
-  std::int64_t due = heldStart_ + heldFrames_;
-  if (take_) {
-    const std::int64_t now = (MediaClock::nowMicroseconds() - *firstTimestamp_) * format_.sampleRate / 1'000'000;
-    due = std::max(now, due - static_cast<std::int64_t>(kMaxHeldSeconds) * format_.sampleRate);
+  const std::int64_t held = heldStart_ + heldFrames_;
+  if (!take_) return held;
+  const std::int64_t now = (MediaClock::nowMicroseconds() - *firstTimestamp_) * format_.sampleRate / 1'000'000;
+  const std::int64_t due = std::max(now, held - static_cast<std::int64_t>(kMaxHeldSeconds) * format_.sampleRate);
+  // Once the take is stopped, what lies past its stop is never due: the stop's wait for the
+  // sound still on its way goes on past the stop instant, and the clock with it.
+  const std::optional<std::int64_t> stop = take_->stop();
+  return stop ? std::min(due, (*stop - *firstTimestamp_) * format_.sampleRate / 1'000'000) : due;
+}
+
+void AudioSampleBufferAssetWriter::catchUp() {
+  std::string cause;
+  {
+    std::lock_guard guard(lock_);
+    if (isFinishing_ || !file_) return;
+    try {
+      if (!stretchRuns_.empty() &&
+          MediaClock::nowMicroseconds() - stretchCollectedFrom_ >= kStretchSettleMicroseconds) {
+        settleStretch();
+      }
+      release(due());
+      return;
+    } catch (const std::exception& failure) {
+      isFinishing_ = true;
+      file_.reset();
+      cause = mediaCauseOf(failure);
+      done_.set_value(WriterFinishStatus::failed);
+    }
   }
-  release(due);
+  if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(cause));
 }
 
 void AudioSampleBufferAssetWriter::release(std::int64_t limit) {

@@ -34,18 +34,18 @@ class AudioFileWriter;
 // silence when the first run comes later, silence over a hole in the capture (the first runs of
 // the stream and the first after a hole are gathered for a quarter of a second and placed from
 // the earliest start they allow, as the first ones often arrive as a burst stamped late),
-// nothing after the
-// take's stop instant (samples a source delivers ahead of time wait until their time has come,
-// so the stop cuts them too), and silence up to that instant when the capture ended earlier.
+// nothing after the take's stop instant, also when runs keep coming after it (samples a source
+// delivers ahead of time wait until their time has come, so the stop cuts them too), and
+// silence up to that instant when the capture ended earlier.
 //
 // Threads: `append` is called from one capture thread; it takes the writer's lock itself and
 // encodes there (audio is cheap; input of any rate, channel count and sample format is
-// resampled and re-blocked to the encoder's frame size). `finish` is called from the owner's
-// thread; it takes the lock, so a run is either encoded before the input is marked finished or
-// dropped. The file is written in fragments of at most 0.4 s (`MuxerSettings::fragmented`),
-// and the end of a burst of sound goes to the file when it arrives rather than with the next
-// one, so a file cut short plays up to about half a second before its end, and a full disk
-// fails the writer within about half a second of the failing write.
+// resampled and re-blocked to the encoder's frame size). `catchUp` may be called from another
+// thread; it takes the lock too. `finish` is called from the owner's thread; it takes the
+// lock, so a run is either encoded before the input is marked finished or dropped. The file is written in fragments of
+// at most 0.4 s (`MuxerSettings::fragmented`), and the end of a burst of sound goes to the file when it arrives rather
+// than with the next one, so a file cut short plays up to about half a second before its end, and a full disk fails the
+// writer within about half a second of the failing write.
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:
@@ -65,6 +65,14 @@ class AudioSampleBufferAssetWriter {
 
   // Invalid runs (no frames, no channels or no rate) are dropped.
   void append(const AudioSamples& samples);
+
+  // Writes what has come due since the last run came: runs gathered at a stretch's start once
+  // their time to settle is over, and held runs whose time has come (up to the stop). A source
+  // that hands on seconds of sound at once delivers nothing for seconds after it, so without
+  // this call what it delivered would wait for its next block to reach the file. Called
+  // periodically from any thread while the file is written (`AudioAssetRecorder`); does nothing
+  // before the first run and once finishing. A failed write fails the writer as `append` does.
+  void catchUp();
 
   // Closes the file (completing it with silence up to the take's stop instant, when one is set).
   // The result is ready when this returns: `noFile` when nothing ever arrived, `failed` when the
@@ -90,6 +98,9 @@ class AudioSampleBufferAssetWriter {
   // held). Throws MediaError.
   void collectStretch(const AudioSamples& samples);
   void settleStretch();
+  // The file position (frames) up to which held runs are written now: the clock's position,
+  // or earlier runs once `kMaxHeldSeconds` are held; never past the take's stop (the lock held).
+  std::int64_t due() const;
   // Writes the queued frames before file position `limit` (frames), splitting a run at it, and
   // the file's gathered fragment when the writer has caught up with the clock after it fell
   // behind.

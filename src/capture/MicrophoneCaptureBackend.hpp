@@ -35,14 +35,13 @@ class MicrophoneStream {
   // Starts delivering samples. A failure is reported through `onFailed`, never thrown.
   virtual void start() = 0;
   // Stops delivering; once it returns no handler runs any more. Stopping twice does nothing.
-  // A capturing stream first waits, at most `kStopDrainTimeout`, until what was captured up to
-  // the call has come, and sound stamped up to the take writer's tolerance past it
-  // (`AudioTimelinePlacement`: it lays runs end to end, and their stamps may lie that much past
-  // the sound they carry), so that a take's file ends with sound, not with what was still on its
-  // way from the sound server.
+  // A capturing stream first waits until what was captured up to the call has come, and sound
+  // stamped up to the take writer's tolerance past it (`AudioTimelinePlacement`: it lays runs
+  // end to end, and their stamps may lie that much past the sound they carry), so that a take's
+  // file ends with sound, not with what was still on its way from the sound server. It waits as
+  // long as the sound keeps coming (`StopDrain`), and not at all for a stream that failed or a
+  // suspended source.
   virtual void stop() = 0;
-
-  static constexpr std::chrono::milliseconds kStopDrainTimeout{300};
 };
 
 // Keeps a microphone's stream running for as long as it exists (`keepReady`). Released on the

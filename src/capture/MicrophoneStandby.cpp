@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/AudioTimelinePlacement.hpp"
+#include "capture/StopDrain.hpp"
 #include "concurrency/Promises.hpp"
 #include "concurrency/SerialTaskQueue.hpp"
 #include "media/MediaClock.hpp"
@@ -36,6 +37,8 @@ struct MicrophoneStandby::Running {
   std::int64_t recentFrames = 0;
   std::uint64_t delivered = 0;    // runs delivered so far: the last one's number, counting from 1
   std::int64_t capturedUpTo = 0;  // media clock: the end of the last run
+  std::int64_t arrivalDelay = 0;  // microseconds: the longest a run's first sound took to come
+  bool suspended = false;         // since the last run
   std::vector<const MicrophoneStreamHandlers*> attached;
   int leases = 0;  // leases not released yet
   bool failed = false;
@@ -59,6 +62,8 @@ struct MicrophoneStandby::Running {
             .onSuspended =
                 [this] {
                   std::lock_guard guard(lock);
+                  suspended = true;
+                  changed.notify_all();
                   for (const MicrophoneStreamHandlers* lease : attached)
                     if (lease->onSuspended) lease->onSuspended();
                 }};
@@ -78,6 +83,8 @@ struct MicrophoneStandby::Running {
         recent.pop_front();
       }
       first = delivered++ == 0;
+      arrivalDelay = std::max(arrivalDelay, MediaClock::nowMicroseconds() - samples.timestamp());
+      suspended = false;
       capturedUpTo = samples.timestamp() + static_cast<std::int64_t>(samples.frameCount()) * 1'000'000 / rate;
       for (const MicrophoneStreamHandlers* lease : attached)
         if (lease->onSamples) lease->onSamples(samples);
@@ -343,8 +350,9 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
     // lays the runs end to end, and their stamps may lie up to its tolerance past the sound they
     // carry: sound stamped that much past now is waited for too, so the file ends with sound.
     const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
-    running_->changed.wait_for(guard, kStopDrainTimeout,
-                               [&] { return running_->failed || running_->capturedUpTo >= asked; });
+    StopDrain::waitUntil(
+        guard, running_->changed, asked, std::chrono::microseconds(running_->arrivalDelay),
+        [this] { return running_->capturedUpTo; }, [this] { return running_->failed || running_->suspended; });
     detach();
   }
 

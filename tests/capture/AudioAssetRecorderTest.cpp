@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "BusyCores.hpp"
 #include "PrivatePulseDaemon.hpp"
 #include "RecordingTestSupport.hpp"
 #include "capture/AudioAssetRecorder.hpp"
@@ -225,6 +226,52 @@ TEST_F(AudioAssetRecorderTest, ATakeThroughAStreamOfItsOwnEndsWithSound) {
   const double atEnd = longestSilence(left, length - 0.2, length);
   std::fprintf(stderr, "[ figures  ] silence in the take's last 200 ms: %.1f ms\n", atEnd * 1000);
   EXPECT_LE(atEnd, 0.005) << "at the end of a take of " << length << " s";
+}
+
+// Takes of the test daemon's sine source, whose sound the server hands on two seconds at a time
+// (so the sound of a take's last second comes up to two seconds after its stop), on a busy
+// machine: the stop waits for all of it, through a stream of the take's own and through the
+// kept one, and the file's last 100 ms are the tone, not silence put in its place.
+TEST_F(AudioAssetRecorderTest, ATakeOnABusyMachineEndsWithTheSoundCapturedUpToItsStop) {
+  struct Case {
+    const char* what;
+    bool kept;
+  };
+  for (const Case& row : {Case{"through a stream of its own", false}, Case{"through the kept stream", true}}) {
+    SCOPED_TRACE(row.what);
+    std::unique_ptr<MicrophoneHold> hold;
+    if (row.kept) {
+      hold = backend.keepReady(test::kTestMicrophone);
+      ASSERT_TRUE(test::waitUntil([&] { return backend.standby().isDelivering(test::kTestMicrophone); }, 10000));
+    }
+    const std::string file = std::string(row.kept ? "kept" : "own") + ".m4a";
+    double length = 0;
+    {
+      const test::BusyCores busy(2, 8);
+      const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+      const auto microphone =
+          AudioAssetRecorder::create(backend, {test::kTestMicrophone, "Sine"}, dir / file, reports.handler(), take);
+      test::await(microphone->start());
+      ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / file); }, 10000));
+      test::runEventLoopFor(1000);
+      take->markStopped(MediaClock::nowMicroseconds());
+      test::await(microphone->finish());
+      length = static_cast<double>(*take->stop() - take->start()) / 1e6;
+    }
+    for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
+
+    ExportAudioMix mix({{.url = dir / file, .startTime = 0, .duration = length, .mediaStartTime = 0}},
+                       AudioGainEnvelope{}, length);
+    std::vector<float> left;
+    for (AudioSamples run = mix.next(); run.isValid(); run = mix.next()) {
+      for (int i = 0; i < run.frameCount(); ++i) left.push_back(run.floats()[static_cast<std::size_t>(i) * 2]);
+    }
+    const double atEnd = longestSilence(left, length - 0.1, length);
+    const double longest = longestSilence(left, 0, length);
+    std::fprintf(stderr, "[ figures  ] %s: a take of %.2f s, silence in its last 100 ms %.1f ms, at most %.1f ms\n",
+                 row.what, length, atEnd * 1000, longest * 1000);
+    EXPECT_LE(atEnd, 0.005) << "at the end of a take of " << length << " s";
+  }
 }
 
 TEST(PulseFailureText, MapsARemovedSourceAndALostServerAndKeepsOtherTexts) {

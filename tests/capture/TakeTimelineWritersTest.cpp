@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "WriterTestSupport.hpp"
 #include "capture/AudioSampleBufferAssetWriter.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
 #include "capture/TakeTimeline.hpp"
+#include "media/MediaClock.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
@@ -105,6 +107,62 @@ TEST_F(TakeTimelineWritersTest, AudioThatEndsEarlyIsCompletedWithSilenceUpToTheS
   EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, 2.5, 0.03);
   EXPECT_GT(audio.rms(0.05, 0.95), 0.2);
   EXPECT_LT(audio.rms(1.05, 2.45), 0.01);
+}
+
+// A source that delivers a second ahead of time, on the real clock: what it delivered past the
+// stop is cut, also when a run comes long after the stop instant (the stop waits for the sound
+// still on its way, and the clock runs on meanwhile).
+TEST_F(TakeTimelineWritersTest, SoundThatComesAfterTheStopWritesNothingPastIt) {
+  const auto path = dir / "ahead.m4a";
+  const std::int64_t start = MediaClock::nowMicroseconds();
+  const auto live = std::make_shared<TakeTimeline>(start);
+  AudioSampleBufferAssetWriter writer(path, failures.handler(), live);
+  const auto feed = [&](double from, double to) {
+    const auto first = static_cast<std::int64_t>(from * 44100);
+    for (std::int64_t frame = first; frame < static_cast<std::int64_t>(to * 44100); frame += 882) {
+      writer.append(test::toneRun(kMicrophone, 882, frame, start + frame * 1'000'000 / 44100));
+    }
+  };
+  const auto sleepUntil = [&](double seconds) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::now() +
+        std::chrono::microseconds(start + static_cast<std::int64_t>(seconds * 1e6) - MediaClock::nowMicroseconds()));
+  };
+  feed(0.0, 0.5);
+  sleepUntil(0.3);
+  feed(0.5, 2.5);  // settles the start; what lies ahead of the clock waits
+  const double stop = static_cast<double>(MediaClock::nowMicroseconds() - start) / 1e6;
+  live->markStopped(start + static_cast<std::int64_t>(stop * 1e6));
+  sleepUntil(stop + 0.5);
+  feed(2.5, 2.52);  // came while the stop waited
+  EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
+  EXPECT_TRUE(failures.errors().empty());
+  const test::DecodedAudio audio = test::decodeAudio(path);
+  EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, stop, 0.03) << "cut at the stop";
+  EXPECT_GT(audio.rms(0.02, stop - 0.02), 0.2);
+}
+
+// A source that hands on two seconds at once, at the take's start, then nothing for a while:
+// caught up with every tenth of a second, as its recorder does, the file on disk plays what
+// came as its time comes, not once the source's next block comes.
+TEST_F(TakeTimelineWritersTest, SoundDeliveredAheadReachesTheFileAsItsTimeComes) {
+  const auto path = dir / "burst.m4a";
+  const std::int64_t start = MediaClock::nowMicroseconds();
+  const auto live = std::make_shared<TakeTimeline>(start);
+  AudioSampleBufferAssetWriter writer(path, failures.handler(), live);
+  for (std::int64_t frame = 0; frame < 2 * 44100; frame += 882) {
+    writer.append(test::toneRun(kMicrophone, 882, frame, start + frame * 1'000'000 / 44100));
+  }
+  while (MediaClock::nowMicroseconds() - start < 1'500'000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    writer.catchUp();
+  }
+  const double onDisk = test::decodeAudio(path).mono.size() / 44100.0;
+  std::fprintf(stderr, "[ figures  ] 1.5 s into the take, the file on disk plays %.2f s\n", onDisk);
+  EXPECT_GT(onDisk, 0.9);
+  live->markStopped(MediaClock::nowMicroseconds());
+  EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
+  EXPECT_TRUE(failures.errors().empty());
 }
 
 TEST_F(TakeTimelineWritersTest, VideoHoldsItsFirstPictureFromTheTakesStartAndEndsAtTheStop) {

@@ -8,12 +8,14 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
 
 #include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
+#include "capture/StopDrain.hpp"
 #include "capture/pulse/PulseFailureText.hpp"
 #include "capture/pulse/PulseLoopLock.hpp"
 #include "capture/pulse/RecordCaptureInstant.hpp"
@@ -178,19 +180,30 @@ void PulseRecordStream::start() {
 
 void PulseRecordStream::stop() {
   bool draining = false;
+  std::chrono::microseconds held{0};
   {
     LoopLock lock(loop_);
     draining = capturing_ && !stopped_ && !failureReported_;
+    // What the server still holds on its way to this stream: the source's latency and what
+    // waits in the stream's buffer (interpolated from its last timing, without a round trip).
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (draining && pa_stream_get_latency(stream_, &latency, &negative) == 0 && negative == 0) {
+      held = std::chrono::microseconds(static_cast<std::int64_t>(latency));
+    }
   }
   if (draining) {
+    held = std::max(held, std::chrono::microseconds(arrivalDelay_.load()));
     const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
     std::unique_lock guard(waitLock_);
-    waitCondition_.wait_for(guard, kStopDrainTimeout, [&] {
-      const int stream = streamState_.load();
-      const int context = contextState_.load();
-      return capturedUpTo_.load() >= asked || stream == PA_STREAM_FAILED || stream == PA_STREAM_TERMINATED ||
-             context == PA_CONTEXT_FAILED || context == PA_CONTEXT_TERMINATED;
-    });
+    StopDrain::waitUntil(
+        guard, waitCondition_, asked, held, [this] { return capturedUpTo_.load(); },
+        [this] {
+          const int stream = streamState_.load();
+          const int context = contextState_.load();
+          return suspended_.load() || stream == PA_STREAM_FAILED || stream == PA_STREAM_TERMINATED ||
+                 context == PA_CONTEXT_FAILED || context == PA_CONTEXT_TERMINATED;
+        });
   }
   LoopLock lock(loop_);
   if (stopped_) return;
@@ -289,6 +302,11 @@ void PulseRecordStream::deliver(const void* data, std::size_t bytes, std::int64_
   AudioSamples samples(AudioFormat{kSampleRate, kChannels, SampleFormat::f32}, frames, timestamp);
   std::memcpy(samples.plane(0), data, static_cast<std::size_t>(frames) * frameBytes);
   handlers_.onSamples(samples);
+  // How long the run's first sound took to come: the longest such delay so far tells the stop
+  // how long sound may still be on its way.
+  const std::int64_t delay = MediaClock::nowMicroseconds() - timestamp;
+  if (delay > arrivalDelay_.load()) arrivalDelay_.store(delay);
+  suspended_.store(false);
   capturedUpTo_.store(timestamp + static_cast<std::int64_t>(frames) * 1'000'000 / kSampleRate);
   wake();
 }
@@ -298,7 +316,10 @@ void PulseRecordStream::streamSuspended(pa_stream* stream, void* userdata) {
   if (!self->capturing_ || self->stopped_) return;
   // Whatever comes next continues after a break.
   self->awaitingSound_ = true;
-  if (pa_stream_is_suspended(stream) == 1 && self->handlers_.onSuspended) self->handlers_.onSuspended();
+  const bool suspended = pa_stream_is_suspended(stream) == 1;
+  self->suspended_.store(suspended);
+  self->wake();
+  if (suspended && self->handlers_.onSuspended) self->handlers_.onSuspended();
 }
 
 void PulseRecordStream::sourceFound(pa_context*, const pa_source_info* info, int eol, void* userdata) {

@@ -89,8 +89,12 @@ class PulseRecordStream final : public MicrophoneStream {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
 
-  // The media clock instant the last delivered run ends at; read by `stop`'s wait.
+  // Read by `stop`'s wait: the media clock instant the last delivered run ends at, the longest
+  // a run's first sound took to come (microseconds), and whether the source is suspended (no
+  // sound comes until it resumes).
   std::atomic<std::int64_t> capturedUpTo_{0};
+  std::atomic<std::int64_t> arrivalDelay_{0};
+  std::atomic<bool> suspended_{false};
 
   // Guarded by the loop's lock:
   bool attached_ = false;   // `open` succeeded: failures are reported from here on
