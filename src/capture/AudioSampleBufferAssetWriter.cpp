@@ -69,14 +69,19 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
       place(samples);
       return;
     } catch (const std::exception& failure) {
-      // Dead from now on. A file that holds samples stays where it is.
-      isFinishing_ = true;
-      file_.reset();
-      cause = mediaCauseOf(failure);
-      done_.set_value(WriterFinishStatus::failed);
+      cause = failWhileLocked(failure);
     }
   }
   if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(cause));
+}
+
+std::string AudioSampleBufferAssetWriter::failWhileLocked(const std::exception& failure) {
+  // Dead from now on. A file that holds samples stays where it is.
+  isFinishing_ = true;
+  file_.reset();
+  std::string cause = mediaCauseOf(failure);
+  done_.set_value(WriterFinishStatus::failed);
+  return cause;
 }
 
 void AudioSampleBufferAssetWriter::collectStretch(const AudioSamples& samples) {
@@ -146,10 +151,7 @@ void AudioSampleBufferAssetWriter::catchUp() {
       release(due());
       return;
     } catch (const std::exception& failure) {
-      isFinishing_ = true;
-      file_.reset();
-      cause = mediaCauseOf(failure);
-      done_.set_value(WriterFinishStatus::failed);
+      cause = failWhileLocked(failure);
     }
   }
   if (onFailure_) onFailure_(CaptureRecordingError::audioOutputRejected(cause));

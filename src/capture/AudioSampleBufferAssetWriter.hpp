@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -93,6 +94,9 @@ class AudioSampleBufferAssetWriter {
   // Queues `samples` where the placement puts them, then writes what is due (the lock held).
   // Throws MediaError.
   void place(const AudioSamples& samples);
+  // Under lock_, after a failed write: ends the writer as failed; the cause, to be reported
+  // once the lock is let go.
+  std::string failWhileLocked(const std::exception& failure);
   // Gathers the runs of a stretch (the stream's first, or the first after a break) for
   // `kStretchSettleMicroseconds`, then places them from the earliest start they allow (the lock
   // held). Throws MediaError.

@@ -22,6 +22,7 @@
 #include "GnomeRemoteDesktop.hpp"
 #include "GnomeScreen.hpp"
 #include "capture/CaptureRecordingManager.hpp"
+#include "capture/GrantedCapturePermissions.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/LivePictureMaker.hpp"
 #include "capture/RecordingTestSupport.hpp"
@@ -33,6 +34,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "media/MediaClock.hpp"
+#include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
@@ -42,29 +44,12 @@ namespace {
 
 using portal::PortalOutcome;
 using portal::PortalSourceKind;
+using test::imageOf;
 using test::ScreenFiller;
+using test::shows;
 
 constexpr double kFrameInterval = 33'333e-6;  // a screen take's rate: 30 a second, in whole microseconds
 constexpr double kTimeBaseRounding = 2e-5;    // of a frame's time in the file, read back in seconds
-
-struct GrantedPermissions : CapturePermissionService {
-  CaptureAuthorization cameraAuthorization() override { return CaptureAuthorization::granted; }
-  CaptureAuthorization microphoneAuthorization() override { return CaptureAuthorization::granted; }
-  bool screenCaptureAccessGranted() override { return true; }
-  bool requestScreenCaptureAccess() override { return true; }
-};
-
-bool near(int value, int expected, int margin = 24) { return std::abs(value - expected) <= margin; }
-bool shows(QRgb pixel, QRgb expected) {
-  return near(qRed(pixel), qRed(expected)) && near(qGreen(pixel), qGreen(expected)) &&
-         near(qBlue(pixel), qBlue(expected));
-}
-bool shows(const test::DecodedFrame& frame, int x, int y, QRgb expected) {
-  return shows(qRgb(frame.r(x, y), frame.g(x, y), frame.b(x, y)), expected);
-}
-QImage imageOf(const test::DecodedFrame& frame) {
-  return QImage(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888).copy();
-}
 
 // One session for every test: the remote desktop that answers GNOME's dialogs, the monitor as
 // the screen shows it, and a window of ours that covers the monitor.
@@ -197,7 +182,7 @@ class GnomeSessionTest : public test::TempDirTest {
 
   test::FrameLog frames;
   test::ReportLog reports;
-  GrantedPermissions service;
+  test::GrantedCapturePermissions service;
   PrivacySettingsPanes panes;
   CapturePermissions permissions{service, panes};
   test::LavfiCameraBackend cameras;

@@ -26,6 +26,7 @@
 #include "KdeDesktop.hpp"
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/EventLoopWait.hpp"
+#include "capture/GrantedCapturePermissions.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/RecordingTestSupport.hpp"
 #include "capture/ScreenContentPlacement.hpp"
@@ -34,6 +35,7 @@
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
@@ -43,25 +45,11 @@ namespace {
 
 using portal::PortalOutcome;
 using portal::PortalSourceKind;
+using test::imageOf;
+using test::shows;
 
 constexpr double kFrameInterval = 33'333e-6;  // a take's rate: 30 a second, in whole microseconds
 constexpr double kTimeBaseRounding = 2e-5;    // of a frame's time in the file, read back in seconds
-
-struct GrantedPermissions : CapturePermissionService {
-  CaptureAuthorization cameraAuthorization() override { return CaptureAuthorization::granted; }
-  CaptureAuthorization microphoneAuthorization() override { return CaptureAuthorization::granted; }
-  bool screenCaptureAccessGranted() override { return true; }
-  bool requestScreenCaptureAccess() override { return true; }
-};
-
-bool near(int value, int expected, int margin = 24) { return std::abs(value - expected) <= margin; }
-bool shows(const test::DecodedFrame& frame, int x, int y, QRgb expected) {
-  return near(frame.r(x, y), qRed(expected)) && near(frame.g(x, y), qGreen(expected)) &&
-         near(frame.b(x, y), qBlue(expected));
-}
-QImage imageOf(const test::DecodedFrame& frame) {
-  return QImage(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888).copy();
-}
 
 // A window of four colours, one in each quarter, repainted at 60 a second as a live window is
 // (KWin sends a window's picture when the window paints).
@@ -195,7 +183,7 @@ class KdeScreenSharingTest : public test::TempDirTest {
 
   test::FrameLog frames;
   test::ReportLog reports;
-  GrantedPermissions service;
+  test::GrantedCapturePermissions service;
   PrivacySettingsPanes panes;
   CapturePermissions permissions{service, panes};
   test::LavfiCameraBackend cameras;

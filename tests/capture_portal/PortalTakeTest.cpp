@@ -10,6 +10,7 @@
 #include "capture/CaptureRecordingManager.hpp"
 #include "capture/CaptureSourceCatalog.hpp"
 #include "capture/EventLoopWait.hpp"
+#include "capture/GrantedCapturePermissions.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/RecordingTestSupport.hpp"
 #include "capture/ScreenStreamLog.hpp"
@@ -19,6 +20,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "media/MediaClock.hpp"
+#include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
@@ -28,19 +30,7 @@ namespace {
 
 using portal::PortalOutcome;
 using portal::PortalSourceKind;
-
-struct GrantedPermissions : CapturePermissionService {
-  CaptureAuthorization cameraAuthorization() override { return CaptureAuthorization::granted; }
-  CaptureAuthorization microphoneAuthorization() override { return CaptureAuthorization::granted; }
-  bool screenCaptureAccessGranted() override { return true; }
-  bool requestScreenCaptureAccess() override { return true; }
-};
-
-bool near(int value, int expected) { return std::abs(value - expected) <= 24; }
-bool shows(const test::DecodedFrame& frame, int x, int y, std::uint32_t rgb) {
-  return near(frame.r(x, y), (rgb >> 16) & 0xff) && near(frame.g(x, y), (rgb >> 8) & 0xff) &&
-         near(frame.b(x, y), rgb & 0xff);
-}
+using test::shows;
 
 // What a reader must never show: the test desktop's colour outside a window's crop region.
 constexpr std::uint32_t kNeverShown = 0xff00ff;
@@ -93,7 +83,7 @@ class PortalTakeTest : public test::TempDirTest {
   test::FrameLog frames;
   test::ReportLog reports;
   test::AudioReportLog audioReports;
-  GrantedPermissions service;
+  test::GrantedCapturePermissions service;
   PrivacySettingsPanes panes;
   CapturePermissions permissions{service, panes};
   test::LavfiCameraBackend cameras;
