@@ -34,6 +34,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "media/MediaClock.hpp"
+#include "support/FourColourWindow.hpp"
 #include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
@@ -44,6 +45,7 @@ namespace {
 
 using portal::PortalOutcome;
 using portal::PortalSourceKind;
+using test::FourColourWindow;
 using test::imageOf;
 using test::ScreenFiller;
 using test::shows;
@@ -345,50 +347,6 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
   EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
 }
 
-// A window of another kind than the filler: four colours, one in each quarter, with no frame
-// of ours around them (its surface is the window).
-class FourColourWindow : public QWidget {
- public:
-  static constexpr QRgb kTopLeft = 0xd02020;
-  static constexpr QRgb kTopRight = 0x20c040;
-  static constexpr QRgb kBottomLeft = 0x2040e0;
-  static constexpr QRgb kBottomRight = 0xf0f0f0;
-
-  FourColourWindow() {
-    setWindowFlag(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const int left = width() / 2;
-    const int top = height() / 2;
-    painter.fillRect(0, 0, left, top, QColor(kTopLeft));
-    painter.fillRect(left, 0, width() - left, top, QColor(kTopRight));
-    painter.fillRect(0, top, left, height() - top, QColor(kBottomLeft));
-    painter.fillRect(left, top, width() - left, height() - top, QColor(kBottomRight));
-  }
-};
-
-// Where a picture of the whole window shows its colours: near each corner and in the middle of
-// each quarter, as fractions of the picture's width and height.
-struct ColourProbe {
-  double x;
-  double y;
-  QRgb colour;
-};
-constexpr std::array<ColourProbe, 8> kWholeWindowProbes = {{
-    {0.02, 0.02, FourColourWindow::kTopLeft},
-    {0.25, 0.25, FourColourWindow::kTopLeft},
-    {0.98, 0.02, FourColourWindow::kTopRight},
-    {0.75, 0.25, FourColourWindow::kTopRight},
-    {0.02, 0.98, FourColourWindow::kBottomLeft},
-    {0.25, 0.75, FourColourWindow::kBottomLeft},
-    {0.98, 0.98, FourColourWindow::kBottomRight},
-    {0.75, 0.75, FourColourWindow::kBottomRight},
-}};
-
 // GNOME's dialog lists the shell's windows; the one chosen there is recorded alone and whole, at
 // its own size in pixels (its logical size times its scale), not the monitor's, and the slot's
 // live picture shows it whole too. The filler is hidden meanwhile, so that the list holds one
@@ -397,7 +355,8 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAt
   filler->hide();
   const auto showFillerAgain = qScopeGuard([] { filler->showFullScreen(); });
   const QSize size(320, 180);
-  FourColourWindow window;
+  // A window of another kind than the filler, with no frame of ours around it.
+  FourColourWindow window{FourColourWindow::Options{.frameless = true}};
   window.setWindowTitle(QStringLiteral("Four Colours"));
   window.setFixedSize(size);
   window.show();
@@ -462,7 +421,7 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAt
   // Only the window, whole, in every picture: its four colours up to its edges, nothing of the
   // screen around it.
   for (const test::DecodedFrame& frame : decoded) {
-    for (const ColourProbe& probe : kWholeWindowProbes) {
+    for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
       const int x = static_cast<int>(probe.x * (frame.width - 1));
       const int y = static_cast<int>(probe.y * (frame.height - 1));
       ASSERT_TRUE(shows(frame, x, y, probe.colour)) << "at " << x << "," << y << " of the picture at " << frame.time;
@@ -473,7 +432,7 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAt
   ASSERT_FALSE(live.isNull());
   test::saveGrabForReview(live, QStringLiteral("gnome-window-live-picture-at-scale-%1").arg(scale));
   EXPECT_EQ(livePictureSourceSize(live), pixels);
-  for (const ColourProbe& probe : kWholeWindowProbes) {
+  for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
     const QPoint at(static_cast<int>(probe.x * (live.width() - 1)), static_cast<int>(probe.y * (live.height() - 1)));
     EXPECT_TRUE(shows(live.pixel(at), probe.colour)) << "at " << at.x() << "," << at.y() << " of the live picture";
   }

@@ -35,6 +35,7 @@
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "support/FourColourWindow.hpp"
 #include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
@@ -45,48 +46,20 @@ namespace {
 
 using portal::PortalOutcome;
 using portal::PortalSourceKind;
+using test::FourColourWindow;
 using test::imageOf;
 using test::shows;
 
 constexpr double kFrameInterval = 33'333e-6;  // a take's rate: 30 a second, in whole microseconds
 constexpr double kTimeBaseRounding = 2e-5;    // of a frame's time in the file, read back in seconds
 
-// A window of four colours, one in each quarter, repainted at 60 a second as a live window is
-// (KWin sends a window's picture when the window paints).
-class FourColourWindow : public QWidget {
- public:
-  static constexpr QRgb kTopLeft = 0xd02020;
-  static constexpr QRgb kTopRight = 0x20c040;
-  static constexpr QRgb kBottomLeft = 0x2040e0;
-  static constexpr QRgb kBottomRight = 0xf0f0f0;
-
-  FourColourWindow() {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&ticks_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    ticks_.start(1000 / 60);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const int left = width() / 2;
-    const int top = height() / 2;
-    painter.fillRect(0, 0, left, top, QColor(kTopLeft));
-    painter.fillRect(left, 0, width() - left, top, QColor(kTopRight));
-    painter.fillRect(0, top, left, height() - top, QColor(kBottomLeft));
-    painter.fillRect(left, top, width() - left, height() - top, QColor(kBottomRight));
-  }
-
- private:
-  QTimer ticks_;
-};
-
 // Shows a window of `size` titled `title` whose application id is `applicationID` (Qt gives a
 // window the application's desktop file name as its id when the window is shown).
 std::unique_ptr<FourColourWindow> shownWindow(const QString& applicationID, const QString& title, QSize size) {
   const QString before = QGuiApplication::desktopFileName();
   QGuiApplication::setDesktopFileName(applicationID);
-  auto window = std::make_unique<FourColourWindow>();
+  // Repainted at 60 a second as a live window is: KWin sends a window's picture when it paints.
+  auto window = std::make_unique<FourColourWindow>(FourColourWindow::Options{.repaintsPerSecond = 60});
   window->setWindowTitle(title);
   window->setFixedSize(size);
   window->show();
@@ -244,23 +217,8 @@ TEST_F(KdeScreenSharingTest, AWindowChosenInKdesDialogIsRecordedAtItsSizeAndRate
                                         [&](const test::DecodedFrame& frame) { return frame.time > lastSecondFrom; });
   EXPECT_GE(lastSecond, 24) << decoded.size() << " frames over " << info.video->duration << " s";
   test::saveGrabForReview(imageOf(decoded.back()), QStringLiteral("kde-window-take"));
-  struct Probe {
-    double x;
-    double y;
-    QRgb colour;
-  };
-  constexpr std::array<Probe, 8> kProbes = {{
-      {0.02, 0.02, FourColourWindow::kTopLeft},
-      {0.25, 0.25, FourColourWindow::kTopLeft},
-      {0.98, 0.02, FourColourWindow::kTopRight},
-      {0.75, 0.25, FourColourWindow::kTopRight},
-      {0.02, 0.98, FourColourWindow::kBottomLeft},
-      {0.25, 0.75, FourColourWindow::kBottomLeft},
-      {0.98, 0.98, FourColourWindow::kBottomRight},
-      {0.75, 0.75, FourColourWindow::kBottomRight},
-  }};
   for (const test::DecodedFrame& frame : decoded) {
-    for (const Probe& probe : kProbes) {
+    for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
       const int x = static_cast<int>(probe.x * (frame.width - 1));
       const int y = static_cast<int>(probe.y * (frame.height - 1));
       ASSERT_TRUE(shows(frame, x, y, probe.colour)) << "at " << x << "," << y << " of the picture at " << frame.time;
