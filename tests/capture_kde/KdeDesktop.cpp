@@ -1,12 +1,16 @@
 #include "KdeDesktop.hpp"
 
+#include <fcntl.h>
 #include <linux/input-event-codes.h>
+#include <poll.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +19,9 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QUuid>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "capture/EventLoopWait.hpp"
 #include "capture/RecordingTestSupport.hpp"
@@ -74,7 +80,8 @@ KdeDesktop::KdeDesktop() {
   entry.open(QIODevice::WriteOnly);
   entry.write("[Desktop Entry]\nType=Application\nName=KDE session tests\nNoDisplay=true\nExec=" +
               QCoreApplication::applicationFilePath().toUtf8() +
-              "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n");
+              "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input"
+              "\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n");
   if (!entry.commit()) {
     error_ = QStringLiteral("the desktop entry cannot be written");
     return;
@@ -310,7 +317,7 @@ std::vector<KWinWindow> KdeDesktop::windows(const QString& caption) {
 for (var i = 0; i < windows.length; ++i) {
   var w = windows[i];
   var g = w.frameGeometry;
-  print("%1\t" + w.caption + "\t" + w.desktopFileName + "\t" + w.icon + "\t" + g.x + "\t" + g.y + "\t" + g.width + "\t" + g.height);
+  print("%1\t" + w.internalId + "\t" + w.caption + "\t" + w.desktopFileName + "\t" + w.icon + "\t" + g.x + "\t" + g.y + "\t" + g.width + "\t" + g.height);
 }
 print("%1-end");
 )")
@@ -345,15 +352,71 @@ print("%1-end");
     const qsizetype at = line.indexOf(marker + QLatin1Char('\t'));
     if (at < 0) continue;
     const QStringList fields = line.mid(at).split(QLatin1Char('\t'));
-    if (fields.size() != 8 || !fields[1].startsWith(caption)) continue;
+    if (fields.size() != 9 || !fields[2].startsWith(caption)) continue;
     KWinWindow window;
-    window.caption = fields[1];
-    window.desktopFileName = fields[2];
-    window.iconName = iconName.match(fields[3]).captured(1);
-    window.frame = QRect(fields[4].toInt(), fields[5].toInt(), fields[6].toInt(), fields[7].toInt());
+    window.id = fields[1];
+    window.caption = fields[2];
+    window.desktopFileName = fields[3];
+    window.iconName = iconName.match(fields[4]).captured(1);
+    window.frame = QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
     found.push_back(window);
   }
   return found;
+}
+
+std::optional<QImage> KdeDesktop::windowPicture(const QString& id) {
+  // KWin answers the call and then writes the picture's pixels into the pipe from a thread of
+  // its own; they are read here from another thread, so that no order of the two can stall.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    error_ = QStringLiteral("no pipe for KWin's picture");
+    return std::nullopt;
+  }
+  QByteArray pixels;
+  // A KWin that writes nothing for 10 s has given up on the picture.
+  std::thread reader([&pixels, from = ends[0]] {
+    char block[65536];
+    pollfd readable{from, POLLIN, 0};
+    while (poll(&readable, 1, 10'000) > 0) {
+      const ssize_t got = read(from, block, sizeof block);
+      if (got > 0) {
+        pixels.append(block, got);
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(from);
+  });
+  QDBusMessage capture =
+      QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                     QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureWindow"));
+  capture << id
+          << QVariantMap{{QStringLiteral("include-decoration"), true},
+                         {QStringLiteral("include-cursor"), false},
+                         {QStringLiteral("native-resolution"), true}}
+          << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+  // The message holds a copy of the writing end until it is dropped after the call; KWin's is
+  // then the only one left open, and the reader sees the pipe's end once KWin is done with it.
+  close(ends[1]);
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(capture, QDBus::Block, 10'000);
+  capture = QDBusMessage();
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    reader.join();
+    error_ = QStringLiteral("KWin took no picture: ") + reply.errorMessage();
+    return std::nullopt;
+  }
+  reader.join();
+  const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+  const int width = results.value(QStringLiteral("width")).toInt();
+  const int height = results.value(QStringLiteral("height")).toInt();
+  const qsizetype stride = results.value(QStringLiteral("stride")).toInt();
+  const auto format = static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
+  if (results.value(QStringLiteral("type")).toString() != QLatin1String("raw") || width <= 0 || height <= 0 ||
+      stride * height > pixels.size()) {
+    error_ = QStringLiteral("KWin's picture is not whole: %1 bytes").arg(pixels.size());
+    return std::nullopt;
+  }
+  return QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride, format).copy();
 }
 
 bool KdeDesktop::click(QPointF at) {

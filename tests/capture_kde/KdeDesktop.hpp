@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -13,6 +14,7 @@ namespace vorna::test {
 
 // What KWin knows of one of its windows, read through its scripting service.
 struct KWinWindow {
+  QString id;  // KWin's internal id, which its screenshot service takes
   QString caption;
   QString desktopFileName;
   QString iconName;  // the name of the icon KWin shows for it: none where KWin has only pixels
@@ -25,10 +27,11 @@ struct KWinWindow {
 // where the dialog shows them. KWin places the dialog; its place is read from KWin's scripting
 // service.
 //
-// Fake input is a restricted protocol: KWin offers it to a client whose executable a desktop
-// entry lists with it (X-KDE-Wayland-Interfaces). The constructor writes that entry for this
-// executable into $XDG_DATA_HOME/applications and then opens a Wayland connection of its own,
-// apart from Qt's, which KWin judges afresh. Main thread only.
+// Fake input is a restricted protocol, and KWin's screenshot service a restricted D-Bus
+// interface: KWin offers them to a client whose executable a desktop entry lists with them
+// (X-KDE-Wayland-Interfaces, X-KDE-DBUS-Restricted-Interfaces). The constructor writes that
+// entry for this executable into $XDG_DATA_HOME/applications and then opens a Wayland
+// connection of its own, apart from Qt's, which KWin judges afresh. Main thread only.
 class KdeDesktop {
  public:
   KdeDesktop();
@@ -48,6 +51,10 @@ class KdeDesktop {
 
   // KWin's windows whose caption starts with `caption`.
   std::vector<KWinWindow> windows(const QString& caption = {});
+
+  // The window of KWin's id `id` as KWin shows it, with its decoration (its title bar, which
+  // shows the window's icon), through KWin's screenshot service; none where it failed.
+  std::optional<QImage> windowPicture(const QString& id);
 
   // Moves the pointer to `at` (compositor coordinates) and clicks the left button there.
   bool click(QPointF at);
