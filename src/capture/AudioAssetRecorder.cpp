@@ -125,10 +125,14 @@ QFuture<void> AudioAssetRecorder::finish() {
   watchdogContext_.reset();
   const std::shared_ptr<MicrophoneStream> stream = stream_;
   const std::shared_ptr<AudioSampleBufferAssetWriter> writer = assetWriter_;
-  return sessionQueue_->run([stream, writer] {
+  const std::shared_ptr<std::atomic<double>> missing = soundMissingAtEnd_;
+  return sessionQueue_->run([stream, writer, missing] {
     try {
-      stream->stop();
+      // Sound that came late is in the file up to the stop; silence there is missing sound
+      // only where the stop gave up waiting for it.
+      const bool came = stream->stop();
       writer->finish().wait();
+      if (!came) missing->store(writer->silenceAtEnd());
     } catch (const std::exception&) {
       // Never fails: the file is as complete as the writer could make it.
     }

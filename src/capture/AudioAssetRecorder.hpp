@@ -27,7 +27,9 @@ namespace vorna {
 // microphone ("Audio capture was interrupted.": suspended, or no samples for
 // `kInterruptionTimeout` while started; once per stall, again only after samples came back),
 // and a file that cannot be written ("Audio recording output could not be attached."). Nothing
-// is stopped by a report.
+// is stopped by a report. Sound captured up to the stop that never came (the stop gave up
+// waiting for it) is told by `soundMissingAtEnd` once the recorder has finished, for the take's
+// end to say so.
 //
 // Threads: creation, `start`, `finish` and release on the main thread. Starting and stopping
 // the stream, closing the file and, every tenth of a second while started, the writer's
@@ -56,6 +58,9 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // Stops the stream and closes the file.
   QFuture<void> finish() override;
   std::optional<WriterFinishStatus> fileStatus() const override { return assetWriter_->finishStatus(); }
+  // The silence the writer put at the file's end, when the stream's stop gave up waiting for
+  // the sound captured up to it (`MicrophoneStream::stop`).
+  double soundMissingAtEnd() const override { return soundMissingAtEnd_->load(); }
 
   const std::filesystem::path& outputURL() const { return assetWriter_->outputPath(); }
 
@@ -76,6 +81,8 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
 
   const AudioInterruptionCallback onInterruption_;
   const std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  // Written by `finish`'s task on the recorder's queue, read on the main thread once it ended.
+  const std::shared_ptr<std::atomic<double>> soundMissingAtEnd_ = std::make_shared<std::atomic<double>>(0.0);
   // Main thread only: the watchdog runs between `start` and `finish`.
   std::unique_ptr<QObject> watchdogContext_;
   std::int64_t lastStallCheckAt_ = 0;  // media clock

@@ -203,7 +203,10 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
         release(end);
         held_.clear();
         heldFrames_ = 0;
-        if (stop) tail = placement_->fillTo(*stop);
+        if (stop) {
+          tail = placement_->fillTo(*stop);
+          silenceAtEnd_ = static_cast<double>(*tail) / format_.sampleRate;
+        }
       } catch (const std::exception& failure) {
         file_.reset();
         cause = mediaCauseOf(failure);
@@ -236,6 +239,11 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
   }
   done_.set_value(WriterFinishStatus::complete);
   return result_;
+}
+
+double AudioSampleBufferAssetWriter::silenceAtEnd() const {
+  std::lock_guard guard(lock_);
+  return silenceAtEnd_;
 }
 
 std::optional<std::int64_t> AudioSampleBufferAssetWriter::startTimestamp() const {

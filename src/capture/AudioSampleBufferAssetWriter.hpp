@@ -87,6 +87,10 @@ class AudioSampleBufferAssetWriter {
     return result_.get();
   }
 
+  // How many seconds of silence `finish` put at the file's end, up to the take's stop, after
+  // the last sound that came (0 before `finish`, and without a stop).
+  double silenceAtEnd() const;
+
   // The media-clock timestamp at which the file's timeline starts; empty until the first run.
   std::optional<std::int64_t> startTimestamp() const;
 
@@ -144,6 +148,7 @@ class AudioSampleBufferAssetWriter {
   bool isBehind_ = false;
   std::int64_t cameAt_ = 0;    // media clock: when the run being written came, at the latest
   std::int64_t lastDone_ = 0;  // media clock: when `append` last returned
+  double silenceAtEnd_ = 0;
 
   std::promise<WriterFinishStatus> done_;
   const std::shared_future<WriterFinishStatus> result_;

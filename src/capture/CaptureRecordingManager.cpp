@@ -269,6 +269,7 @@ QCoro::Task<CaptureStopResult> finishTake(std::vector<RecorderPointer> recorders
   for (std::size_t i = 0; i < recorders.size(); ++i) {
     outcomes.files[i].status = recorders[i]->fileStatus().value_or(WriterFinishStatus::failed);
     outcomes.files[i].frameCounts = recorders[i]->frameCounts();
+    outcomes.files[i].soundMissingAtEnd = recorders[i]->soundMissingAtEnd();
   }
   co_return outcomes;
 }

@@ -45,6 +45,9 @@ struct CaptureFileOutcome {
   WriterFinishStatus status = WriterFinishStatus::noFile;
   // How the file's intervals were filled, for a file with a frame every interval (a screen's).
   std::optional<RecordedFrameCounts> frameCounts = std::nullopt;
+  // The microphone's file: seconds of silence at its end in place of sound captured up to the
+  // stop that never came.
+  double soundMissingAtEnd = 0;
 
   // Every frame or sample taken is in the file, which is closed and readable.
   bool isComplete() const { return status == WriterFinishStatus::complete; }

@@ -40,8 +40,11 @@ class MicrophoneStream {
   // end to end, and their stamps may lie that much past the sound they carry), so that a take's
   // file ends with sound, not with what was still on its way from the sound server. It waits as
   // long as the sound keeps coming (`StopDrain`), and not at all for a stream that failed or a
-  // suspended source.
-  virtual void stop() = 0;
+  // suspended source. Returns whether the sound captured up to the call came: false when the
+  // wait gave up on it (the stream failed, its source is suspended, or nothing came for longer
+  // than the server holds sound) or the stream had failed before; true for a stream that was
+  // not capturing. A second call returns what the first did.
+  virtual bool stop() = 0;
 };
 
 // Keeps a microphone's stream running for as long as it exists (`keepReady`). Released on the

@@ -329,6 +329,7 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
         std::lock_guard guard(running_->lock);
         if (running_->failed) {
           failure = running_->failureText;
+          came_ = false;
           break;
         }
         if (handlers_.onSamples) batch = running_->runsFrom(next);
@@ -343,17 +344,18 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
     if (handlers_.onFailed) handlers_.onFailed(failure);
   }
 
-  void stop() override {
+  bool stop() override {
     std::unique_lock guard(running_->lock);
-    if (!attached()) return;
+    if (!attached()) return came_;
     // What was captured up to now is still on its way from the sound server. A take's writer
     // lays the runs end to end, and their stamps may lie up to its tolerance past the sound they
     // carry: sound stamped that much past now is waited for too, so the file ends with sound.
     const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
-    StopDrain::waitUntil(
+    came_ = StopDrain::waitUntil(
         guard, running_->changed, asked, std::chrono::microseconds(running_->arrivalDelay),
         [this] { return running_->capturedUpTo; }, [this] { return running_->failed || running_->suspended; });
     detach();
+    return came_;
   }
 
  private:
@@ -366,6 +368,7 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
   const std::shared_ptr<Running> running_;
   const MicrophoneStreamHandlers handlers_;
   bool started_ = false;  // guarded by the running stream's lock
+  bool came_ = true;      // what the first `stop` returned; guarded by the running stream's lock
 };
 
 MicrophoneStandby::MicrophoneStandby(Opener open)

@@ -44,6 +44,10 @@ class SourceAssetRecorder {
   // How the file's intervals were filled so far (final once `finish` has finished), for a
   // recorder whose file has a frame every interval; none for the others.
   virtual std::optional<RecordedFrameCounts> frameCounts() const { return std::nullopt; }
+  // For a recorder of sound: how many seconds its file ends with silence in place of sound
+  // captured up to the take's stop that never came (final once `finish` has finished); 0 when
+  // that sound came, however late, and for the others.
+  virtual double soundMissingAtEnd() const { return 0; }
 };
 
 }  // namespace vorna

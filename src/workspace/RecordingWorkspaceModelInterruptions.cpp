@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "capture/CaptureRuntimeErrorMessage.hpp"
 #include "workspace/CaptureAlert.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/RecordingTakeStart.hpp"
@@ -28,6 +29,9 @@ namespace vorna {
 
 namespace {
 constexpr const char* kRawCaptureStoppedStatus = "Raw capture stopped";
+// Silence at the end of the microphone's file, in place of sound that never came, from which a
+// take's end says that the sound was interrupted: less is the jitter of the sound's stamps.
+constexpr double kSoundMissingAtEnd = 0.1;
 }  // namespace
 
 QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
@@ -175,6 +179,12 @@ QCoro::Task<CaptureStopResult> RecordingWorkspaceModel::stopCapture() {
   recordTakeFrameCounts(stopped);
   for (const AudioRecordingAsset& asset : AudioRecordingAssets(state_.audioAssets)) loadAudioWaveform(asset, 1);
   setCaptureStatus(kRawCaptureStoppedStatus);
+  // A file whose last sound never came ends with silence in its place: said, never hidden, as
+  // an interruption during the take is.
+  const bool soundMissing = std::any_of(stopped.files.begin(), stopped.files.end(), [](const CaptureFileOutcome& file) {
+    return !file.slot && file.soundMissingAtEnd >= kSoundMissingAtEnd;
+  });
+  if (soundMissing) setCaptureStatus(std::string(kAudioInterruptedPrefix) + kAudioInterruptedMessage);
   autosave(isCaptureActive());
   co_await autosaveFinished();
   co_return stopped;

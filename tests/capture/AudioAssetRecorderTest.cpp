@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "BusyCores.hpp"
@@ -257,6 +258,7 @@ TEST_F(AudioAssetRecorderTest, ATakeOnABusyMachineEndsWithTheSoundCapturedUpToIt
       take->markStopped(MediaClock::nowMicroseconds());
       test::await(microphone->finish());
       length = static_cast<double>(*take->stop() - take->start()) / 1e6;
+      EXPECT_EQ(microphone->soundMissingAtEnd(), 0) << "the sound came, late";
     }
     for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
 
@@ -272,6 +274,68 @@ TEST_F(AudioAssetRecorderTest, ATakeOnABusyMachineEndsWithTheSoundCapturedUpToIt
                  row.what, length, atEnd * 1000, longest * 1000);
     EXPECT_LE(atEnd, 0.005) << "at the end of a take of " << length << " s";
   }
+}
+
+// Takes of a private daemon's tone on a busy machine, whose sound server stands still (SIGSTOP)
+// for a while: sound that comes late, however late, is in the file up to the stop and nothing
+// is missing; sound that never comes leaves silence at the file's end, told as missing.
+TEST_F(AudioAssetRecorderTest, ATakeWhoseLastSoundNeverCameTellsHowMuchIsMissingAndOneWhoseSoundCameLateDoesNot) {
+  test::PrivatePulseDaemon daemon(dir.path());
+  ASSERT_TRUE(daemon.ready());
+  pulse::PulseMicrophoneBackend privateBackend(daemon.server());
+  struct Case {
+    const char* what;
+    int stalledBeforeStopMs;  // negative: never stalled
+    int stalledAfterStopMs;   // how long after the stop it resumes; negative: once the take has ended
+    bool missing;
+  };
+  const Case cases[] = {
+      {"the sound came up to the stop", -1, 0, false},
+      {"the server stood still across the stop for a second", 0, 1000, false},
+      {"the server stood still from before the stop until the take had ended", 300, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = std::string("stall") + std::to_string(&c - cases) + ".m4a";
+    double missing = 0;
+    double length = 0;
+    {
+      const test::BusyCores busy(2, 8);
+      const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+      const auto microphone = AudioAssetRecorder::create(
+          privateBackend, {test::PrivatePulseDaemon::kToneSourceName, "Tone"}, dir / file, reports.handler(), take);
+      test::await(microphone->start());
+      ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / file); }, 10000));
+      test::runEventLoopFor(800);
+      if (c.stalledBeforeStopMs >= 0) {
+        daemon.stall();
+        test::runEventLoopFor(c.stalledBeforeStopMs);
+      }
+      take->markStopped(MediaClock::nowMicroseconds());
+      std::jthread resuming;
+      if (c.stalledAfterStopMs >= 0) {
+        resuming = std::jthread([&daemon, ms = c.stalledAfterStopMs] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          daemon.resume();
+        });
+      }
+      test::await(microphone->finish());
+      daemon.resume();
+      missing = microphone->soundMissingAtEnd();
+      length = static_cast<double>(*take->stop() - take->start()) / 1e6;
+    }
+    std::fprintf(stderr, "[ figures  ] %s: a take of %.2f s, %.3f s of it missing at its end\n", c.what, length,
+                 missing);
+    if (c.missing) {
+      EXPECT_GT(missing, 0.2);
+      EXPECT_LT(missing, 0.6);
+    } else {
+      EXPECT_EQ(missing, 0);
+    }
+    const test::DecodedAudio audio = test::decodeAudio(dir / file);
+    EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, length, 0.05) << "the file runs to the stop";
+  }
+  reports.reports.clear();  // a stall may be reported while it lasts
 }
 
 TEST(PulseFailureText, MapsARemovedSourceAndALostServerAndKeepsOtherTexts) {

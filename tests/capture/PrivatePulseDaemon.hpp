@@ -1,6 +1,8 @@
 #pragma once
 
-// A PulseAudio daemon of the test's own, on a socket of its own, with a sine source: a test may
+// A PulseAudio daemon of the test's own, on a socket of its own, with a sine source (which hands
+// its sound on two seconds at a time) and a tone played into a null sink, heard through the
+// sink's monitor (which hands it on every few milliseconds, as a microphone does): a test may
 // stall it (SIGSTOP), resume it or kill it without disturbing the shared test daemon. The
 // daemon is killed and its folder removed on every exit path of the test.
 
@@ -19,6 +21,7 @@ namespace vorna::test {
 class PrivatePulseDaemon {
  public:
   static constexpr const char* kSourceName = "vorna_private_sine";
+  static constexpr const char* kToneSourceName = "vorna_private_tone.monitor";
 
   explicit PrivatePulseDaemon(const std::filesystem::path& directory) : directory_(directory / "private-pulse") {
     std::filesystem::create_directories(directory_);
@@ -32,11 +35,13 @@ class PrivatePulseDaemon {
       ::unsetenv("PULSE_SERVER");
       const std::string native = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
       const std::string sine = std::string("module-sine-source source_name=") + kSourceName + " frequency=880";
+      const std::string sink = "module-null-sink sink_name=vorna_private_tone rate=44100 channels=2";
+      const std::string tone = "module-sine sink=vorna_private_tone frequency=440";
       const std::string log = (directory_ / "daemon.log").string();
       std::freopen(log.c_str(), "w", stderr);
       ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-               "--disallow-exit", "--log-target=stderr", "-L", native.c_str(), "-L", sine.c_str(),
-               static_cast<char*>(nullptr));
+               "--disallow-exit", "--log-target=stderr", "-L", native.c_str(), "-L", sine.c_str(), "-L", sink.c_str(),
+               "-L", tone.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));

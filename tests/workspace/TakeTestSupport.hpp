@@ -116,7 +116,7 @@ class GatedMicrophones final : public MicrophoneCaptureBackend {
       inner_->start();
       if (failure && onFailed_) onFailed_(failure);
     }
-    void stop() override { inner_->stop(); }
+    bool stop() override { return inner_->stop(); }
 
    private:
     std::unique_ptr<MicrophoneStream> inner_;

@@ -178,12 +178,16 @@ void PulseRecordStream::start() {
   release(operation, finished);
 }
 
-void PulseRecordStream::stop() {
+bool PulseRecordStream::stop() {
   bool draining = false;
+  bool came = true;
   std::chrono::microseconds held{0};
   {
     LoopLock lock(loop_);
-    draining = capturing_ && !stopped_ && !failureReported_;
+    if (stopped_) return soundCame_;
+    draining = capturing_ && !failureReported_;
+    // A stream that failed while capturing handed on nothing since.
+    if (capturing_ && failureReported_) came = false;
     // What the server still holds on its way to this stream: the source's latency and what
     // waits in the stream's buffer (interpolated from its last timing, without a round trip).
     pa_usec_t latency = 0;
@@ -196,7 +200,7 @@ void PulseRecordStream::stop() {
     held = std::max(held, std::chrono::microseconds(arrivalDelay_.load()));
     const std::int64_t asked = MediaClock::nowMicroseconds() + AudioTimelinePlacement::kToleranceMicroseconds;
     std::unique_lock guard(waitLock_);
-    StopDrain::waitUntil(
+    came = StopDrain::waitUntil(
         guard, waitCondition_, asked, held, [this] { return capturedUpTo_.load(); },
         [this] {
           const int stream = streamState_.load();
@@ -206,10 +210,12 @@ void PulseRecordStream::stop() {
         });
   }
   LoopLock lock(loop_);
-  if (stopped_) return;
+  if (stopped_) return soundCame_;
   stopped_ = true;
   capturing_ = false;
+  soundCame_ = came;
   if (stream_ != nullptr && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+  return came;
 }
 
 // Loop-thread side ------------------------------------------------------------------------------

@@ -52,7 +52,7 @@ class PulseRecordStream final : public MicrophoneStream {
   PulseRecordStream& operator=(const PulseRecordStream&) = delete;
 
   void start() override;
-  void stop() override;
+  bool stop() override;
 
  private:
   explicit PulseRecordStream(MicrophoneStreamHandlers handlers);
@@ -101,6 +101,7 @@ class PulseRecordStream final : public MicrophoneStream {
   bool capturing_ = false;  // uncorked and not stopped: suspensions are reported
   bool stopped_ = false;    // `stop` ran: nothing is reported any more
   bool failureReported_ = false;
+  bool soundCame_ = true;        // what the first `stop` returned
   bool awaitingSound_ = false;   // started or suspended since the last sound came
   std::int64_t freshSince_ = 0;  // media clock: timing taken before this is not used
 
