@@ -33,12 +33,15 @@ constexpr const char* kMicrophoneVariable = "VORNA_INTERRUPTED_TAKE_MICROPHONE";
 constexpr const char* kWindowOnlyVariable = "VORNA_INTERRUPTED_TAKE_WINDOW_ONLY";
 constexpr const char* kRecordingMarkVariable = "VORNA_INTERRUPTED_TAKE_RECORDING_MARK";
 constexpr const char* kCountdownVariable = "VORNA_INTERRUPTED_TAKE_COUNTDOWN";
+constexpr const char* kPlatformMicrophonesVariable = "VORNA_INTERRUPTED_TAKE_PLATFORM_MICROPHONES";
 constexpr double kFrame = 1.0 / 30;  // the recorders' frame rate
 
-// A workspace on a package, with the real capture services of the test run.
+// A workspace on a package, with the real capture services of the test run (with
+// `platformMicrophones`, the microphones as the application has them).
 struct Workspace {
-  explicit Workspace(const std::filesystem::path& package)
-      : store(std::make_shared<ProjectStorageManager>(package, std::make_shared<PosixFileSystem>())),
+  explicit Workspace(const std::filesystem::path& package, bool platformMicrophones = false)
+      : capture(test::makeTakeCapture(!platformMicrophones)),
+        store(std::make_shared<ProjectStorageManager>(package, std::make_shared<PosixFileSystem>())),
         folders(package.parent_path() / "Movies"),
         model(std::make_unique<RecordingWorkspaceModel>(
             RecordingWorkspaceModel::Services{*capture.services, clock, folders}, store)) {}
@@ -47,7 +50,7 @@ struct Workspace {
     model.reset();
   }
 
-  test::TakeCapture capture = test::makeTakeCapture();
+  test::TakeCapture capture;
   test::ManualWorkspaceClock clock;
   std::shared_ptr<ProjectStorageManager> store;
   test::FixedStandardFolders folders;
@@ -56,7 +59,8 @@ struct Workspace {
 
 // The helper process of the tests below: records a take of the first display (unless the
 // environment asks for the window only), a painted window and the microphone named in the
-// environment into the package named there, after the countdown when the environment asks for
+// environment (through the platform's own microphones, kept running between takes, when it asks
+// for them) into the package named there, after the countdown when the environment asks for
 // it (creating the file named in the environment, if
 // any, once the take records), its clock ticking in real time (and saving every
 // eleventh tick), until it is killed. Skipped when run as an ordinary test.
@@ -67,7 +71,7 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   test::PaintedWindows windows;
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Killed Take"), 1250, 80, 240, 180);
-  Workspace workspace{package};
+  Workspace workspace{package, std::getenv(kPlatformMicrophonesVariable) != nullptr};
   RecordingWorkspaceModel& model = *workspace.model;
   ASSERT_TRUE(runToEnd(model.refreshSourceOptions()));
   const auto display = test::firstOfKind(model.sourceOptions(), SourceKind::displayCapture);
@@ -146,6 +150,50 @@ class InterruptedTakeRestoreTest : public test::TempDirTest {
     helper.kill();
   }
 
+  // Where a killed take's files stop playing: its window's picture and its sound.
+  struct PlayedLengths {
+    double picture = 0;
+    double sound = 0;
+    std::uintmax_t soundBytes = 0;
+  };
+
+  // Runs the helper on `killed` with `tone` as its microphone, after the countdown that warms
+  // the microphone as the application's Record does, until `seconds` after its take began to
+  // record, then kills it with SIGKILL and reads how far its files play.
+  PlayedLengths recordWithCountdownAndKill(const std::filesystem::path& killed, const test::PulseRealTimeTone& tone,
+                                           double seconds, bool platformMicrophones = false) {
+    const std::filesystem::path mark = killed.parent_path() / (killed.stem().string() + ".recording");
+    {
+      std::vector<std::string> variables{
+          std::string(kPackageVariable) + "=" + killed.string(), std::string(kMicrophoneVariable) + "=" + tone.source(),
+          std::string(kWindowOnlyVariable) + "=1", std::string(kRecordingMarkVariable) + "=" + mark.string(),
+          std::string(kCountdownVariable) + "=1"};
+      if (platformMicrophones) variables.push_back(std::string(kPlatformMicrophonesVariable) + "=1");
+      test::HelperProcess helper("InterruptedTakeHelper.RecordsUntilKilled", variables);
+      EXPECT_TRUE(helper.started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      EXPECT_TRUE(std::filesystem::exists(mark)) << "the helper's take records";
+      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+      helper.kill();
+    }
+    PlayedLengths played;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(killed / "Assets", error)) {
+      if (entry.path().extension() == ".m4a") {
+        played.sound = playedLength(entry.path());
+        played.soundBytes = std::filesystem::file_size(entry.path());
+      } else {
+        played.picture = playedLength(entry.path());
+      }
+    }
+    std::fprintf(stderr, "[ figures  ] killed %.1f s into the take: picture %.2f s, sound %.2f s (%ju bytes)\n",
+                 seconds, played.picture, played.sound, played.soundBytes);
+    return played;
+  }
+
   test::PulseTestSource microphone;
   std::filesystem::path package = dir / "Killed.vorna";
 };
@@ -219,46 +267,32 @@ TEST_F(InterruptedTakeRestoreTest, AFirstTakeKilledASecondAndAHalfInKeepsItsFirs
 // take as long as its picture plays, and its sound, however much shorter, ends where it ends.
 TEST_F(InterruptedTakeRestoreTest, AKilledTakeKeepsThePictureThatPlaysWhenItsSoundIsShorter) {
   const test::PulseRealTimeTone tone;
-  constexpr double kSeconds = 2.5;
-  {
-    const std::filesystem::path killed = package;
-    const std::filesystem::path mark = dir / "recording";
-    {
-      test::HelperProcess helper(
-          "InterruptedTakeHelper.RecordsUntilKilled",
-          {std::string(kPackageVariable) + "=" + killed.string(),
-           std::string(kMicrophoneVariable) + "=" + tone.source(), std::string(kWindowOnlyVariable) + "=1",
-           std::string(kRecordingMarkVariable) + "=" + mark.string(), std::string(kCountdownVariable) + "=1"});
-      ASSERT_TRUE(helper.started());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      ASSERT_TRUE(std::filesystem::exists(mark)) << "the helper's take records";
-      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kSeconds * 1000)));
-      helper.kill();
-    }
-    double picture = 0;
-    double sound = 0;
-    std::uintmax_t soundBytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(killed / "Assets")) {
-      if (entry.path().extension() == ".m4a") {
-        sound = playedLength(entry.path());
-        soundBytes = std::filesystem::file_size(entry.path());
-      } else {
-        picture = playedLength(entry.path());
-      }
-    }
-    std::fprintf(stderr, "[ figures  ] killed %.1f s into the take: picture %.2f s, sound %.2f s (%ju bytes)\n",
-                 kSeconds, picture, sound, soundBytes);
-    ASSERT_GT(picture, 0.5) << "the window's file holds its first fragments";
+  const PlayedLengths played = recordWithCountdownAndKill(package, tone, 2.5);
+  ASSERT_GT(played.picture, 0.5) << "the window's file holds its first fragments";
 
-    Workspace workspace{killed};
-    RecordingWorkspaceModel& model = *workspace.model;
-    ASSERT_TRUE(runToEnd(model.restoreFinished()));
-    ASSERT_EQ(model.timeline().segments.size(), 1U) << "the take is kept";
-    ASSERT_TRUE(model.timeline().segments[0].endTime.has_value());
-    EXPECT_NEAR(*model.timeline().segments[0].endTime, picture, kFrame) << "as long as its picture plays";
+  Workspace workspace{package};
+  RecordingWorkspaceModel& model = *workspace.model;
+  ASSERT_TRUE(runToEnd(model.restoreFinished()));
+  ASSERT_EQ(model.timeline().segments.size(), 1U) << "the take is kept";
+  ASSERT_TRUE(model.timeline().segments[0].endTime.has_value());
+  EXPECT_NEAR(*model.timeline().segments[0].endTime, played.picture, kFrame) << "as long as its picture plays";
+}
+
+// Takes of a window and a microphone that hands its sound on every few milliseconds, as a real
+// one does, through the workspace after the countdown, killed a second and two and a half
+// seconds after they began to record: the microphone's file on disk trails the sound captured
+// by no more than the window's file trails its picture, so the sound plays to within half a
+// second of where the picture stops.
+TEST_F(InterruptedTakeRestoreTest, AKilledTakesSoundOnDiskTrailsItsPictureByHalfASecondAtMost) {
+  const test::PulseRealTimeTone tone;
+  for (const double seconds : {1.0, 2.5}) {
+    SCOPED_TRACE(seconds);
+    const PlayedLengths played = recordWithCountdownAndKill(
+        dir / ("Killed" + std::to_string(static_cast<int>(seconds * 10)) + ".vorna"), tone, seconds,
+        /*platformMicrophones=*/true);
+    ASSERT_GT(played.picture, 0.5) << "the window's file holds its first fragments";
+    EXPECT_GT(played.sound, 0) << "the microphone's file holds sound";
+    EXPECT_LE(played.picture - played.sound, 0.5);
   }
 }
 

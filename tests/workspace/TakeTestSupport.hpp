@@ -184,15 +184,19 @@ struct TakeCapture {
   GatedMicrophones* microphones = nullptr;
 };
 
-inline TakeCapture makeTakeCapture() {
+// With `gatedMicrophones` false, the microphones are the platform's own, as the application
+// has them (kept running between takes); `microphones` is then none.
+inline TakeCapture makeTakeCapture(bool gatedMicrophones = true) {
   CaptureServices::Platform platform = CaptureServices::linuxPlatform();
   TakeCapture made;
   auto permissions = std::make_unique<ScriptedPermissionService>();
-  auto microphones = std::make_unique<GatedMicrophones>();
   made.permissions = permissions.get();
-  made.microphones = microphones.get();
   platform.permissions = std::move(permissions);
-  platform.microphones = std::move(microphones);
+  if (gatedMicrophones) {
+    auto microphones = std::make_unique<GatedMicrophones>();
+    made.microphones = microphones.get();
+    platform.microphones = std::move(microphones);
+  }
   platform.cameraDevices =
       std::make_unique<FixedCameraDevices>(std::vector<CameraDevice>{{kTestCameraID, kTestCameraName}});
   auto cameras = std::make_unique<LavfiCameraBackend>();
