@@ -76,6 +76,9 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
 
   show(recordedModel(timelineOf({1.0, 1.0})));
   expectClean("workspace after a take");
+  model->addShape();
+  expectClean("a selected shape and its tools");
+  model->undo();
 
   model->presentExportForm();
   ASSERT_NE(screen->exportForm(), nullptr);
