@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "WorkspaceScreenTestSupport.hpp"
+#include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "workspace/EditingTestSupport.hpp"
 
@@ -89,7 +92,8 @@ class AtSpiBridgeTest : public WorkspaceScreenTest {
 
 // One read of the application serves both: the export form's controls, and the timeline's
 // painted chunks beneath it, which reach the client as list items of the timeline, each with
-// its time range and the second one selected.
+// its time range and the second one selected. Then what the bridge is told as the keys move
+// the selection.
 TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAccessibleHoldsThem) {
   show(recordedModel(timelineOf({1.0, 1.5})));
   model->selectSegment(model->timeline().segments.at(1).id, false);
@@ -149,6 +153,32 @@ TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAc
     }
     EXPECT_TRUE(found) << chunk.name << " is not carried over AT-SPI";
   }
+
+  // What the bridge is told as the timeline's keys move the selection, caught on its way: the
+  // chunk that A selects takes the focus, and both chunks tell of their changed selection.
+  model->setIsExportFormPresented(false);
+  QTRY_VERIFY(screen->exportForm() == nullptr);
+  TimelineArea& area = screen->timeline().area();
+  area.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(area.hasFocus());
+  static std::vector<std::pair<QAccessible::Event, QString>> told;
+  told.clear();
+  const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (iface != nullptr && iface->object() == nullptr)
+      told.emplace_back(event->type(), iface->text(QAccessible::Name));
+  });
+  key(Qt::Key_S);
+  key(Qt::Key_A);
+  QApplication::processEvents();
+  QAccessible::installUpdateHandler(bridge);
+  const auto wasTold = [](QAccessible::Event type, const char* name) {
+    return std::find(told.begin(), told.end(), std::pair{type, QString::fromLatin1(name)}) != told.end();
+  };
+  EXPECT_TRUE(wasTold(QAccessible::Focus, "Chunk 1")) << "the selected chunk takes the focus";
+  EXPECT_TRUE(wasTold(QAccessible::StateChanged, "Chunk 1")) << "selected";
+  EXPECT_TRUE(wasTold(QAccessible::StateChanged, "Chunk 2")) << "no longer selected";
+  EXPECT_FALSE(wasTold(QAccessible::Focus, "Chunk 2"));
 }
 
 }  // namespace
