@@ -1,19 +1,27 @@
 // The application as `main` starts it, walked with the keyboard alone, as a user who cannot use
 // a mouse walks it: a new project, a display and the microphone chosen in their pickers, a
-// take recorded and ended, played, split, exported and the export cancelled, the result card left,
-// home, and the project opened again. Only key events reach the window; the test reads the
-// model and the widgets to know when to press the next key.
+// take recorded and ended, played, split, its second part deleted, exported to the end (the
+// result card's Open Folder and Done pressed), the deletion undone, a second export cancelled
+// and its card left, home, and the project opened again. Only key events reach the window; the
+// test reads the model and the widgets to know when to press the next key. The export that
+// runs to its end is of the short first part only, so that it ends soon on a busy machine.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <cmath>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "EndToEndFixture.hpp"
 #include "app/home/ProjectCard.hpp"
+#include "support/PrivateSessionBus.hpp"
+#include "support/RecordingFileManager.hpp"
 #include "support/WidgetGrabs.hpp"
 #include "ui/controls/AudioInputPickerContent.hpp"
 #include "ui/controls/AudioInputPickerOptionRow.hpp"
@@ -26,6 +34,7 @@
 #include "ui/style/StyledButton.hpp"
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
+#include "ui/workspace/DBusFileRevealer.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/ExportProgressOverlay.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
@@ -65,7 +74,14 @@ class EndToEndKeyboardWalk : public EndToEndVideosTest {
 };
 
 TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
-  start();
+  PrivateSessionBus bus;
+  ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+  RecordingFileManager fileManager(bus.connect(QStringLiteral("file-manager")));
+  ASSERT_TRUE(fileManager.registered);
+  DBusFileRevealer revealer(bus.connect(QStringLiteral("vorna")));
+  VornaApplication::Options options;
+  options.revealer = &revealer;
+  start(std::move(options));
   ASSERT_NE(home(), nullptr);
   app->window().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&app->window()));
@@ -160,20 +176,69 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   key(Qt::Key_X);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks + 1; }, 3000)) << "X splits";
 
-  // Export from its button; Return exports, Escape cancels the running export, and Escape
-  // leaves the result card, whose Done has the focus.
+  // Down to the split's first part: S goes to the start, Up to the second part's start and
+  // Right a frame into it, A selects the second part and Delete takes it out, the timeline
+  // closing up behind the first.
+  ASSERT_EQ(model().timeline().segments.size(), chunks + 1);
+  const double firstPart = model().timeline().segments.at(1).startTime;
+  const Uuid secondPart = model().timeline().segments.at(1).id;
+  key(Qt::Key_S);
+  key(Qt::Key_Up);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playbackTime() - firstPart) < 0.05; }, 3000))
+      << "Up goes to the next chunk's start";
+  key(Qt::Key_Right);
+  key(Qt::Key_A);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().selectedSegmentIDs() == UuidSet{secondPart}; }, 3000));
+  key(Qt::Key_Delete);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks; }, 3000))
+      << "Delete takes the selected chunk out";
+  EXPECT_NEAR(model().timeline().duration, firstPart, 0.05);
+
+  // Export from its button; Return exports and the result card opens on Done once the file
+  // is written. Tab goes on to Open Folder, whose Space shows the file in the file manager,
+  // and Tab back to Done, whose Space leaves the card.
+  ASSERT_TRUE(tabTo(recordingRow().exportButton()));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
+  QElapsedTimer exporting;
+  exporting.start();
+  key(Qt::Key_Return);
+  ExportProgressOverlay& overlay = workspace()->exportOverlay();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().isExportResultPresented(); }, 180000))
+      << overlay.status().text().toStdString();
+  std::cout << "the export of " << model().timeline().duration << " s took " << exporting.elapsed() / 1000.0 << " s\n";
+  EXPECT_EQ(overlay.title().text(), QStringLiteral("Export Complete"));
+  ASSERT_EQ(model().exportedVideoURLs().size(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &overlay.doneButton(); }, 3000));
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), &overlay.openFolderButton());
+  saveGrabForReview(app->window(), QStringLiteral("keyboard-walk-result-focus"));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fileManager.shownItems.size() == 1; }, 5000))
+      << "Open Folder shows the file";
+  EXPECT_EQ(fileManager.shownItems.front(),
+            QStringList{
+                QUrl::fromLocalFile(QString::fromStdString(model().exportedVideoURLs().front().string())).toString()});
+  ASSERT_TRUE(tabTo(&overlay.doneButton()));
+  key(Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 3000)) << "Done leaves the result card";
+
+  // Ctrl+Z brings the second part back. A second export: Escape cancels it while it runs,
+  // and Escape leaves its result card, whose Done has the focus.
+  key(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks + 1; }, 3000))
+      << "Ctrl+Z undoes the deletion";
   ASSERT_TRUE(tabTo(recordingRow().exportButton()));
   key(Qt::Key_Space);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
   key(Qt::Key_Return);
-  ExportProgressOverlay& overlay = workspace()->exportOverlay();
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().isExporting() && overlay.isVisible(); }, 10000));
   key(Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().isExportResultPresented(); }, 60000));
   EXPECT_EQ(overlay.title().text(), QStringLiteral("Export Cancelled"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &overlay.doneButton(); }, 3000));
-  saveGrabForReview(app->window(), QStringLiteral("keyboard-walk-result-focus"));
   key(Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 3000)) << "Escape leaves the result card";
 

@@ -14,6 +14,9 @@
 // - unreachable: a visible button or focusable widget of a shown window, or a shown popup,
 //   that the walk never met.
 //
+// It counts the parts it met: objects that are no widget, as a painted canvas's items
+// (AccessibleParts.hpp), by the role of the widget they belong to.
+//
 // Each entry names the object by its role, name and the widget's class and object name, so a
 // failure says which control to fix. Main thread only.
 
@@ -33,6 +36,7 @@ namespace vorna::test {
 struct AccessibilityAudit {
   int visited = 0;
   int interactive = 0;
+  int canvasParts = 0;  // the parts of widgets with the canvas role
   std::vector<std::string> unnamed;
   std::vector<std::string> wrongRoles;
   std::vector<std::string> unreachable;
@@ -83,7 +87,12 @@ inline void auditAccessible(QAccessibleInterface* iface, AccessibilityAudit& aud
   const QAccessible::State state = iface->state();
   if (state.invisible) return;
   ++audit.visited;
-  if (QObject* object = iface->object()) met.insert(object);
+  if (QObject* object = iface->object()) {
+    met.insert(object);
+  } else if (QAccessibleInterface* parent = iface->parent();
+             parent != nullptr && parent->role() == QAccessible::Canvas) {
+    ++audit.canvasParts;
+  }
   const QAccessible::Role role = iface->role();
   const bool isScrollPart = role == QAccessible::ScrollBar || role == QAccessible::Indicator;
   const bool interactive = !isScrollPart && (isControlRole(role) || state.focusable);
@@ -163,8 +172,9 @@ inline AccessibilityAudit auditAccessibleTree(std::vector<QWidget*> shown = {}) 
 }
 
 inline std::ostream& operator<<(std::ostream& out, const AccessibilityAudit& audit) {
-  out << audit.visited << " objects, " << audit.interactive << " interactive, " << audit.unnamed.size() << " unnamed, "
-      << audit.wrongRoles.size() << " wrong roles, " << audit.unreachable.size() << " unreachable";
+  out << audit.visited << " objects, " << audit.interactive << " interactive, " << audit.canvasParts
+      << " parts of canvases, " << audit.unnamed.size() << " unnamed, " << audit.wrongRoles.size() << " wrong roles, "
+      << audit.unreachable.size() << " unreachable";
   for (const auto& [title, list] : {std::pair{"unnamed", &audit.unnamed}, std::pair{"wrong role", &audit.wrongRoles},
                                     std::pair{"unreachable", &audit.unreachable}}) {
     for (const std::string& entry : *list) out << "\n  " << title << ": " << entry;

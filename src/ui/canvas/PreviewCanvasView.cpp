@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "capture/LivePictureMaker.hpp"
+#include "export/ShapePainting.hpp"
 #include "ui/canvas/ShapeHitTesting.hpp"
+#include "ui/style/AccessibleParts.hpp"
 #include "ui/style/BlurEffect.hpp"
 
 namespace vorna {
@@ -32,6 +34,19 @@ bool differsInPlacement(const LayoutInstructions& a, const LayoutInstructions& b
   return false;
 }
 
+// A shape's name as the Shapes section calls its kind.
+QString shapeName(ShapeKind kind) {
+  switch (kind) {
+    case ShapeKind::rectangle:
+      return QStringLiteral("Rectangle");
+    case ShapeKind::ellipse:
+      return QStringLiteral("Circle");
+    case ShapeKind::arrow:
+      return QStringLiteral("Arrow");
+  }
+  return QStringLiteral("Shape");
+}
+
 void stop(QPointer<QVariantAnimation>& animation) {
   if (animation) {
     animation->stop();
@@ -46,6 +61,43 @@ PreviewCanvasView::PreviewCanvasView(QWidget* parent)
     : QWidget(parent), playbackClock_(std::make_shared<SteadyPlaybackClock>()) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(false);
+  setAccessibleName(QStringLiteral("Preview"));
+  setAccessibleParts(*this, QAccessible::Canvas, [this] { return accessibleParts(); });
+}
+
+std::vector<AccessiblePart> PreviewCanvasView::accessibleParts() const {
+  std::vector<AccessiblePart> parts;
+  const QRectF canvas = canvasRect();
+  const LayoutInstructions layout = displayedLayout();
+  // Shapes lie over the sources; the raised popup block over the base blocks.
+  std::vector<const LayoutRenderInstruction*> blocks;
+  for (const LayoutRenderInstruction& instruction : layout.sources) blocks.push_back(&instruction);
+  std::stable_partition(blocks.begin(), blocks.end(), [](const auto* i) { return isRaisedLayerInstruction(*i); });
+  const std::vector<ShapeClip> shapes = shapeDrawOrder(inputs_.shapeClips);
+  for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+    AccessiblePart part;
+    part.key = QStringLiteral("shape:") + QString::fromStdString(it->id.toString());
+    part.name = shapeName(it->kind);
+    part.rect = shapeHitPath(*it, canvasSize_).boundingRect().translated(canvas.topLeft()).toAlignedRect();
+    part.selectable = true;
+    part.selected = part.current = inputs_.selectedShapeID == it->id;
+    parts.push_back(std::move(part));
+  }
+  for (const LayoutRenderInstruction* instruction : blocks) {
+    const SourceID slot = instruction->sourceID;
+    const Rect frame = instruction->frame.standardized();
+    AccessiblePart part;
+    part.key = slot == SourceID::source2 ? QStringLiteral("source2") : QStringLiteral("source1");
+    part.role = QAccessible::Graphic;
+    part.name = (slot == SourceID::source2 ? QStringLiteral("Source 2: ") : QStringLiteral("Source 1: ")) +
+                QString::fromStdString(inputs_.source(slot).displayName);
+    if (inputs_.onFramePositionChange) part.description = QStringLiteral("Drag inside to move its framing");
+    part.rect = QRectF(canvas.left() + frame.x(), canvas.top() + frame.y(), frame.width(), frame.height())
+                    .intersected(canvas)
+                    .toAlignedRect();
+    parts.push_back(std::move(part));
+  }
+  return parts;
 }
 
 Size PreviewCanvasView::currentCanvasSize() const {
@@ -81,6 +133,7 @@ void PreviewCanvasView::setInputs(PreviewCanvasInputs inputs) {
   updateCountdown(previousCountdown);
   updatePlaybackPlayers(previous);
   markDirty();
+  updateAccessibleParts(*this);
 }
 
 const SourcePlaybackPlayer* PreviewCanvasView::playbackPlayer(SourceID slot) const {

@@ -23,6 +23,11 @@
 // which clears the shape selection (onDeselectShape); on a shape, a click selects it
 // (onSelectShape) and a drag does nothing.
 //
+// Assistive technology reads the canvas as a part per source block on screen (its slot and
+// source's name, its rectangle, what a drag inside it does) and a part per shape shown (its
+// kind, its bounds, whether it is selected), from the top of the drawing down to what lies
+// beneath: AccessibleParts.hpp.
+//
 // Main thread only.
 
 #include <QImage>
@@ -117,6 +122,7 @@ class PreviewCanvasView : public QWidget {
   CanvasPlaybackPictures playbackPictures() const;
   // Tells `onLivePictureDrawnSize` the live pictures' drawn sizes that changed.
   void reportLiveDrawnSizes();
+  std::vector<struct AccessiblePart> accessibleParts() const;
 
   PreviewCanvasInputs inputs_;
   CanvasLayoutResolver resolver_;

@@ -101,6 +101,7 @@ ShapesSectionView::ShapesSectionView(ShapesSectionBinding binding, QWidget* pare
     });
   }
   colourGroup_ = new QWidget(tools_);
+  setAccessibleChoiceGroup(*colourGroup_, QStringLiteral("Shape color"));
   auto* colourRow = new QHBoxLayout(colourGroup_);
   colourRow->setContentsMargins(0, 0, 0, 0);
   colourRow->setSpacing(12);

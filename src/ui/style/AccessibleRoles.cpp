@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ui/style/AccessibleParts.hpp"
+
 namespace vorna {
 
 namespace {
@@ -124,6 +126,7 @@ QAccessibleInterface* makeInterface(const QString&, QObject* object) {
     return application != nullptr ? new ApplicationInterface(application) : nullptr;
   }
   if (!object->isWidgetType()) return nullptr;
+  if (QAccessibleInterface* parts = makeAccessiblePartsInterface(*static_cast<QWidget*>(object))) return parts;
   if (auto* button = qobject_cast<QAbstractButton*>(object); button != nullptr && button->isCheckable()) {
     const QWidget* parent = button->parentWidget();
     if (parent != nullptr && parent->property(kChoiceGroupProperty).toBool()) return new ChoiceButtonInterface(button);

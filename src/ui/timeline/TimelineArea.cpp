@@ -14,11 +14,12 @@
 #include <cmath>
 #include <utility>
 
-#include "ui/style/AccessibleRoles.hpp"
+#include "ui/style/AccessibleParts.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/ActionValueText.hpp"
+#include "ui/timeline/TimelineAccessibleParts.hpp"
 #include "ui/timeline/TimelineLaneOverlays.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/timeline/TimelineTrackPointer.hpp"
@@ -49,7 +50,16 @@ QToolButton* zoomButton(QWidget* parent, const char* name, const char* symbol, c
 TimelineArea::TimelineArea(TimelinePlaceholderView& view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
   setObjectName(QStringLiteral("timelineArea"));
   setAccessibleName(QStringLiteral("Timeline"));
-  setAccessibleRole(*this, QAccessible::Canvas);
+  // Each chunk, clip, block and shape bar is a part of the canvas a screen reader walks.
+  setAccessibleParts(
+      *this, QAccessible::Canvas,
+      [this] {
+        std::vector<AccessiblePart> parts = timelineAccessibleParts(frame());
+        const QPoint offset = viewport()->geometry().topLeft();
+        for (AccessiblePart& part : parts) part.rect.translate(offset);
+        return parts;
+      },
+      viewport());
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -131,6 +141,7 @@ void TimelineArea::refresh() {
   updateScrollRanges();
   placeChildren();
   viewport()->update();
+  updateAccessibleParts(*this);
 }
 
 void TimelineArea::updateScrollRanges() {

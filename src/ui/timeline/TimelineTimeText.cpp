@@ -27,6 +27,36 @@ std::string spanLengthText(double start, double end) {
   return std::string(text, result.ptr + 1);
 }
 
+namespace {
+
+// "0 seconds", "1 second", "1 minute", "2 minutes 5 seconds".
+std::string spokenTime(double seconds) {
+  const double whole = std::isfinite(seconds) ? std::trunc(std::clamp(seconds, 0.0, 1e15)) : 0.0;
+  const auto n = static_cast<long long>(whole);
+  const auto counted = [](long long count, const char* unit) {
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += unit;
+    if (count != 1) text += 's';
+    return text;
+  };
+  if (n < 60) return counted(n, "second");
+  std::string text = counted(n / 60, "minute");
+  if (n % 60 != 0) {
+    text += ' ';
+    text += counted(n % 60, "second");
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string spokenTimeRange(double start, double end) {
+  std::string length = spanLengthText(start, end);
+  length.pop_back();  // the "s"
+  return joinedText({"From ", spokenTime(start), " to ", spokenTime(end), ", ", length, " seconds long"});
+}
+
 std::string joinedText(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (std::string_view part : parts) text += part;

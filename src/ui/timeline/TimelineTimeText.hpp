@@ -17,6 +17,11 @@ std::string timeLabel(double seconds);
 // "%.1f" of max(0, end - start) followed by "s", as in 7.0s, with a point under every locale.
 std::string spanLengthText(double start, double end);
 
+// A time range in words, for a screen reader: "From 5 seconds to 1 minute 12 seconds, 67.0
+// seconds long". Times count whole seconds (cut towards zero, as timeLabel); the length keeps
+// a tenth, as spanLengthText.
+std::string spokenTimeRange(double start, double end);
+
 // The summary of the In/Out range: "Range edit 00:05 - 00:12 · 7.0s" with both points (the
 // lower first), "In 00:05" or "Out 00:12" with one, else "Chunk selected" when a chunk is
 // selected, else "No range".

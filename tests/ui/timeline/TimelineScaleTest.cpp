@@ -180,6 +180,23 @@ TEST(TimelineTimeText, TimeLabels) {
   for (const Case& c : cases) EXPECT_EQ(timeLabel(c.seconds), c.expected) << c.seconds;
 }
 
+// What a screen reader says of a chunk's or a block's span.
+TEST(TimelineTimeText, SpokenTimeRanges) {
+  struct Case {
+    double start;
+    double end;
+    const char* expected;
+  } cases[] = {
+      {0, 1, "From 0 seconds to 1 second, 1.0 seconds long"},
+      {1, 2.5, "From 1 second to 2 seconds, 1.5 seconds long"},
+      {59.9, 60, "From 59 seconds to 1 minute, 0.1 seconds long"},
+      {61, 185.3, "From 1 minute 1 second to 3 minutes 5 seconds, 124.3 seconds long"},
+      {-3, NAN, "From 0 seconds to 0 seconds, 0.0 seconds long"},
+      {12, 5, "From 12 seconds to 5 seconds, 0.0 seconds long"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spokenTimeRange(c.start, c.end), c.expected) << c.start << " " << c.end;
+}
+
 TEST(TimelineTimeText, RangeSummary) {
   EXPECT_EQ(rangeSummary(5, 12, false), "Range edit 00:05 - 00:12 \u00B7 7.0s");
   EXPECT_EQ(rangeSummary(12, 5.5, false), "Range edit 00:05 - 00:12 \u00B7 6.5s");

@@ -1,20 +1,25 @@
-// The accessible tree as a screen reader receives it: the export form read over the real
-// AT-SPI bridge by a real client (pyatspi, tests/ui/workspace/read_atspi_tree.py), checked
-// against what QAccessible holds. Runs under scripts/with-atspi-bus (the ui_workspace_atspi
-// test), which starts at-spi2-core's bus and names the client; elsewhere it is skipped.
+// The accessible tree as a screen reader receives it: the export form and the timeline's
+// painted chunks read over the real AT-SPI bridge by a real client (pyatspi,
+// tests/ui/workspace/read_atspi_tree.py), checked against what QAccessible holds. Runs under
+// scripts/with-atspi-bus (the ui_workspace_atspi test), which starts at-spi2-core's bus and
+// names the client; elsewhere it is skipped.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "WorkspaceScreenTestSupport.hpp"
+#include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "workspace/EditingTestSupport.hpp"
 
@@ -49,18 +54,49 @@ void collect(QAccessibleInterface* iface, std::set<std::tuple<std::string, std::
   for (int i = 0; i < iface->childCount(); ++i) collect(iface->child(i), out);
 }
 
-class AtSpiBridgeTest : public WorkspaceScreenTest {};
-
-TEST_F(AtSpiBridgeTest, TheExportFormReadsOverTheBridgeAsQAccessibleHoldsIt) {
-  const QString client = qEnvironmentVariable("VORNA_ATSPI_CLIENT");
-  if (client.isEmpty() || qEnvironmentVariableIsEmpty("VORNA_ATSPI_BUS")) {
-    GTEST_SKIP() << "runs under scripts/with-atspi-bus, as the ui_workspace_atspi test";
+class AtSpiBridgeTest : public WorkspaceScreenTest {
+ protected:
+  void SetUp() override {
+    WorkspaceScreenTest::SetUp();
+    client = qEnvironmentVariable("VORNA_ATSPI_CLIENT");
+    if (client.isEmpty() || qEnvironmentVariableIsEmpty("VORNA_ATSPI_BUS")) {
+      GTEST_SKIP() << "runs under scripts/with-atspi-bus, as the ui_workspace_atspi test";
+    }
+    // The bridge asks the session bus for the accessibility bus's address and turns itself on
+    // when the answer comes, through the event loop: not at once.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        << "the bridge never came on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON)";
   }
-  // The bridge asks the session bus for the accessibility bus's address and turns itself on
-  // when the answer comes, through the event loop: not at once.
-  ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
-      << "the bridge never came on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON)";
-  show(recordedModel(timelineOf({1.0})));
+
+  // The lines the client printed of this application, each split at its tabs: depth, role,
+  // name, states, description.
+  std::vector<QList<QByteArray>> readOverTheBridge() {
+    // The client runs while this process answers its calls on the main thread.
+    QProcess reader;
+    // The distribution's Python, where python3-pyatspi is installed.
+    reader.start(QStringLiteral("/usr/bin/python3"), {client, QString::number(QCoreApplication::applicationPid())});
+    EXPECT_TRUE(reader.waitForStarted(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000))
+        << "the client did not finish";
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    std::vector<QList<QByteArray>> lines;
+    for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
+      QList<QByteArray> fields = line.split('\t');
+      if (fields.size() >= 4) lines.push_back(std::move(fields));
+    }
+    return lines;
+  }
+
+  QString client;
+};
+
+// One read of the application serves both: the export form's controls, and the timeline's
+// painted chunks beneath it, which reach the client as list items of the timeline, each with
+// its time range and the second one selected. Then what the bridge is told as the keys move
+// the selection.
+TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAccessibleHoldsThem) {
+  show(recordedModel(timelineOf({1.0, 1.5})));
+  model->selectSegment(model->timeline().segments.at(1).id, false);
   model->presentExportForm();
   ASSERT_NE(screen->exportForm(), nullptr);
   QTRY_VERIFY(screen->exportForm()->isVisible());
@@ -68,25 +104,13 @@ TEST_F(AtSpiBridgeTest, TheExportFormReadsOverTheBridgeAsQAccessibleHoldsIt) {
   collect(QAccessible::queryAccessibleInterface(screen->exportForm()), held);
   ASSERT_GE(held.size(), 6u) << "the form, its presets and modes at least";
 
-  // The client runs while this process answers its calls on the main thread.
-  QProcess reader;
-  // The distribution's Python, where python3-pyatspi is installed.
-  reader.start(QStringLiteral("/usr/bin/python3"), {client, QString::number(QCoreApplication::applicationPid())});
-  ASSERT_TRUE(reader.waitForStarted(5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000))
-      << "the client did not finish";
-  ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
-
+  const std::vector<QList<QByteArray>> lines = readOverTheBridge();
   std::multimap<std::string, std::pair<std::string, bool>> read;  // name -> role, checked
-  int lines = 0;
-  for (const QByteArray& line : reader.readAllStandardOutput().split('\n')) {
-    const QList<QByteArray> fields = line.split('\t');
-    if (fields.size() < 4) continue;
-    ++lines;
+  for (const QList<QByteArray>& fields : lines) {
     read.insert({fields[2].toStdString(),
                  {fields[1].toStdString(), fields[3].split(',').contains(QByteArrayLiteral("checked"))}});
   }
-  std::cout << "QAccessible holds " << held.size() << " named controls of the form; AT-SPI carried " << lines
+  std::cout << "QAccessible holds " << held.size() << " named controls of the form; AT-SPI carried " << lines.size()
             << " objects of the application\n";
   for (const auto& [role, name, checked] : held) {
     bool found = false;
@@ -96,6 +120,65 @@ TEST_F(AtSpiBridgeTest, TheExportFormReadsOverTheBridgeAsQAccessibleHoldsIt) {
     EXPECT_TRUE(found) << role << " \"" << name << "\"" << (checked ? " checked" : "")
                        << " is not carried over AT-SPI as QAccessible holds it";
   }
+
+  struct Expected {
+    const char* name;
+    const char* description;
+    bool selected;
+  };
+  const Expected chunks[] = {{"Chunk 1", "From 0 seconds to 1 second, 1.0 seconds long", false},
+                             {"Chunk 2", "From 1 second to 2 seconds, 1.5 seconds long", true}};
+  for (const Expected& chunk : chunks) {
+    bool found = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const QList<QByteArray>& fields = lines[i];
+      if (fields[2] != chunk.name) continue;
+      found = true;
+      // Its parent: the nearest line above one level up.
+      const int depth = fields[0].toInt();
+      QByteArray parent;
+      for (std::size_t j = i; j-- > 0;) {
+        if (lines[j][0].toInt() == depth - 1) {
+          parent = lines[j][2];
+          break;
+        }
+      }
+      EXPECT_EQ(parent, "Timeline") << chunk.name << " is a part of the timeline";
+      EXPECT_EQ(fields[1], "list item") << chunk.name;
+      const QList<QByteArray> states = fields[3].split(',');
+      EXPECT_TRUE(states.contains("selectable")) << chunk.name;
+      EXPECT_EQ(states.contains("selected"), chunk.selected) << chunk.name;
+      ASSERT_GE(fields.size(), 5) << chunk.name;
+      EXPECT_EQ(fields[4], chunk.description) << chunk.name;
+    }
+    EXPECT_TRUE(found) << chunk.name << " is not carried over AT-SPI";
+  }
+
+  // What the bridge is told as the timeline's keys move the selection, caught on its way: the
+  // chunk that A selects takes the focus, and both chunks tell of their changed selection.
+  model->setIsExportFormPresented(false);
+  QTRY_VERIFY(screen->exportForm() == nullptr);
+  TimelineArea& area = screen->timeline().area();
+  area.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(area.hasFocus());
+  static std::vector<std::pair<QAccessible::Event, QString>> told;
+  told.clear();
+  const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (iface != nullptr && iface->object() == nullptr)
+      told.emplace_back(event->type(), iface->text(QAccessible::Name));
+  });
+  key(Qt::Key_S);
+  key(Qt::Key_A);
+  QApplication::processEvents();
+  QAccessible::installUpdateHandler(bridge);
+  const auto wasTold = [](QAccessible::Event type, const char* name) {
+    return std::find(told.begin(), told.end(), std::pair{type, QString::fromLatin1(name)}) != told.end();
+  };
+  EXPECT_TRUE(wasTold(QAccessible::Focus, "Chunk 1")) << "the selected chunk takes the focus";
+  EXPECT_TRUE(wasTold(QAccessible::StateChanged, "Chunk 1")) << "selected";
+  EXPECT_TRUE(wasTold(QAccessible::StateChanged, "Chunk 2")) << "no longer selected";
+  EXPECT_FALSE(wasTold(QAccessible::Focus, "Chunk 2"));
 }
 
 }  // namespace

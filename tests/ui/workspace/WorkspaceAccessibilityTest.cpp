@@ -12,12 +12,15 @@
 
 #include "WorkspaceScreenTestSupport.hpp"
 #include "support/AccessibilityAudit.hpp"
+#include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/controls/AudioInputSectionView.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
 #include "ui/controls/SourceControlsView.hpp"
 #include "ui/style/Popover.hpp"
 #include "ui/style/StyledButton.hpp"
+#include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/ExportProgressOverlay.hpp"
 #include "workspace/EditingTestSupport.hpp"
@@ -55,6 +58,22 @@ class WorkspaceAccessibilityTest : public WorkspaceScreenTest {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 5000)) << what;
   }
 
+  // The accessible children of `widget` that are no widget: the items it paints.
+  static std::vector<QAccessibleInterface*> partsOf(QWidget& widget) {
+    std::vector<QAccessibleInterface*> parts;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&widget);
+    for (int i = 0; iface != nullptr && i < iface->childCount(); ++i) {
+      QAccessibleInterface* child = iface->child(i);
+      if (child != nullptr && child->object() == nullptr) parts.push_back(child);
+    }
+    return parts;
+  }
+  static QAccessibleInterface* partNamed(QWidget& widget, const QString& name) {
+    for (QAccessibleInterface* part : partsOf(widget))
+      if (part->text(QAccessible::Name) == name) return part;
+    return nullptr;
+  }
+
   SourceControlsView* sourceCard(SourceID slot) const {
     for (SourceControlsView* card : screen->controlCenter().findChildren<SourceControlsView*>())
       if (card->sourceID() == slot) return card;
@@ -76,6 +95,9 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
 
   show(recordedModel(timelineOf({1.0, 1.0})));
   expectClean("workspace after a take");
+  model->addShape();
+  expectClean("a selected shape and its tools");
+  model->undo();
 
   model->presentExportForm();
   ASSERT_NE(screen->exportForm(), nullptr);
@@ -99,6 +121,90 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
   model->setRecoveryDialogMessage("The take was restored.");
   model->setIsRecoveryDialogPresented(true);
   expectClean("the recovery dialog");
+}
+
+// The canvas and the timeline are painted, and read as parts: each chunk, block and shape of
+// the timeline with its time range in words, each source block and shape of the canvas where
+// it is drawn; the selection the timeline's keys make moves the selected and focused part.
+TEST_F(WorkspaceAccessibilityTest, TheCanvasAndTheTimelineAreReadAsPartsThatFollowTheKeys) {
+  RecordingWorkspaceView& s = show(recordedModel(timelineOf({1.0, 1.5})));
+  QApplication::processEvents();
+  TimelineArea& area = s.timeline().area();
+  const AccessibilityAudit before = auditAccessibleTree();
+  std::cout << "workspace after a take: " << before << "\n";
+  EXPECT_TRUE(before.clean()) << before;
+
+  QAccessibleInterface* first = partNamed(area, QStringLiteral("Chunk 1"));
+  QAccessibleInterface* second = partNamed(area, QStringLiteral("Chunk 2"));
+  ASSERT_NE(first, nullptr) << "the timeline's chunks are parts of it";
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->role(), QAccessible::ListItem);
+  EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("From 0 seconds to 1 second, 1.0 seconds long"));
+  EXPECT_EQ(second->text(QAccessible::Description), QStringLiteral("From 1 second to 2 seconds, 1.5 seconds long"));
+  const QRect areaRect(area.mapToGlobal(QPoint(0, 0)), area.size());
+  EXPECT_TRUE(areaRect.contains(first->rect())) << "where the chunk is drawn";
+  EXPECT_LT(first->rect().right(), second->rect().left() + 2) << "the first chunk lies left of the second";
+  QAccessibleInterface* areaIface = QAccessible::queryAccessibleInterface(&area);
+  EXPECT_GE(areaIface->indexOfChild(second), 0);
+  EXPECT_EQ(areaIface->childAt(second->rect().center().x(), second->rect().center().y()), second);
+  bool blocks = false;
+  for (QAccessibleInterface* part : partsOf(area)) {
+    blocks = blocks || part->text(QAccessible::Name).startsWith(QStringLiteral("Layout"));
+    EXPECT_FALSE(part->text(QAccessible::Name).isEmpty());
+    EXPECT_FALSE(part->state().selected) << part->text(QAccessible::Name).toStdString();
+  }
+  EXPECT_TRUE(blocks) << "the Layout lane's blocks are parts too";
+
+  // S: to the start; A: the chunk under the playhead; Up: to the next chunk's start, which
+  // still counts as the end of the chunk before; Right: a frame into the next chunk.
+  area.setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(area.hasFocus());
+  const struct {
+    int key;
+    QAccessibleInterface* selected;
+    QAccessibleInterface* unselected;
+  } steps[] = {{Qt::Key_S, nullptr, nullptr},
+               {Qt::Key_A, first, second},
+               {Qt::Key_Up, first, second},
+               {Qt::Key_Right, first, second},
+               {Qt::Key_A, second, first}};
+  for (const auto& step : steps) {
+    key(step.key);
+    QApplication::processEvents();
+    if (step.selected == nullptr) continue;
+    const std::string what = step.selected->text(QAccessible::Name).toStdString() + " with the playhead at " +
+                             std::to_string(model->currentTime());
+    EXPECT_TRUE(step.selected->state().selected) << what;
+    EXPECT_TRUE(step.selected->state().focused) << what;
+    EXPECT_FALSE(step.unselected->state().selected) << what;
+    EXPECT_EQ(areaIface->focusChild(), step.selected) << what << " is where the keyboard stands";
+  }
+
+  // A shape, added and selected: a part of the timeline's Shapes lane and of the canvas.
+  model->addShape();
+  QApplication::processEvents();
+  QAccessibleInterface* bar = partNamed(area, QStringLiteral("Rectangle"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->state().selected);
+  PreviewCanvasView& canvas = s.canvas();
+  QAccessibleInterface* shape = partNamed(canvas, QStringLiteral("Rectangle"));
+  ASSERT_NE(shape, nullptr) << "the canvas's shape is a part of it";
+  EXPECT_TRUE(shape->state().selected);
+  int sources = 0;
+  const QRect canvasRect =
+      canvas.canvasRect().translated(QPointF(canvas.mapToGlobal(QPoint(0, 0)))).toAlignedRect().adjusted(-1, -1, 1, 1);
+  for (QAccessibleInterface* part : partsOf(canvas)) {
+    if (!part->text(QAccessible::Name).startsWith(QStringLiteral("Source "))) continue;
+    ++sources;
+    EXPECT_EQ(part->role(), QAccessible::Graphic);
+    EXPECT_TRUE(canvasRect.contains(part->rect())) << part->text(QAccessible::Name).toStdString();
+    EXPECT_FALSE(part->rect().isEmpty());
+  }
+  EXPECT_GE(sources, 1) << "the source blocks on the canvas";
+  const AccessibilityAudit after = auditAccessibleTree();
+  std::cout << "workspace with a shape: " << after << "\n";
+  EXPECT_TRUE(after.clean()) << after;
+  EXPECT_GE(after.canvasParts, 5);
 }
 
 // A keyboard user opens each popover from its focused button with Space, and Escape brings the

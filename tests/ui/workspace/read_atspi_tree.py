@@ -5,8 +5,9 @@ Usage: read_atspi_tree.py PID
 
 Finds the application of process PID among the desktop's applications (waiting up to 20 s
 for it to register) and prints one line per object it shows, depth first:
-DEPTH<TAB>ROLE<TAB>NAME<TAB>STATES, ROLE as AT-SPI names it ("push button", "radio button"),
-STATES the comma-separated states among checked, checkable, focusable, focused, enabled.
+DEPTH<TAB>ROLE<TAB>NAME<TAB>STATES<TAB>DESCRIPTION, ROLE as AT-SPI names it ("push button",
+"radio button", "list item"), STATES the comma-separated states among checked, checkable,
+focusable, focused, enabled, selectable, selected.
 Exits 1 when the application never appears.
 """
 import sys
@@ -20,6 +21,8 @@ WANTED_STATES = {
     pyatspi.STATE_FOCUSABLE: "focusable",
     pyatspi.STATE_FOCUSED: "focused",
     pyatspi.STATE_ENABLED: "enabled",
+    pyatspi.STATE_SELECTABLE: "selectable",
+    pyatspi.STATE_SELECTED: "selected",
 }
 
 
@@ -37,7 +40,8 @@ def walk(node, depth, out):
         return
     names = [text for state, text in WANTED_STATES.items() if states.contains(state)]
     name = (node.name or "").replace("\t", " ").replace("\n", " ")
-    out.append(f"{depth}\t{node.getRoleName()}\t{name}\t{','.join(names)}")
+    description = (node.description or "").replace("\t", " ").replace("\n", " ")
+    out.append(f"{depth}\t{node.getRoleName()}\t{name}\t{','.join(names)}\t{description}")
     if depth > 60:
         return
     for child in node:
