@@ -181,10 +181,14 @@ TEST_F(KdeScreenSharingTest, AWindowChosenInKdesDialogIsRecordedAtItsSizeAndRate
   source.kind = SourceKind::windowCapture;
   source.displayName = "Window";
   source.windowID = choice.window->windowID;
-  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(source)));
-  ASSERT_EQ(result.rawAssets.size(), 1U);
+  // The take's file starts at the instant its start is asked for, and holds its first picture
+  // from there: the times are counted from that instant, and a start that a busy machine makes
+  // long makes the first frame as much longer.
   QElapsedTimer clock;
   clock.start();
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(request(source)));
+  const double untilStarted = clock.elapsed() / 1000.0;
+  ASSERT_EQ(result.rawAssets.size(), 1U);
   test::runEventLoopFor(2000);
   const double untilStopAsked = clock.elapsed() / 1000.0;
   const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
@@ -205,13 +209,16 @@ TEST_F(KdeScreenSharingTest, AWindowChosenInKdesDialogIsRecordedAtItsSizeAndRate
   // before, as while the encoder starts, makes that one last whole intervals longer), and once
   // the take runs, a new picture on nearly every interval, as KWin sends one each time the
   // window paints.
-  int offBeat = 0;
+  std::string offBeat;
   for (std::size_t i = 1; i < decoded.size(); ++i) {
     const double gap = decoded[i].time - decoded[i - 1].time;
     const double intervals = std::round(gap / kFrameInterval);
-    if (intervals < 1 || gap >= 0.5 || std::abs(gap - intervals * kFrameInterval) > kTimeBaseRounding) ++offBeat;
+    const double longest = i == 1 ? untilStarted + 0.5 : 0.5;
+    if (intervals < 1 || gap >= longest || std::abs(gap - intervals * kFrameInterval) > kTimeBaseRounding) {
+      offBeat += " " + std::to_string(decoded[i].time) + " s after " + std::to_string(gap) + " s;";
+    }
   }
-  EXPECT_EQ(offBeat, 0);
+  EXPECT_TRUE(offBeat.empty()) << "frames off the take's intervals:" << offBeat;
   const double lastSecondFrom = decoded.back().time - 1.0 + kFrameInterval / 2;
   const auto lastSecond = std::count_if(decoded.begin(), decoded.end(),
                                         [&](const test::DecodedFrame& frame) { return frame.time > lastSecondFrom; });
