@@ -5,6 +5,29 @@
 
 namespace vorna {
 
+class RecordingWorkspaceModel::PlaybackSide final : public PlaybackWorkspace {
+ public:
+  explicit PlaybackSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  bool isTimelineEditable() const override { return model_.isTimelineEditable(); }
+  bool isCursorAtTimelineEnd() const override { return model_.isCursorAtTimelineEnd(); }
+  bool isExporting() const override { return model_.export_.isExporting(); }
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  const TimelineProject& timeline() const override { return model_.state_.timeline; }
+  const std::vector<RawRecordingAsset>& rawAssets() const override { return model_.state_.rawAssets; }
+  const std::vector<AudioRecordingAsset>& audioAssets() const override { return model_.state_.audioAssets; }
+  bool isAudioMuted() const override { return model_.state_.isAudioMuted; }
+  double playbackTime() const override { return model_.state_.playbackTime; }
+  void setPlaybackTime(double time) override { model_.setPlaybackTime(time); }
+  bool isPlaybackPlaying() const override { return model_.state_.isPlaybackPlaying; }
+  void setIsPlaybackPlaying(bool playing) override { model_.setIsPlaybackPlaying(playing); }
+  void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
+  void refreshPreviews() override { model_.startPreviewRefresh(); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
  public:
   explicit ExportSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -52,6 +75,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       export_(*exportSide_,
               {services.folders, managers_.exportRenderer, projectStore_.get(), services.choosers, services.revealer},
               WorkspaceExportState::initial(state_.projectMetadata.createdAt, services.folders.moviesFolder())),
+      playbackSide_(std::make_unique<PlaybackSide>(*this)),
+      playback_(*playbackSide_, services.clock, projectStore_.get()),
       takeMicrophone_(services.capture.microphones(), services.clock, *this) {
   // The export owner's properties are the model's.
   connect(&export_, &WorkspaceExport::exportStatusChanged, this, &RecordingWorkspaceModel::exportStatusChanged);
@@ -72,12 +97,12 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();
-    playbackPlans_.reset();
+    playback_.forgetPlans();
   });
   // The playback plans follow the timeline and the asset lists; a new asset list has its
   // files looked at again.
-  connect(this, &RecordingWorkspaceModel::rawAssetsChanged, this, [this] { forgetMediaFileLocations(); });
-  connect(this, &RecordingWorkspaceModel::audioAssetsChanged, this, [this] { forgetMediaFileLocations(); });
+  connect(this, &RecordingWorkspaceModel::rawAssetsChanged, this, [this] { playback_.forgetMediaFileLocations(); });
+  connect(this, &RecordingWorkspaceModel::audioAssetsChanged, this, [this] { playback_.forgetMediaFileLocations(); });
   // Audio input that becomes enabled asks the sound server about the microphone again; the
   // selected microphone is held while a take is near (a Record press until the take's stop).
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
@@ -123,14 +148,6 @@ bool RecordingWorkspaceModel::canExport() const {
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {
   if (!sortedActions_) sortedActions_.emplace(state_.timeline.actions);
   setCompositionState(sortedActions_->compositionUpTo(time, CompositionState::defaultState()));
-}
-
-void RecordingWorkspaceModel::stopPlayback() {
-  playbackTimer_.reset();
-  playbackStartedAt_.reset();
-  awaitingSoundSince_.reset();
-  playbackStartTime_ = state_.playbackTime;
-  setIsPlaybackPlaying(false);
 }
 
 }  // namespace vorna

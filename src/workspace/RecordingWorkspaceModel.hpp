@@ -44,6 +44,7 @@
 #include "workspace/WorkspaceFileChoosers.hpp"
 #include "workspace/WorkspaceManagers.hpp"
 #include "workspace/WorkspacePermissionItem.hpp"
+#include "workspace/WorkspacePlayback.hpp"
 #include "workspace/WorkspaceState.hpp"
 
 namespace vorna {
@@ -63,8 +64,8 @@ class AutosaveWriter;
 // action appended to the timeline, one entry of a map) signals that property always, once.
 // Setters of seconds and other doubles ignore values that are not finite.
 //
-// Where the operations live: this file declares the model; the set-up, the derived members
-// and playback stop are in RecordingWorkspaceModel.cpp, the setters in
+// Where the operations live: this file declares the model; the set-up and the derived members
+// are in RecordingWorkspaceModel.cpp, the setters in
 // RecordingWorkspaceModelProperties.cpp and `autosave` in WorkspaceAutosave.cpp; the edit
 // transaction with undo and redo in TimelineEditTransaction.cpp, the reconciliation in
 // TimelineReconciliation.cpp, the chunk selection and groups in SegmentSelection.cpp and the
@@ -74,7 +75,8 @@ class AutosaveWriter;
 // Owners: an area with state and rules of its own is a class of its own, which keeps its
 // state private; the model composes it, keeps its properties (the getters, setters and
 // signals forward to the owner) and lends it what it reads of the rest through a small
-// interface. The export form, run, results and watermark settings are WorkspaceExport's.
+// interface. The export form, run, results and watermark settings are WorkspaceExport's;
+// playback, its clock and plans and the probes of recorded files are WorkspacePlayback's.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -398,7 +400,7 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Stops the playback timer and forgets when playback started; the next playback starts at
   // the cursor. `isPlaybackPlaying` becomes false (signalled only when it was true).
-  void stopPlayback();
+  void stopPlayback() { playback_.stop(); }
 
   // Saves the workspace with its recovery record. Writes the slot bindings and the microphone
   // into the project header, the live composition too while the timeline is empty, and stamps
@@ -808,64 +810,51 @@ class RecordingWorkspaceModel final : public QObject {
   void cancelAccessibilityPolling();
   bool isPollingAccessibility() const;
 
-  // -- Playback and media probes (RecordingWorkspaceModelPlayback.cpp) --
+  // -- Playback and media probes: WorkspacePlayback's (WorkspacePlayback.hpp) --
 
-  // What slot `slot` plays at the cursor (see PlaybackPlans.hpp); none unless the timeline is
-  // editable and the project has a store. The plans are kept until the timeline or an asset
-  // list changes. Whether a file exists is looked at when an asset list changes, at each start
-  // of playback and at the media check, never per tick: a file removed in between keeps its
-  // piece until then (the canvas's player leaves out a file it cannot open).
-  std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const;
-  // The pieces slot `slot`'s clip would carry, while the cursor stands at the timeline's end
-  // (where no clip plays, as after a take): the canvas opens them ahead for the seek that
-  // comes. Empty anywhere else.
-  std::vector<SourcePlaybackSegmentClip> sourcePlaybackPiecesAhead(SourceID slot) const;
+  std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const {
+    return playback_.sourcePlaybackClip(slot);
+  }
+  std::vector<SourcePlaybackSegmentClip> sourcePlaybackPiecesAhead(SourceID slot) const {
+    return playback_.sourcePlaybackPiecesAhead(slot);
+  }
+  std::optional<AudioPlaybackClip> audioPlaybackClips() const { return playback_.audioPlaybackClips(); }
+  std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const RecordingSegment& segment) const {
+    return playback_.audioPlaybackSegmentClip(segment);
+  }
+  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const {
+    return playback_.mediaFileURL(relativePath);
+  }
+  void togglePlayback() { playback_.toggle(); }
+  void startPlayback() { playback_.start(); }
+  void playbackTick() { playback_.tick(); }
+  void anchorPlaybackAtCursor() { playback_.anchorAtCursor(); }
+  static constexpr std::chrono::milliseconds kPlaybackSoundWait = WorkspacePlayback::kSoundWait;
+  void awaitPlaybackSound() { playback_.awaitSound(); }
+  void playbackSoundHeard(double time) { playback_.soundHeard(time); }
+  void playbackSoundUnavailable() { playback_.soundUnavailable(); }
+  bool isAwaitingPlaybackSound() const { return playback_.isAwaitingSound(); }
+  void seek(double time) { playback_.seek(time); }
+  void scrub(double time) { playback_.scrub(time); }
+  QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file) {
+    return playback_.hasPlayableVideo(std::move(file));
+  }
+  QCoro::Task<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file) {
+    return playback_.checkRecordedVideo(std::move(file));
+  }
+  QCoro::Task<TakeFileReading> readTakeFile(std::optional<std::filesystem::path> file) {
+    return playback_.readTakeFile(std::move(file));
+  }
+
+  // -- Shapes, segments and waveforms at the cursor (RecordingWorkspaceModelWaveforms.cpp) --
+
   // See PlaybackPlans.hpp, on the current timeline.
   bool segmentContains(const RecordingSegment& segment, double time) const;
   // The shapes to draw at `currentTime`, the selected one always among them.
   std::vector<ShapeClip> visibleShapes() const;
-  // The timeline's audio at the cursor; none unless editable, with a store and audio assets.
-  std::optional<AudioPlaybackClip> audioPlaybackClips() const;
-  std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const RecordingSegment& segment) const;
   // The recorded length of an audio asset, else the length its waveform measured; none when
   // neither is known.
   std::optional<double> audioWaveformDuration(const Uuid& assetID) const;
-  // Where the file of a package-relative path is; none without a store or for a path that
-  // leaves the package (such a file counts as missing everywhere).
-  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const;
-
-  // Starts playback from the cursor (from 0 when the cursor stands at the end) or stops it.
-  // Only while the timeline is editable and lasts more than 0.
-  void togglePlayback();
-  // Stops any playback, then ticks every 1/30 s from the cursor.
-  void startPlayback();
-  // Puts the cursor at where playback started plus the time measured since (monotonic clock),
-  // held within [0, duration], and the composition there; at the end stops and refreshes the
-  // live previews. Called by the playback timer.
-  void playbackTick();
-  // Playback goes on from the cursor as it stands now (a seek or scrub while playing); a wait
-  // for the sound ends.
-  void anchorPlaybackAtCursor();
-  // The playback's sound, as its player reports it; each does nothing while stopped.
-  // - `awaitPlaybackSound`: the sound of the play is on its way. The cursor stands where it is
-  //   until the sound is heard, at most kPlaybackSoundWait; then it runs on without it.
-  // - `playbackSoundHeard`: the sound at `time` is heard now; a cursor waiting for it sets off
-  //   from there (held within [0, duration]). Heard after the wait, it changes nothing.
-  // - `playbackSoundUnavailable`: no sound is coming; a waiting cursor sets off now.
-  static constexpr std::chrono::milliseconds kPlaybackSoundWait{1000};
-  void awaitPlaybackSound();
-  void playbackSoundHeard(double time);
-  void playbackSoundUnavailable();
-  bool isAwaitingPlaybackSound() const { return awaitingSoundSince_.has_value(); }
-  // Moves the cursor to `time` held within [0, duration] and the composition with it, while
-  // the timeline is editable; refreshes the live previews when that leaves the cursor at the
-  // end. A time that is not a number does nothing.
-  void seek(double time);
-  // The timeline's drag of the cursor: while paused moves cursor and composition (no preview
-  // refresh), in playback seeks; nothing in any other state, while exporting, or for a time
-  // that is not a number.
-  void scrub(double time);
-
   // Measures the waveform of an audio asset on a worker thread, unless it is loaded or being
   // loaded or the project has no store. A failed attempt waits 0.16 s and tries again, up to
   // the 12th attempt; then the asset stays without a waveform until asked again. The samples
@@ -873,14 +862,6 @@ class RecordingWorkspaceModel final : public QObject {
   void loadAudioWaveform(const AudioRecordingAsset& asset, int attempt);
   // Whether a waveform of the asset is being read now.
   bool isLoadingAudioWaveform(const Uuid& assetID) const { return audioWaveformTasks_.count(assetID) != 0; }
-  // Whether the file is a usable recorded video (RecordedVideoProbe.hpp), read on a worker
-  // thread; false for no file.
-  QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file);
-  // `MediaProbeWorker::checkRecordedVideo`, awaited; unusable for no file, unreadable when the
-  // probe was given up.
-  QCoro::Task<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file);
-  // `MediaProbeWorker::readTakeFile`, awaited; unreadable when the probe was given up.
-  QCoro::Task<TakeFileReading> readTakeFile(std::optional<std::filesystem::path> file);
 
   // -- Restore and recovery (RecordingWorkspaceModelRecovery.cpp, WorkspaceRecovery.hpp) --
 
@@ -1057,9 +1038,9 @@ class RecordingWorkspaceModel final : public QObject {
   LivePictureSizes& livePictureSizes() { return services_.capture.livePictureSizes(); }
   const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
   // Where playback started on the clock and at which timeline time; none while stopped.
-  std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playbackStartedAt_; }
-  double playbackStartTime() const { return playbackStartTime_; }
-  bool hasPlaybackTimer() const { return playbackTimer_ != nullptr; }
+  std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playback_.startedAt(); }
+  double playbackStartTime() const { return playback_.startTime(); }
+  bool hasPlaybackTimer() const { return playback_.hasTimer(); }
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
   const std::vector<TimelineProject>& undoStack() const { return undoStack_; }
   const std::vector<TimelineProject>& redoStack() const { return redoStack_; }
@@ -1166,11 +1147,6 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Plain fields, in the order they are set up.
   std::unique_ptr<WorkspaceTimer> recordingTimer_;
-  std::unique_ptr<WorkspaceTimer> playbackTimer_;
-  std::optional<WorkspaceClock::TimePoint> playbackStartedAt_;
-  double playbackStartTime_ = 0;  // seconds
-  // Since when the cursor stands waiting for the playback's sound; none while it runs.
-  std::optional<WorkspaceClock::TimePoint> awaitingSoundSince_;
   std::vector<TimelineProject> undoStack_;
   std::vector<TimelineProject> redoStack_;
   WorkspaceManagers managers_;                           // never replaced
@@ -1188,6 +1164,11 @@ class RecordingWorkspaceModel final : public QObject {
   // before the managers and the project store it uses go.
   std::unique_ptr<ExportSide> exportSide_;
   WorkspaceExport export_;
+  // What the playback owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class PlaybackSide;
+  // Playback, its plans and the probes of recorded files; never replaced.
+  std::unique_ptr<PlaybackSide> playbackSide_;
+  WorkspacePlayback playback_;
 
   // -- Sources, live direction and window staging: private part --
   struct AccessibilityPoll;
@@ -1219,35 +1200,21 @@ class RecordingWorkspaceModel final : public QObject {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }
 
-  // Playback and media probes.
+  // Waveforms.
   // A waveform read under way; a reset to a new project cancels it, and it then stores nothing.
   struct AudioWaveformTask {
     bool cancelled = false;
   };
-  // The plans' index, made on first use after each change of the timeline, an asset list
-  // or the file locations.
-  const PlaybackPlanIndex& playbackPlans() const;
-  // The location of an existing file named by a package-relative path, from
-  // `mediaFileLocations_` or else looked up on disk and kept there.
-  std::optional<std::filesystem::path> locateMediaFile(std::string_view relativePath) const;
-  // Drops the file locations and the plans' index: on a change of an asset list, at each
-  // start of playback and at the media check, so a playback tick never asks the disk.
-  void forgetMediaFileLocations();
   QCoro::Task<void> runAudioWaveformTask(AudioRecordingAsset asset, int attempt,
                                          std::optional<std::filesystem::path> url,
                                          std::shared_ptr<AudioWaveformTask> task);
   // Asks the live previews to refresh, in a task of their own.
   void startPreviewRefresh();
-  MediaProbeWorker& mediaProbes();
   std::map<Uuid, std::shared_ptr<AudioWaveformTask>> audioWaveformTasks_;  // by audio asset id
   std::map<Uuid, std::unique_ptr<WorkspaceTimer>> audioWaveformRetries_;   // waits before the next attempt
   // The timeline's actions in evaluation order, made on first use after each change of the
   // timeline: a playback tick then costs a search and a short fold.
   mutable std::optional<SortedTimelineActions> sortedActions_;
-  std::unique_ptr<MediaProbeWorker> mediaProbes_;  // made on first use; joins its threads when the model goes
-  // Where each recorded file lies, by package-relative path (none: no file there).
-  mutable std::map<std::string, std::optional<std::filesystem::path>, std::less<>> mediaFileLocations_;
-  mutable std::optional<PlaybackPlanIndex> playbackPlans_;
 
   // -- Recording takes: private part --
   // A start under way: what closing needs to cancel it, and an interruption that arrived

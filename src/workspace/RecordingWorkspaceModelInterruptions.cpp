@@ -162,7 +162,7 @@ QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional
   setRawAssets(std::move(raw));
   setAudioAssets(std::move(audio));
   clearStaleRawFilePaths();
-  forgetMediaFileLocations();
+  playback_.forgetMediaFileLocations();
   setElapsedTime(state_.timeline.duration);
   setPlaybackTime(state_.timeline.duration);
 }

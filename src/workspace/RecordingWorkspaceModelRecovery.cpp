@@ -90,7 +90,7 @@ QCoro::Task<void> RecordingWorkspaceModel::restoreInterruptedTake(PackageSnapsho
   // Every file is asked for at once; the probe thread reads them one after the other.
   std::vector<QFuture<TakeFileReading>> answers;
   answers.reserve(takeFiles.size());
-  for (const std::string& path : takeFiles) answers.push_back(mediaProbes().readTakeFile(mediaFileURL(path)));
+  for (const std::string& path : takeFiles) answers.push_back(playback_.probes().readTakeFile(mediaFileURL(path)));
   std::vector<TakeFileReading> readings;
   readings.reserve(answers.size());
   for (QFuture<TakeFileReading>& answer : answers) {
@@ -228,7 +228,7 @@ void RecordingWorkspaceModel::placeCursorAtTimelineEnd() {
 // answers, so only the assets found unusable are removed and assets added meanwhile stay.
 QCoro::Task<void> RecordingWorkspaceModel::verifyRecoveredMedia() {
   if (!projectStore_ || state_.rawAssets.empty()) co_return;
-  forgetMediaFileLocations();  // the plans look at the files again too
+  playback_.forgetMediaFileLocations();  // the plans look at the files again too
   QPointer<RecordingWorkspaceModel> guard(this);
   const Uuid project = state_.projectMetadata.id;
   const RawRecordingAssets assets = state_.rawAssets;
