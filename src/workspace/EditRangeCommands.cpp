@@ -150,19 +150,19 @@ void RecordingWorkspaceModel::splitSelectedSegment() {
 void RecordingWorkspaceModel::stepFrames(int count) {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(state_.playbackTime + count * frame);
+  seek(playback_.playbackTime() + count * frame);
 }
 
 void RecordingWorkspaceModel::jumpToNextSegmentStart() {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(nextSegmentStartTarget(segmentStartTimes(), state_.playbackTime, frame, state_.timeline.duration));
+  seek(nextSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame, state_.timeline.duration));
 }
 
 void RecordingWorkspaceModel::jumpToPreviousSegmentStart() {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(previousSegmentStartTarget(segmentStartTimes(), state_.playbackTime, frame));
+  seek(previousSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame));
 }
 
 }  // namespace vorna

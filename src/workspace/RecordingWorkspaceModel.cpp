@@ -17,10 +17,6 @@ class RecordingWorkspaceModel::PlaybackSide final : public PlaybackWorkspace {
   const std::vector<RawRecordingAsset>& rawAssets() const override { return model_.state_.rawAssets; }
   const std::vector<AudioRecordingAsset>& audioAssets() const override { return model_.state_.audioAssets; }
   bool isAudioMuted() const override { return model_.state_.isAudioMuted; }
-  double playbackTime() const override { return model_.state_.playbackTime; }
-  void setPlaybackTime(double time) override { model_.setPlaybackTime(time); }
-  bool isPlaybackPlaying() const override { return model_.state_.isPlaybackPlaying; }
-  void setIsPlaybackPlaying(bool playing) override { model_.setIsPlaybackPlaying(playing); }
   void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
   void refreshPreviews() override { model_.startPreviewRefresh(); }
 
@@ -94,6 +90,10 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(&export_, &WorkspaceExport::exportDraftPresetChanged, this,
           &RecordingWorkspaceModel::exportDraftPresetChanged);
   connect(&export_, &WorkspaceExport::exportDraftModeChanged, this, &RecordingWorkspaceModel::exportDraftModeChanged);
+  // The playback owner's properties are the model's.
+  connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
+  connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
+          &RecordingWorkspaceModel::isPlaybackPlayingChanged);
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();
@@ -142,7 +142,8 @@ RecordingWorkspaceModel::~RecordingWorkspaceModel() {
 }
 
 bool RecordingWorkspaceModel::canExport() const {
-  return isTimelineEditable() && !state_.isPlaybackPlaying && state_.timeline.duration > 0 && !state_.rawAssets.empty();
+  return isTimelineEditable() && !playback_.isPlaybackPlaying() && state_.timeline.duration > 0 &&
+         !state_.rawAssets.empty();
 }
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {

@@ -250,8 +250,8 @@ class RecordingWorkspaceModel final : public QObject {
   bool isTransitionPreviewVisible() const { return state_.isTransitionPreviewVisible; }
   bool isRecordCountdownEnabled() const { return state_.isRecordCountdownEnabled; }
   std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
-  double playbackTime() const { return state_.playbackTime; }
-  bool isPlaybackPlaying() const { return state_.isPlaybackPlaying; }
+  double playbackTime() const { return playback_.playbackTime(); }
+  bool isPlaybackPlaying() const { return playback_.isPlaybackPlaying(); }
   std::optional<Uuid> selectedActionID() const { return state_.selectedActionID; }
   const std::optional<std::string>& selectedActionBlockID() const { return state_.selectedActionBlockID; }
   std::optional<Uuid> selectedShapeID() const { return state_.selectedShapeID; }
@@ -327,8 +327,8 @@ class RecordingWorkspaceModel final : public QObject {
   void setIsTransitionPreviewVisible(bool value);
   void setIsRecordCountdownEnabled(bool value);
   void setRecordCountdownValue(std::optional<int> value);
-  void setPlaybackTime(double value);
-  void setIsPlaybackPlaying(bool value);
+  void setPlaybackTime(double value) { playback_.setPlaybackTime(value); }
+  void setIsPlaybackPlaying(bool value) { playback_.setIsPlaybackPlaying(value); }
   void setSelectedActionID(std::optional<Uuid> value);
   void setSelectedActionBlockID(std::optional<std::string> value);
   void setSelectedShapeID(std::optional<Uuid> value);
@@ -382,14 +382,16 @@ class RecordingWorkspaceModel final : public QObject {
   // -- Derived, read-only --
 
   // See WorkspaceDerivedState.hpp.
-  double currentTime() const { return vorna::currentTime(state_); }
+  double currentTime() const { return vorna::currentTime(state_, playback_.playbackTime()); }
   bool isCaptureActive() const { return vorna::isCaptureActive(state_.recordingState); }
   bool isTimelineEmpty() const { return vorna::isTimelineEmpty(state_.timeline); }
   static int countRawAssets(const std::optional<Uuid>& segmentID, const RawRecordingAssets& assets) {
     return vorna::countRawAssets(segmentID, assets);
   }
   bool isTimelineEditable() const { return vorna::isTimelineEditable(state_, export_.isExporting()); }
-  bool isCursorAtTimelineEnd() const { return vorna::isCursorAtTimelineEnd(state_, export_.isExporting()); }
+  bool isCursorAtTimelineEnd() const {
+    return vorna::isCursorAtTimelineEnd(state_, playback_.state(), export_.isExporting());
+  }
   std::optional<TimeRange> editRange() const { return vorna::editRange(state_.editRangeStart, state_.editRangeEnd); }
 
   // -- Operations --

@@ -169,7 +169,7 @@ void RecordingWorkspaceModel::recordTimelineAction(const TimelineActionType& typ
         autosave(isCaptureActive());
         return;
       }
-      if (!isTimelineEditable() || state_.isPlaybackPlaying) return;
+      if (!isTimelineEditable() || playback_.isPlaybackPlaying()) return;
       recordPausedLiveChange(type, lane);
       return;
     case RecordingState::idle:

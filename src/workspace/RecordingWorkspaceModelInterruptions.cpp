@@ -57,7 +57,7 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   if (!guard) co_return;
   setPlaybackTime(state_.timeline.duration);
   setIsPlaybackPlaying(false);
-  applyTimelineComposition(state_.playbackTime);
+  applyTimelineComposition(playback_.playbackTime());
   setRecordingState(RecordingState::paused);
   stop.reset();  // the take has ended
   co_await refreshPreviews();

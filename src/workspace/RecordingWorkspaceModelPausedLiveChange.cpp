@@ -17,7 +17,7 @@ void RecordingWorkspaceModel::recordPausedLiveChange(const TimelineActionType& t
       .guard = [] { return true; },  // recordTimelineAction checked them
       .compute =
           [&](const TimelineProject&) {
-            applyLiveChangeToTimeline(state_.playbackTime, type, lane);
+            applyLiveChangeToTimeline(playback_.playbackTime(), type, lane);
             TimelineProject next = state_.timeline;
             next.actions = normalizedActions(next.actions, state_.projectMetadata.compositionState);
             next.updatedAt = Date::now();

@@ -55,12 +55,6 @@ void RecordingWorkspaceModel::setIsRecordCountdownEnabled(bool value) {
 void RecordingWorkspaceModel::setRecordCountdownValue(std::optional<int> value) {
   store(state_.recordCountdownValue, std::move(value), &RecordingWorkspaceModel::recordCountdownValueChanged);
 }
-void RecordingWorkspaceModel::setPlaybackTime(double value) {
-  storeFinite(state_.playbackTime, std::move(value), &RecordingWorkspaceModel::playbackTimeChanged);
-}
-void RecordingWorkspaceModel::setIsPlaybackPlaying(bool value) {
-  store(state_.isPlaybackPlaying, std::move(value), &RecordingWorkspaceModel::isPlaybackPlayingChanged);
-}
 void RecordingWorkspaceModel::setSelectedActionID(std::optional<Uuid> value) {
   store(state_.selectedActionID, std::move(value), &RecordingWorkspaceModel::selectedActionIDChanged);
 }

@@ -65,7 +65,7 @@ const char* captureActiveStatus(bool hasRaw, bool hasAudio) {
 
 bool RecordingWorkspaceModel::canStartRecording() const {
   if (!state_.source1.kind && !state_.source2.kind) return false;
-  if (state_.isPreparingRecording || export_.isExporting() || state_.isPlaybackPlaying) return false;
+  if (state_.isPreparingRecording || export_.isExporting() || playback_.isPlaybackPlaying()) return false;
   // A take recorded while the recovery is unanswered would be lost to a Discard, and its saves
   // are held.
   if (recovery_.awaitsAnswer()) return false;
@@ -244,8 +244,8 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
     co_return;
   }
 
-  const TakeRollback saved{state_.elapsedTime, state_.playbackTime, state_.compositionState, state_.timeline,
-                           state_.rawAssets,   state_.audioAssets,  state_.source1,          state_.source2};
+  const TakeRollback saved{state_.elapsedTime, playback_.playbackTime(), state_.compositionState, state_.timeline,
+                           state_.rawAssets,   state_.audioAssets,       state_.source1,          state_.source2};
   const int selectedSlots = (state_.source1.kind ? 1 : 0) + (state_.source2.kind ? 1 : 0);
 
   // A project in idle that already holds takes (saved during a countdown) continues its

@@ -51,15 +51,15 @@ void RecordingWorkspaceModel::reconcileAfterTimelineChange(double cursor) {
 
   const double duration = state_.timeline.duration;
   setElapsedTime(std::min(state_.elapsedTime, duration));
-  setPlaybackTime(std::min(state_.playbackTime, duration));
+  setPlaybackTime(std::min(playback_.playbackTime(), duration));
   const double cursorInTimeline = std::min(cursor > 0 ? cursor : 0.0, duration);
   if (state_.recordingState == RecordingState::paused) {
     setElapsedTime(duration);
     setPlaybackTime(cursorInTimeline);
-    applyTimelineComposition(state_.playbackTime);
+    applyTimelineComposition(playback_.playbackTime());
   } else if (state_.recordingState == RecordingState::playback) {
     setPlaybackTime(cursorInTimeline);
-    applyTimelineComposition(state_.playbackTime);
+    applyTimelineComposition(playback_.playbackTime());
   }
 }
 

@@ -19,13 +19,14 @@ void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceModelState& sta
   header.updatedAt = now;
 }
 
-WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, bool needsRecovery) {
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, double playbackTime,
+                                               bool needsRecovery) {
   WorkspaceAutosaveSnapshot snapshot;
   snapshot.metadata = state.projectMetadata;
   snapshot.timeline = state.timeline;
   snapshot.recordingState = state.recordingState;
   snapshot.elapsedTime = state.elapsedTime;
-  snapshot.playbackTime = state.playbackTime;
+  snapshot.playbackTime = playbackTime;
   snapshot.isSafeZonesVisible = state.isSafeZonesVisible;
   snapshot.isTransitionPreviewVisible = state.isTransitionPreviewVisible;
   snapshot.isRecordCountdownEnabled = state.isRecordCountdownEnabled;
@@ -48,6 +49,10 @@ WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state,
   return snapshot;
 }
 
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool needsRecovery) {
+  return makeAutosaveSnapshot(state, state.playbackTime, needsRecovery);
+}
+
 // The header is stamped and the snapshot copied here, on the main thread; encoding and writing
 // happen on the writer's thread (made with the first save). The header is written in place,
 // so it is signalled once even when nothing but the date changed; the status text goes
@@ -66,7 +71,7 @@ void RecordingWorkspaceModel::autosave(bool needsRecovery) {
                                                                       : autosaveFailedStatus(failure));
         });
   }
-  autosaveWriter_->save(makeAutosaveSnapshot(state_, needsRecovery));
+  autosaveWriter_->save(makeAutosaveSnapshot(state_, playback_.playbackTime(), needsRecovery));
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::autosaveFinished() {

@@ -32,6 +32,8 @@ void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceModelState& sta
 // composition, the recorded assets, the mute switch, and a recovery record dated with the
 // header's `updatedAt` that carries the timeline's duration, the recording state and
 // `needsRecovery`. Nothing else of the workspace is saved.
-WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, bool needsRecovery);
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, double playbackTime,
+                                               bool needsRecovery);
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool needsRecovery);
 
 }  // namespace vorna

@@ -7,11 +7,13 @@
 
 namespace vorna {
 
-double currentTime(const WorkspaceModelState& state) {
+double currentTime(const WorkspaceModelState& state, double playbackTime) {
   const bool atCursor =
       state.recordingState == RecordingState::paused || state.recordingState == RecordingState::playback;
-  return atCursor ? state.playbackTime : state.elapsedTime;
+  return atCursor ? playbackTime : state.elapsedTime;
 }
+
+double currentTime(const WorkspaceState& state) { return currentTime(state, state.playbackTime); }
 
 bool isCaptureActive(RecordingState state) {
   return state == RecordingState::recording || state == RecordingState::countdown;
@@ -35,12 +37,14 @@ bool isTimelineEditable(const WorkspaceModelState& state, bool isExporting) {
 
 bool isTimelineEditable(const WorkspaceState& state) { return isTimelineEditable(state, state.isExporting); }
 
-bool isCursorAtTimelineEnd(const WorkspaceModelState& state, bool isExporting) {
-  return isTimelineEditable(state, isExporting) && !state.isPlaybackPlaying &&
-         std::fabs(state.playbackTime - state.timeline.duration) <= kAutosnapThreshold;
+bool isCursorAtTimelineEnd(const WorkspaceModelState& state, const WorkspacePlaybackState& playback, bool isExporting) {
+  return isTimelineEditable(state, isExporting) && !playback.isPlaybackPlaying &&
+         std::fabs(playback.playbackTime - state.timeline.duration) <= kAutosnapThreshold;
 }
 
-bool isCursorAtTimelineEnd(const WorkspaceState& state) { return isCursorAtTimelineEnd(state, state.isExporting); }
+bool isCursorAtTimelineEnd(const WorkspaceState& state) {
+  return isCursorAtTimelineEnd(state, state, state.isExporting);
+}
 
 std::optional<TimeRange> editRange(const std::optional<double>& start, const std::optional<double>& end) {
   if (!start || !end) return std::nullopt;

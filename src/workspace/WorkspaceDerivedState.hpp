@@ -29,7 +29,9 @@ struct TimeRange {
 
 // The cursor of every editing operation: `playbackTime` when paused or in playback, the
 // recording clock `elapsedTime` otherwise.
-double currentTime(const WorkspaceModelState& state);
+// `playbackTime`: the cursor (kept by the playback owner).
+double currentTime(const WorkspaceModelState& state, double playbackTime);
+double currentTime(const WorkspaceState& state);
 
 // Whether a take is under way: recording, or counting down to it.
 bool isCaptureActive(RecordingState state);
@@ -51,7 +53,8 @@ bool isTimelineEditable(const WorkspaceState& state);
 
 // Whether the cursor stands at the timeline's end (within kAutosnapThreshold) while the
 // timeline can be edited and nothing plays.
-bool isCursorAtTimelineEnd(const WorkspaceModelState& state, bool isExporting);
+// `playback`: the cursor and the play switch (kept by the playback owner).
+bool isCursorAtTimelineEnd(const WorkspaceModelState& state, const WorkspacePlaybackState& playback, bool isExporting);
 bool isCursorAtTimelineEnd(const WorkspaceState& state);
 
 // The In/Out range from the smaller to the larger point; none unless both are set.

@@ -7,6 +7,7 @@
 #include "concurrency/Promises.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "workspace/LifetimeGuard.hpp"
+#include "workspace/PropertyNotification.hpp"
 #include "workspace/WorkspaceErrorText.hpp"
 
 namespace vorna {
@@ -24,13 +25,20 @@ WorkspacePlayback::WorkspacePlayback(PlaybackWorkspace& workspace, WorkspaceCloc
 
 WorkspacePlayback::~WorkspacePlayback() = default;
 
+void WorkspacePlayback::setPlaybackTime(double value) {
+  storeFiniteIfChanged(state_.playbackTime, value, [this] { emit playbackTimeChanged(); });
+}
+void WorkspacePlayback::setIsPlaybackPlaying(bool value) {
+  storeIfChanged(state_.isPlaybackPlaying, value, [this] { emit isPlaybackPlayingChanged(); });
+}
+
 void WorkspacePlayback::toggle() {
   if (!workspace_.isTimelineEditable() || !(workspace_.timeline().duration > 0)) return;
-  if (workspace_.isPlaybackPlaying()) {
+  if (isPlaybackPlaying()) {
     stop();
     return;
   }
-  if (workspace_.playbackTime() >= workspace_.timeline().duration) seek(0);
+  if (playbackTime() >= workspace_.timeline().duration) seek(0);
   start();
 }
 
@@ -39,9 +47,9 @@ void WorkspacePlayback::start() {
   forgetMediaFileLocations();
   // The clock starts before playback is announced: what follows the picture (the sound)
   // starts on its news and must not start before the picture's clock does.
-  startTime_ = workspace_.playbackTime();
+  startTime_ = playbackTime();
   startedAt_ = clock_.now();
-  workspace_.setIsPlaybackPlaying(true);
+  setIsPlaybackPlaying(true);
   timer_ = clock_.startRepeating(*this, kTickInterval,
                                  whileAlive(*this, [](WorkspacePlayback& playback) { playback.tick(); }));
 }
@@ -50,8 +58,8 @@ void WorkspacePlayback::stop() {
   timer_.reset();
   startedAt_.reset();
   awaitingSoundSince_.reset();
-  startTime_ = workspace_.playbackTime();
-  workspace_.setIsPlaybackPlaying(false);
+  startTime_ = playbackTime();
+  setIsPlaybackPlaying(false);
 }
 
 void WorkspacePlayback::tick() {
@@ -64,9 +72,9 @@ void WorkspacePlayback::tick() {
   }
   const double duration = workspace_.timeline().duration;
   const double elapsed = std::chrono::duration<double>(clock_.now() - *startedAt_).count();
-  workspace_.setPlaybackTime(std::min(std::max(0.0, startTime_ + elapsed), duration));
-  workspace_.applyTimelineComposition(workspace_.playbackTime());
-  if (workspace_.playbackTime() >= workspace_.timeline().duration) {
+  setPlaybackTime(std::min(std::max(0.0, startTime_ + elapsed), duration));
+  workspace_.applyTimelineComposition(playbackTime());
+  if (playbackTime() >= workspace_.timeline().duration) {
     stop();
     workspace_.refreshPreviews();
   }
@@ -74,7 +82,7 @@ void WorkspacePlayback::tick() {
 
 void WorkspacePlayback::anchorAtCursor() {
   if (!startedAt_) return;
-  startTime_ = workspace_.playbackTime();
+  startTime_ = playbackTime();
   startedAt_ = clock_.now();
   awaitingSoundSince_.reset();
 }
@@ -88,7 +96,7 @@ void WorkspacePlayback::awaitSound() {
     if (!startedAt_) return;
     awaitingSoundSince_ = clock_.now();
   }
-  startTime_ = workspace_.playbackTime();
+  startTime_ = playbackTime();
   startedAt_ = clock_.now();
 }
 
@@ -108,9 +116,9 @@ void WorkspacePlayback::soundUnavailable() {
 
 void WorkspacePlayback::seek(double time) {
   if (!workspace_.isTimelineEditable() || std::isnan(time)) return;
-  workspace_.setPlaybackTime(std::min(std::max(0.0, time), workspace_.timeline().duration));
+  setPlaybackTime(std::min(std::max(0.0, time), workspace_.timeline().duration));
   anchorAtCursor();
-  workspace_.applyTimelineComposition(workspace_.playbackTime());
+  workspace_.applyTimelineComposition(playbackTime());
   if (workspace_.isCursorAtTimelineEnd()) workspace_.refreshPreviews();
 }
 
@@ -118,9 +126,9 @@ void WorkspacePlayback::scrub(double time) {
   if (workspace_.isExporting() || std::isnan(time)) return;
   const double clamped = std::min(std::max(0.0, time), workspace_.timeline().duration);
   if (workspace_.recordingState() == RecordingState::paused) {
-    workspace_.setPlaybackTime(clamped);
+    setPlaybackTime(clamped);
     anchorAtCursor();
-    workspace_.applyTimelineComposition(workspace_.playbackTime());
+    workspace_.applyTimelineComposition(playbackTime());
   } else if (workspace_.recordingState() == RecordingState::playback) {
     seek(clamped);
   }
@@ -157,7 +165,7 @@ const PlaybackPlanIndex& WorkspacePlayback::plans() const {
 
 std::optional<SourcePlaybackClip> WorkspacePlayback::sourcePlaybackClip(SourceID slot) const {
   if (!workspace_.isTimelineEditable() || projectStore_ == nullptr) return std::nullopt;
-  return plans().sourcePlaybackClip(slot, workspace_.playbackTime());
+  return plans().sourcePlaybackClip(slot, playbackTime());
 }
 
 std::vector<SourcePlaybackSegmentClip> WorkspacePlayback::sourcePlaybackPiecesAhead(SourceID slot) const {
@@ -169,8 +177,7 @@ std::optional<AudioPlaybackClip> WorkspacePlayback::audioPlaybackClips() const {
   if (!workspace_.isTimelineEditable() || projectStore_ == nullptr || workspace_.audioAssets().empty()) {
     return std::nullopt;
   }
-  std::optional<AudioPlaybackClip> clip =
-      plans().audioPlaybackClip(workspace_.playbackTime(), workspace_.isAudioMuted());
+  std::optional<AudioPlaybackClip> clip = plans().audioPlaybackClip(playbackTime(), workspace_.isAudioMuted());
   if (clip) clip->playbackStartedAt = startedAt_;
   return clip;
 }

@@ -3,9 +3,14 @@
 // The workspace's playback: playing the recorded timeline from the cursor, the ticks that
 // move the cursor, the wait for the playback's sound, the plans the canvas and the
 // timeline's audio play from (with where each recorded file lies), and the probes that read
-// recorded files on worker threads. It keeps the playback clock, the plans and the probe
-// worker; the rest of the workspace reaches them only through its operations, and it reaches
-// the rest (the cursor, the timeline, the asset lists) through `PlaybackWorkspace`.
+// recorded files on worker threads. It keeps the cursor and the play switch
+// (WorkspacePlaybackState), the playback clock, the plans and the probe worker; the rest of
+// the workspace reaches them only through its operations, and it reaches the rest (the
+// timeline, the asset lists, the composition) through `PlaybackWorkspace`.
+//
+// Observation: `playbackTime` and `isPlaybackPlaying` each have a getter, a setter and a
+// change signal of the same name, with the model's rules (PropertyNotification.hpp): a setter
+// stores and signals only when the value differs, and ignores a time that is not finite.
 //
 // The cursor is measured from where playback started on the monotonic clock, never advanced
 // by a fixed step: late ticks do not slow playback down, and a change of the system time
@@ -37,6 +42,7 @@
 #include "workspace/MediaProbeWorker.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/WorkspaceClock.hpp"
+#include "workspace/WorkspaceState.hpp"
 
 namespace vorna {
 
@@ -55,11 +61,6 @@ class PlaybackWorkspace {
   virtual const std::vector<RawRecordingAsset>& rawAssets() const = 0;
   virtual const std::vector<AudioRecordingAsset>& audioAssets() const = 0;
   virtual bool isAudioMuted() const = 0;
-  // The cursor and the play switch, through the workspace's setters (signalled on change).
-  virtual double playbackTime() const = 0;
-  virtual void setPlaybackTime(double time) = 0;
-  virtual bool isPlaybackPlaying() const = 0;
-  virtual void setIsPlaybackPlaying(bool playing) = 0;
   // Sets the live composition to what the timeline gives at `time`.
   virtual void applyTimelineComposition(double time) = 0;
   // Asks the live previews to refresh, in a task of their own.
@@ -79,6 +80,13 @@ class WorkspacePlayback final : public QObject {
   // `projectStore` may be null: nothing plays then, and no file is found.
   WorkspacePlayback(PlaybackWorkspace& workspace, WorkspaceClock& clock, const ProjectStorageManager* projectStore);
   ~WorkspacePlayback() override;
+
+  // -- Observable state --
+  const WorkspacePlaybackState& state() const { return state_; }
+  double playbackTime() const { return state_.playbackTime; }
+  bool isPlaybackPlaying() const { return state_.isPlaybackPlaying; }
+  void setPlaybackTime(double value);
+  void setIsPlaybackPlaying(bool value);
 
   // -- Playing --
 
@@ -158,6 +166,10 @@ class WorkspacePlayback final : public QObject {
   // The worker itself, made on first use.
   MediaProbeWorker& probes();
 
+ signals:
+  void playbackTimeChanged();
+  void isPlaybackPlayingChanged();
+
  private:
   // The plans' index, made on first use after each change of the timeline, an asset list or
   // the file locations.
@@ -178,6 +190,7 @@ class WorkspacePlayback final : public QObject {
   mutable std::map<std::string, std::optional<std::filesystem::path>, std::less<>> mediaFileLocations_;
   mutable std::optional<PlaybackPlanIndex> plans_;
   std::unique_ptr<MediaProbeWorker> probes_;  // made on first use; joins its threads when the owner goes
+  WorkspacePlaybackState state_;
 };
 
 }  // namespace vorna

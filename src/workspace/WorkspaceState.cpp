@@ -33,7 +33,8 @@ WorkspaceModelState WorkspaceModelState::initial(Date now) {
 }
 
 WorkspaceState WorkspaceState::initial(Date now, std::optional<std::filesystem::path> moviesFolder) {
-  return WorkspaceState{WorkspaceModelState::initial(now), WorkspaceExportState::initial(now, std::move(moviesFolder))};
+  return WorkspaceState{WorkspaceModelState::initial(now), WorkspaceExportState::initial(now, std::move(moviesFolder)),
+                        WorkspacePlaybackState{}};
 }
 
 }  // namespace vorna

@@ -66,6 +66,12 @@ struct WorkspaceExportState {
   static WorkspaceExportState initial(Date now, std::optional<std::filesystem::path> moviesFolder);
 };
 
+// The cursor and the play switch: what the playback owner keeps (WorkspacePlayback.hpp).
+struct WorkspacePlaybackState {
+  double playbackTime = 0;  // seconds: the cursor when paused or in playback
+  bool isPlaybackPlaying = false;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -83,14 +89,12 @@ struct WorkspaceModelState {
   AudioInputOptions audioInputOptions;
   bool isRefreshingSourceOptions = false;
 
-  // The timeline, the view switches, playback and selection.
+  // The timeline, the view switches and selection.
   TimelineProject timeline = TimelineProject::empty();
   bool isSafeZonesVisible = true;
   bool isTransitionPreviewVisible = true;
   bool isRecordCountdownEnabled = true;
   std::optional<int> recordCountdownValue;
-  double playbackTime = 0;  // seconds: the cursor when paused or in playback
-  bool isPlaybackPlaying = false;
   std::optional<Uuid> selectedActionID;
   std::optional<std::string> selectedActionBlockID;
   std::optional<Uuid> selectedShapeID;
@@ -133,7 +137,7 @@ struct WorkspaceModelState {
 };
 
 // The whole observable state as one value: the model's part and each owner's part.
-struct WorkspaceState : WorkspaceModelState, WorkspaceExportState {
+struct WorkspaceState : WorkspaceModelState, WorkspaceExportState, WorkspacePlaybackState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.
