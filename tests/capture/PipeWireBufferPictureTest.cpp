@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <spa/buffer/meta.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "capture/pipewire/PipeWireBufferPicture.hpp"
@@ -78,6 +79,68 @@ TEST(PipeWireBufferPictureTest, TheCropRegionIsCheckedAgainstTheBuffer) {
     EXPECT_EQ(picture->width, c.width);
     EXPECT_EQ(picture->height, c.height);
     EXPECT_EQ(picture->stride, static_cast<std::size_t>(kStride));
+  }
+}
+
+// GNOME paints a window into the corner of a buffer the size of its monitor, zero bytes
+// elsewhere, and gives the crop region as the size of the window's own buffer: a window that
+// draws at scale 1 on a scaled monitor (an X11 window) is painted larger than its region says.
+TEST(PipeWireBufferPictureTest, ARegionWhosePictureWasPaintedLargerIsTakenAtThePaintedSize) {
+  struct Painted {
+    int x, y, width, height;
+  };
+  struct Case {
+    const char* what;
+    spa_region crop;
+    std::vector<Painted> painted;  // what holds content (bytes not zero); the rest is zero
+    int x, y, width, height;       // the picture's region in the buffer
+  };
+  const Case cases[] = {
+      {"a window painted at its region's size", {{0, 0}, {12, 9}}, {{0, 0, 12, 9}}, 0, 0, 12, 9},
+      {"a window painted at twice its region's size", {{0, 0}, {12, 9}}, {{0, 0, 24, 18}}, 0, 0, 24, 18},
+      {"a window painted at three times its region's size", {{0, 0}, {12, 9}}, {{0, 0, 36, 27}}, 0, 0, 36, 27},
+      {"a region away from the corner", {{2, 1}, {10, 8}}, {{2, 1, 20, 16}}, 2, 1, 10, 8},
+      {"content all around the region, as another producer may leave it",
+       {{0, 0}, {12, 9}},
+       {{0, 0, kWidth, kHeight}},
+       0,
+       0,
+       12,
+       9},
+      {"a maximised window painted at twice its region's size, the buffer going on below it",
+       {{0, 0}, {20, 13}},
+       {{0, 0, kWidth, 26}},
+       0,
+       0,
+       kWidth,
+       26},
+      {"a picture that would fill the buffer, nothing showing where it ends",
+       {{0, 0}, {20, 15}},
+       {{0, 0, kWidth, kHeight}},
+       0,
+       0,
+       20,
+       15},
+      {"a pointer drawn over the region's corner", {{0, 0}, {16, 12}}, {{0, 0, 16, 12}, {12, 8, 6, 6}}, 0, 0, 16, 12},
+      {"content beside the region but none below it", {{0, 0}, {12, 9}}, {{0, 0, 24, 9}}, 0, 0, 12, 9},
+      {"content below the region but none beside it", {{0, 0}, {12, 9}}, {{0, 0, 12, 18}}, 0, 0, 12, 9},
+      {"a region of the whole buffer", {{0, 0}, {kWidth, kHeight}}, {{0, 0, kWidth, kHeight}}, 0, 0, kWidth, kHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBuffer test;
+    for (const Painted& area : c.painted) {
+      for (int y = area.y; y < area.y + area.height; ++y) {
+        std::fill_n(test.memory.begin() + y * kStride + area.x * 4, area.width * 4, std::uint8_t{0x80});
+      }
+    }
+    test.crop.region = c.crop;
+    const auto read = pipewire::readPipeWirePicture(test.build(true, true), format());
+    const auto* picture = std::get_if<PipeWirePicture>(&read);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixels, test.memory.data() + c.y * kStride + c.x * 4);
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
   }
 }
 

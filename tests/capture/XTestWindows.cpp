@@ -5,8 +5,8 @@
 
 namespace vorna::test {
 
-XTestWindows::XTestWindows() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+XTestWindows::XTestWindows(const char* display) {
+  xcb_connection_t* c = xcb_connect(display, nullptr);
   if (xcb_connection_has_error(c) != 0) {
     xcb_disconnect(c);
     return;
@@ -65,6 +65,14 @@ std::optional<std::array<std::int32_t, 4>> XTestWindows::geometry(xcb_window_t w
   }
   std::free(size);
   std::free(origin);
+  return result;
+}
+
+std::optional<xcb_window_t> XTestWindows::frame(xcb_window_t window) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+  std::optional<xcb_window_t> result;
+  if (tree != nullptr && tree->parent != root_ && tree->parent != XCB_WINDOW_NONE) result = tree->parent;
+  std::free(tree);
   return result;
 }
 

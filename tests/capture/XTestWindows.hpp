@@ -35,11 +35,11 @@ struct TestWindowSpec {
   bool invisibleCursor = false;
 };
 
-// A connection of the test's own to the X server of the test run (DISPLAY), on which windows
-// are made as another application would make them. Closing it destroys them all.
+// A connection of the test's own to the X server of the test run (DISPLAY, or `display`), on
+// which windows are made as another application would make them. Closing it destroys them all.
 class XTestWindows {
  public:
-  XTestWindows();
+  explicit XTestWindows(const char* display = nullptr);
   ~XTestWindows();
   XTestWindows(const XTestWindows&) = delete;
   XTestWindows& operator=(const XTestWindows&) = delete;
@@ -64,6 +64,9 @@ class XTestWindows {
   // nothing); nothing when the window is gone.
   std::optional<std::array<std::int32_t, 4>> geometry(xcb_window_t window,
                                                       std::optional<xcb_window_t> reference = std::nullopt);
+  // The window the window manager put the window in (its frame); nothing while it is the
+  // root's own child.
+  std::optional<xcb_window_t> frame(xcb_window_t window);
   // Waits until the server has handled every request so far.
   void sync();
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,14 @@ inline double gnomeSessionScale() {
   bool ok = false;
   const double scale = qEnvironmentVariable("VORNA_GNOME_SESSION_SCALE").toDouble(&ok);
   return ok && scale > 0 ? scale : 1.0;
+}
+
+// Whether the session scales its monitor's framebuffer (mutter's `scale-monitor-framebuffer`,
+// which scripts/with-gnome-session turns on for a fractional scale): windows are laid out in
+// logical pixels and painted at the scale rounded up.
+inline bool gnomeSessionScalesFramebuffers() {
+  const double scale = gnomeSessionScale();
+  return scale != std::floor(scale);
 }
 
 // What the session's monitor shows, read from the remote desktop's screen cast as any PipeWire

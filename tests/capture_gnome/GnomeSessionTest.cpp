@@ -26,8 +26,10 @@
 #include "capture/LinuxCaptureRecorderFactory.hpp"
 #include "capture/LivePictureMaker.hpp"
 #include "capture/RecordingTestSupport.hpp"
+#include "capture/ScreenSourcePreviewer.hpp"
 #include "capture/ScreenStreamLog.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
+#include "capture/XTestWindows.hpp"
 #include "capture/portal/PortalParentWindow.hpp"
 #include "capture/portal/PortalScreenSources.hpp"
 #include "capture/pulse/PulseMicrophoneBackend.hpp"
@@ -168,6 +170,131 @@ class GnomeSessionTest : public test::TempDirTest {
     taken.untilStopped = clock.elapsed() / 1000.0;
     for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
     return taken;
+  }
+
+  // Chooses the one window on the screen (one that shows the four colours) in GNOME's dialog,
+  // previews it as the canvas does, then records it for a second, until it has sent five
+  // pictures; checks that the preview, the take and the slot's live picture show it alone and
+  // whole, at `pixels`, with the four colours in `content` (in those pixels). `what` names the
+  // grabs kept for review.
+  void recordsTheWholeWindow(QSize pixels, QRect content, const QString& what) {
+    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+    const auto showsTheWindow = [](const QImage& shown) {
+      for (int y = 0; y < shown.height(); y += 4) {
+        for (int x = 0; x < shown.width(); x += 4) {
+          if (shows(shown.pixel(x, y), FourColourWindow::kTopLeft)) return true;
+        }
+      }
+      return false;
+    };
+    EXPECT_TRUE(screen->waitFor(showsTheWindow)) << "the window never showed";
+    if (HasFailure()) return;
+    test::runEventLoopFor(300);  // the window's opening animation
+    const QImage before = screen->picture();
+
+    QFuture<portal::PortalChoice> choice =
+        toFuture(sources.choose(PortalSourceKind::window, "gnome-" + what.toStdString()));
+    EXPECT_TRUE(screen->waitFor([&](const QImage& shown) { return changedFrom(before, shown); }))
+        << "GNOME's dialog never showed";
+    if (HasFailure()) return;
+    test::runEventLoopFor(300);  // the dialog's opening animation
+    test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-%1-share-dialog").arg(what));
+    // The window is the list's first row; the shell may list the dialog's own window after it, so
+    // the keys go back from the first row to Share rather than on past the rows: Tab focuses
+    // (and so selects) the first row, Shift+Tab goes back to "Remember this selection", and once
+    // more to Share, the last in the dialog's focus order.
+    struct Key {
+      std::uint32_t keysym;
+      bool shifted;
+    };
+    constexpr std::array<Key, 4> kShareWindowKeys = {{{test::keysym::tab, false},
+                                                      {test::keysym::tab, true},
+                                                      {test::keysym::tab, true},
+                                                      {test::keysym::space, false}}};
+    int step = 0;
+    for (const Key& key : kShareWindowKeys) {
+      EXPECT_TRUE(desktop->tap(key.keysym, key.shifted)) << desktop->lastError().toStdString();
+      test::runEventLoopFor(100);
+      test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-%1-share-dialog-%2").arg(what).arg(++step));
+    }
+    EXPECT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
+    if (HasFailure()) return;
+    EXPECT_EQ(choice.result().outcome, PortalOutcome::granted) << choice.result().failure.toStdString();
+    if (!choice.result().window) {
+      ADD_FAILURE() << "no window was chosen";
+      return;
+    }
+    source.kind = SourceKind::windowCapture;
+    source.displayName = "Window";
+    source.windowID = choice.result().window->windowID;
+    const QString scale = QString::number(test::gnomeSessionScale());
+
+    // The slot's preview on the canvas, a stream of its own at the size the window is listed at.
+    {
+      std::optional<QImage> preview;
+      ScreenSourcePreviewer previewer(
+          source, ScreenPreviewServices{permissions, sources, sources},
+          [&](SourceID, const QImage& picture) { preview = picture; }, [](SourceID, const std::string&) {});
+      previewer.start({});
+      EXPECT_TRUE(test::runEventsUntil([&] { return preview.has_value(); })) << "the preview showed no picture";
+      if (!preview) return;
+      test::saveGrabForReview(*preview, QStringLiteral("gnome-%1-preview-at-scale-%2").arg(what, scale));
+      EXPECT_EQ(livePictureSourceSize(*preview), pixels);
+      for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
+        const QPoint at = probed(probe, content, pixels, preview->size());
+        EXPECT_TRUE(shows(preview->pixel(at), probe.colour)) << "at " << at.x() << "," << at.y() << " of the preview";
+      }
+      previewer.stop({});
+    }
+
+    const Take taken = take(source, 1, 5);
+    if (taken.path.empty()) {
+      ADD_FAILURE() << "the take has no file";
+      return;
+    }
+    const test::MediaInfo info = test::probeMedia(taken.path);
+    EXPECT_TRUE(info.video);
+    if (!info.video) return;
+    // The file's picture has even sides (its colour is coded at half the size): an odd side
+    // gains a row or a column.
+    EXPECT_EQ(info.video->width, (pixels.width() + 1) / 2 * 2);
+    EXPECT_EQ(info.video->height, (pixels.height() + 1) / 2 * 2);
+    const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
+    EXPECT_FALSE(decoded.empty());
+    if (decoded.empty()) return;
+    test::saveGrabForReview(imageOf(decoded.back()), QStringLiteral("gnome-%1-take-at-scale-%2").arg(what, scale));
+    // Only the window, whole, in every picture: its four colours up to its edges, nothing of the
+    // screen around it.
+    int wrong = 0;
+    for (const test::DecodedFrame& frame : decoded) {
+      for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
+        const QPoint at = probed(probe, content, pixels, QSize(frame.width, frame.height));
+        const int x = at.x();
+        const int y = at.y();
+        if (!shows(frame, x, y, probe.colour) && ++wrong <= 3) {
+          ADD_FAILURE() << "at " << x << "," << y << " of the picture at " << frame.time;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The slot's live picture, which the canvas draws, shows the whole window as well.
+    const QImage live = frames.last[SourceID::source1];
+    EXPECT_FALSE(live.isNull());
+    if (live.isNull()) return;
+    test::saveGrabForReview(live, QStringLiteral("gnome-%1-live-picture-at-scale-%2").arg(what, scale));
+    EXPECT_EQ(livePictureSourceSize(live), pixels);
+    for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
+      const QPoint at = probed(probe, content, pixels, live.size());
+      EXPECT_TRUE(shows(live.pixel(at), probe.colour)) << "at " << at.x() << "," << at.y() << " of the live picture";
+    }
+  }
+
+  // Where `probe` falls in a picture of `size` that shows a window of `pixels` whose four colours
+  // fill `content`.
+  static QPoint probed(const test::ColourProbe& probe, QRect content, QSize pixels, QSize size) {
+    const double x = content.x() + probe.x * (content.width() - 1);
+    const double y = content.y() + probe.y * (content.height() - 1);
+    return {static_cast<int>(x * size.width() / pixels.width()), static_cast<int>(y * size.height() / pixels.height())};
   }
 
   // The monitor of scripts/with-gnome-session (its --monitor), as Qt sees it.
@@ -361,81 +488,69 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAt
   window.setFixedSize(size);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const auto showsTheWindow = [](const QImage& shown) {
-    for (int y = 0; y < shown.height(); y += 4) {
-      for (int x = 0; x < shown.width(); x += 4) {
-        if (shows(shown.pixel(x, y), FourColourWindow::kTopLeft)) return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(screen->waitFor(showsTheWindow)) << "the window never showed";
-  test::runEventLoopFor(300);  // the window's opening animation
-  const QImage before = screen->picture();
-
-  QFuture<portal::PortalChoice> choice = toFuture(sources.choose(PortalSourceKind::window, "gnome-window"));
-  ASSERT_TRUE(screen->waitFor([&](const QImage& shown) { return changedFrom(before, shown); }))
-      << "GNOME's dialog never showed";
-  test::runEventLoopFor(300);  // the dialog's opening animation
-  test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-window-share-dialog"));
-  // The window is the list's first row; the shell may list the dialog's own window after it, so
-  // the keys go back from the first row to Share rather than on past the rows: Tab focuses
-  // (and so selects) the first row, Shift+Tab goes back to "Remember this selection", and once
-  // more to Share, the last in the dialog's focus order.
-  struct Key {
-    std::uint32_t keysym;
-    bool shifted;
-  };
-  constexpr std::array<Key, 4> kShareWindowKeys = {
-      {{test::keysym::tab, false}, {test::keysym::tab, true}, {test::keysym::tab, true}, {test::keysym::space, false}}};
-  int step = 0;
-  for (const Key& key : kShareWindowKeys) {
-    ASSERT_TRUE(desktop->tap(key.keysym, key.shifted)) << desktop->lastError().toStdString();
-    test::runEventLoopFor(100);
-    test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-window-share-dialog-%1").arg(++step));
-  }
-  ASSERT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
-  ASSERT_EQ(choice.result().outcome, PortalOutcome::granted) << choice.result().failure.toStdString();
-  ASSERT_TRUE(choice.result().window);
-
-  SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
-  source.kind = SourceKind::windowCapture;
-  source.displayName = "Window";
-  source.windowID = choice.result().window->windowID;
   // GNOME sends a window's picture when the window paints: it repaints as a live window does.
   QTimer repaint;
   QObject::connect(&repaint, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
   repaint.start(50);
-  const Take taken = take(source, 1, 5);
-  repaint.stop();
-  ASSERT_FALSE(taken.path.empty());
-  const QString scale = QString::number(test::gnomeSessionScale());
   const QSize pixels = size * window.devicePixelRatio();
-  const test::MediaInfo info = test::probeMedia(taken.path);
-  ASSERT_TRUE(info.video);
-  EXPECT_EQ(info.video->width, pixels.width());
-  EXPECT_EQ(info.video->height, pixels.height());
-  const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
-  ASSERT_FALSE(decoded.empty());
-  test::saveGrabForReview(imageOf(decoded.back()), QStringLiteral("gnome-window-take-at-scale-%1").arg(scale));
-  // Only the window, whole, in every picture: its four colours up to its edges, nothing of the
-  // screen around it.
-  for (const test::DecodedFrame& frame : decoded) {
-    for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
-      const int x = static_cast<int>(probe.x * (frame.width - 1));
-      const int y = static_cast<int>(probe.y * (frame.height - 1));
-      ASSERT_TRUE(shows(frame, x, y, probe.colour)) << "at " << x << "," << y << " of the picture at " << frame.time;
+  recordsTheWholeWindow(pixels, QRect(QPoint(), pixels), QStringLiteral("window"));
+}
+
+// An X11 window (through Xwayland) draws at scale 1 whatever the monitor's scale. GNOME paints it
+// with its frame at the scale of the monitor's framebuffer: where the session scales its
+// framebuffers (a fractional scale) at the monitor's scale rounded up (while it tells its region
+// at the window's own size), else at its own size. It is previewed and recorded whole at that
+// size.
+TEST_F(GnomeSessionTest, AWindowOfAnX11ClientIsRecordedWholeAtThePixelSizeTheShellPaintsItAt) {
+  const QByteArray display = qgetenv("VORNA_GNOME_SESSION_X11_DISPLAY");
+  ASSERT_FALSE(display.isEmpty()) << "run under scripts/with-gnome-session --x11";
+  qputenv("XAUTHORITY", qgetenv("VORNA_GNOME_SESSION_XAUTHORITY"));
+  filler->hide();
+  const auto showFillerAgain = qScopeGuard([] { filler->showFullScreen(); });
+  test::XTestWindows x11(display.constData());
+  ASSERT_TRUE(x11.connected()) << "no connection to Xwayland at " << display.constData();
+  // The four colours as four windows of the server's own painting, in a window of a fixed size
+  // (no invisible borders to resize it by) that the shell frames: the frame is shared with it.
+  const QSize size(320, 180);
+  const auto quarter = [&](QRgb colour, int x, int y, std::optional<xcb_window_t> parent) {
+    test::TestWindowSpec spec;
+    spec.x = static_cast<std::int16_t>(x);
+    spec.y = static_cast<std::int16_t>(y);
+    spec.width = static_cast<std::uint16_t>(parent ? size.width() / 2 : size.width());
+    spec.height = static_cast<std::uint16_t>(parent ? size.height() / 2 : size.height());
+    if (!parent) {
+      spec.netWmName = "Four Colours";
+      spec.minimumSize = spec.maximumSize = std::pair<std::uint32_t, std::uint32_t>(spec.width, spec.height);
     }
-  }
-  // The slot's live picture, which the canvas draws, shows the whole window as well.
-  const QImage live = frames.last[SourceID::source1];
-  ASSERT_FALSE(live.isNull());
-  test::saveGrabForReview(live, QStringLiteral("gnome-window-live-picture-at-scale-%1").arg(scale));
-  EXPECT_EQ(livePictureSourceSize(live), pixels);
-  for (const test::ColourProbe& probe : test::kWholeWindowProbes) {
-    const QPoint at(static_cast<int>(probe.x * (live.width() - 1)), static_cast<int>(probe.y * (live.height() - 1)));
-    EXPECT_TRUE(shows(live.pixel(at), probe.colour)) << "at " << at.x() << "," << at.y() << " of the live picture";
-  }
+    spec.backgroundPixel = colour & 0xffffff;
+    spec.mapped = parent.has_value();
+    return x11.create(spec, parent);
+  };
+  const xcb_window_t window = quarter(FourColourWindow::kTopLeft, 0, 0, std::nullopt);
+  quarter(FourColourWindow::kTopRight, size.width() / 2, 0, window);
+  quarter(FourColourWindow::kBottomLeft, 0, size.height() / 2, window);
+  const xcb_window_t bottomRight = quarter(FourColourWindow::kBottomRight, size.width() / 2, size.height() / 2, window);
+  x11.map(window);
+  // The window in its frame, as the shell shares it.
+  std::optional<std::array<std::int32_t, 4>> framed;
+  std::optional<std::array<std::int32_t, 4>> placed;
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    const std::optional<xcb_window_t> frame = x11.frame(window);
+    if (!frame) return false;
+    framed = x11.geometry(*frame);
+    placed = x11.geometry(window, *frame);
+    return framed && placed && (*framed)[3] > size.height();
+  })) << "the shell never framed the window";
+  // GNOME sends a window's picture when the window paints: it repaints as a live window does.
+  QTimer repaint;
+  QObject::connect(&repaint, &QTimer::timeout, [&] { x11.repaint(bottomRight, FourColourWindow::kBottomRight); });
+  repaint.start(50);
+  const double scale = test::gnomeSessionScale();
+  const int paintScale = test::gnomeSessionScalesFramebuffers() ? static_cast<int>(std::ceil(scale)) : 1;
+  const QSize pixels = QSize((*framed)[2], (*framed)[3]) * paintScale;
+  const QRect content((*placed)[0] * paintScale, (*placed)[1] * paintScale, size.width() * paintScale,
+                      size.height() * paintScale);
+  recordsTheWholeWindow(pixels, content, QStringLiteral("x11-window"));
 }
 
 // What the session's services logged since `from` (a byte offset), and the log's length.

@@ -3,6 +3,7 @@
 #include <spa/buffer/meta.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace vorna::pipewire {
 
@@ -41,6 +42,79 @@ Region visibleRegion(const spa_buffer& buffer, int width, int height) {
                 static_cast<int>(bottom - top)};
 }
 
+// GNOME's window streams paint the window into the top-left corner of a buffer the size of its
+// monitor and clear the rest of the buffer to zero bytes. Their crop region is the size of the
+// window's own buffer, which is the size it is painted at only where the window draws at the
+// stream's scale: a window that draws at scale 1 (an X11 window through Xwayland, in the frame
+// the shell draws) on a monitor with scaled framebuffers is painted at the stream's whole scale
+// (2 at 1.5, and at 2), and the region holds only its top-left part. Such a picture goes on past
+// the region: the region scaled by a whole factor shows content (any byte not zero) in both
+// parts the factor adds (the part beside the smaller region and the part below it), and shows
+// nothing past that. A part shows content where at least a quarter of a grid of samples in it
+// is not zero, which the pointer drawn over the window's edge does not fill. The largest factor
+// whose parts show content, up to the largest scale mutter gives a monitor, is taken where the
+// buffer goes on past the picture it gives and shows nothing there; a region not at the corner,
+// a picture that would fill the buffer, and a buffer with content all around (another
+// producer's) keep the region as given.
+constexpr int kLargestPaintScale = 4;
+constexpr int kSamplesPerSide = 16;
+
+// Whether `area` (inside the buffer) shows content at a quarter of a grid of samples or more.
+bool showsContent(const std::uint8_t* origin, std::size_t stride, const Region& area) {
+  int filled = 0;
+  for (int row = 0; row < kSamplesPerSide; ++row) {
+    const int y = area.y + (2 * row + 1) * area.height / (2 * kSamplesPerSide);
+    for (int column = 0; column < kSamplesPerSide; ++column) {
+      const int x = area.x + (2 * column + 1) * area.width / (2 * kSamplesPerSide);
+      const std::uint8_t* pixel =
+          origin + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * kBytesPerPixel;
+      if ((pixel[0] | pixel[1] | pixel[2] | pixel[3]) != 0) ++filled;
+    }
+  }
+  return filled * 4 >= kSamplesPerSide * kSamplesPerSide;
+}
+
+// The parts that `factor` adds to a region of `width` x `height` at the buffer's corner scaled
+// by `factor - 1`, each where any of it lies inside the `bufferWidth` x `bufferHeight` buffer.
+struct AddedParts {
+  std::optional<Region> beside;
+  std::optional<Region> below;
+};
+AddedParts addedParts(int width, int height, int factor, int bufferWidth, int bufferHeight) {
+  const std::int64_t fromX = std::int64_t{width} * (factor - 1);
+  const std::int64_t fromY = std::int64_t{height} * (factor - 1);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t{width} * factor, bufferWidth);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{height} * factor, bufferHeight);
+  const std::int64_t besideBottom = std::min<std::int64_t>(fromY, bufferHeight);
+  AddedParts parts;
+  if (fromX < right && besideBottom > 0) {
+    parts.beside = Region{static_cast<int>(fromX), 0, static_cast<int>(right - fromX), static_cast<int>(besideBottom)};
+  }
+  if (fromY < bottom && right > 0) {
+    parts.below = Region{0, static_cast<int>(fromY), static_cast<int>(right), static_cast<int>(bottom - fromY)};
+  }
+  return parts;
+}
+
+// `crop` scaled to the size its picture was painted at (see above), clipped to the buffer;
+// `crop` itself where nothing shows that it was painted larger.
+Region paintedRegion(const std::uint8_t* origin, std::size_t stride, int width, int height, const Region& crop) {
+  if (crop.x != 0 || crop.y != 0) return crop;
+  const auto shows = [&](const std::optional<Region>& part) { return part && showsContent(origin, stride, *part); };
+  int factor = 1;
+  while (factor < kLargestPaintScale) {
+    const AddedParts added = addedParts(crop.width, crop.height, factor + 1, width, height);
+    if (!shows(added.beside) || !shows(added.below)) break;
+    ++factor;
+  }
+  if (factor == 1) return crop;
+  // The picture ends there: the buffer goes on past it, and shows nothing there.
+  const AddedParts past = addedParts(crop.width, crop.height, factor + 1, width, height);
+  if ((!past.beside && !past.below) || shows(past.beside) || shows(past.below)) return crop;
+  return Region{0, 0, static_cast<int>(std::min<std::int64_t>(std::int64_t{crop.width} * factor, width)),
+                static_cast<int>(std::min<std::int64_t>(std::int64_t{crop.height} * factor, height))};
+}
+
 std::variant<PipeWirePicture, PipeWireBufferFault> readSharedMemory(const spa_buffer& buffer, int width, int height,
                                                                     CapturedPixelOrder order) {
   const spa_data& plane = buffer.datas[0];
@@ -58,8 +132,8 @@ std::variant<PipeWirePicture, PipeWireBufferFault> readSharedMemory(const spa_bu
     return PipeWireBufferFault::tooSmall;
   }
 
-  const Region region = visibleRegion(buffer, width, height);
   const auto* origin = static_cast<const std::uint8_t*>(plane.data) + chunk->offset;
+  const Region region = paintedRegion(origin, stride, width, height, visibleRegion(buffer, width, height));
   return PipeWirePicture{
       .pixels =
           origin + static_cast<std::size_t>(region.y) * stride + static_cast<std::size_t>(region.x) * kBytesPerPixel,

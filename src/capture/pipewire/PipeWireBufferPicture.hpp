@@ -41,8 +41,12 @@ std::optional<CapturedPixelOrder> pipeWirePixelOrder(spa_video_format format);
 // - DMA-BUF: not read (the stream never asks for it); a mapping of linear buffers goes here.
 // Metadata: a header or chunk marked corrupted spoils the buffer; a video crop region (a
 // window inside a larger buffer) narrows the picture, clipped to the buffer, and is ignored
-// when nothing of it lies inside. A cursor carried as metadata would be read here too; the
-// streams ask the portal for the cursor drawn into the picture instead.
+// when nothing of it lies inside. A region at the buffer's corner whose picture was painted at
+// a whole multiple of its size (GNOME gives a window that draws at scale 1, such as an X11
+// window, the region of its own size while it paints it at the monitor's scale) is taken at
+// the size the buffer shows it at: the largest multiple, up to 4, whose added parts show
+// content past the region, where the buffer's bytes are zero past that picture. A cursor carried as metadata would
+// be read here too; the streams ask the portal for the cursor drawn into the picture instead.
 std::variant<PipeWirePicture, PipeWireBufferFault> readPipeWirePicture(const spa_buffer& buffer,
                                                                        const spa_video_info_raw& format);
 
