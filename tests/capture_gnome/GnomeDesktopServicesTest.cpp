@@ -1,7 +1,8 @@
 // The desktop services of the workspace on the real GNOME session: the session kept awake,
 // as GNOME's session manager sees it (during a take and an export, released after each, and
 // gone with a killed process); and the export folder and watermark choosers through the
-// FileChooser portal, GNOME's dialog answered at the keyboard.
+// FileChooser portal, GNOME's dialog answered at the keyboard: cancelled, or with a folder and
+// an image typed into it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,11 +12,13 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "GnomeRemoteDesktop.hpp"
 #include "GnomeScreen.hpp"
@@ -139,9 +142,12 @@ TEST(GnomeDesktopInhibit, AKilledProcessLeavesNoInhibitionBehind) {
 }
 
 // The monitor of the session as a user sees it, with a window of one colour over it.
-class GnomeDesktopMonitorTest : public TempDirTest {
+template <typename Base>
+class GnomeDesktopMonitor : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(desktop.start()) << "run under scripts/with-gnome-session: " << desktop.lastError().toStdString();
     const QSize monitor = QGuiApplication::primaryScreen()->size();
     ASSERT_TRUE(monitor_.start(desktop, monitor.width(), monitor.height()));
@@ -167,6 +173,7 @@ class GnomeDesktopMonitorTest : public TempDirTest {
   GnomeScreen monitor_;
   ScreenFiller filler;
 };
+using GnomeDesktopMonitorTest = GnomeDesktopMonitor<TempDirTest>;
 
 // The choosers' fallback: counts how often it was used instead of the portal.
 class CountingChoosers final : public WorkspaceFileChoosers {
@@ -187,6 +194,12 @@ class CountingChoosers final : public WorkspaceFileChoosers {
 
 using GnomeDesktopFileChooserTest = GnomeDesktopMonitorTest;
 
+// The middle half of the monitor, where GNOME's dialog shows.
+QRect middleOfMonitor() {
+  const QSize size = QGuiApplication::primaryScreen()->size();
+  return {size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2};
+}
+
 // The folder the dialog opens in is passed as the portal's current_folder, which
 // xdg-desktop-portal takes for OpenFile from version 4 of its interface on; the portal of
 // this session (1.16) drops it, so the test does not look where the dialog opened.
@@ -196,8 +209,7 @@ TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndI
   ASSERT_TRUE(choosers.portalRuns());
   const std::filesystem::path exports = dir / "Exports";
   std::filesystem::create_directories(exports);
-  const QSize size = QGuiApplication::primaryScreen()->size();
-  const QRect middle(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2);
+  const QRect middle = middleOfMonitor();
 
   // The user sees GNOME's dialog over the window, then presses Escape: its Cancel.
   const auto answerWhenShown = [&](const QString& grabName) {
@@ -215,6 +227,77 @@ TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndI
       << "the dialog closed";
   answerWhenShown(QStringLiteral("gnome-portal-watermark-chooser"));
   EXPECT_EQ(choosers.chooseWatermarkImage(), std::nullopt);
+  EXPECT_EQ(fallbackUses, 0) << "Qt's own dialog is not used where the portal runs";
+  EXPECT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
+      << "the dialog closed";
+}
+
+// Lends `chooser` to a model and keeps every answer it gave.
+class AnswerKeepingChoosers final : public WorkspaceFileChoosers {
+ public:
+  explicit AnswerKeepingChoosers(WorkspaceFileChoosers& chooser) : chooser_(chooser) {}
+  std::optional<std::filesystem::path> chooseExportFolder(
+      const std::optional<std::filesystem::path>& startFolder) override {
+    return folders.emplace_back(chooser_.chooseExportFolder(startFolder));
+  }
+  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+    return images.emplace_back(chooser_.chooseWatermarkImage());
+  }
+
+  std::vector<std::optional<std::filesystem::path>> folders;
+  std::vector<std::optional<std::filesystem::path>> images;
+
+ private:
+  WorkspaceFileChoosers& chooser_;
+};
+
+using GnomeDesktopFileChoiceTest = GnomeDesktopMonitor<ExportModelTest>;
+
+// The user answers GNOME's dialog at the keyboard as in any GTK chooser: Ctrl+L, the path
+// typed, Return. What it chose is what the chooser returns and what the workspace takes.
+TEST_F(GnomeDesktopFileChoiceTest, AFolderAndAnImageTypedIntoGnomesDialogAreWhatTheWorkspaceTakes) {
+  int fallbackUses = 0;
+  PortalFileChoosers portal(std::make_unique<CountingChoosers>(fallbackUses));
+  ASSERT_TRUE(portal.portalRuns());
+  AnswerKeepingChoosers kept(portal);
+  modelChoosers = &kept;
+  auto model = makeExportModel();
+  std::filesystem::create_directories(out);
+  model->setExportDraftDirectory(out);
+  const std::filesystem::path folder = dir / "Chosen Exports";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path image = dir / "Logos" / "Mark.png";
+  std::filesystem::create_directories(image.parent_path());
+  QImage mark(64, 32, QImage::Format_ARGB32);
+  mark.fill(Qt::red);
+  ASSERT_TRUE(mark.save(QString::fromStdString(image.string()), "PNG"));
+  const QRect middle = middleOfMonitor();
+
+  const auto typeWhenShown = [&](const std::filesystem::path& typed, const QString& grabName) {
+    QTimer::singleShot(0, [&, typed, grabName] {
+      const bool shown = monitor_.waitFor([&](const QImage& picture) { return showsOver(picture, middle); });
+      EXPECT_TRUE(shown) << "GNOME's dialog never showed";
+      runEventLoopFor(500);  // its list filled, its keys taken
+      EXPECT_TRUE(desktop.tapWithControl('l') && desktop.type(QString::fromStdString(typed.string())))
+          << desktop.lastError().toStdString();
+      runEventLoopFor(500);  // the path shown as typed
+      saveGrabForReview(monitor_.picture(), grabName);
+      desktop.tap(keysym::returnKey);
+    });
+  };
+  typeWhenShown(folder, QStringLiteral("gnome-portal-export-folder-typed"));
+  model->chooseExportFolder();
+  EXPECT_EQ(kept.folders, std::vector<std::optional<std::filesystem::path>>{folder});
+  EXPECT_EQ(model->exportDraftDirectory(), folder);
+  ASSERT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
+      << "the dialog closed";
+
+  typeWhenShown(image, QStringLiteral("gnome-portal-watermark-typed"));
+  model->chooseCustomWatermark();
+  EXPECT_EQ(kept.images, std::vector<std::optional<std::filesystem::path>>{image});
+  const std::optional<std::string>& imported = model->projectMetadata().watermarkSettings.customImageRelativePath;
+  ASSERT_TRUE(imported.has_value());
+  EXPECT_EQ(readFile(paths().packageURL / *imported), readFile(image)) << "the chosen image, copied in";
   EXPECT_EQ(fallbackUses, 0) << "Qt's own dialog is not used where the portal runs";
   EXPECT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
       << "the dialog closed";

@@ -98,6 +98,27 @@ bool GnomeRemoteDesktop::tap(std::uint32_t keysym, bool shifted) {
   return sent;
 }
 
+bool GnomeRemoteDesktop::tapWithControl(std::uint32_t keysym) {
+  if (!started_) return false;
+  bool sent = key(keysym::controlLeft, true);
+  sent = key(keysym, true) && sent;
+  sent = key(keysym, false) && sent;
+  return key(keysym::controlLeft, false) && sent;
+}
+
+bool GnomeRemoteDesktop::type(const QString& text) {
+  if (!started_) return false;
+  for (const QChar character : text) {
+    const char16_t code = character.unicode();
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0) || code > 0xff) {
+      lastError_ = QStringLiteral("not a Latin-1 character: ") + character;
+      return false;
+    }
+    if (!tap(code)) return false;
+  }
+  return true;
+}
+
 bool GnomeRemoteDesktop::moveTo(double x, double y) {
   if (!started_) return false;
   const QString session = kMutterRemoteDesktop + QStringLiteral(".Session");

@@ -15,6 +15,7 @@ inline constexpr std::uint32_t returnKey = 0xff0d;
 inline constexpr std::uint32_t space = 0x0020;
 inline constexpr std::uint32_t escape = 0xff1b;
 inline constexpr std::uint32_t shiftLeft = 0xffe1;
+inline constexpr std::uint32_t controlLeft = 0xffe3;
 }  // namespace keysym
 
 // The keyboard and pointer of the headless GNOME session of scripts/with-gnome-session, as a
@@ -40,6 +41,11 @@ class GnomeRemoteDesktop final : public QObject {
 
   // Presses and releases `keysym`, with shift held when `shifted`.
   bool tap(std::uint32_t keysym, bool shifted = false);
+  // Presses and releases `keysym` with Ctrl held, as in Ctrl+L.
+  bool tapWithControl(std::uint32_t keysym);
+  // Types `text` key by key; its characters are Latin-1, whose keysyms are their code points
+  // (mutter adds the shift that a character's level needs).
+  bool type(const QString& text);
   // Moves the pointer to (x, y) of the monitor.
   bool moveTo(double x, double y);
   // Moves the pointer to (x, y) of the monitor and clicks the left button there.
