@@ -202,7 +202,8 @@ QRect middleOfMonitor() {
 
 // The folder the dialog opens in is passed as the portal's current_folder, which
 // xdg-desktop-portal takes for OpenFile from version 4 of its interface on; the portal of
-// this session (1.16) drops it, so the test does not look where the dialog opened.
+// this session (1.16, whose FileChooser is version 3 and names current_folder for SaveFile
+// and SaveFiles only) drops it, so the tests do not look where the dialog opened.
 TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndItsCancelChoosesNothing) {
   int fallbackUses = 0;
   PortalFileChoosers choosers(std::make_unique<CountingChoosers>(fallbackUses));
