@@ -108,7 +108,9 @@ TEST_F(QuitDuringExport, QuitAndCloseCancelTheExportAndWaitForItsEnd) {
     EXPECT_EQ(entries(), std::vector<std::string>{}) << "neither the hidden file nor an export is left";
 
     // Whatever happened, no render may outlive the application in this process.
-    if (model().isExporting()) QCoro::waitFor(model().stopExportForClosing());
+    if (model().isExporting()) {
+      EXPECT_TRUE(runToEnd(model().stopExportForClosing()));
+    }
     app.reset();
   }
 }

@@ -15,6 +15,7 @@
 
 #include "app/menubar/StatusItem.hpp"
 #include "capture/CaptureServices.hpp"
+#include "capture/EventLoopWait.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/StandardFolders.hpp"
 #include "workspace/WorkspaceClock.hpp"
@@ -92,10 +93,27 @@ inline QColor iconPixel(const QIcon& icon, int size, QPoint at) {
   return icon.pixmap(size, size).toImage().pixelColor(at);
 }
 
+namespace detail {
+inline QCoro::Task<void> markEnded(QCoro::Task<void> task, std::shared_ptr<bool> ended) {
+  co_await std::move(task);
+  *ended = true;
+}
+}  // namespace detail
+
+// Runs `task` on the event loop until it has ended; false when it did not within the wait. A
+// task that ends after the wait marks a flag that it shares, never the caller's finished frame
+// (QCoro::waitFor returns as soon as anything ends its nested loop, and the task, ending later,
+// then writes into the frame that waitFor has left).
+inline bool runToEnd(QCoro::Task<void> task) {
+  const auto ended = std::make_shared<bool>(false);
+  detail::markEnded(std::move(task), ended);
+  return runEventsUntil([&] { return *ended; });
+}
+
 // Binds the test X server's display to source 1 through the model, with the countdown off, so
 // that Record starts a take at once.
 inline ::testing::AssertionResult bindDisplayWithoutCountdown(RecordingWorkspaceModel& model) {
-  QCoro::waitFor(model.refreshSourceOptions());
+  if (!runToEnd(model.refreshSourceOptions())) return ::testing::AssertionFailure() << "the sources were never listed";
   const auto& options = model.sourceOptions();
   const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
     return option.kind == SourceKind::displayCapture;

@@ -107,8 +107,9 @@ TEST_F(TerminationSignalHelper, WorksUntilTheSignal) {
   QObject::connect(&lost, &QTimer::timeout, [] { QCoreApplication::exit(2); });
   lost.start(60'000);
   EXPECT_EQ(QApplication::exec(), 0) << "the signal ended the event loop as Quit does";
-  if (app->rootView().model() != nullptr && app->rootView().model()->isExporting())
-    QCoro::waitFor(app->rootView().model()->stopExportForClosing());
+  if (app->rootView().model() != nullptr && app->rootView().model()->isExporting()) {
+    EXPECT_TRUE(runToEnd(app->rootView().model()->stopExportForClosing()));
+  }
   app.reset();
 
   if (what == "export") {

@@ -86,7 +86,7 @@ TEST_F(VornaLegalSupportMenuTest, EachItemLeadsWithItsSymbol) {
   // The open menu as the user sees it: per item, how many pixels of the column before its
   // text stand out from the menu's background.
   std::vector<std::pair<QString, int>> marks;
-  QTimer::singleShot(100, [&] {
+  QTimer::singleShot(100, &window, [&] {
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (popup == nullptr) return;
     const QImage grab = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
