@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "capture/LivePictureMaker.hpp"
+#include "document/SourceFramingGeometry.hpp"
 #include "export/ShapePainting.hpp"
 #include "ui/canvas/ShapeHitTesting.hpp"
 #include "ui/style/AccessibleParts.hpp"
@@ -20,6 +21,17 @@ namespace {
 
 constexpr double kDragThreshold = 2;  // points, Euclidean
 constexpr double kCountdownBlurRadius = 14;
+constexpr double kFramingStepsAcrossOverflow = 5;  // per half of the travel
+
+// The framing actions of a source block's part, with the direction each drags towards.
+struct FramingAction {
+  const char* name;
+  QPointF steps;
+};
+constexpr FramingAction kFramingActions[] = {{"Move framing left", {-1, 0}},
+                                             {"Move framing right", {1, 0}},
+                                             {"Move framing up", {0, -1}},
+                                             {"Move framing down", {0, 1}}};
 
 // Whether moving from `a` to `b` changes what the layout animation blends: a slot's frame
 // or zoom scale, or which slots there are.
@@ -47,6 +59,15 @@ QString shapeName(ShapeKind kind) {
   return QStringLiteral("Shape");
 }
 
+// The framing geometry of the block `values` shows (its overflow: how far its content
+// may move either way), when a drag inside the block moves its framing.
+std::optional<SourceFramingGeometry> draggableFraming(const SourceBlockValues& values, bool hasCallback) {
+  if (!framingDragActs(values, hasCallback)) return std::nullopt;
+  const Rect frame = values.instruction.frame.standardized();
+  return SourceFramingGeometry::compute(Rect({0, 0}, frame.size), sourceBlockAspectRatio(values),
+                                        values.instruction.framing, values.instruction.zoomScale);
+}
+
 void stop(QPointer<QVariantAnimation>& animation) {
   if (animation) {
     animation->stop();
@@ -63,6 +84,11 @@ PreviewCanvasView::PreviewCanvasView(QWidget* parent)
   setMouseTracking(false);
   setAccessibleName(QStringLiteral("Preview"));
   setAccessibleParts(*this, QAccessible::Canvas, [this] { return accessibleParts(); });
+  setAccessiblePartActions(*this, [this](const QString& key, const QString& action) {
+    const SourceID slot = key == QStringLiteral("source2") ? SourceID::source2 : SourceID::source1;
+    for (const FramingAction& framing : kFramingActions)
+      if (action == QLatin1String(framing.name)) stepFraming(slot, framing.steps);
+  });
 }
 
 std::vector<AccessiblePart> PreviewCanvasView::accessibleParts() const {
@@ -92,6 +118,13 @@ std::vector<AccessiblePart> PreviewCanvasView::accessibleParts() const {
     part.name = (slot == SourceID::source2 ? QStringLiteral("Source 2: ") : QStringLiteral("Source 1: ")) +
                 QString::fromStdString(inputs_.source(slot).displayName);
     if (inputs_.onFramePositionChange) part.description = QStringLiteral("Drag inside to move its framing");
+    const SourceBlockValues values = sourceBlockValues(inputs_, *instruction, canvasSize_.height, playbackPictures());
+    if (const auto geometry = draggableFraming(values, static_cast<bool>(inputs_.onFramePositionChange))) {
+      for (const FramingAction& framing : kFramingActions) {
+        const bool moves = framing.steps.x() != 0 ? geometry->overflowX > 0 : geometry->overflowY > 0;
+        if (moves) part.actions.push_back(QLatin1String(framing.name));
+      }
+    }
     part.rect = QRectF(canvas.left() + frame.x(), canvas.top() + frame.y(), frame.width(), frame.height())
                     .intersected(canvas)
                     .toAlignedRect();
@@ -447,6 +480,22 @@ void PreviewCanvasView::dragTo(QPointF canvasPoint, bool ended) {
   const SourceID slot = *drag_->slot;
   const auto callback = inputs_.onFramePositionChange;  // the call may replace the inputs
   callback(slot, position, ended);
+}
+
+void PreviewCanvasView::stepFraming(SourceID slot, QPointF steps) {
+  const LayoutInstructions layout = displayedLayout();
+  const auto instruction = std::find_if(layout.sources.begin(), layout.sources.end(),
+                                        [&](const LayoutRenderInstruction& i) { return i.sourceID == slot; });
+  if (instruction == layout.sources.end()) return;
+  const SourceBlockValues values = sourceBlockValues(inputs_, *instruction, canvasSize_.height, playbackPictures());
+  const auto geometry = draggableFraming(values, static_cast<bool>(inputs_.onFramePositionChange));
+  if (!geometry) return;
+  const QPointF translation(steps.x() * geometry->overflowX / kFramingStepsAcrossOverflow,
+                            steps.y() * geometry->overflowY / kFramingStepsAcrossOverflow);
+  const SourceFramePosition position =
+      draggedFramePosition(values, instruction->framing.position, translation, instruction->frame.standardized().size);
+  const auto callback = inputs_.onFramePositionChange;  // the call may replace the inputs
+  callback(slot, position, true);
 }
 
 }  // namespace vorna

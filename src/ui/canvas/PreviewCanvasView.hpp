@@ -26,7 +26,10 @@
 // Assistive technology reads the canvas as a part per source block on screen (its slot and
 // source's name, its rectangle, what a drag inside it does) and a part per shape shown (its
 // kind, its bounds, whether it is selected), from the top of the drawing down to what lies
-// beneath: AccessibleParts.hpp.
+// beneath: AccessibleParts.hpp. A block whose framing a drag moves has the actions "Move
+// framing left", "Move framing right" (where the content overflows the block sideways),
+// "Move framing up" and "Move framing down" (where it overflows it vertically): each is a
+// drag that ends a fifth of the overflow away, so ten steps cross from one edge to the other.
 //
 // Main thread only.
 
@@ -116,6 +119,8 @@ class PreviewCanvasView : public QWidget {
   void paintOverLayers(QPainter& painter, bool clipToCanvas);
   void releaseOnShape(const Drag& drag);
   void dragTo(QPointF canvasPoint, bool ended);
+  // Moves the block's framing as a drag by `steps` framing steps does (see above).
+  void stepFraming(SourceID slot, QPointF steps);
   void markDirty();
   void updatePlaybackPlayers(const PreviewCanvasInputs& previous);
   void updatePlaybackTargets(const LayoutInstructions& layout);

@@ -34,6 +34,14 @@ class PartsRegistry final : public QObject {
 
   QWidget& widget() const { return widget_; }
   QAccessible::Role role() const { return role_; }
+  void setActionHandler(AccessiblePartActionHandler handler) { actionHandler_ = std::move(handler); }
+  // Does `action` of the part keyed `key` when the part lists it now.
+  void doAction(const QString& key, const QString& action) {
+    const std::optional<AccessiblePart> found = part(key);
+    if (!found || !found->actions.contains(action) || !actionHandler_) return;
+    const AccessiblePartActionHandler handler = actionHandler_;  // the call may replace it
+    handler(key, action);
+  }
 
   const std::vector<AccessiblePart>& parts() {
     observed_ = true;
@@ -100,6 +108,7 @@ class PartsRegistry final : public QObject {
   QWidget& widget_;
   QAccessible::Role role_;
   AccessiblePartsSource source_;
+  AccessiblePartActionHandler actionHandler_;
   std::vector<AccessiblePart> parts_;
   bool stale_ = true;
   bool observed_ = false;  // read by assistive technology once at least
@@ -125,7 +134,7 @@ PartsRegistry* registryOf(const QWidget& widget) {
 }
 
 // One part: it reads its registry's current list on every question, by key.
-class PartInterface final : public QAccessibleInterface {
+class PartInterface final : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   PartInterface(PartsRegistry& registry, QString key) : registry_(&registry), key_(std::move(key)) {}
 
@@ -149,6 +158,19 @@ class PartInterface final : public QAccessibleInterface {
     return {};
   }
   void setText(QAccessible::Text, const QString&) override {}
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type != QAccessible::ActionInterface) return nullptr;
+    const std::optional<AccessiblePart> part = current();
+    return part && !part->actions.isEmpty() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override {
+    const std::optional<AccessiblePart> part = current();
+    return part ? part->actions : QStringList();
+  }
+  void doAction(const QString& action) override {
+    if (registry_) registry_->doAction(key_, action);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
   QRect rect() const override {
     const std::optional<AccessiblePart> part = current();
     if (!part) return {};
@@ -304,6 +326,10 @@ void setAccessibleParts(QWidget& widget, QAccessible::Role role, AccessibleParts
   if (iface != nullptr && dynamic_cast<PartsWidgetInterface*>(iface) == nullptr) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
   }
+}
+
+void setAccessiblePartActions(QWidget& widget, AccessiblePartActionHandler handler) {
+  if (PartsRegistry* registry = registryOf(widget)) registry->setActionHandler(std::move(handler));
 }
 
 void updateAccessibleParts(QWidget& widget) {

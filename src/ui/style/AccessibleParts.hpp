@@ -16,12 +16,16 @@
 //   parts: parts added and removed, a part selected or no longer, and the current part (the
 //   one the keyboard moved to) when the widget has the focus. It does nothing until the parts
 //   were first read, so a widget that nobody reads pays only for the call.
+// - A part that lists actions has an action interface: assistive technology reads the names
+//   and does one, and `setAccessiblePartActions`'s handler does it as the widget's pointer
+//   or keys would.
 //
 // Main thread only.
 
 #include <QAccessible>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -40,17 +44,25 @@ struct AccessiblePart {
   bool selected = false;
   // The part the keyboard stands on (at most one): focused while the widget has the focus.
   bool current = false;
+  // What assistive technology may do to the part, by name (e.g. "Move framing left"); each
+  // does something where it is listed.
+  QStringList actions;
 
   friend bool operator==(const AccessiblePart&, const AccessiblePart&) = default;
 };
 
 using AccessiblePartsSource = std::function<std::vector<AccessiblePart>()>;
+// Does the action named `action` of the part keyed `key`.
+using AccessiblePartActionHandler = std::function<void(const QString& key, const QString& action)>;
 
 // Gives `widget` the role `role` and the parts `source` lists, from now on. `repainted` is the
 // widget that repaints when the parts change, when it is not `widget` (a scroll area's
 // viewport).
 void setAccessibleParts(QWidget& widget, QAccessible::Role role, AccessiblePartsSource source,
                         QWidget* repainted = nullptr);
+
+// Has `handler` do the actions `widget`'s parts list; `widget` was given parts before.
+void setAccessiblePartActions(QWidget& widget, AccessiblePartActionHandler handler);
 
 // Tells assistive technology what changed among `widget`'s parts (see above).
 void updateAccessibleParts(QWidget& widget);

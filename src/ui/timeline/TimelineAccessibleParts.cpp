@@ -1,5 +1,6 @@
 #include "ui/timeline/TimelineAccessibleParts.hpp"
 
+#include <QAccessibleActionInterface>
 #include <algorithm>
 
 #include "ui/timeline/ActionValueText.hpp"
@@ -12,15 +13,28 @@ namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
+TimelinePartTarget targetOf(std::optional<RecordingSegment> segment, std::optional<TimelineActionBlock> block,
+                            std::optional<ShapeClip> shape) {
+  TimelinePartTarget target;
+  target.segment = std::move(segment);
+  target.block = std::move(block);
+  target.shape = std::move(shape);
+  return target;
+}
+
 struct PartList {
   const TimelineAreaFrame& frame;
   std::vector<AccessiblePart> parts;
+  std::vector<TimelinePartTarget> targets;
 
   // A lane-content rectangle in viewport coordinates.
   QRect toViewport(const QRectF& lane) const {
     return lane.translated(-frame.horizontalOffset, kLanesTop - frame.verticalOffset).toAlignedRect();
   }
-  void add(QString key, QString name, double start, double end, const QRectF& lane, bool selectable, bool selected) {
+  void add(QString key, QString name, double start, double end, const QRectF& lane, bool selectable, bool selected,
+           TimelinePartTarget target) {
+    target.start = start;
+    targets.push_back(std::move(target));
     AccessiblePart part;
     part.key = std::move(key);
     part.name = std::move(name);
@@ -28,6 +42,8 @@ struct PartList {
     part.rect = toViewport(lane);
     part.selectable = selectable;
     part.selected = selected;
+    if (selectable) part.actions.push_back(QAccessibleActionInterface::pressAction());
+    if (frame.content.inputs.isEditable) part.actions.push_back(kMovePlayheadHereAction);
     parts.push_back(std::move(part));
   }
 };
@@ -48,7 +64,8 @@ void addChunks(PartList& list) {
     const bool selectable = !c.chunks.isPlaceholder;
     const bool selected = selectable && selection.selectedSegmentIDs.contains(segment.id);
     list.add(QStringLiteral("chunk:") + text(segment.id.toString()), QStringLiteral("Chunk %1").arg(i + 1),
-             segment.startTime, segment.endTime.value_or(length), bar, selectable, selected);
+             segment.startTime, segment.endTime.value_or(length), bar, selectable, selected,
+             targetOf(segment, std::nullopt, std::nullopt));
     if (selected && selection.selectedSegment && selection.selectedSegment->id == segment.id)
       list.parts.back().current = true;
   }
@@ -64,7 +81,7 @@ void addAudioClips(PartList& list, const TimelineLaneRow& row) {
     list.add(QStringLiteral("audio:%1:%2").arg(text(segment.id.toString())).arg(i),
              QStringLiteral("Audio clip %1").arg(i + 1), segment.startTime, segment.endTime.value_or(length),
              chunkRect(c.scale, row, segment, length, i, clips.size()), true,
-             in.selection.selectedSegmentIDs.contains(segment.id));
+             in.selection.selectedSegmentIDs.contains(segment.id), targetOf(segment, std::nullopt, std::nullopt));
   }
 }
 
@@ -81,7 +98,9 @@ void addBlocks(PartList& list, const TimelineLaneRow& row) {
           selected && std::find(range.blockIDs.begin(), range.blockIDs.end(), *selected) != range.blockIDs.end();
       list.add(QStringLiteral("range:%1:%2").arg(text(std::string(rawValue(*row.group))), text(range.id())), name,
                range.start, range.end, blockRect(c.scale, row, range.start, range.end, i, ranges->items.size()),
-               !range.blockIDs.empty(), isSelected);
+               !range.blockIDs.empty(), isSelected,
+               targetOf(std::nullopt, range.blockIDs.empty() ? std::nullopt : std::optional(range.firstBlock),
+                        std::nullopt));
       if (isSelected) list.parts.back().current = true;
     }
     return;
@@ -95,7 +114,7 @@ void addBlocks(PartList& list, const TimelineLaneRow& row) {
     list.add(QStringLiteral("block:") + text(block.id),
              text(joinedText({laneTitle(block.lane), " ", shortValueLabel(block.value)})), block.startTime,
              block.endTime, blockRect(c.scale, row, block.startTime, block.endTime, i, blocks->items.size()), true,
-             isSelected);
+             isSelected, targetOf(std::nullopt, block, std::nullopt));
     if (isSelected) list.parts.back().current = true;
   }
 }
@@ -110,7 +129,7 @@ void addShapes(PartList& list, const TimelineLaneRow& row) {
       const bool isSelected = c.inputs.selectedShapeID == shape.id;
       list.add(QStringLiteral("shape:") + text(shape.id.toString()), text(shapeKindName(shape.kind)), shape.startTime,
                end, shapeBarRect(c.scale, row, c.layout.trackHeight, static_cast<int>(i), shape.startTime, end), true,
-               isSelected);
+               isSelected, targetOf(std::nullopt, std::nullopt, shape));
       if (isSelected) list.parts.back().current = true;
     }
   }
@@ -118,8 +137,8 @@ void addShapes(PartList& list, const TimelineLaneRow& row) {
 
 }  // namespace
 
-std::vector<AccessiblePart> timelineAccessibleParts(const TimelineAreaFrame& frame) {
-  PartList list{frame, {}};
+PartList listParts(const TimelineAreaFrame& frame) {
+  PartList list{frame, {}, {}};
   addChunks(list);
   for (const TimelineLaneRow& row : frame.content.layout.rows) {
     if (row.kind == TimelineLaneKind::audio) {
@@ -136,7 +155,16 @@ std::vector<AccessiblePart> timelineAccessibleParts(const TimelineAreaFrame& fra
     if (found) part.current = false;
     found = found || part.current;
   }
-  return list.parts;
+  return list;
+}
+
+std::vector<AccessiblePart> timelineAccessibleParts(const TimelineAreaFrame& frame) { return listParts(frame).parts; }
+
+std::optional<TimelinePartTarget> timelinePartTarget(const TimelineAreaFrame& frame, const QString& key) {
+  const PartList list = listParts(frame);
+  for (std::size_t i = 0; i < list.parts.size(); ++i)
+    if (list.parts[i].key == key) return list.targets[i];
+  return std::nullopt;
 }
 
 }  // namespace vorna

@@ -1,5 +1,6 @@
 #include "ui/timeline/TimelineArea.hpp"
 
+#include <QAccessibleActionInterface>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -60,6 +61,24 @@ TimelineArea::TimelineArea(TimelinePlaceholderView& view, QWidget* parent) : QAb
         return parts;
       },
       viewport());
+  // Their actions do what a click does: select the part; and what a click on the lane at
+  // the part's start does: seek there.
+  setAccessiblePartActions(*this, [this](const QString& key, const QString& action) {
+    const std::optional<TimelinePartTarget> target = timelinePartTarget(frame(), key);
+    if (!target) return;
+    const TimelineViewActions& actions = view_.actions();
+    if (action == kMovePlayheadHereAction) {
+      if (view_.inputs().isEditable && actions.seek) actions.seek(target->start);
+    } else if (action == QAccessibleActionInterface::pressAction()) {
+      if (target->segment) {
+        view_.selectChunk(*target->segment, false);
+      } else if (target->block && actions.selectActionBlock) {
+        actions.selectActionBlock(*target->block);
+      } else if (target->shape && actions.selectShape) {
+        actions.selectShape(*target->shape);
+      }
+    }
+  });
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
@@ -157,6 +158,9 @@ TimelineEditToolbar::TimelineEditToolbar(TimelinePlaceholderView& view, QWidget*
   summary_->setHorizontalAlignment(Qt::AlignHCenter);
   summary_->setMinimumWidth(40);
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // What the timeline's keys and the mouse select, split, move or delete changes the summary:
+  // a status, so that a screen reader announces what they did.
+  setAccessibleStatus(*summary_, {});
   cut_ = makeButton(this, "cut", {}, "scissors", red, {}, font);
   cut_->setAccessibleName(QStringLiteral("Cut range"));
   clearRange_ = makeButton(this, "clearRange", {}, "xmark", red, QStringLiteral("Clear range"), font);
@@ -194,6 +198,7 @@ void TimelineEditToolbar::refresh() {
   const QString text = QString::fromStdString(selectionSummary(in.selection));
   summary_->setText(text);
   summary_->setToolTip(text);
+  setAccessibleStatus(*summary_, text);
 }
 
 }  // namespace vorna

@@ -2,10 +2,10 @@
 
 // The two rows above the timeline area: the header (title, transport, undo and redo, the
 // highlight and shortcut buttons and the status text) and the edit toolbar (trims, delete,
-// the selection summary, cut, clear range, In and Out). Both read the view's inputs on
-// refresh() and call the view's operations or callbacks; neither keeps state. Buttons are
-// named after what they do (objectName), so that a host or a test finds them. Main thread
-// only.
+// the selection summary, a status that assistive technology announces, cut, clear range, In
+// and Out). Both read the view's inputs on refresh() and call the view's operations or
+// callbacks; neither keeps state. Buttons are named after what they do (objectName), so that
+// a host or a test finds them. Main thread only.
 
 #include <QWidget>
 

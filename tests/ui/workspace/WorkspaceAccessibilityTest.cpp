@@ -5,8 +5,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 
@@ -20,10 +23,12 @@
 #include "ui/style/Popover.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/timeline/TimelineArea.hpp"
+#include "ui/timeline/TimelineHeaderBar.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/ExportProgressOverlay.hpp"
 #include "workspace/EditingTestSupport.hpp"
+#include "workspace/SourceBindings.hpp"
 
 namespace vorna::test {
 namespace {
@@ -205,6 +210,109 @@ TEST_F(WorkspaceAccessibilityTest, TheCanvasAndTheTimelineAreReadAsPartsThatFoll
   std::cout << "workspace with a shape: " << after << "\n";
   EXPECT_TRUE(after.clean()) << after;
   EXPECT_GE(after.canvasParts, 5);
+}
+
+// A screen reader does to a part what the mouse does: a source block's framing moves a step a
+// time, as a drag inside it does, and stops at the edge; a timeline part is selected, and the
+// playhead moves to its start. What the selection is, and what a key does to it, it hears.
+TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
+  RecordingWorkspaceView& s = show(recordedModel(timelineOf({1.0, 1.5})));
+  // Slot 1 shows the test server's display, zoomed.
+  {
+    auto refresh = model->refreshSourceOptions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh.isReady(); }, 10000));
+  }
+  const CaptureSourceOptions& options = model->sourceOptions();
+  const auto display = std::find_if(options.begin(), options.end(),
+                                    [](const CaptureSourceOption& o) { return o.kind == SourceKind::displayCapture; });
+  ASSERT_NE(display, options.end());
+  model->setSource1(bindingForOption(*display, SourceID::source1, model->source1()));
+  model->setLivePreviewUnavailableSourceIDs({});
+  model->setZoom(ZoomLevel::twoHundred, SourceID::source1);
+  QApplication::processEvents();
+  PreviewCanvasView& canvas = s.canvas();
+  QAccessibleInterface* block = nullptr;
+  for (QAccessibleInterface* part : partsOf(canvas))
+    if (part->text(QAccessible::Name).startsWith(QStringLiteral("Source 1: "))) block = part;
+  ASSERT_NE(block, nullptr);
+  const auto actionsAre = [&](const QStringList& names) {
+    return QTest::qWaitFor(
+        [&] { return block->actionInterface() != nullptr && block->actionInterface()->actionNames() == names; }, 3000);
+  };
+  // Fitted at 200%, the picture overflows its block sideways only, once the zoom's change of
+  // layout has run; filled, it overflows it both ways.
+  const QStringList sideways{QStringLiteral("Move framing left"), QStringLiteral("Move framing right")};
+  EXPECT_TRUE(actionsAre(sideways));
+  model->setFraming({SourceFitMode::fill, SourceAnchor::center, {}}, SourceID::source1);
+  ASSERT_TRUE(
+      actionsAre(sideways + QStringList{QStringLiteral("Move framing up"), QStringLiteral("Move framing down")}))
+      << "a zoomed block's framing can be dragged either way";
+  const auto position = [&] { return canvas.inputs().composition.framing(SourceID::source1).position; };
+  const SourceFramePosition start = position();
+  const struct {
+    const char* action;
+    int times;
+    double x, y;  // where the framing is then; NaN: beyond the start that way, short of the edge
+  } steps[] = {{"Move framing right", 1, NAN, start.y}, {"Move framing left", 1, start.x, start.y},
+               {"Move framing down", 1, start.x, NAN},  {"Move framing up", 1, start.x, start.y},
+               {"Move framing left", 20, -1, start.y},  {"Move framing up", 20, -1, -1}};
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.times; ++i) {
+      block->actionInterface()->doAction(QString::fromLatin1(step.action));
+      QApplication::processEvents();
+    }
+    const SourceFramePosition now = position();
+    const std::string what = std::string(step.action) + " x" + std::to_string(step.times);
+    if (std::isnan(step.x)) {
+      EXPECT_GT(now.x, start.x) << what;
+      EXPECT_LT(now.x, 1) << what;
+    } else {
+      EXPECT_NEAR(now.x, step.x, 1e-9) << what;
+    }
+    if (std::isnan(step.y)) {
+      EXPECT_GT(now.y, start.y) << what;
+      EXPECT_LT(now.y, 1) << what;
+    } else {
+      EXPECT_NEAR(now.y, step.y, 1e-9) << what;
+    }
+  }
+
+  TimelineArea& area = s.timeline().area();
+  QAccessibleInterface* second = partNamed(area, QStringLiteral("Chunk 2"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->actionInterface(), nullptr);
+  EXPECT_EQ(second->actionInterface()->actionNames(),
+            QStringList({QAccessibleActionInterface::pressAction(), QStringLiteral("Move playhead here")}));
+  second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QApplication::processEvents();
+  EXPECT_TRUE(second->state().selected);
+  EXPECT_EQ(model->selectedSegmentIDs().size(), 1u);
+  second->actionInterface()->doAction(QStringLiteral("Move playhead here"));
+  QApplication::processEvents();
+  EXPECT_NEAR(model->currentTime(), 1.0, 1e-6) << "the second chunk starts at 1 second";
+  // What is selected, and what the keys then do to it, is a status a screen reader announces.
+  auto* summary = s.timeline().toolbar().findChild<QWidget*>(QStringLiteral("selectionSummary"));
+  ASSERT_NE(summary, nullptr);
+  QAccessibleInterface* status = QAccessible::queryAccessibleInterface(summary);
+  EXPECT_EQ(status->role(), QAccessible::StatusBar);
+  EXPECT_TRUE(status->text(QAccessible::Name).startsWith(QStringLiteral("Chunk 00:01 - 00:02")))
+      << status->text(QAccessible::Name).toStdString();
+  area.setFocus(Qt::TabFocusReason);
+  key(Qt::Key_Delete);
+  QApplication::processEvents();
+  EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("No range")) << "the chunk was deleted";
+  EXPECT_EQ(partNamed(area, QStringLiteral("Chunk 2")), nullptr);
+
+  QAccessibleInterface* layout = nullptr;
+  for (QAccessibleInterface* part : partsOf(area))
+    if (part->text(QAccessible::Name).startsWith(QStringLiteral("Layout"))) layout = part;
+  ASSERT_NE(layout, nullptr);
+  ASSERT_NE(layout->actionInterface(), nullptr);
+  layout->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QApplication::processEvents();
+  EXPECT_TRUE(layout->state().selected) << layout->text(QAccessible::Name).toStdString();
+  EXPECT_TRUE(model->selectedActionBlockID().has_value());
+  layout->actionInterface()->doAction(QStringLiteral("Not an action"));  // does nothing, and no harm
 }
 
 // A keyboard user opens each popover from its focused button with Space, and Escape brings the
