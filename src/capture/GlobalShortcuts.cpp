@@ -1,9 +1,11 @@
 #include "capture/GlobalShortcuts.hpp"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include "capture/DesktopSession.hpp"
+#include "capture/portal/KGlobalAccelShortcuts.hpp"
 #include "capture/portal/PortalGlobalShortcuts.hpp"
 #include "capture/x11/X11GlobalShortcuts.hpp"
 
@@ -56,8 +58,18 @@ QString globalShortcutsNotOfferedText() {
 }
 
 std::unique_ptr<GlobalShortcutService> makeDesktopGlobalShortcutService() {
-  if (currentDesktopSessionType() == DesktopSessionType::wayland)
-    return std::make_unique<portal::PortalGlobalShortcuts>(QDBusConnection::sessionBus());
+  if (currentDesktopSessionType() == DesktopSessionType::wayland) {
+    // On KDE Plasma the portal's backend hands the keys to this same service, but Plasma 5.27
+    // binds nothing through the portal for a program that is not sandboxed; the service itself
+    // binds, and says which keys another action holds.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (portal::KGlobalAccelShortcuts::isOn(bus)) {
+      const QString component = QGuiApplication::desktopFileName();
+      return std::make_unique<portal::KGlobalAccelShortcuts>(bus,
+                                                             component.isEmpty() ? QStringLiteral("vorna") : component);
+    }
+    return std::make_unique<portal::PortalGlobalShortcuts>(bus);
+  }
   return std::make_unique<x11::X11GlobalShortcuts>();
 }
 

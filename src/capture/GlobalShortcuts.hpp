@@ -80,8 +80,8 @@ class GlobalShortcutService : public QObject {
 QString globalShortcutsNotOfferedText();
 
 // The one of this session: a key grab on the X server's root window on X11; on a Wayland
-// session the GlobalShortcuts portal where the desktop offers it, else a service that says
-// none is offered. Opens its connection here.
+// session KDE's own shortcut service where KWin hosts it, else the GlobalShortcuts portal where
+// the desktop offers it, else a service that says none is offered. Opens its connection here.
 std::unique_ptr<GlobalShortcutService> makeDesktopGlobalShortcutService();
 
 }  // namespace vorna

@@ -435,4 +435,21 @@ bool KdeDesktop::click(QPointF at) {
   return wl_display_roundtrip(display_) >= 0;
 }
 
+bool KdeDesktop::pressKeys(const std::vector<std::uint32_t>& keys) {
+  if (fakeInput_ == nullptr) {
+    error_ = QStringLiteral("no fake input: ") + error_;
+    return false;
+  }
+  if (org_kde_kwin_fake_input_get_version(fakeInput_) < ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION) {
+    error_ = QStringLiteral("KWin's fake input has no keys");
+    return false;
+  }
+  for (std::uint32_t key : keys) org_kde_kwin_fake_input_keyboard_key(fakeInput_, key, WL_KEYBOARD_KEY_STATE_PRESSED);
+  wl_display_roundtrip(display_);
+  runEventLoopFor(50);
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+    org_kde_kwin_fake_input_keyboard_key(fakeInput_, *key, WL_KEYBOARD_KEY_STATE_RELEASED);
+  return wl_display_roundtrip(display_) >= 0;
+}
+
 }  // namespace vorna::test

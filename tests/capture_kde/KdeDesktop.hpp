@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 struct wl_display;
 struct wl_registry;
@@ -58,6 +60,9 @@ class KdeDesktop {
 
   // Moves the pointer to `at` (compositor coordinates) and clicks the left button there.
   bool click(QPointF at);
+  // Presses `keys` (Linux input key codes, <linux/input-event-codes.h>) in order, as one
+  // combination, and releases them: the keyboard of the session, whatever window is in front.
+  bool pressKeys(const std::vector<std::uint32_t>& keys);
 
  private:
   struct Node {

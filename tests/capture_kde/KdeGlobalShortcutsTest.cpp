@@ -2,19 +2,27 @@
 // xdg-desktop-portal-kde in front of KWin's shortcut service: the portal is found offered, the
 // binding is answered, and a combination the desktop did not give is reported for each action,
 // never left as if bound. (xdg-desktop-portal 1.16 knows no application id for a program that
-// is not sandboxed, and KDE Plasma 5.27 then registers nothing.)
+// is not sandboxed, and KDE Plasma 5.27 then registers nothing.) And KDE's own shortcut
+// service, KWin's org.kde.kglobalaccel, which the app uses on KDE Plasma: both actions bound,
+// a combination typed on the session's keyboard (KWin's fake input) reaching the app while none
+// of its windows is in front, and keys another action holds reported as such.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <QDBusConnection>
 #include <QSignalSpy>
 
+#include "KdeDesktop.hpp"
 #include "capture/EventLoopWait.hpp"
 #include "capture/GlobalShortcuts.hpp"
+#include "capture/RecordingTestSupport.hpp"
+#include "capture/portal/KGlobalAccelShortcuts.hpp"
 #include "capture/portal/PortalGlobalShortcuts.hpp"
 
 namespace vorna {
 namespace {
 
+using test::runEventLoopFor;
 using test::runEventsUntil;
 
 // Whether the desktop answered for every action: bound, or with the reason it is not.
@@ -42,6 +50,74 @@ TEST(KdeGlobalShortcuts, ThePortalIsOfferedAndEveryActionIsBoundOrSaysWhyNot) {
                 QStringLiteral("The desktop did not give %1 to %2.")
                     .arg(state.keys.toString(QKeySequence::NativeText), globalShortcutActionName(state.action))
                     .toStdString());
+    }
+  }
+}
+
+TEST(KdeGlobalShortcuts, KdesOwnServiceBindsBothActionsAndTheKeyboardReachesThem) {
+  test::KdeDesktop desktop;
+  ASSERT_TRUE(desktop.isReady()) << desktop.lastError().toStdString();
+  const std::unique_ptr<GlobalShortcutService> shortcuts = makeDesktopGlobalShortcutService();
+  ASSERT_NE(dynamic_cast<portal::KGlobalAccelShortcuts*>(shortcuts.get()), nullptr);
+  QSignalSpy changed(shortcuts.get(), &GlobalShortcutService::statesChanged);
+  std::vector<GlobalShortcutAction> activated;
+  QObject::connect(shortcuts.get(), &GlobalShortcutService::activated,
+                   [&](GlobalShortcutAction action) { activated.push_back(action); });
+  shortcuts->bind(defaultGlobalShortcuts());
+  ASSERT_TRUE(runEventsUntil([&] { return answered(*shortcuts); }));
+  EXPECT_TRUE(shortcuts->isOffered());
+  EXPECT_EQ(changed.count(), 1);
+  const std::vector<GlobalShortcutState> states = shortcuts->states();
+  ASSERT_EQ(states.size(), 2U);
+  for (const GlobalShortcutState& state : states) {
+    SCOPED_TRACE(globalShortcutActionName(state.action).toStdString());
+    EXPECT_TRUE(state.isBound);
+    EXPECT_EQ(state.problem.toStdString(), "");
+  }
+
+  const struct {
+    std::uint32_t letter;
+    GlobalShortcutAction action;
+  } presses[] = {{KEY_O, GlobalShortcutAction::record}, {KEY_P, GlobalShortcutAction::pause}};
+  for (const auto& press : presses) {
+    SCOPED_TRACE(globalShortcutActionName(press.action).toStdString());
+    activated.clear();
+    ASSERT_TRUE(desktop.pressKeys({KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTSHIFT, press.letter}))
+        << desktop.lastError().toStdString();
+    ASSERT_TRUE(runEventsUntil([&] { return !activated.empty(); }));
+    runEventLoopFor(100);
+    EXPECT_EQ(activated, std::vector<GlobalShortcutAction>{press.action});
+  }
+}
+
+TEST(KdeGlobalShortcuts, KdesOwnServiceSaysWhichKeysAnotherActionHoldsAndLetsKeysSwap) {
+  // A component of its own, with keys no other test asks for: the keys of an action whose app
+  // has gone stay with it.
+  portal::KGlobalAccelShortcuts shortcuts(QDBusConnection::sessionBus(), QStringLiteral("vorna-test"));
+  const QKeySequence first(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Y);
+  const QKeySequence second(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_U);
+  // KWin's own "Close Window".
+  const QKeySequence held(Qt::ALT | Qt::Key_F4);
+  shortcuts.bind(
+      {GlobalShortcut{GlobalShortcutAction::record, held}, GlobalShortcut{GlobalShortcutAction::pause, first}});
+  std::vector<GlobalShortcutState> states = shortcuts.states();
+  ASSERT_EQ(states.size(), 2U);
+  EXPECT_FALSE(states[0].isBound);
+  EXPECT_EQ(states[0].problem.toStdString(),
+            QStringLiteral("Another app already uses %1.").arg(held.toString(QKeySequence::NativeText)).toStdString());
+  EXPECT_TRUE(states[1].isBound);
+
+  // Keys moving from one action to the other are never found held by the other.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    shortcuts.bind({GlobalShortcut{GlobalShortcutAction::record, round == 0 ? first : second},
+                    GlobalShortcut{GlobalShortcutAction::pause, round == 0 ? second : first}});
+    states = shortcuts.states();
+    ASSERT_EQ(states.size(), 2U);
+    for (const GlobalShortcutState& state : states) {
+      SCOPED_TRACE(globalShortcutActionName(state.action).toStdString());
+      EXPECT_TRUE(state.isBound);
+      EXPECT_EQ(state.problem.toStdString(), "");
     }
   }
 }
