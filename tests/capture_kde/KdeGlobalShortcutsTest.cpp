@@ -4,12 +4,14 @@
 // never left as if bound. (xdg-desktop-portal 1.16 knows no application id for a program that
 // is not sandboxed, and KDE Plasma 5.27 then registers nothing.) And KDE's own shortcut
 // service, KWin's org.kde.kglobalaccel, which the app uses on KDE Plasma: both actions bound,
-// a combination typed on the session's keyboard (KWin's fake input) reaching the app while none
-// of its windows is in front, and keys another action holds reported as such.
+// a combination typed on the session's keyboard (KWin's fake input) reaching the app while
+// another app's window is in front, and keys another action holds reported as such.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
 #include <QDBusConnection>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include "KdeDesktop.hpp"
@@ -74,6 +76,19 @@ TEST(KdeGlobalShortcuts, KdesOwnServiceBindsBothActionsAndTheKeyboardReachesThem
     EXPECT_TRUE(state.isBound);
     EXPECT_EQ(state.problem.toStdString(), "");
   }
+
+  // Another app's window in front, which has the keyboard.
+  QProcess other;
+  other.start(QStringLiteral("zenity"),
+              {QStringLiteral("--info"), QStringLiteral("--title=Another app"), QStringLiteral("--text=In front")});
+  const auto closeOther = qScopeGuard([&] {
+    other.kill();
+    other.waitForFinished();
+  });
+  ASSERT_TRUE(runEventsUntil([&] {
+    const std::vector<test::KWinWindow> windows = desktop.windows(QStringLiteral("Another app"));
+    return !windows.empty() && windows.front().isActive;
+  }));
 
   const struct {
     std::uint32_t letter;
