@@ -289,10 +289,14 @@ TEST_F(AudioAssetRecorderTest, ATakeWhoseLastSoundNeverCameTellsHowMuchIsMissing
     int stalledAfterStopMs;   // how long after the stop it resumes; negative: once the take has ended
     bool missing;
   };
+  // A server that resumes after standing still renders the time it missed at once, which
+  // starts the next take's sound ahead of its capture times: the take whose sound never comes
+  // goes before the one whose sound comes late. Its stall is longer than what the tone's sink
+  // renders ahead of the clock (a few tenths of a second at most), short of the stall report.
   const Case cases[] = {
       {"the sound came up to the stop", -1, 0, false},
+      {"the server stood still from before the stop until the take had ended", 800, -1, true},
       {"the server stood still across the stop for a second", 0, 1000, false},
-      {"the server stood still from before the stop until the take had ended", 300, -1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -328,7 +332,7 @@ TEST_F(AudioAssetRecorderTest, ATakeWhoseLastSoundNeverCameTellsHowMuchIsMissing
                  missing);
     if (c.missing) {
       EXPECT_GT(missing, 0.2);
-      EXPECT_LT(missing, 0.6);
+      EXPECT_LT(missing, 1.0);
     } else {
       EXPECT_EQ(missing, 0);
     }

@@ -14,6 +14,7 @@
 #include "ui/canvas/ShapeHitTesting.hpp"
 #include "ui/style/AccessibleParts.hpp"
 #include "ui/style/BlurEffect.hpp"
+#include "ui/style/ShapeKindTitle.hpp"
 
 namespace vorna {
 
@@ -44,19 +45,6 @@ bool differsInPlacement(const LayoutInstructions& a, const LayoutInstructions& b
     if (!(match->frame == target.frame) || match->zoomScale != target.zoomScale) return true;
   }
   return false;
-}
-
-// A shape's name as the Shapes section calls its kind.
-QString shapeName(ShapeKind kind) {
-  switch (kind) {
-    case ShapeKind::rectangle:
-      return QStringLiteral("Rectangle");
-    case ShapeKind::ellipse:
-      return QStringLiteral("Circle");
-    case ShapeKind::arrow:
-      return QStringLiteral("Arrow");
-  }
-  return QStringLiteral("Shape");
 }
 
 // The framing geometry of the block `values` shows (its overflow: how far its content
@@ -103,7 +91,7 @@ std::vector<AccessiblePart> PreviewCanvasView::accessibleParts() const {
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
     AccessiblePart part;
     part.key = QStringLiteral("shape:") + QString::fromStdString(it->id.toString());
-    part.name = shapeName(it->kind);
+    part.name = shapeKindTitle(it->kind);
     part.rect = shapeHitPath(*it, canvasSize_).boundingRect().translated(canvas.topLeft()).toAlignedRect();
     part.selectable = true;
     part.selected = part.current = inputs_.selectedShapeID == it->id;

@@ -10,6 +10,7 @@
 #include "ui/controls/PopupOptionButton.hpp"
 #include "ui/controls/ShapeSwatchButton.hpp"
 #include "ui/style/AccessibleRoles.hpp"
+#include "ui/style/ShapeKindTitle.hpp"
 #include "ui/style/TextStyles.hpp"
 
 namespace vorna {
@@ -54,17 +55,7 @@ QString kindSymbol(ShapeKind kind) {
 
 }  // namespace
 
-QString ShapesSectionView::kindTitle(ShapeKind kind) {
-  switch (kind) {
-    case ShapeKind::rectangle:
-      return QStringLiteral("Rectangle");
-    case ShapeKind::ellipse:
-      return QStringLiteral("Circle");
-    case ShapeKind::arrow:
-      return QStringLiteral("Arrow");
-  }
-  return {};
-}
+QString ShapesSectionView::kindTitle(ShapeKind kind) { return shapeKindTitle(kind); }
 
 ShapesSectionView::ShapesSectionView(ShapesSectionBinding binding, QWidget* parent)
     : QWidget(parent), binding_(std::move(binding)) {

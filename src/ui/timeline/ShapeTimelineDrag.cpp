@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ui/style/ShapeKindTitle.hpp"
 #include "ui/timeline/FixedPointText.hpp"
 
 namespace vorna {
@@ -101,17 +102,7 @@ ShapeBarPlacement shapeBarPlacement(double start, double end, double trackWidth,
   return {x, std::max(kShapeBarMinimumWidth, xEnd - x)};
 }
 
-std::string shapeKindName(ShapeKind kind) {
-  switch (kind) {
-    case ShapeKind::rectangle:
-      return "Rectangle";
-    case ShapeKind::ellipse:
-      return "Circle";
-    case ShapeKind::arrow:
-      return "Arrow";
-  }
-  return "Rectangle";
-}
+std::string shapeKindName(ShapeKind kind) { return shapeKindTitle(kind).toStdString(); }
 
 std::string shapeKindSymbol(ShapeKind kind) {
   switch (kind) {

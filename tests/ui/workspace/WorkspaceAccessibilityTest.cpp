@@ -218,16 +218,7 @@ TEST_F(WorkspaceAccessibilityTest, TheCanvasAndTheTimelineAreReadAsPartsThatFoll
 TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   RecordingWorkspaceView& s = show(recordedModel(timelineOf({1.0, 1.5})));
   // Slot 1 shows the test server's display, zoomed.
-  {
-    auto refresh = model->refreshSourceOptions();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh.isReady(); }, 10000));
-  }
-  const CaptureSourceOptions& options = model->sourceOptions();
-  const auto display = std::find_if(options.begin(), options.end(),
-                                    [](const CaptureSourceOption& o) { return o.kind == SourceKind::displayCapture; });
-  ASSERT_NE(display, options.end());
-  model->setSource1(bindingForOption(*display, SourceID::source1, model->source1()));
-  model->setLivePreviewUnavailableSourceIDs({});
+  ASSERT_TRUE(bindTestDisplayToSlot1());
   model->setZoom(ZoomLevel::twoHundred, SourceID::source1);
   QApplication::processEvents();
   PreviewCanvasView& canvas = s.canvas();

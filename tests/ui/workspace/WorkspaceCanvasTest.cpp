@@ -71,16 +71,7 @@ TEST_F(WorkspaceCanvasTest, AFramingDragClearsTheShapeAtOnceAndRecordsOnlyAtItsR
   recorded->handleLivePreviewFrame(SourceID::source1, picture);
   show(std::move(recorded));
   // Slot 1 shows the test server's display, as the screen's own source list offers it.
-  {
-    auto refresh = model->refreshSourceOptions();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refresh.isReady(); }, 10000));
-  }
-  const CaptureSourceOptions& options = model->sourceOptions();
-  const auto display = std::find_if(options.begin(), options.end(),
-                                    [](const CaptureSourceOption& o) { return o.kind == SourceKind::displayCapture; });
-  ASSERT_NE(display, options.end());
-  model->setSource1(bindingForOption(*display, SourceID::source1, model->source1()));
-  model->setLivePreviewUnavailableSourceIDs({});
+  ASSERT_TRUE(bindTestDisplayToSlot1());
   const std::size_t actions = model->timeline().actions.size();
   QCoreApplication::processEvents();
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "workspace/ExportWorkspaceSupport.hpp"
+#include "workspace/SourceBindings.hpp"
 
 namespace vorna::test {
 
@@ -54,6 +56,21 @@ class WorkspaceScreenTest : public ExportModelTest {
     QTest::keyClick(window(), static_cast<Qt::Key>(k), modifiers);
   }
   QImage grab() const { return screen->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  // Binds the test server's display, as the screen's own source list offers it, to slot 1,
+  // its live picture taken as available; false where the list never came or holds no display.
+  bool bindTestDisplayToSlot1() {
+    auto refresh = model->refreshSourceOptions();
+    if (!QTest::qWaitFor([&] { return refresh.isReady(); }, 10000)) return false;
+    const CaptureSourceOptions& options = model->sourceOptions();
+    const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& o) {
+      return o.kind == SourceKind::displayCapture;
+    });
+    if (display == options.end()) return false;
+    model->setSource1(bindingForOption(*display, SourceID::source1, model->source1()));
+    model->setLivePreviewUnavailableSourceIDs({});
+    return true;
+  }
 
   std::unique_ptr<RecordingWorkspaceModel> model;
   std::unique_ptr<RecordingWorkspaceView> screen;
