@@ -222,6 +222,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   model->setZoom(ZoomLevel::twoHundred, SourceID::source1);
   QApplication::processEvents();
   PreviewCanvasView& canvas = s.canvas();
+  test::saveGrabForReview(grab(), QStringLiteral("workspace-parts-zoomed-display"));
   QAccessibleInterface* block = nullptr;
   for (QAccessibleInterface* part : partsOf(canvas))
     if (part->text(QAccessible::Name).startsWith(QStringLiteral("Source 1: "))) block = part;
