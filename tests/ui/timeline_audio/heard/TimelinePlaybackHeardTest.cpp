@@ -158,11 +158,13 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
                later, gap * 1000, outputsMade);
   EXPECT_LT(later, 0.1) << "heard later after Space than a plain client after its start";
   EXPECT_GT(test::toneAmplitude(heard, 880, ours + 0.02, ours + 0.2), 0.2) << "the timeline's first 0.3 s are heard";
-  // 0 to 15 ms on a quiet machine; up to 26 ms beside a whole test run (before: 373 to 1155 ms).
-  // This sink takes back what it had mixed ahead when the play starts, and its monitor keeps
-  // both: the silence taken back shows as a gap the listener never hears. On a sink that does
-  // not take it back the same playback shows none (ThePlayheadSetsOffWhenTheFirstSampleIsHeard).
-  EXPECT_LT(gap, 0.04) << "a gap in the playback";
+  // 0 to 15 ms on a quiet machine, 26 to 56 ms beside a whole test run in the sanitizer build
+  // (before: 373 to 1155 ms, an output torn down and made again). This sink takes back what it
+  // had mixed ahead when the play starts, and its monitor keeps both: the silence taken back
+  // shows as a gap the listener never hears, as long as the sink had mixed ahead, which grows
+  // with the machine's load. On a sink that does not take it back the same playback shows none,
+  // and that is where a real gap is bounded tightly (ThePlayheadSetsOffWhenTheFirstSampleIsHeard).
+  EXPECT_LT(gap, 0.1) << "a gap in the playback";
   EXPECT_EQ(outputsMade, 0) << "the output made ready plays";
 }
 
