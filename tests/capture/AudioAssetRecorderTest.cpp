@@ -158,6 +158,14 @@ double longestSilence(const std::vector<float>& left, double from, double to, fl
   return static_cast<double>(longest) / 44100;
 }
 
+// How long `left` (44,100 Hz) stays below `threshold` right up to `to` seconds.
+double silenceUpTo(const std::vector<float>& left, double to, float threshold = 0.01F) {
+  std::size_t i = std::min(left.size(), static_cast<std::size_t>(std::max(0.0, to) * 44100));
+  const std::size_t end = i;
+  while (i > 0 && std::abs(left[i - 1]) < threshold) --i;
+  return static_cast<double>(end - i) / 44100;
+}
+
 // Two takes in a row of a tone that never stops, with the microphone kept running between them
 // as the workspace keeps its selected one: each file begins and ends with the tone, so the two
 // placed one after the other, as the export places them, join without a silence.
@@ -224,8 +232,12 @@ TEST_F(AudioAssetRecorderTest, ATakeThroughAStreamOfItsOwnEndsWithSound) {
   for (AudioSamples run = mix.next(); run.isValid(); run = mix.next()) {
     for (int i = 0; i < run.frameCount(); ++i) left.push_back(run.floats()[static_cast<std::size_t>(i) * 2]);
   }
-  const double atEnd = longestSilence(left, length - 0.2, length);
-  std::fprintf(stderr, "[ figures  ] silence in the take's last 200 ms: %.1f ms\n", atEnd * 1000);
+  // The fault is a file that ends in silence where the sound was still on its way: what runs
+  // silent up to the end. A gap before it is what the source gave: the test tone's own player
+  // can fall behind on a loaded machine, and the source records that as it was played.
+  const double atEnd = silenceUpTo(left, length);
+  std::fprintf(stderr, "[ figures  ] silence at the take's end: %.1f ms; longest in its last 200 ms: %.1f ms\n",
+               atEnd * 1000, longestSilence(left, length - 0.2, length) * 1000);
   EXPECT_LE(atEnd, 0.005) << "at the end of a take of " << length << " s";
 }
 

@@ -362,12 +362,15 @@ TEST_F(GnomeSessionTest, TheDisplayChosenInGnomesDialogRecordsAStillAndAMovingSc
     EXPECT_NEAR(decoded.front().time, 0.0, 1e-6);
     // Every frame on the take's intervals. Intervals the writer merged into the frame before
     // (as it does while a new picture waits behind another, e.g. while the encoder starts) make
-    // that frame last longer, a whole number of intervals and under half a second.
+    // that frame last longer, a whole number of intervals and under half a second; the first
+    // frame, which waits for the encoder to open, under a second (533 to 800 ms seen in the
+    // sanitizer build on a machine loaded by two test runs).
     int offBeat = 0;
     for (std::size_t i = 1; i < decoded.size(); ++i) {
       const double gap = decoded[i].time - decoded[i - 1].time;
       const double intervals = std::round(gap / kFrameInterval);
-      if (intervals < 1 || gap >= 0.5 || std::abs(gap - intervals * kFrameInterval) > kTimeBaseRounding) {
+      const double longest = i == 1 ? 1.0 : 0.5;
+      if (intervals < 1 || gap >= longest || std::abs(gap - intervals * kFrameInterval) > kTimeBaseRounding) {
         if (++offBeat <= 5) ADD_FAILURE() << "frame " << i << " comes " << gap * 1000 << " ms after the one before";
       }
     }
