@@ -100,7 +100,8 @@ TEST(ExportFramePipeline, TheSourcePicturesOutStayWithinTheBudgetInBytes) {
     std::size_t budget;
     std::size_t frames;  // the most frames' pictures alive at once
   } cases[] = {
-      {"the default budget, less than two frames' pictures at 1080 x 1920", ExportFramePipeline::kPictureBytes, 1},
+      {"the default budget: the planned frame's pictures beside those painted at 1080 x 1920",
+       ExportFramePipeline::kPictureBytes, 2},
       {"a budget smaller than one frame's pictures: one frame's at a time", 1, 1},
       {"room for many: the planned frame beside the one painted, no more", std::size_t{1} << 40, 2},
   };
@@ -145,7 +146,7 @@ TEST(ExportFramePipeline, TheSourcePicturesOutStayWithinTheBudgetInBytes) {
     }
     // Both slots show a picture of the same size in every frame.
     const std::size_t frame = 2 * live.largest;
-    ASSERT_GT(2 * frame, ExportFramePipeline::kPictureBytes) << "two frames' pictures would fit the default budget";
+    ASSERT_LE(2 * frame, ExportFramePipeline::kPictureBytes) << "two frames' pictures fit the default budget";
     EXPECT_EQ(live.now, 0u);
     EXPECT_LE(live.most, c.frames * frame) << "frame's pictures: " << frame;
     EXPECT_LE(mostOut, c.frames * frame);
