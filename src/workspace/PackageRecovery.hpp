@@ -1,10 +1,9 @@
 #pragma once
 
 // What the recovery of an opened project still waits for, and what its package may be given
-// meanwhile: the rules by which the workspace model's saves, its close and the recovery
-// dialog's answers go together. Main thread only; a value of the workspace model
-// (RecordingWorkspaceModel.hpp), which applies the restore itself
-// (RecordingWorkspaceModelRecovery.cpp).
+// meanwhile: the rules by which the workspace's saves, its close and the recovery dialog's
+// answers go together. Main thread only; a value of the restore owner (WorkspaceRestore.hpp),
+// which applies the restore itself.
 //
 //   settled ── startReadingTake ──> readingTake ── restored(question) ──> awaitingAnswer
 //      ^                                 │                                     │

@@ -1,7 +1,7 @@
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 #include "document/Date.hpp"
-#include "workspace/AutosaveWriter.hpp"
+#include "workspace/WorkspaceAutosave.hpp"
 
 namespace vorna {
 
@@ -24,6 +24,83 @@ class RecordingWorkspaceModel::PlaybackSide final : public PlaybackWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
+ public:
+  explicit RestoreSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  const ProjectMetadata& projectMetadata() const override { return model_.state_.projectMetadata; }
+  const TimelineProject& timeline() const override { return model_.state_.timeline; }
+  void setTimeline(TimelineProject timeline) override { model_.setTimeline(std::move(timeline)); }
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  const RawRecordingAssets& rawAssets() const override { return model_.state_.rawAssets; }
+  const AudioRecordingAssets& audioAssets() const override { return model_.state_.audioAssets; }
+
+  void takeOverSavedWorkspace(const WorkspaceAutosaveSnapshot& snapshot) override {
+    model_.setProjectMetadata(snapshot.metadata);
+    model_.setTimeline(snapshot.timeline);
+    model_.setIsSafeZonesVisible(snapshot.isSafeZonesVisible);
+    model_.setIsTransitionPreviewVisible(snapshot.isTransitionPreviewVisible);
+    model_.setIsRecordCountdownEnabled(snapshot.isRecordCountdownEnabled);
+    // The live parts start afresh: the creator binds the sources again.
+    model_.setSource1(SourceDefinition::placeholder(SourceID::source1));
+    model_.setSource2(SourceDefinition::placeholder(SourceID::source2));
+    model_.setSelectedAudioInput(std::nullopt);
+    model_.setRecordCountdownValue(std::nullopt);
+    model_.setSelectedShapeID(std::nullopt);
+  }
+  void takeOverRecordedMedia(RawRecordingAssets raw, AudioRecordingAssets audio, bool isAudioMuted) override {
+    model_.setRawAssets(std::move(raw));
+    model_.setAudioAssets(std::move(audio));
+    model_.setIsAudioMuted(isAudioMuted);
+    model_.setAudioWaveformSamples({});
+    model_.setAudioWaveformDurations({});
+  }
+  void loadAudioWaveforms() override {
+    for (const AudioRecordingAsset& asset : AudioRecordingAssets(model_.state_.audioAssets)) {
+      model_.loadAudioWaveform(asset, 1);
+    }
+  }
+  void keepRawAssets(RawRecordingAssets kept) override {
+    model_.setRawAssets(std::move(kept));
+    model_.clearStaleRawFilePaths();
+  }
+  void restAtTimelineEnd(RecordingState state) override {
+    model_.setRecordingState(state);
+    model_.placeCursorAtTimelineEnd();
+    model_.setIsPlaybackPlaying(false);
+  }
+  void clearActiveControlledSource() override { model_.setActiveControlledSource(std::nullopt); }
+
+  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const override {
+    return model_.playback_.mediaFileURL(relativePath);
+  }
+  MediaProbeWorker& probes() override { return model_.playback_.probes(); }
+  QCoro::Task<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file) override {
+    return model_.playback_.checkRecordedVideo(std::move(file));
+  }
+  void forgetMediaFileLocations() override { model_.playback_.forgetMediaFileLocations(); }
+
+  void stampHeader() override {
+    model_.mutate(
+        model_.state_.projectMetadata,
+        [&](ProjectMetadata& header) { stampAutosaveHeader(header, model_.state_, Date::now()); },
+        &RecordingWorkspaceModel::projectMetadataChanged);
+  }
+  WorkspaceAutosaveSnapshot autosaveSnapshot(bool needsRecovery) const override {
+    return makeAutosaveSnapshot(model_.state_, model_.playback_.playbackTime(), needsRecovery);
+  }
+
+  void stopRunningWork() override {
+    model_.recordingTimer_.reset();
+    model_.stopPlayback();
+    model_.stopLivePreviews({}, false);  // runs on by itself and holds the model weakly
+  }
+  void resetToNewProject() override { model_.resetToNewProject(); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
  public:
   explicit ExportSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -36,7 +113,7 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   }
   void autosave(bool needsRecovery) override { model_.autosave(needsRecovery); }
   bool isCaptureActive() const override { return model_.isCaptureActive(); }
-  const std::string& autosaveStatus() const override { return model_.state_.autosaveStatus; }
+  const std::string& autosaveStatus() const override { return model_.autosaveStatus(); }
   void setAutosaveStatus(std::string status) override { model_.setAutosaveStatus(std::move(status)); }
   RecordingState recordingState() const override { return model_.state_.recordingState; }
   void setRecordingState(RecordingState state) override { model_.setRecordingState(state); }
@@ -67,6 +144,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       state_(WorkspaceModelState::initial(Date::now())),
       managers_(services.capture),
       projectStore_(std::move(projectStore)),
+      restoreSide_(std::make_unique<RestoreSide>(*this)),
+      restore_(*restoreSide_, projectStore_),
       exportSide_(std::make_unique<ExportSide>(*this)),
       export_(*exportSide_,
               {services.folders, managers_.exportRenderer, projectStore_.get(), services.choosers, services.revealer},
@@ -90,6 +169,18 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(&export_, &WorkspaceExport::exportDraftPresetChanged, this,
           &RecordingWorkspaceModel::exportDraftPresetChanged);
   connect(&export_, &WorkspaceExport::exportDraftModeChanged, this, &RecordingWorkspaceModel::exportDraftModeChanged);
+  // The restore owner's properties are the model's.
+  connect(&restore_, &WorkspaceRestore::autosaveStatusChanged, this, &RecordingWorkspaceModel::autosaveStatusChanged);
+  connect(&restore_, &WorkspaceRestore::hasRecoveredAutosaveChanged, this,
+          &RecordingWorkspaceModel::hasRecoveredAutosaveChanged);
+  connect(&restore_, &WorkspaceRestore::isRecoveryDialogPresentedChanged, this,
+          &RecordingWorkspaceModel::isRecoveryDialogPresentedChanged);
+  connect(&restore_, &WorkspaceRestore::recoveryDialogTitleChanged, this,
+          &RecordingWorkspaceModel::recoveryDialogTitleChanged);
+  connect(&restore_, &WorkspaceRestore::recoveryDialogMessageChanged, this,
+          &RecordingWorkspaceModel::recoveryDialogMessageChanged);
+  connect(&restore_, &WorkspaceRestore::missingRecoveredAssetCountChanged, this,
+          &RecordingWorkspaceModel::missingRecoveredAssetCountChanged);
   // The playback owner's properties are the model's.
   connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
   connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,

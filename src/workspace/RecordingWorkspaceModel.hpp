@@ -29,7 +29,6 @@
 #include "workspace/FileRevealer.hpp"
 #include "workspace/InterruptedTake.hpp"
 #include "workspace/MediaProbeWorker.hpp"
-#include "workspace/PackageRecovery.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
 #include "workspace/RunningTake.hpp"
@@ -45,11 +44,10 @@
 #include "workspace/WorkspaceManagers.hpp"
 #include "workspace/WorkspacePermissionItem.hpp"
 #include "workspace/WorkspacePlayback.hpp"
+#include "workspace/WorkspaceRestore.hpp"
 #include "workspace/WorkspaceState.hpp"
 
 namespace vorna {
-
-class AutosaveWriter;
 
 // The one object that holds an open project while the workspace shows it. Every workspace
 // view reads its properties and calls its operations; recording, live direction, autosave,
@@ -66,7 +64,7 @@ class AutosaveWriter;
 //
 // Where the operations live: this file declares the model; the set-up and the derived members
 // are in RecordingWorkspaceModel.cpp, the setters in
-// RecordingWorkspaceModelProperties.cpp and `autosave` in WorkspaceAutosave.cpp; the edit
+// RecordingWorkspaceModelProperties.cpp; the edit
 // transaction with undo and redo in TimelineEditTransaction.cpp, the reconciliation in
 // TimelineReconciliation.cpp, the chunk selection and groups in SegmentSelection.cpp and the
 // chunk moves in ChunkMoves.cpp. Each further area of operations adds a source file of its
@@ -76,7 +74,8 @@ class AutosaveWriter;
 // state private; the model composes it, keeps its properties (the getters, setters and
 // signals forward to the owner) and lends it what it reads of the rest through a small
 // interface. The export form, run, results and watermark settings are WorkspaceExport's;
-// playback, its clock and plans and the probes of recorded files are WorkspacePlayback's.
+// playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
+// restore from the package, the recovery dialog and every save are WorkspaceRestore's.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -279,7 +278,7 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Status texts
   const std::string& windowStageStatus() const { return state_.windowStageStatus; }
-  const std::string& autosaveStatus() const { return state_.autosaveStatus; }
+  const std::string& autosaveStatus() const { return restore_.autosaveStatus(); }
   const std::string& captureStatus() const { return state_.captureStatus; }
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
 
@@ -298,12 +297,12 @@ class RecordingWorkspaceModel final : public QObject {
   // Restore and recovery
   // Why the package's documents could not be read when the model was made; the model then
   // never saves into the package.
-  const std::optional<std::string>& packageLoadFailure() const { return recovery_.packageLoadFailure(); }
-  bool hasRecoveredAutosave() const { return state_.hasRecoveredAutosave; }
-  bool isRecoveryDialogPresented() const { return state_.isRecoveryDialogPresented; }
-  const std::string& recoveryDialogTitle() const { return state_.recoveryDialogTitle; }
-  const std::string& recoveryDialogMessage() const { return state_.recoveryDialogMessage; }
-  int missingRecoveredAssetCount() const { return state_.missingRecoveredAssetCount; }
+  const std::optional<std::string>& packageLoadFailure() const { return restore_.packageLoadFailure(); }
+  bool hasRecoveredAutosave() const { return restore_.hasRecoveredAutosave(); }
+  bool isRecoveryDialogPresented() const { return restore_.isRecoveryDialogPresented(); }
+  const std::string& recoveryDialogTitle() const { return restore_.recoveryDialogTitle(); }
+  const std::string& recoveryDialogMessage() const { return restore_.recoveryDialogMessage(); }
+  int missingRecoveredAssetCount() const { return restore_.missingRecoveredAssetCount(); }
 
   // -- Observable properties: setters --
 
@@ -354,7 +353,7 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Status texts
   void setWindowStageStatus(std::string value);
-  void setAutosaveStatus(std::string value);
+  void setAutosaveStatus(std::string value) { restore_.setAutosaveStatus(std::move(value)); }
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
 
@@ -372,12 +371,12 @@ class RecordingWorkspaceModel final : public QObject {
   void setExportDraftPreset(ExportPreset value) { export_.setExportDraftPreset(value); }
   void setExportDraftMode(ExportMode value) { export_.setExportDraftMode(value); }
 
-  // Restore and recovery
-  void setHasRecoveredAutosave(bool value);
-  void setIsRecoveryDialogPresented(bool value);
-  void setRecoveryDialogTitle(std::string value);
-  void setRecoveryDialogMessage(std::string value);
-  void setMissingRecoveredAssetCount(int value);
+  // Restore and recovery (kept by the restore owner)
+  void setHasRecoveredAutosave(bool value) { restore_.setHasRecoveredAutosave(value); }
+  void setIsRecoveryDialogPresented(bool value) { restore_.setIsRecoveryDialogPresented(value); }
+  void setRecoveryDialogTitle(std::string value) { restore_.setRecoveryDialogTitle(std::move(value)); }
+  void setRecoveryDialogMessage(std::string value) { restore_.setRecoveryDialogMessage(std::move(value)); }
+  void setMissingRecoveredAssetCount(int value) { restore_.setMissingRecoveredAssetCount(value); }
 
   // -- Derived, read-only --
 
@@ -404,28 +403,13 @@ class RecordingWorkspaceModel final : public QObject {
   // the cursor. `isPlaybackPlaying` becomes false (signalled only when it was true).
   void stopPlayback() { playback_.stop(); }
 
-  // Saves the workspace with its recovery record. Writes the slot bindings and the microphone
-  // into the project header, the live composition too while the timeline is empty, and stamps
-  // the header's `updatedAt` with now (one `projectMetadataChanged`); then hands a snapshot of
-  // the workspace to the autosave writer, which writes the package on its own thread
-  // (AutosaveWriter.hpp) and returns at once. When the write has ended, `autosaveStatus`
-  // becomes "Autosaved", or "Autosave failed" when the store threw: nothing in memory is lost,
-  // the documents already on disk stay whole, and the next autosave writes everything again.
-  // Without a project store, and once the workspace is closed, it does nothing at all. While
-  // the recovery of an interrupted session is unanswered (its take's files are being read, or
-  // the recovery dialog asks) nothing is written (PackageRecovery.hpp): the package keeps
-  // asking for the recovery until Continue, which saves, or Discard, which deletes it; a save
-  // that waited is made once the take is restored only when the dialog asks nothing.
-  // Callers pass `isCaptureActive()` unless their operation says otherwise.
-  void autosave(bool needsRecovery);
-  // Resumes once every autosave handed over is on disk and its status shown (at once when
-  // none is under way): what needs the package on disk awaits this.
-  QCoro::Task<void> autosaveFinished();
-  // Resumes once the autosaves handed over so far are on disk and their status shown; later
-  // ones (a take's, every second) do not hold it back.
-  QCoro::Task<void> autosaveWritten();
-  // The same as `autosaveFinished`, waiting here: for the few steps that go on synchronously.
-  void finishAutosaveNow();
+  // Saves, and what awaits them: the restore owner's (WorkspaceRestore.hpp, which states
+  // each). Callers of `autosave` pass `isCaptureActive()` unless their operation says
+  // otherwise.
+  void autosave(bool needsRecovery) { restore_.autosave(needsRecovery); }
+  QCoro::Task<void> autosaveFinished() { return restore_.autosaveFinished(); }
+  QCoro::Task<void> autosaveWritten() { return restore_.autosaveWritten(); }
+  void finishAutosaveNow() { restore_.finishAutosaveNow(); }
 
   // -- Edit transaction, undo and redo (TimelineEditTransaction.cpp) --
 
@@ -865,63 +849,29 @@ class RecordingWorkspaceModel final : public QObject {
   // Whether a waveform of the asset is being read now.
   bool isLoadingAudioWaveform(const Uuid& assetID) const { return audioWaveformTasks_.count(assetID) != 0; }
 
-  // -- Restore and recovery (RecordingWorkspaceModelRecovery.cpp, WorkspaceRecovery.hpp) --
+  // -- Restore and recovery: the restore owner's operations (WorkspaceRestore.hpp, which
+  //    states each); the model's own part in RecordingWorkspaceModelRecovery.cpp --
 
-  // The last step of construction: takes the package's saved workspace over (header,
-  // timeline, view switches, recorded media; never the bindings, selection or cursor), cuts
-  // off a take that was recording with its files, rests paused or idle with the cursor at the
-  // end, starts the waveform loads and the media check, and raises the recovery dialog for an
-  // interrupted take or missing media. A take that was recording is kept, closed where the
-  // shortest of its files that play stops playing, without the files that are missing or hold
-  // no playable media, and with the files that could not be read (the dialog names each);
-  // when none plays and none could not be read, it is cut off from its start
-  // (`timelineRestoringTake`, `dropTakeRecords`). Until the dialog of an interrupted session
-  // is answered, the package is left as it is (PackageRecovery.hpp), also by closing.
-  // Without a store, or a package without documents, nothing changes; a package that cannot
-  // be loaded gives "Autosave unavailable", keeps why in `packageLoadFailure` and never saves
-  // (its documents may still hold the project). Writes nothing and deletes nothing.
-  //
-  // How far a take that was recording plays is read on the probe thread (every file of it is
-  // opened and its last key-frame interval decoded, long for a long take), so the constructor
-  // returns before the answers: meanwhile the project shows as loaded, in the `recovery`
-  // state (no recording, edit, playback or live change; its open segment as saved), without
-  // the recovery dialog, and `isRestoringInterruptedTake` is true. When the answers are in,
-  // the take is closed or cut as above, the state becomes paused and the dialog is raised, as
-  // if it had happened here. `restoreFinished` awaits that.
-  void restoreAutosave();
-  // Whether the files of an interrupted take are still being read (see `restoreAutosave`).
-  bool isRestoringInterruptedTake() const { return recovery_.isReadingTake(); }
-  // Resumes once the restore has applied its interrupted take (at once when there is none or
-  // it is applied), or the project was discarded meanwhile.
-  QCoro::Task<void> restoreFinished();
-  // How many of `assets` have no file in the package (a path that leaves it counts as
-  // missing); 0 without a store.
-  int countMissingRawAssets(const RawRecordingAssets& assets) const;
-  // Removes the package's files at `relativePaths` that nothing needs (`isUnneededAssetFile`:
-  // regular files inside "Assets" that no asset, document or watermark names).
-  void removeUnneededFiles(const std::vector<std::string>& relativePaths);
+  void restoreAutosave() { restore_.restoreAutosave(); }
+  bool isRestoringInterruptedTake() const { return restore_.isRestoringInterruptedTake(); }
+  QCoro::Task<void> restoreFinished() { return restore_.restoreFinished(); }
+  int countMissingRawAssets(const RawRecordingAssets& assets) const { return restore_.countMissingRawAssets(assets); }
+  void removeUnneededFiles(const std::vector<std::string>& relativePaths) {
+    restore_.removeUnneededFiles(relativePaths);
+  }
+  QCoro::Task<void> verifyRecoveredMedia() { return restore_.verifyRecoveredMedia(); }
+  void confirmRecovery() { restore_.confirmRecovery(); }
+  void discardRecovery() { restore_.discardRecovery(); }
   // Both clocks at the timeline's end, the composition there (on the header's composition),
   // and no selection, In/Out range or range-edit ghost.
   void placeCursorAtTimelineEnd();
-  // Asks, one file after the other, whether each raw asset's video is usable, and drops those
-  // that are not: then the count, the flag, the dialog and "Recovered with missing media". A
-  // file that could not be read is kept. Saves nothing. When the project was discarded
-  // meanwhile, changes nothing.
-  QCoro::Task<void> verifyRecoveredMedia();
   // Clears a slot's `rawFilePath` that names no raw asset any more.
   void clearStaleRawFilePaths();
-  // Continue: deletes the interrupted take's files that were read and hold no playable media
-  // (as the dialog said), closes the dialog, clears the recovery flag and count, "Recovery
-  // confirmed", then saves with the recovery record cleared.
-  void confirmRecovery();
-  // Discard: stops the recording timer, playback and every live preview, deletes the package
-  // and starts a new, empty project in this workspace ("Recovery discarded"). When the
-  // package cannot be deleted: "Discard failed", the project and the dialog stay.
-  void discardRecovery();
   // Every project value back to its initial state (a new header, the empty timeline, no
   // media); source and audio option lists, the selected shape, the range-edit ghost, the
   // export form's presence, name and folder, the autosave status and the managers stay. Every
-  // waveform load and the accessibility poll are cancelled.
+  // waveform load and the accessibility poll are cancelled, and the restore's answers
+  // concern the old project no more.
   void resetToNewProject();
 
   // -- Recording takes: start, countdown, clock, pause, interruptions and closing
@@ -1153,12 +1103,14 @@ class RecordingWorkspaceModel final : public QObject {
   std::vector<TimelineProject> redoStack_;
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
-  std::unique_ptr<AutosaveWriter> autosaveWriter_;       // with the project store; finishes its saves as it goes
-  // What the restore still waits for (the take's files, the dialog's answer), whether the
-  // package may be written meanwhile, and why its documents could not be read.
-  PackageRecovery recovery_;
-  bool isAutosaveClosed_ = false;       // set once closing has saved for the last time
-  double autosaveTickAccumulator_ = 0;  // seconds recorded since the last tick save
+  // What the restore owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class RestoreSide;
+  // The restore, the recovery and the saves, with the autosave writer; never replaced.
+  // Declared between the project store and the take: it goes after the take, the export and
+  // playback (nothing of theirs saves once it is gone), and its writer, which finishes the
+  // saves handed over as it goes, ends before the managers and the project store go.
+  std::unique_ptr<RestoreSide> restoreSide_;
+  WorkspaceRestore restore_;
   // The running take's clock, from the monotonic instant its capture start was asked for
   // (where its files begin) and the timeline time it began at, and its one stop at a time.
   RunningTake take_;
@@ -1235,13 +1187,6 @@ class RecordingWorkspaceModel final : public QObject {
   // Both interruption handlers; no slot: the microphone.
   QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
-  // The rest of the restore, from the loaded package, once the files of the interrupted take
-  // `segmentID` have said how far they play (read on the probe thread); holds the model weakly.
-  QCoro::Task<void> restoreInterruptedTake(PackageSnapshot loaded, Uuid segmentID);
-  // The end of the restore: the interrupted take (none: there was none) kept as far as
-  // `playable` says or cut off, the media records, waveforms, cursor, state, status and dialog.
-  void applyRestoredState(const PackageSnapshot& loaded, const std::optional<Uuid>& interrupted,
-                          const PlayableTake& playable);
 
   // -- Permissions: private part --
   // Stores the outcome of a microphone check: granted without a failure, denied for a

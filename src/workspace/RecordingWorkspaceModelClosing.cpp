@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "workspace/AutosaveWriter.hpp"
 #include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
@@ -12,11 +11,6 @@
 // once it is saved for the last time or deleted.
 
 namespace vorna {
-
-namespace {
-constexpr const char* kEmptyProjectDiscardedStatus = "Empty project discarded";
-constexpr const char* kEmptyProjectCleanupFailedStatus = "Empty project cleanup failed";
-}  // namespace
 
 QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   QPointer<RecordingWorkspaceModel> guard(this);
@@ -85,38 +79,9 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);
 
-  // A package whose documents could not be read, or whose recovery is unanswered, is left as
-  // it is: it is neither saved over nor discarded as empty, so the next open restores and asks
-  // again.
-  if (!recovery_.closingMayWritePackage()) {
-    isAutosaveClosed_ = true;
-    co_return;
-  }
-  // A take's files can outlive its segment (a restore that dropped an interrupted take):
-  // only a package without recorded media is discarded as empty.
-  // The last save is on disk, and no save after it, before the close ends: whoever opens the
-  // package next (the home screen's listing) reads it whole.
-  if (state_.timeline.hasRecordedContent() || (projectStore_ && projectStore_->holdsRecordedMedia())) {
-    autosave(false);
-    isAutosaveClosed_ = true;
-    co_await autosaveFinished();
-    co_return;
-  }
-  // A save still waiting is of no use to a package about to go, and one under way would make
-  // its folder again: it ends first.
-  isAutosaveClosed_ = true;
-  if (autosaveWriter_) autosaveWriter_->dropWaiting();
-  co_await autosaveFinished();
-  if (!guard) co_return;
-  if (projectStore_) {
-    try {
-      projectStore_->deletePackage();
-    } catch (...) {
-      setAutosaveStatus(kEmptyProjectCleanupFailedStatus);
-      co_return;
-    }
-  }
-  setAutosaveStatus(kEmptyProjectDiscardedStatus);
+  // The last save, or the deletion of an empty package; a package whose recovery is
+  // unanswered, or whose documents could not be read, is left as it is.
+  co_await restore_.closePackage();
 }
 
 }  // namespace vorna

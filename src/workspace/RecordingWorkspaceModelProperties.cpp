@@ -121,9 +121,6 @@ void RecordingWorkspaceModel::setActiveControlledSource(std::optional<SourceID> 
 void RecordingWorkspaceModel::setWindowStageStatus(std::string value) {
   store(state_.windowStageStatus, std::move(value), &RecordingWorkspaceModel::windowStageStatusChanged);
 }
-void RecordingWorkspaceModel::setAutosaveStatus(std::string value) {
-  store(state_.autosaveStatus, std::move(value), &RecordingWorkspaceModel::autosaveStatusChanged);
-}
 void RecordingWorkspaceModel::setCaptureStatus(std::string value) {
   store(state_.captureStatus, std::move(value), &RecordingWorkspaceModel::captureStatusChanged);
 }
@@ -132,21 +129,4 @@ void RecordingWorkspaceModel::setFrameLossStatus(std::string value) {
   store(state_.frameLossStatus, std::move(value), &RecordingWorkspaceModel::frameLossStatusChanged);
 }
 
-// Restore and recovery
-void RecordingWorkspaceModel::setHasRecoveredAutosave(bool value) {
-  store(state_.hasRecoveredAutosave, std::move(value), &RecordingWorkspaceModel::hasRecoveredAutosaveChanged);
-}
-void RecordingWorkspaceModel::setIsRecoveryDialogPresented(bool value) {
-  store(state_.isRecoveryDialogPresented, std::move(value), &RecordingWorkspaceModel::isRecoveryDialogPresentedChanged);
-}
-void RecordingWorkspaceModel::setRecoveryDialogTitle(std::string value) {
-  store(state_.recoveryDialogTitle, std::move(value), &RecordingWorkspaceModel::recoveryDialogTitleChanged);
-}
-void RecordingWorkspaceModel::setRecoveryDialogMessage(std::string value) {
-  store(state_.recoveryDialogMessage, std::move(value), &RecordingWorkspaceModel::recoveryDialogMessageChanged);
-}
-void RecordingWorkspaceModel::setMissingRecoveredAssetCount(int value) {
-  store(state_.missingRecoveredAssetCount, std::move(value),
-        &RecordingWorkspaceModel::missingRecoveredAssetCountChanged);
-}
 }  // namespace vorna

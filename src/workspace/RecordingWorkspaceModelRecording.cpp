@@ -68,7 +68,7 @@ bool RecordingWorkspaceModel::canStartRecording() const {
   if (state_.isPreparingRecording || export_.isExporting() || playback_.isPlaybackPlaying()) return false;
   // A take recorded while the recovery is unanswered would be lost to a Discard, and its saves
   // are held.
-  if (recovery_.awaitsAnswer()) return false;
+  if (restore_.awaitsRecoveryAnswer()) return false;
   switch (state_.recordingState) {
     case RecordingState::idle:
     case RecordingState::paused:
@@ -480,12 +480,8 @@ void RecordingWorkspaceModel::recordingTick() {
   // Measured, not counted: a late tick (a save, a busy main thread) does not shift what is
   // recorded afterwards against the media.
   if (!advanceTakeClock()) setTakeTime(state_.elapsedTime + kRecordingTick);
-  autosaveTickAccumulator_ += kRecordingTick;
   showLiveFrameLoss();
-  if (autosaveTickAccumulator_ >= 1.0) {
-    autosaveTickAccumulator_ = 0;
-    autosave(true);
-  }
+  restore_.takeTicked(kRecordingTick);  // saves with the recovery record once a second
 }
 
 bool RecordingWorkspaceModel::advanceTakeClock() {

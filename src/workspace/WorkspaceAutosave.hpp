@@ -1,8 +1,9 @@
 #pragma once
 
 // What an autosave writes: the header stamped with the live workspace, and the snapshot that
-// the project store turns into the package's documents. The model's `autosave` runs these and
-// saves; they are pure so that each rule can be checked on its own.
+// the project store turns into the package's documents. The restore owner's `autosave`
+// (WorkspaceRestore.hpp) runs these and saves; they are pure so that each rule can be checked
+// on its own.
 
 #include <exception>
 #include <string>

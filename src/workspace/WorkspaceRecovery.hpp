@@ -2,8 +2,8 @@
 
 // The rules by which an opened project comes back after its last session: the take that was
 // cut off, the timeline without it, the recording state to rest in, and the texts of the
-// recovery dialog. Pure functions; the model's restore (RecordingWorkspaceModelRecovery.cpp)
-// applies them.
+// recovery dialog. Pure functions; the workspace's restore (WorkspaceRestore.hpp) applies
+// them.
 
 #include <optional>
 #include <string>

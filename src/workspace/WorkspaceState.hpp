@@ -72,6 +72,17 @@ struct WorkspacePlaybackState {
   bool isPlaybackPlaying = false;
 };
 
+// The autosave status and the recovery dialog: what the restore owner keeps
+// (WorkspaceRestore.hpp).
+struct WorkspaceRestoreState {
+  std::string autosaveStatus = kAutosaveReadyStatus;
+  bool hasRecoveredAutosave = false;
+  bool isRecoveryDialogPresented = false;
+  std::string recoveryDialogTitle = kRecoverProjectTitle;
+  std::string recoveryDialogMessage;
+  int missingRecoveredAssetCount = 0;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -120,16 +131,8 @@ struct WorkspaceModelState {
 
   // Status texts.
   std::string windowStageStatus = kStageReadyStatus;
-  std::string autosaveStatus = kAutosaveReadyStatus;
   std::string captureStatus = kCaptureReadyStatus;
   std::string frameLossStatus;
-
-  // Restore and recovery.
-  bool hasRecoveredAutosave = false;
-  bool isRecoveryDialogPresented = false;
-  std::string recoveryDialogTitle = kRecoverProjectTitle;
-  std::string recoveryDialogMessage;
-  int missingRecoveredAssetCount = 0;
 
   // Every field at its initial value, the project header new and created at `now`. The
   // timeline is the process-wide empty timeline.
@@ -137,7 +140,7 @@ struct WorkspaceModelState {
 };
 
 // The whole observable state as one value: the model's part and each owner's part.
-struct WorkspaceState : WorkspaceModelState, WorkspaceExportState, WorkspacePlaybackState {
+struct WorkspaceState : WorkspaceModelState, WorkspaceExportState, WorkspacePlaybackState, WorkspaceRestoreState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.
