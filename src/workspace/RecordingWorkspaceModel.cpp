@@ -133,6 +133,26 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspace {
+ public:
+  explicit PermissionsSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  bool hasScreenSource() const override { return model_.hasScreenSource(); }
+  bool hasWindowSource() const override { return model_.hasWindowSource(); }
+  bool hasCameraSource() const override { return model_.hasCameraSource(); }
+  bool isAudioInputEnabled() const override { return model_.isAudioInputEnabled(); }
+  std::optional<SourceKind> sourceKind(SourceID slot) const override { return model_.binding(slot).kind; }
+  void setCaptureStatus(std::string status) override { model_.setCaptureStatus(std::move(status)); }
+  void markSourcesUnavailable(const std::vector<SourceKind>& kinds, const std::string& message) override {
+    model_.markSourcesUnavailable(kinds, message);
+  }
+  void requestAccessibilityAccess() override { model_.requestAccessibilityAccess(); }
+  QCoro::Task<void> refreshPreviews() override { return model_.refreshPreviews(); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 // Set-up, in this order: the observable state at its initial values (the header's creation
 // instant read once, the export draft named after that day, the movies folder looked up),
 // the plain fields with the managers, then the project store, the owners, and last the restore of the
@@ -152,7 +172,9 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
               WorkspaceExportState::initial(state_.projectMetadata.createdAt, services.folders.moviesFolder())),
       playbackSide_(std::make_unique<PlaybackSide>(*this)),
       playback_(*playbackSide_, services.clock, projectStore_.get()),
-      takeMicrophone_(services.capture.microphones(), services.clock, *this) {
+      takeMicrophone_(services.capture.microphones(), services.clock, *this),
+      permissionsSide_(std::make_unique<PermissionsSide>(*this)),
+      permissions_(*permissionsSide_, services.capture) {
   // The export owner's properties are the model's.
   connect(&export_, &WorkspaceExport::exportStatusChanged, this, &RecordingWorkspaceModel::exportStatusChanged);
   connect(&export_, &WorkspaceExport::exportProgressChanged, this, &RecordingWorkspaceModel::exportProgressChanged);
@@ -185,6 +207,11 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
   connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
           &RecordingWorkspaceModel::isPlaybackPlayingChanged);
+  // The permission owner's signals are the model's.
+  connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
+          &RecordingWorkspaceModel::microphoneAuthorizationChanged);
+  connect(&permissions_, &WorkspacePermissions::screenChoiceFailureChanged, this,
+          &RecordingWorkspaceModel::screenChoiceFailureChanged);
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();
@@ -198,8 +225,7 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   // selected microphone is held while a take is near (a Record press until the take's stop).
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
     const bool enabled = isAudioInputEnabled();
-    if (enabled && !wasAudioInputEnabled_) refreshPermissions();
-    wasAudioInputEnabled_ = enabled;
+    permissions_.followAudioInput(enabled);
     takeMicrophone_.select(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
   });
   const auto followTake = [this] {

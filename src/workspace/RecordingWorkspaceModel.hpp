@@ -43,6 +43,7 @@
 #include "workspace/WorkspaceFileChoosers.hpp"
 #include "workspace/WorkspaceManagers.hpp"
 #include "workspace/WorkspacePermissionItem.hpp"
+#include "workspace/WorkspacePermissions.hpp"
 #include "workspace/WorkspacePlayback.hpp"
 #include "workspace/WorkspaceRestore.hpp"
 #include "workspace/WorkspaceState.hpp"
@@ -75,7 +76,9 @@ namespace vorna {
 // signals forward to the owner) and lends it what it reads of the rest through a small
 // interface. The export form, run, results and watermark settings are WorkspaceExport's;
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
-// restore from the package, the recovery dialog and every save are WorkspaceRestore's.
+// restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
+// permission rows and checks, the start's permission gate and the sound server's last answer
+// about the microphone are WorkspacePermissions's.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -655,7 +658,7 @@ class RecordingWorkspaceModel final : public QObject {
 
   // -- Sources, permissions, live previews, live direction and window staging
   //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,
-  //    RecordingWorkspaceModelPermissions.cpp, RecordingWorkspaceModelDirection.cpp,
+  //    WorkspacePermissions.hpp, RecordingWorkspaceModelDirection.cpp,
   //    RecordingWorkspaceModelWindowStage.cpp) --
 
   // What the two bindings hold (see SourceBindings.hpp), read afresh on every call.
@@ -692,43 +695,22 @@ class RecordingWorkspaceModel final : public QObject {
   // main thread.
   QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
-  // The four rows of the permission panel. Screen capture, window control and the camera are
-  // read from the platform at each call (an X connection, the video nodes); the microphone is
-  // the sound server's last answer (`microphoneAuthorization`), so a read never waits for the
-  // sound server. Before its first answer the microphone counts as granted: nothing says
-  // otherwise yet, and a start asks again before it records.
-  std::vector<WorkspacePermissionItem> permissionItems();
-  // The sound server's last answer about the microphone; none before the first.
-  std::optional<CaptureAuthorization> microphoneAuthorization() const { return microphoneAuthorization_; }
-  // Asks the sound server about the microphone again, on the permission checks' thread; the
-  // answer is stored from the event loop, with `microphoneAuthorizationChanged` when it
-  // differs. Asked while an answer is awaited, it asks once more after that answer. The
-  // popover's opening and every check call it; the model itself does when audio input becomes
-  // enabled. A check of the microphone and a start's gate store the answer they got.
-  void refreshPermissions();
-  // Whether an answer of the sound server is awaited.
-  bool isRefreshingPermissions() const { return isReadingMicrophone_; }
-  // Checks one permission and asks for it where that is possible; `captureStatus` tells how
-  // it went ("Checking camera access", then "Camera ready" or "Camera required" with the
-  // camera privacy pane requested). A granted camera refreshes the previews; a refused
-  // microphone opens the desktop's sound settings where it has them. Window control goes to
-  // `requestAccessibilityAccess`.
-  QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id);
-  // Why the desktop last refused or failed to share what was picked in its dialog for a slot
-  // (a Wayland session): the slot's card shows it until the slot's next picture or binding,
-  // and the screen capture row shows it, as missing, until a choice succeeds or the row's
-  // check runs. None otherwise.
-  const std::optional<std::string>& screenChoiceFailure() const { return screenChoiceFailure_; }
+  // The permissions: the permission owner's operations (WorkspacePermissions.hpp, which
+  // states each).
+  std::vector<WorkspacePermissionItem> permissionItems() { return permissions_.permissionItems(); }
+  std::optional<CaptureAuthorization> microphoneAuthorization() const { return permissions_.microphoneAuthorization(); }
+  void refreshPermissions() { permissions_.refresh(); }
+  bool isRefreshingPermissions() const { return permissions_.isRefreshing(); }
+  QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id) { return permissions_.check(id); }
+  const std::optional<std::string>& screenChoiceFailure() const { return permissions_.screenChoiceFailure(); }
+  // The desktop refused or failed to share what was picked in its dialog for `slot` (a
+  // Wayland session): the slot's card shows `text` until the slot's next picture or binding,
+  // and the screen capture row shows it as `screenChoiceFailure`.
   void showScreenChoiceFailure(SourceID slot, const std::string& text);
-  // Whether the settings of the slot's source can be opened on this desktop (none for an
-  // unbound slot; on X11 none for displays, windows and cameras either).
-  bool canOpenPermissionSettings(SourceID slot);
-  // Opens the settings that the slot's source needs where `canOpenPermissionSettings`.
-  void openPermissionSettings(SourceID slot);
-  // Whether other applications' windows can be moved: the window system asked now.
-  bool canControlWindows();
-  // What the window-stage row says, in one line, while windows cannot be moved.
-  const char* windowStageUnavailableText() const;
+  bool canOpenPermissionSettings(SourceID slot) { return permissions_.canOpenPermissionSettings(slot); }
+  void openPermissionSettings(SourceID slot) { permissions_.openPermissionSettings(slot); }
+  bool canControlWindows() { return permissions_.canControlWindows(); }
+  const char* windowStageUnavailableText() const { return permissions_.windowStageUnavailableText(); }
 
   // Brings the live previews in line with the two bindings and stores each slot's start
   // failure as its error text and unavailable mark (clearing them for the others); pictures
@@ -931,7 +913,8 @@ class RecordingWorkspaceModel final : public QObject {
 
   // The steps of a take, each on its own.
   // Screen Recording, camera, then microphone, as the bindings need them; false at the first
-  // refusal, after its texts, marks and pane.
+  // refusal, after its texts, marks and pane (the permission owner's gate, told whether the
+  // start under way was cancelled).
   QCoro::Task<bool> ensureCapturePermissions();
   // Both clocks at the timeline's end, the composition `composition` (else the timeline's own
   // at its end), In/Out and the action and chunk selections cleared.
@@ -1188,22 +1171,17 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
 
-  // -- Permissions: private part --
-  // Stores the outcome of a microphone check: granted without a failure, denied for a
-  // refusal, unreachable for any other failure.
-  void storeMicrophoneAnswer(const std::exception_ptr& failure);
-  std::optional<CaptureAuthorization> microphoneAuthorization_;
-  std::optional<std::string> screenChoiceFailure_;
-  void setScreenChoiceFailure(std::optional<std::string> failure);
   // The slot no longer uses a source the desktop shares: its sharing ends unless the other
   // slot uses it too.
   void releaseDesktopChoice(SourceID slot);
-  bool isReadingMicrophone_ = false;
-  bool readsMicrophoneAgain_ = false;
-  bool wasAudioInputEnabled_ = false;  // to ask again when audio input becomes enabled
-  // Where the sound server's answers come back. Declared last: it goes first, and an answer
-  // that has not arrived then is dropped.
-  MainThreadQueue permissionAnswers_;
+
+  // What the permission owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class PermissionsSide;
+  std::unique_ptr<PermissionsSide> permissionsSide_;
+  // The permission rows and checks and the microphone's last answer; never replaced. Declared
+  // last: it goes first, and with it its queue of the sound server's answers, so an answer
+  // that has not arrived then is dropped before anything it would reach goes.
+  WorkspacePermissions permissions_;
 };
 
 }  // namespace vorna

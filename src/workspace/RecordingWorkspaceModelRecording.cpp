@@ -8,7 +8,6 @@
 #include <exception>
 #include <utility>
 
-#include "capture/CapturePermissionError.hpp"
 #include "capture/LivePictureMaker.hpp"
 #include "concurrency/Promises.hpp"
 #include "timeline/ActionNormalizer.hpp"
@@ -40,8 +39,6 @@ constexpr auto kMicrophoneWarmUpLimit = std::chrono::seconds(2);
 constexpr auto kRecordingTickInterval = std::chrono::milliseconds(100);
 constexpr double kRecordingTick = 0.1;            // seconds added to the save accumulator per tick
 constexpr double kOpeningActionTolerance = 1e-4;  // seconds
-constexpr const char* kScreenRecordingRequiredMessage =
-    "Screen capture access is required before recording display or window sources.";
 constexpr const char* kSourcesDidNotStartMessage = "Selected sources did not start.";
 
 // What a failed capture start puts back, read when the capture start begins.
@@ -130,56 +127,9 @@ QCoro::Task<void> RecordingWorkspaceModel::startRecording() {
 }
 
 QCoro::Task<bool> RecordingWorkspaceModel::ensureCapturePermissions() {
-  const std::shared_ptr<RecordingStart> start = recordingStart_;
-  const CapturePermissions& permissions = services_.capture.permissions();
-  if (hasScreenSource()) {
-    setCaptureStatus("Checking screen capture access");
-    CapturePermissionService& service = services_.capture.permissionService();
-    if (!service.screenCaptureAccessGranted() && !service.requestScreenCaptureAccess()) {
-      permissions.openScreenRecordingPrivacySettings();
-      setCaptureStatus("Capture blocked: screen capture required");
-      markSourcesUnavailable({SourceKind::displayCapture, SourceKind::windowCapture}, kScreenRecordingRequiredMessage);
-      co_return false;
-    }
-  }
-  if (hasCameraSource()) {
-    setCaptureStatus("Checking camera access");
-    try {
-      permissions.requestCameraAccess();
-    } catch (...) {
-      const std::string text = workspaceErrorText(std::current_exception());
-      setCaptureStatus("Capture blocked: " + text);
-      markSourcesUnavailable({SourceKind::cameraCapture}, text);
-      permissions.openCameraPrivacySettings();
-      co_return false;
-    }
-  }
-  if (isAudioInputEnabled()) {
-    setCaptureStatus("Checking microphone access");
-    QPointer<RecordingWorkspaceModel> guard(this);
-    std::exception_ptr failure;
-    try {
-      co_await settled(permissions.requestMicrophoneAccess());
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!guard) co_return false;
-    storeMicrophoneAnswer(failure);
-    if (start && start->cancelled) co_return false;
-    if (failure) {
-      setCaptureStatus("Audio unavailable: " + workspaceErrorText(failure));
-      try {
-        std::rethrow_exception(failure);
-      } catch (const CapturePermissionError&) {
-        if (!permissions.openMicrophonePrivacySettings())
-          setCaptureStatus("Audio unavailable: " + workspaceErrorText(failure) + kSoundSettingsNotStartedText);
-      } catch (...) {
-        // A sound server that does not answer is no refusal: there is no pane to open.
-      }
-      co_return false;
-    }
-  }
-  co_return true;
+  // The start under way when the gate began, if any: closing cancels that one.
+  return permissions_.ensureCapturePermissions(
+      [start = recordingStart_] { return start != nullptr && start->cancelled; });
 }
 
 QCoro::Task<void> RecordingWorkspaceModel::runRecordCountdown(std::shared_ptr<RecordingStart> start) {

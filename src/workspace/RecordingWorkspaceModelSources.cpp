@@ -67,9 +67,7 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
     chooseThroughDesktop(QPointer<RecordingWorkspaceModel>(this), *chooser, option, slot);
     return;
   }
-  if (screenChoiceFailure_ && (option.kind == SourceKind::displayCapture || option.kind == SourceKind::windowCapture)) {
-    setScreenChoiceFailure(std::nullopt);
-  }
+  permissions_.sourceChosen(option.kind);
   SourceDefinition bound = bindingForOption(option, slot, binding(slot));
   if (slot == SourceID::source1) {
     setSource1(std::move(bound));
@@ -99,13 +97,7 @@ void RecordingWorkspaceModel::showScreenChoiceFailure(SourceID slot, const std::
   mutate(
       state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = text; },
       &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-  setScreenChoiceFailure(text);
-}
-
-void RecordingWorkspaceModel::setScreenChoiceFailure(std::optional<std::string> failure) {
-  if (screenChoiceFailure_ == failure) return;
-  screenChoiceFailure_ = std::move(failure);
-  emit screenChoiceFailureChanged();
+  permissions_.showScreenChoiceFailure(text);
 }
 
 void RecordingWorkspaceModel::releaseDesktopChoice(SourceID slot) {

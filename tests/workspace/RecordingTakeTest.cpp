@@ -212,6 +212,36 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   model.reset();
 }
 
+// Closing while the start's permission gate waits for the sound server ends the start there.
+// The answer that comes afterwards is kept for the microphone's row, but its refusal neither
+// shows in the status nor opens the sound settings, and no take starts.
+TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheStartThere) {
+  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  useMicrophone();
+  ASSERT_TRUE(runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  model->setIsRecordCountdownEnabled(false);
+  capture.permissions->microphone = CaptureAuthorization::denied;
+  capture.permissions->holdsMicrophoneAnswer = true;
+  const std::size_t panesBefore = capture.services->privacyPanes().requestCount(PrivacyPane::microphone);
+
+  const auto started = std::make_shared<bool>(false);
+  test::detail::markDone(model->startRecording(), started);
+  ASSERT_EQ(model->captureStatus(), "Checking microphone access");
+  ASSERT_TRUE(runToEnd(model->closeWorkspace()));
+  const std::string closedStatus = model->captureStatus();
+  EXPECT_FALSE(*started) << "the answer has not come";
+
+  capture.permissions->holdsMicrophoneAnswer = false;
+  ASSERT_TRUE(runEventsUntil([&] { return *started; }));
+  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::denied);
+  EXPECT_EQ(model->captureStatus(), closedStatus);
+  EXPECT_EQ(capture.services->privacyPanes().requestCount(PrivacyPane::microphone), panesBefore);
+  EXPECT_EQ(model->recordingState(), RecordingState::idle);
+  EXPECT_FALSE(model->isPreparingRecording());
+  EXPECT_FALSE(model->captureManager().isRecording());
+  model.reset();
+}
+
 // On a slow disk a take's saves, one a second, follow each other without a pause. The start
 // ends once its own record is on disk, and the live controls open then, not only once the
 // writer falls idle.
