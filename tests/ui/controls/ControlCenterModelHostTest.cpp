@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "ControlsTestSupport.hpp"
 #include "document/WorkspaceAutosaveSnapshot.hpp"
@@ -275,6 +277,18 @@ TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
   static_cast<void>(QTest::qWaitForWindowActive(view.get(), 2000));
   RecordingControlsRow& row = *view->recordingRow();
   const auto focused = [&] { return view->focusWidget(); };
+  // Where a take that did not pause stands, for a failure to say.
+  const auto takeState = [&] {
+    const QWidget* popup = QApplication::activePopupWidget();
+    const QWidget* modal = QApplication::activeModalWidget();
+    return "state " + std::to_string(static_cast<int>(model->recordingState())) + ", capture status \"" +
+           model->captureStatus() + "\", preparing " + std::to_string(model->isPreparingRecording()) +
+           ", Pause enabled " + std::to_string(row.pauseButton()->isEnabled()) + ", focus on " +
+           (focused() ? focused()->accessibleName().toStdString() : std::string("nothing")) + ", popup " +
+           (popup ? popup->metaObject()->className() : "none") + ", modal " +
+           (modal ? modal->metaObject()->className() : "none") + ", window active " +
+           std::to_string(view->isActiveWindow());
+  };
   for (const bool countdown : {false, true}) {
     SCOPED_TRACE(countdown ? "with the countdown" : "without the countdown");
     model->setIsRecordCountdownEnabled(countdown);
@@ -293,7 +307,7 @@ TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
 
     clock.advance(std::chrono::milliseconds(1500));
     QTest::keyClick(view->windowHandle(), Qt::Key_Space);
-    ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; }));
+    ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; })) << takeState();
     QCoreApplication::processEvents();
     ASSERT_TRUE(row.recordButton()->isEnabled());
     EXPECT_EQ(focused(), row.recordButton()) << "the focus is on " << focused()->accessibleName().toStdString();
