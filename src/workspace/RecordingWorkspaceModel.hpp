@@ -54,7 +54,8 @@ namespace vorna {
 
 // The one object that holds an open project while the workspace shows it. Every workspace
 // view reads its properties and calls its operations; recording, live direction, autosave,
-// restore, previews, playback, export and the editing commands are its operations.
+// restore, previews, playback and export are its operations, and the editing commands are
+// its editing owners', reached through `editing()` and `laneEditing()`.
 //
 // Observation: every observable property is a Qt property of the same name, with a getter, a
 // setter and a change signal of its own, so `property("timeline")` and
@@ -200,10 +201,8 @@ class RecordingWorkspaceModel final : public QObject {
                  missingRecoveredAssetCountChanged)
 
  public:
-  static constexpr int maximumUndoDepth = WorkspaceEditing::maximumUndoDepth;
   // See kAutosnapThreshold.
   static constexpr double autosnapThreshold = kAutosnapThreshold;
-  static constexpr const char* selectAdjacentChunksStatus = WorkspaceEditing::selectAdjacentChunksStatus;
 
   // What the model is lent by its owner; each must outlive the model.
   struct Services {
@@ -399,7 +398,16 @@ class RecordingWorkspaceModel final : public QObject {
   bool isCursorAtTimelineEnd() const {
     return vorna::isCursorAtTimelineEnd(state_, playback_.state(), export_.isExporting());
   }
-  std::optional<TimeRange> editRange() const { return editing_.editRange(); }
+
+  // -- Owners whose operations views and tests call directly --
+
+  // The edit transaction with undo and redo, the selections, the In/Out range and the
+  // commands on chunks and ranges (WorkspaceEditing.hpp).
+  WorkspaceEditing& editing() { return editing_; }
+  const WorkspaceEditing& editing() const { return editing_; }
+  // The action block, shape, highlight and audio volume commands (WorkspaceLaneEditing.hpp).
+  WorkspaceLaneEditing& laneEditing() { return laneEditing_; }
+  const WorkspaceLaneEditing& laneEditing() const { return laneEditing_; }
 
   // -- Operations --
 
@@ -418,47 +426,6 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> autosaveFinished() { return restore_.autosaveFinished(); }
   QCoro::Task<void> autosaveWritten() { return restore_.autosaveWritten(); }
   void finishAutosaveNow() { restore_.finishAutosaveNow(); }
-
-  // -- Edit transaction, undo and redo, reconciliation, chunk selection and groups, chunk
-  //    moves: the editing owner's operations (WorkspaceEditing.hpp, which states each) --
-
-  TimelineEditOutcome runTimelineEdit(const TimelineEdit& edit) { return editing_.runTimelineEdit(edit); }
-  void pushUndoSnapshot() { editing_.pushUndoSnapshot(); }
-  void undo() { editing_.undo(); }
-  void redo() { editing_.redo(); }
-  bool canUndo() const { return editing_.canUndo(); }
-  bool canRedo() const { return editing_.canRedo(); }
-  void reconcileAfterTimelineChange(double cursor) { editing_.reconcileAfterTimelineChange(cursor); }
-  std::vector<RecordingSegmentGroup> normalizedSegmentGroups() const { return editing_.normalizedSegmentGroups(); }
-  bool areSegmentsAdjacent(const UuidSet& ids) const { return editing_.areSegmentsAdjacent(ids); }
-  UuidSet groupSegmentIDs(const Uuid& segmentID) const { return editing_.groupSegmentIDs(segmentID); }
-  std::optional<TimelineAction> selectedAction() const { return editing_.selectedAction(); }
-  std::optional<TimelineActionBlock> selectedActionBlock() const { return editing_.selectedActionBlock(); }
-  std::optional<RecordingSegment> selectedSegment() const { return editing_.selectedSegment(); }
-  std::vector<RecordingSegment> selectedSegments() const { return editing_.selectedSegments(); }
-  std::optional<TimeSpan> selectedSegmentsRange() const { return editing_.selectedSegmentsRange(); }
-  std::optional<SegmentSplitPoint> segmentSplitPoint() const { return editing_.segmentSplitPoint(); }
-  std::vector<double> segmentStartTimes() const { return editing_.segmentStartTimes(); }
-  std::optional<RecordingSegment> segmentAtPlayhead() const { return editing_.segmentAtPlayhead(); }
-  UuidSet segmentIDsToDrag(const Uuid& segmentID) const { return editing_.segmentIDsToDrag(segmentID); }
-  bool isSelectionAGroup() const { return editing_.isSelectionAGroup(); }
-  bool canGroupSelectedSegments() const { return editing_.canGroupSelectedSegments(); }
-  bool canUngroupSelectedSegments() const { return editing_.canUngroupSelectedSegments(); }
-  void selectSegment(const Uuid& segmentID, bool addToSelection) { editing_.selectSegment(segmentID, addToSelection); }
-  void setSegmentSelection(UuidSet ids, std::optional<Uuid> primary) {
-    editing_.setSegmentSelection(std::move(ids), std::move(primary));
-  }
-  void selectSegmentAtPlayhead(bool addToSelection) { editing_.selectSegmentAtPlayhead(addToSelection); }
-  void groupSelectedSegments() { editing_.groupSelectedSegments(); }
-  void ungroupSelectedSegments() { editing_.ungroupSelectedSegments(); }
-  std::vector<RecordingSegmentExportUnit> segmentExportUnits() const { return editing_.segmentExportUnits(); }
-  std::optional<std::ptrdiff_t> segmentDropIndex(const UuidSet& draggedIDs, double pointerTime) const {
-    return editing_.segmentDropIndex(draggedIDs, pointerTime);
-  }
-  std::optional<double> segmentDropMarkerTime(const UuidSet& draggedIDs, std::ptrdiff_t index) const {
-    return editing_.segmentDropMarkerTime(draggedIDs, index);
-  }
-  void moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex) { editing_.moveSegments(ids, toUnitIndex); }
 
   // -- Export form, run, chunk export and watermark settings: the export owner's operations
   // (WorkspaceExport.hpp, which states each) --
@@ -487,66 +454,6 @@ class RecordingWorkspaceModel final : public QObject {
   void setCustomWatermarkSize(double percent) { export_.setCustomWatermarkSize(percent); }
   void chooseCustomWatermark() { export_.chooseCustomWatermark(); }
   void resetCustomWatermark() { export_.resetCustomWatermark(); }
-
-  // -- Edit range, cuts, trims, splits and navigation: the editing owner's operations
-  //    (WorkspaceEditing.hpp) --
-
-  bool canClearEditRange() const { return editing_.canClearEditRange(); }
-  std::vector<double> snapTimes() const { return editing_.snapTimes(); }
-  double snappedTime(double time) const { return editing_.snappedTime(time); }
-  void setEditRangeStartAtCursor() { editing_.setEditRangeStartAtCursor(); }
-  void setEditRangeEndAtCursor() { editing_.setEditRangeEndAtCursor(); }
-  void completeEditRange(double time) { editing_.completeEditRange(time); }
-  void clearEditRange() { editing_.clearEditRange(); }
-  void clearSelectionOrRange() { editing_.clearSelectionOrRange(); }
-  void cutRange(double start, double end) { editing_.cutRange(start, end); }
-  void trimTimelineEnd() { editing_.trimTimelineEnd(); }
-  void trimSelectedSegmentsLeft() { editing_.trimSelectedSegmentsLeft(); }
-  void trimSelectedSegmentsRight() { editing_.trimSelectedSegmentsRight(); }
-  void splitSelectedSegment() { editing_.splitSelectedSegment(); }
-  void stepFrames(int count) { editing_.stepFrames(count); }
-  void jumpToNextSegmentStart() { editing_.jumpToNextSegmentStart(); }
-  void jumpToPreviousSegmentStart() { editing_.jumpToPreviousSegmentStart(); }
-
-  // -- Action blocks, live changes, shapes, highlights and audio volume: the lane edits'
-  //    operations (WorkspaceLaneEditing.hpp, which states each) --
-
-  using ShapeSplitPoint = WorkspaceLaneEditing::ShapeSplitPoint;
-  void selectActionBlock(const TimelineActionBlock& block) { laneEditing_.selectActionBlock(block); }
-  bool canDeleteSelectedActionBlock() const { return laneEditing_.canDeleteSelectedActionBlock(); }
-  void deleteSelectedActionBlock() { laneEditing_.deleteSelectedActionBlock(); }
-  void moveActionBlock(const TimelineActionBlock& block, double time) { laneEditing_.moveActionBlock(block, time); }
-  void applyLiveChangeToTimeline(double time, const TimelineActionType& type, TimelineActionLane lane) {
-    laneEditing_.applyLiveChangeToTimeline(time, type, lane);
-  }
-  TimelineActionBlockValue blockValue(const TimelineActionType& type, TimelineActionLane lane, double time) const {
-    return laneEditing_.blockValue(type, lane, time);
-  }
-  bool canEditShapes() const { return laneEditing_.canEditShapes(); }
-  std::optional<ShapeClip> selectedShape() const { return laneEditing_.selectedShape(); }
-  void addShape() { laneEditing_.addShape(); }
-  void setSelectedShapeKind(ShapeKind kind) { laneEditing_.setSelectedShapeKind(kind); }
-  void setSelectedShapeStyle(ShapeStyle style) { laneEditing_.setSelectedShapeStyle(style); }
-  void setSelectedShapeColor(ShapeColor color) { laneEditing_.setSelectedShapeColor(color); }
-  void updateSelectedShapeGeometry(const ShapeGeometry& geometry) {
-    laneEditing_.updateSelectedShapeGeometry(geometry);
-  }
-  void selectShape(const ShapeClip& shape, bool seekIntoShape) { laneEditing_.selectShape(shape, seekIntoShape); }
-  std::optional<ShapeSplitPoint> canSplitSelectedShape() const { return laneEditing_.canSplitSelectedShape(); }
-  void splitSelectedShape() { laneEditing_.splitSelectedShape(); }
-  bool canDeleteSelectedShape() const { return laneEditing_.canDeleteSelectedShape(); }
-  void deleteSelectedShape() { laneEditing_.deleteSelectedShape(); }
-  void deleteSelection() { laneEditing_.deleteSelection(); }
-  void moveShape(const Uuid& shapeID, double time) { laneEditing_.moveShape(shapeID, time); }
-  void trimShapeStart(const Uuid& shapeID, double time) { laneEditing_.trimShapeStart(shapeID, time); }
-  void trimShapeEnd(const Uuid& shapeID, double time) { laneEditing_.trimShapeEnd(shapeID, time); }
-  void editShapeTime(const Uuid& shapeID, double time, ShapeTimeEdit operation) {
-    laneEditing_.editShapeTime(shapeID, time, operation);
-  }
-  void addHighlightMarker() { laneEditing_.addHighlightMarker(); }
-  bool canAdjustAudioVolume() const { return laneEditing_.canAdjustAudioVolume(); }
-  double audioVolumePercent() const { return laneEditing_.audioVolumePercent(); }
-  void setAudioVolume(double percent) { laneEditing_.setAudioVolume(percent); }
 
   // -- Sources, permissions, live previews, live direction and window staging
   //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,
@@ -869,8 +776,6 @@ class RecordingWorkspaceModel final : public QObject {
   double playbackStartTime() const { return playback_.startTime(); }
   bool hasPlaybackTimer() const { return playback_.hasTimer(); }
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
-  const std::vector<TimelineProject>& undoStack() const { return editing_.undoStack(); }
-  const std::vector<TimelineProject>& redoStack() const { return editing_.redoStack(); }
 
  signals:
   // Recording clock and live composition
