@@ -83,7 +83,7 @@ void BM_SnappedTime(benchmark::State& state) {
   Workspace workspace({});
   double t = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(workspace.model.snappedTime(t));
+    benchmark::DoNotOptimize(workspace.model.editing().snappedTime(t));
     t = t >= 1000 ? 0 : t + 0.731;
   }
 }
@@ -103,7 +103,7 @@ void BM_PausedLiveChangeWithAutosave(benchmark::State& state) {
     workspace.model.setZoom(high ? ZoomLevel::oneSeventyFive : ZoomLevel::oneTwentyFive, SourceID::source1);
     high = !high;
   }
-  if (workspace.model.undoStack().empty()) state.SkipWithError("no change reached the timeline");
+  if (workspace.model.editing().undoStack().empty()) state.SkipWithError("no change reached the timeline");
   workspace.model.finishAutosaveNow();  // the saves are written on the writer's thread
   if (workspace.model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
@@ -117,12 +117,12 @@ void BM_MoveActionBlock(benchmark::State& state) {
   workspace.model.setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
   bool later = false;
   for (auto _ : state) {
-    const std::optional<TimelineActionBlock> block = workspace.model.selectedActionBlock();
+    const std::optional<TimelineActionBlock> block = workspace.model.editing().selectedActionBlock();
     if (!block) {
       state.SkipWithError("the moved block was not selected again");
       break;
     }
-    workspace.model.moveActionBlock(*block, block->startTime + (later ? 0.02 : -0.02));
+    workspace.model.laneEditing().moveActionBlock(*block, block->startTime + (later ? 0.02 : -0.02));
     later = !later;
   }
 }
@@ -138,7 +138,7 @@ void BM_SetAudioVolumeAcrossAllSegments(benchmark::State& state) {
   workspace.model.setEditRangeEnd(999.5);
   bool loud = false;
   for (auto _ : state) {
-    workspace.model.setAudioVolume(loud ? 150 : 50);
+    workspace.model.laneEditing().setAudioVolume(loud ? 150 : 50);
     loud = !loud;
   }
   if (workspace.model.timeline().audioVolumeBlocks.size() != 500) state.SkipWithError("not one block per segment");
@@ -148,7 +148,7 @@ BENCHMARK(BM_SetAudioVolumeAcrossAllSegments)->Unit(benchmark::kMillisecond);
 void BM_ReconcileWithSelectedBlock(benchmark::State& state) {
   Workspace workspace({});
   workspace.model.setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
-  for (auto _ : state) workspace.model.reconcileAfterTimelineChange(500.05);
+  for (auto _ : state) workspace.model.editing().reconcileAfterTimelineChange(500.05);
   if (!workspace.model.selectedActionBlockID()) state.SkipWithError("the block selection was lost");
 }
 BENCHMARK(BM_ReconcileWithSelectedBlock)->Unit(benchmark::kMillisecond);

@@ -59,7 +59,7 @@ struct Workspace {
     model.setRecordingState(RecordingState::paused);
     model.setElapsedTime(model.timeline().duration);
     model.setPlaybackTime(500);
-    model.setSegmentSelection({model.timeline().segments[250].id}, std::nullopt);
+    model.editing().setSegmentSelection({model.timeline().segments[250].id}, std::nullopt);
   }
   void selectActionBlock() {
     const auto blocks = actionBlocks(model.timeline(), model.projectMetadata().compositionState);
@@ -75,7 +75,7 @@ struct Workspace {
 // An edit that only stamps the timeline, reconciled at the cursor: every fixed cost of a
 // structural edit, without the cost of any particular operation.
 TimelineEditOutcome stampEdit(RecordingWorkspaceModel& model) {
-  return model.runTimelineEdit({
+  return model.editing().runTimelineEdit({
       .compute =
           [](const TimelineProject& current) {
             TimelineProject next = current;
@@ -88,20 +88,20 @@ TimelineEditOutcome stampEdit(RecordingWorkspaceModel& model) {
 
 void BM_UndoSnapshot(benchmark::State& state) {
   Workspace workspace({});
-  for (auto _ : state) workspace.model.pushUndoSnapshot();  // the stack stays at its 20 entries
+  for (auto _ : state) workspace.model.editing().pushUndoSnapshot();  // the stack stays at its 20 entries
 }
 BENCHMARK(BM_UndoSnapshot)->Unit(benchmark::kMicrosecond);
 
 void BM_ReconcileWithoutSelectedBlock(benchmark::State& state) {
   Workspace workspace({});
-  for (auto _ : state) workspace.model.reconcileAfterTimelineChange(500);
+  for (auto _ : state) workspace.model.editing().reconcileAfterTimelineChange(500);
 }
 BENCHMARK(BM_ReconcileWithoutSelectedBlock)->Unit(benchmark::kMicrosecond);
 
 void BM_ReconcileWithSelectedBlock(benchmark::State& state) {
   Workspace workspace({});
   workspace.selectActionBlock();
-  for (auto _ : state) workspace.model.reconcileAfterTimelineChange(500);
+  for (auto _ : state) workspace.model.editing().reconcileAfterTimelineChange(500);
   if (!workspace.model.selectedActionBlockID()) state.SkipWithError("the block selection was lost");
 }
 BENCHMARK(BM_ReconcileWithSelectedBlock)->Unit(benchmark::kMillisecond);
@@ -130,8 +130,8 @@ void BM_UndoAndRedoWithAutosave(benchmark::State& state) {
   Workspace workspace(scratch.path() / "Large.vorna");
   stampEdit(workspace.model);
   for (auto _ : state) {
-    workspace.model.undo();
-    workspace.model.redo();
+    workspace.model.editing().undo();
+    workspace.model.editing().redo();
   }
 }
 BENCHMARK(BM_UndoAndRedoWithAutosave)->Unit(benchmark::kMillisecond);
@@ -142,7 +142,7 @@ void BM_SegmentDropIndex500Chunks(benchmark::State& state) {
   const UuidSet dragged{workspace.model.timeline().segments[100].id};
   double pointer = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(workspace.model.segmentDropIndex(dragged, pointer));
+    benchmark::DoNotOptimize(workspace.model.editing().segmentDropIndex(dragged, pointer));
     pointer = pointer >= 1000 ? 0 : pointer + 7.3;
   }
 }

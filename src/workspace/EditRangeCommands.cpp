@@ -5,43 +5,43 @@
 #include "timeline/SegmentSplit.hpp"
 #include "timeline/TimeTolerance.hpp"
 #include "workspace/EditTimes.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceEditing.hpp"
 
 // The In/Out range, the cuts, trims and split of the recording, and the cursor's frame steps
 // and chunk-start jumps.
 
 namespace vorna {
 
-bool RecordingWorkspaceModel::canClearEditRange() const {
-  return isTimelineEditable() && !isPlaybackPlaying() && (state_.editRangeStart || state_.editRangeEnd);
+bool WorkspaceEditing::canClearEditRange() const {
+  return isEditable() && (state_.editRangeStart || state_.editRangeEnd);
 }
 
-std::vector<double> RecordingWorkspaceModel::snapTimes() const { return editSnapTimes(state_.timeline); }
+std::vector<double> WorkspaceEditing::snapTimes() const { return editSnapTimes(timeline()); }
 
-double RecordingWorkspaceModel::snappedTime(double time) const { return snappedEditTime(state_.timeline, time); }
+double WorkspaceEditing::snappedTime(double time) const { return snappedEditTime(timeline(), time); }
 
-void RecordingWorkspaceModel::setEditRangeStartAtCursor() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
-  const double t = snappedTime(currentTime());
+void WorkspaceEditing::setEditRangeStartAtCursor() {
+  if (!isEditable()) return;
+  const double t = snappedTime(workspace_.currentTime());
   setRangeEditDestinationOverlay(std::nullopt);
   const bool completesRange = !state_.editRangeStart && state_.editRangeEnd;
   setEditRangeStart(t);
   if (!completesRange) setEditRangeEnd(std::nullopt);
-  autosave(isCaptureActive());
+  save();
 }
 
-void RecordingWorkspaceModel::setEditRangeEndAtCursor() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
-  const double t = snappedTime(currentTime());
+void WorkspaceEditing::setEditRangeEndAtCursor() {
+  if (!isEditable()) return;
+  const double t = snappedTime(workspace_.currentTime());
   setRangeEditDestinationOverlay(std::nullopt);
   const bool completesRange = !state_.editRangeEnd && state_.editRangeStart;
   setEditRangeEnd(t);
   if (!completesRange) setEditRangeStart(std::nullopt);
-  autosave(isCaptureActive());
+  save();
 }
 
-void RecordingWorkspaceModel::completeEditRange(double time) {
-  if (!isTimelineEditable() || isPlaybackPlaying() || !std::isfinite(time)) return;
+void WorkspaceEditing::completeEditRange(double time) {
+  if (!isEditable() || !std::isfinite(time)) return;
   const double s = snappedTime(time);
   setRangeEditDestinationOverlay(std::nullopt);
   if (state_.editRangeStart && !state_.editRangeEnd) {
@@ -49,19 +49,19 @@ void RecordingWorkspaceModel::completeEditRange(double time) {
   } else if (state_.editRangeEnd && !state_.editRangeStart) {
     setEditRangeStart(s);
   }
-  autosave(isCaptureActive());
+  save();
 }
 
-void RecordingWorkspaceModel::clearEditRange() {
+void WorkspaceEditing::clearEditRange() {
   if (!canClearEditRange()) return;
   setEditRangeStart(std::nullopt);
   setEditRangeEnd(std::nullopt);
   setRangeEditDestinationOverlay(std::nullopt);
-  autosave(isCaptureActive());
+  save();
 }
 
-void RecordingWorkspaceModel::clearSelectionOrRange() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
+void WorkspaceEditing::clearSelectionOrRange() {
+  if (!isEditable()) return;
   bool cleared = false;
   if (state_.editRangeStart || state_.editRangeEnd) {
     setEditRangeStart(std::nullopt);
@@ -78,20 +78,20 @@ void RecordingWorkspaceModel::clearSelectionOrRange() {
     setSelectedSegmentIDs({});
     cleared = true;
   }
-  if (cleared) autosave(isCaptureActive());
+  if (cleared) save();
 }
 
-void RecordingWorkspaceModel::cutRange(double start, double end) {
+void WorkspaceEditing::cutRange(double start, double end) {
   if (!std::isfinite(start) || !std::isfinite(end)) return;
-  const double duration = state_.timeline.duration;
+  const double duration = timeline().duration;
   const double s = std::min(std::max(start, 0.0), duration);
   const double e = std::min(std::max(end, 0.0), duration);
   runTimelineEdit({
-      .guard = [&] { return isTimelineEditable() && !isPlaybackPlaying() && lastsMinimumSpan(s, e); },
+      .guard = [&] { return isEditable() && lastsMinimumSpan(s, e); },
       .compute =
           [&](const TimelineProject& current) {
-            stopPlayback();
-            return rippleDelete(current, s, e, state_.projectMetadata.compositionState, Date::now());
+            workspace_.stopPlayback();
+            return rippleDelete(current, s, e, baseComposition(), Date::now());
           },
       .select =
           [this] {
@@ -104,29 +104,29 @@ void RecordingWorkspaceModel::cutRange(double start, double end) {
   });
 }
 
-void RecordingWorkspaceModel::trimTimelineEnd() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
-  cutRange(snappedTime(currentTime()), state_.timeline.duration);
+void WorkspaceEditing::trimTimelineEnd() {
+  if (!isEditable()) return;
+  cutRange(snappedTime(workspace_.currentTime()), timeline().duration);
 }
 
-void RecordingWorkspaceModel::trimSelectedSegmentsLeft() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
+void WorkspaceEditing::trimSelectedSegmentsLeft() {
+  if (!isEditable()) return;
   const std::optional<TimeSpan> range = selectedSegmentsRange();
   if (!range) return;
-  const double t = snappedTime(currentTime());
+  const double t = snappedTime(workspace_.currentTime());
   if (range->start < t && t < range->end) cutRange(range->start, t);
 }
 
-void RecordingWorkspaceModel::trimSelectedSegmentsRight() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
+void WorkspaceEditing::trimSelectedSegmentsRight() {
+  if (!isEditable()) return;
   const std::optional<TimeSpan> range = selectedSegmentsRange();
   if (!range) return;
-  const double t = snappedTime(currentTime());
+  const double t = snappedTime(workspace_.currentTime());
   if (range->start < t && t < range->end) cutRange(t, range->end);
 }
 
-void RecordingWorkspaceModel::splitSelectedSegment() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
+void WorkspaceEditing::splitSelectedSegment() {
+  if (!isEditable()) return;
   const std::optional<SegmentSplitPoint> point = segmentSplitPoint();
   if (!point) return;
   const Uuid id = point->segment.id;
@@ -134,8 +134,8 @@ void RecordingWorkspaceModel::splitSelectedSegment() {
   runTimelineEdit({
       .compute =
           [&](const TimelineProject& current) {
-            stopPlayback();
-            return splitSegment(current, id, time, state_.projectMetadata.compositionState, Date::now());
+            workspace_.stopPlayback();
+            return splitSegment(current, id, time, baseComposition(), Date::now());
           },
       .select =
           [&] {
@@ -147,22 +147,22 @@ void RecordingWorkspaceModel::splitSelectedSegment() {
   });
 }
 
-void RecordingWorkspaceModel::stepFrames(int count) {
-  if (!isTimelineEditable()) return;
-  const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(playback_.playbackTime() + count * frame);
+void WorkspaceEditing::stepFrames(int count) {
+  if (!workspace_.isTimelineEditable()) return;
+  const double frame = frameDuration(workspace_.projectMetadata().exportSettings.framesPerSecond);
+  workspace_.seek(workspace_.playbackTime() + count * frame);
 }
 
-void RecordingWorkspaceModel::jumpToNextSegmentStart() {
-  if (!isTimelineEditable()) return;
-  const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(nextSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame, state_.timeline.duration));
+void WorkspaceEditing::jumpToNextSegmentStart() {
+  if (!workspace_.isTimelineEditable()) return;
+  const double frame = frameDuration(workspace_.projectMetadata().exportSettings.framesPerSecond);
+  workspace_.seek(nextSegmentStartTarget(segmentStartTimes(), workspace_.playbackTime(), frame, timeline().duration));
 }
 
-void RecordingWorkspaceModel::jumpToPreviousSegmentStart() {
-  if (!isTimelineEditable()) return;
-  const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(previousSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame));
+void WorkspaceEditing::jumpToPreviousSegmentStart() {
+  if (!workspace_.isTimelineEditable()) return;
+  const double frame = frameDuration(workspace_.projectMetadata().exportSettings.framesPerSecond);
+  workspace_.seek(previousSegmentStartTarget(segmentStartTimes(), workspace_.playbackTime(), frame));
 }
 
 }  // namespace vorna

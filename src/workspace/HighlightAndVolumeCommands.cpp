@@ -2,7 +2,7 @@
 
 #include "timeline/AudioVolumeEdits.hpp"
 #include "timeline/TimeTolerance.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceLaneEditing.hpp"
 
 // Highlight markers and the audio volume over the In/Out range or the selected chunks.
 
@@ -19,35 +19,35 @@ std::optional<TimeSpan> volumeSpan(const std::optional<TimeRange>& editRange,
 
 }  // namespace
 
-void RecordingWorkspaceModel::addHighlightMarker() {
-  runTimelineEdit({
+void WorkspaceLaneEditing::addHighlightMarker() {
+  editing_.runTimelineEdit({
       .compute =
           [this](const TimelineProject& current) {
             TimelineProject next = current;
-            next.highlights.push_back({Uuid::random(), currentTime()});
+            next.highlights.push_back({Uuid::random(), workspace_.currentTime()});
             next.updatedAt = Date::now();
             return next;
           },
   });
 }
 
-bool RecordingWorkspaceModel::canAdjustAudioVolume() const {
-  return isTimelineEditable() && !isPlaybackPlaying() && !state_.audioAssets.empty() &&
-         volumeSpan(editRange(), selectedSegmentsRange());
+bool WorkspaceLaneEditing::canAdjustAudioVolume() const {
+  return isEditable() && workspace_.hasRecordedAudio() &&
+         volumeSpan(editing_.editRange(), editing_.selectedSegmentsRange());
 }
 
-double RecordingWorkspaceModel::audioVolumePercent() const {
-  if (state_.audioAssets.empty()) return 100;
-  const std::optional<TimeSpan> span = volumeSpan(editRange(), selectedSegmentsRange());
-  return span ? vorna::audioVolumePercent(state_.timeline, span->start, span->end) : 100;
+double WorkspaceLaneEditing::audioVolumePercent() const {
+  if (!workspace_.hasRecordedAudio()) return 100;
+  const std::optional<TimeSpan> span = volumeSpan(editing_.editRange(), editing_.selectedSegmentsRange());
+  return span ? vorna::audioVolumePercent(timeline(), span->start, span->end) : 100;
 }
 
-void RecordingWorkspaceModel::setAudioVolume(double percent) {
+void WorkspaceLaneEditing::setAudioVolume(double percent) {
   if (!std::isfinite(percent) || !canAdjustAudioVolume()) return;
   const double clamped = std::min(std::max(percent, kMinimumVolumePercent), kMaximumVolumePercent);
   if (std::abs(clamped - audioVolumePercent()) < kVolumePercentTolerance) return;
-  const std::optional<TimeSpan> span = volumeSpan(editRange(), selectedSegmentsRange());
-  runTimelineEdit({
+  const std::optional<TimeSpan> span = volumeSpan(editing_.editRange(), editing_.selectedSegmentsRange());
+  editing_.runTimelineEdit({
       .guard = [] { return true; },  // checked above, with the span
       .compute =
           [&](const TimelineProject& current) {

@@ -24,6 +24,37 @@ class RecordingWorkspaceModel::PlaybackSide final : public PlaybackWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::EditingSide final : public EditingWorkspace {
+ public:
+  explicit EditingSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  bool isTimelineEditable() const override { return model_.isTimelineEditable(); }
+  bool isPlaybackPlaying() const override { return model_.playback_.isPlaybackPlaying(); }
+  bool isExporting() const override { return model_.export_.isExporting(); }
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  bool isPreparingRecording() const override { return model_.state_.isPreparingRecording; }
+  double currentTime() const override { return model_.currentTime(); }
+  const ProjectMetadata& projectMetadata() const override { return model_.state_.projectMetadata; }
+  const TimelineProject& timeline() const override { return model_.state_.timeline; }
+  void setTimeline(TimelineProject timeline) override { model_.setTimeline(std::move(timeline)); }
+  void changeTimeline(const std::function<void(TimelineProject&)>& change) override {
+    model_.mutate(model_.state_.timeline, change, &RecordingWorkspaceModel::timelineChanged);
+  }
+  bool hasRecordedAudio() const override { return !model_.state_.audioAssets.empty(); }
+  double elapsedTime() const override { return model_.state_.elapsedTime; }
+  void setElapsedTime(double time) override { model_.setElapsedTime(time); }
+  double playbackTime() const override { return model_.playback_.playbackTime(); }
+  void setPlaybackTime(double time) override { model_.playback_.setPlaybackTime(time); }
+  void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
+  void stopPlayback() override { model_.playback_.stop(); }
+  void seek(double time) override { model_.playback_.seek(time); }
+  void autosave(bool needsRecovery) override { model_.restore_.autosave(needsRecovery); }
+  void setAutosaveStatus(std::string status) override { model_.restore_.setAutosaveStatus(std::move(status)); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
  public:
   explicit RestoreSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -87,7 +118,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
         &RecordingWorkspaceModel::projectMetadataChanged);
   }
   WorkspaceAutosaveSnapshot autosaveSnapshot(bool needsRecovery) const override {
-    return makeAutosaveSnapshot(model_.state_, model_.playback_.playbackTime(), needsRecovery);
+    return makeAutosaveSnapshot(model_.state_, model_.editing_.state(), model_.playback_.playbackTime(), needsRecovery);
   }
 
   void stopRunningWork() override {
@@ -118,7 +149,9 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   RecordingState recordingState() const override { return model_.state_.recordingState; }
   void setRecordingState(RecordingState state) override { model_.setRecordingState(state); }
   const TimelineProject& timeline() const override { return model_.state_.timeline; }
-  std::vector<RecordingSegmentExportUnit> segmentExportUnits() const override { return model_.segmentExportUnits(); }
+  std::vector<RecordingSegmentExportUnit> segmentExportUnits() const override {
+    return model_.editing_.segmentExportUnits();
+  }
   WorkspaceAutosaveSnapshot exportSource(ProjectMetadata metadata, TimelineProject timeline) const override {
     WorkspaceAutosaveSnapshot source;
     source.metadata = std::move(metadata);
@@ -172,6 +205,9 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
               WorkspaceExportState::initial(state_.projectMetadata.createdAt, services.folders.moviesFolder())),
       playbackSide_(std::make_unique<PlaybackSide>(*this)),
       playback_(*playbackSide_, services.clock, projectStore_.get()),
+      editingSide_(std::make_unique<EditingSide>(*this)),
+      editing_(*editingSide_),
+      laneEditing_(*editingSide_, editing_),
       takeMicrophone_(services.capture.microphones(), services.clock, *this),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
@@ -207,6 +243,20 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
   connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
           &RecordingWorkspaceModel::isPlaybackPlayingChanged);
+  // The editing owner's properties are the model's.
+  connect(&editing_, &WorkspaceEditing::selectedActionIDChanged, this,
+          &RecordingWorkspaceModel::selectedActionIDChanged);
+  connect(&editing_, &WorkspaceEditing::selectedActionBlockIDChanged, this,
+          &RecordingWorkspaceModel::selectedActionBlockIDChanged);
+  connect(&editing_, &WorkspaceEditing::selectedShapeIDChanged, this, &RecordingWorkspaceModel::selectedShapeIDChanged);
+  connect(&editing_, &WorkspaceEditing::selectedSegmentIDChanged, this,
+          &RecordingWorkspaceModel::selectedSegmentIDChanged);
+  connect(&editing_, &WorkspaceEditing::selectedSegmentIDsChanged, this,
+          &RecordingWorkspaceModel::selectedSegmentIDsChanged);
+  connect(&editing_, &WorkspaceEditing::editRangeStartChanged, this, &RecordingWorkspaceModel::editRangeStartChanged);
+  connect(&editing_, &WorkspaceEditing::editRangeEndChanged, this, &RecordingWorkspaceModel::editRangeEndChanged);
+  connect(&editing_, &WorkspaceEditing::rangeEditDestinationOverlayChanged, this,
+          &RecordingWorkspaceModel::rangeEditDestinationOverlayChanged);
   // The permission owner's signals are the model's.
   connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
           &RecordingWorkspaceModel::microphoneAuthorizationChanged);

@@ -39,8 +39,10 @@
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
+#include "workspace/WorkspaceEditing.hpp"
 #include "workspace/WorkspaceExport.hpp"
 #include "workspace/WorkspaceFileChoosers.hpp"
+#include "workspace/WorkspaceLaneEditing.hpp"
 #include "workspace/WorkspaceManagers.hpp"
 #include "workspace/WorkspacePermissionItem.hpp"
 #include "workspace/WorkspacePermissions.hpp"
@@ -52,7 +54,8 @@ namespace vorna {
 
 // The one object that holds an open project while the workspace shows it. Every workspace
 // view reads its properties and calls its operations; recording, live direction, autosave,
-// restore, previews, playback, export and the editing commands are its operations.
+// restore, previews, playback and export are its operations, and the editing commands are
+// its editing owners', reached through `editing()` and `laneEditing()`.
 //
 // Observation: every observable property is a Qt property of the same name, with a getter, a
 // setter and a change signal of its own, so `property("timeline")` and
@@ -65,11 +68,8 @@ namespace vorna {
 //
 // Where the operations live: this file declares the model; the set-up and the derived members
 // are in RecordingWorkspaceModel.cpp, the setters in
-// RecordingWorkspaceModelProperties.cpp; the edit
-// transaction with undo and redo in TimelineEditTransaction.cpp, the reconciliation in
-// TimelineReconciliation.cpp, the chunk selection and groups in SegmentSelection.cpp and the
-// chunk moves in ChunkMoves.cpp. Each further area of operations adds a source file of its
-// own.
+// RecordingWorkspaceModelProperties.cpp. Each further area of operations adds a source file
+// of its own.
 //
 // Owners: an area with state and rules of its own is a class of its own, which keeps its
 // state private; the model composes it, keeps its properties (the getters, setters and
@@ -78,7 +78,10 @@ namespace vorna {
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
 // permission rows and checks, the start's permission gate and the sound server's last answer
-// about the microphone are WorkspacePermissions's.
+// about the microphone are WorkspacePermissions's; the edit transaction with undo and redo,
+// the selections, the In/Out range and the commands on chunks and ranges are
+// WorkspaceEditing's, and the action block, shape, highlight and volume commands are
+// WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -198,12 +201,8 @@ class RecordingWorkspaceModel final : public QObject {
                  missingRecoveredAssetCountChanged)
 
  public:
-  // The most undo snapshots kept.
-  static constexpr int maximumUndoDepth = 20;
   // See kAutosnapThreshold.
   static constexpr double autosnapThreshold = kAutosnapThreshold;
-  // Set by an add-click or the group command that would group chunks that are not adjacent.
-  static constexpr const char* selectAdjacentChunksStatus = "Select adjacent chunks to group";
 
   // What the model is lent by its owner; each must outlive the model.
   struct Services {
@@ -254,15 +253,15 @@ class RecordingWorkspaceModel final : public QObject {
   std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
   double playbackTime() const { return playback_.playbackTime(); }
   bool isPlaybackPlaying() const { return playback_.isPlaybackPlaying(); }
-  std::optional<Uuid> selectedActionID() const { return state_.selectedActionID; }
-  const std::optional<std::string>& selectedActionBlockID() const { return state_.selectedActionBlockID; }
-  std::optional<Uuid> selectedShapeID() const { return state_.selectedShapeID; }
-  std::optional<Uuid> selectedSegmentID() const { return state_.selectedSegmentID; }
-  const UuidSet& selectedSegmentIDs() const { return state_.selectedSegmentIDs; }
-  std::optional<double> editRangeStart() const { return state_.editRangeStart; }
-  std::optional<double> editRangeEnd() const { return state_.editRangeEnd; }
+  std::optional<Uuid> selectedActionID() const { return editing_.selectedActionID(); }
+  const std::optional<std::string>& selectedActionBlockID() const { return editing_.selectedActionBlockID(); }
+  std::optional<Uuid> selectedShapeID() const { return editing_.selectedShapeID(); }
+  std::optional<Uuid> selectedSegmentID() const { return editing_.selectedSegmentID(); }
+  const UuidSet& selectedSegmentIDs() const { return editing_.selectedSegmentIDs(); }
+  std::optional<double> editRangeStart() const { return editing_.editRangeStart(); }
+  std::optional<double> editRangeEnd() const { return editing_.editRangeEnd(); }
   const std::optional<RangeEditDestinationOverlay>& rangeEditDestinationOverlay() const {
-    return state_.rangeEditDestinationOverlay;
+    return editing_.rangeEditDestinationOverlay();
   }
 
   // Recorded media and waveforms
@@ -331,14 +330,19 @@ class RecordingWorkspaceModel final : public QObject {
   void setRecordCountdownValue(std::optional<int> value);
   void setPlaybackTime(double value) { playback_.setPlaybackTime(value); }
   void setIsPlaybackPlaying(bool value) { playback_.setIsPlaybackPlaying(value); }
-  void setSelectedActionID(std::optional<Uuid> value);
-  void setSelectedActionBlockID(std::optional<std::string> value);
-  void setSelectedShapeID(std::optional<Uuid> value);
-  void setSelectedSegmentID(std::optional<Uuid> value);
-  void setSelectedSegmentIDs(UuidSet value);
-  void setEditRangeStart(std::optional<double> value);
-  void setEditRangeEnd(std::optional<double> value);
-  void setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value);
+  // (the selections, the In and Out points and the range-edit ghost: kept by the editing owner)
+  void setSelectedActionID(std::optional<Uuid> value) { editing_.setSelectedActionID(value); }
+  void setSelectedActionBlockID(std::optional<std::string> value) {
+    editing_.setSelectedActionBlockID(std::move(value));
+  }
+  void setSelectedShapeID(std::optional<Uuid> value) { editing_.setSelectedShapeID(value); }
+  void setSelectedSegmentID(std::optional<Uuid> value) { editing_.setSelectedSegmentID(value); }
+  void setSelectedSegmentIDs(UuidSet value) { editing_.setSelectedSegmentIDs(std::move(value)); }
+  void setEditRangeStart(std::optional<double> value) { editing_.setEditRangeStart(value); }
+  void setEditRangeEnd(std::optional<double> value) { editing_.setEditRangeEnd(value); }
+  void setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value) {
+    editing_.setRangeEditDestinationOverlay(std::move(value));
+  }
 
   // Recorded media and waveforms
   void setRawAssets(RawRecordingAssets value);
@@ -394,7 +398,16 @@ class RecordingWorkspaceModel final : public QObject {
   bool isCursorAtTimelineEnd() const {
     return vorna::isCursorAtTimelineEnd(state_, playback_.state(), export_.isExporting());
   }
-  std::optional<TimeRange> editRange() const { return vorna::editRange(state_.editRangeStart, state_.editRangeEnd); }
+
+  // -- Owners whose operations views and tests call directly --
+
+  // The edit transaction with undo and redo, the selections, the In/Out range and the
+  // commands on chunks and ranges (WorkspaceEditing.hpp).
+  WorkspaceEditing& editing() { return editing_; }
+  const WorkspaceEditing& editing() const { return editing_; }
+  // The action block, shape, highlight and audio volume commands (WorkspaceLaneEditing.hpp).
+  WorkspaceLaneEditing& laneEditing() { return laneEditing_; }
+  const WorkspaceLaneEditing& laneEditing() const { return laneEditing_; }
 
   // -- Operations --
 
@@ -413,102 +426,6 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> autosaveFinished() { return restore_.autosaveFinished(); }
   QCoro::Task<void> autosaveWritten() { return restore_.autosaveWritten(); }
   void finishAutosaveNow() { restore_.finishAutosaveNow(); }
-
-  // -- Edit transaction, undo and redo (TimelineEditTransaction.cpp) --
-
-  // Runs one edit of the timeline through the steps of TimelineEditTransaction.hpp: the one
-  // path by which every editing command changes the timeline.
-  TimelineEditOutcome runTimelineEdit(const TimelineEdit& edit);
-
-  // Puts a copy of the timeline on the undo stack, keeping the newest `maximumUndoDepth`.
-  // The redo stack is left alone (the commit empties it).
-  void pushUndoSnapshot();
-
-  // Undo puts the newest undo snapshot back as the timeline and the replaced timeline on the
-  // redo stack; redo the reverse. Each then clears the range-edit ghost, reconciles at
-  // `currentTime` and saves; playback, the In and Out points and the selection (but for
-  // what no longer exists) stay. On an empty stack nothing happens at all. Neither does
-  // anything while a take runs, counts down or is being prepared: the timeline then holds
-  // the segment being recorded, which a snapshot from before the take would remove.
-  void undo();
-  void redo();
-  // Whether undo or redo would do anything now: the stack holds an entry and no take runs,
-  // counts down or is being prepared. The timeline editor enables its controls by these.
-  bool canUndo() const;
-  bool canRedo() const;
-
-  // -- Reconciliation (TimelineReconciliation.cpp) --
-
-  // Brings the workspace in line with a timeline that a structural edit, undo or redo has
-  // just replaced: clears selected action, block, shape and segment ids that name nothing
-  // any more; keeps only existing segments in the segment selection, gives a primary without
-  // a selection its group and a selection without a primary its first segment; normalises
-  // the stored groups in place (the timeline is signalled, its `updatedAt` untouched); holds
-  // both clocks within the duration; and, while paused or in playback, puts the cursor at
-  // `cursor` held within [0, duration] (0 for anything not above 0) and the live composition
-  // at what the timeline gives there (while paused the recording clock goes to the end).
-  // Touches neither the In and Out points nor the range-edit ghost, and saves nothing.
-  void reconcileAfterTimelineChange(double cursor);
-
-  // The timeline's groups as the reconciliation leaves them (normalizedSegmentGroups of the
-  // timeline library); computed on every call.
-  std::vector<RecordingSegmentGroup> normalizedSegmentGroups() const;
-  // See SegmentOrder.hpp.
-  bool areSegmentsAdjacent(const UuidSet& ids) const;
-  UuidSet groupSegmentIDs(const Uuid& segmentID) const;
-
-  // -- Chunk selection and groups (SegmentSelection.cpp) --
-
-  // The selected action, action block and primary segment, looked up in the current
-  // timeline; none when nothing is selected or the id names nothing.
-  std::optional<TimelineAction> selectedAction() const;
-  std::optional<TimelineActionBlock> selectedActionBlock() const;
-  std::optional<RecordingSegment> selectedSegment() const;
-  // See SegmentSelectionQueries.hpp; each reads the current selection, timeline and cursor.
-  std::vector<RecordingSegment> selectedSegments() const;
-  std::optional<TimeSpan> selectedSegmentsRange() const;
-  std::optional<SegmentSplitPoint> segmentSplitPoint() const;
-  std::vector<double> segmentStartTimes() const;
-  std::optional<RecordingSegment> segmentAtPlayhead() const;
-  UuidSet segmentIDsToDrag(const Uuid& segmentID) const;
-  bool isSelectionAGroup() const;
-  // Editable, not playing, more than one chunk selected and the selection adjacent.
-  bool canGroupSelectedSegments() const;
-  // Editable, not playing, and some stored group lists a selected segment.
-  bool canUngroupSelectedSegments() const;
-
-  // The chunk click. A plain click selects the chunk's whole group with the chunk as
-  // primary, or deselects every chunk when exactly that group is already selected; an
-  // add-click (Ctrl) toggles the group in or out of the selection when the result stays
-  // adjacent, and otherwise leaves the selection and sets `autosaveStatus` to "Select
-  // adjacent chunks to group". Works while recording and in playback; not while exporting.
-  void selectSegment(const Uuid& segmentID, bool addToSelection);
-  // Selects `ids` with `primary` as primary when it is among them (else the first of them in
-  // timeline order) and clears the action and block selections; the shape stays selected.
-  void setSegmentSelection(UuidSet ids, std::optional<Uuid> primary);
-  // The chunk click on the segment under the playhead, while the timeline is editable.
-  void selectSegmentAtPlayhead(bool addToSelection);
-  // Groups the adjacent selected chunks into one new group listing them in timeline order;
-  // groups they belonged to dissolve. One undo step; refused with "Select adjacent chunks to
-  // group" unless `canGroupSelectedSegments`.
-  void groupSelectedSegments();
-  // Dissolves every group that lists a selected segment; the selection stays. One undo step.
-  void ungroupSelectedSegments();
-
-  // -- Chunk moves (ChunkMoves.cpp) --
-
-  // The chunks of the timeline (segmentExportUnits): what the drag reorders and the chunk
-  // export renders one file each of.
-  std::vector<RecordingSegmentExportUnit> segmentExportUnits() const;
-  // See ChunkDrops.hpp; both compute the chunk list once per call.
-  std::optional<std::ptrdiff_t> segmentDropIndex(const UuidSet& draggedIDs, double pointerTime) const;
-  std::optional<double> segmentDropMarkerTime(const UuidSet& draggedIDs, std::ptrdiff_t index) const;
-  // Drops the chunks holding `ids` (adjacent, not empty) before the staying chunk at
-  // `toUnitIndex`: the segments are laid end to end again and every timed item moves with
-  // its segment. The moved segments become the selection and, while paused, the cursor goes
-  // to their new start. One undo step; a drop that changes nothing leaves no trace (no undo
-  // step, the redo stack untouched, nothing saved). Refused unless editable and not playing.
-  void moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex);
 
   // -- Export form, run, chunk export and watermark settings: the export owner's operations
   // (WorkspaceExport.hpp, which states each) --
@@ -537,124 +454,6 @@ class RecordingWorkspaceModel final : public QObject {
   void setCustomWatermarkSize(double percent) { export_.setCustomWatermarkSize(percent); }
   void chooseCustomWatermark() { export_.chooseCustomWatermark(); }
   void resetCustomWatermark() { export_.resetCustomWatermark(); }
-
-  // -- Edit range, cuts, trims, splits and navigation (EditRangeCommands.cpp) --
-  //
-  // Each command that changes the timeline is one edit transaction. Guards: the timeline
-  // editable and nothing playing, except the frame steps and jumps (editable only). A failed
-  // guard, a span shorter than the minimum or a time that is not finite changes nothing and
-  // saves nothing.
-
-  // Whether In or Out is set, while editable and not playing.
-  bool canClearEditRange() const;
-  // See EditTimes.hpp: the candidates, and a time clamped to the timeline and snapped.
-  std::vector<double> snapTimes() const;
-  double snappedTime(double time) const;
-  // In (Out) at the snapped cursor; the range ghost is cleared. Completes a range begun with
-  // the other point; otherwise the other point is cleared, so a second In begins a new range.
-  // Saves, even when the points stay as they were.
-  void setEditRangeStartAtCursor();
-  void setEditRangeEndAtCursor();
-  // Sets the missing point of a half-set range at the snapped `time`; the ghost is cleared.
-  // Saves, even when nothing changed.
-  void completeEditRange(double time);
-  // Clears In, Out and the ghost and saves; with neither point set does nothing at all.
-  void clearEditRange();
-  // Escape: clears the range (with its ghost) and every selection; saves when it cleared
-  // something.
-  void clearSelectionOrRange();
-  // Ripple-deletes [start, end] held within the timeline; the cursor lands on the cut, In and
-  // Out and the ghost are cleared. Nothing below the minimum span.
-  void cutRange(double start, double end);
-  // Cuts from the snapped cursor to the end.
-  void trimTimelineEnd();
-  // Cuts the selected chunks' span before (after) the snapped cursor, when the cursor lies
-  // strictly inside it.
-  void trimSelectedSegmentsLeft();
-  void trimSelectedSegmentsRight();
-  // Splits the one selected segment at the cursor; its left part stays selected.
-  void splitSelectedSegment();
-  // Moves the cursor by `count` frames of the export frame rate (a rate of 0 or less counts
-  // as one frame a second).
-  void stepFrames(int count);
-  // The cursor to the next (previous) chunk start more than one frame away, else to the
-  // timeline's end (start).
-  void jumpToNextSegmentStart();
-  void jumpToPreviousSegmentStart();
-
-  // -- Action blocks and live changes (ActionBlockCommands.cpp) --
-
-  // The block click: selects the block (its source action too), clears the chunk selection
-  // and moves the cursor to the block's start; a click on the selected block deselects it and
-  // leaves the cursor. The shape stays selected. Not while exporting. Saves nothing.
-  void selectActionBlock(const TimelineActionBlock& block);
-  // Editable, not playing, and the selected block exists and has a source action.
-  bool canDeleteSelectedActionBlock() const;
-  // Removes the selected block's source action (the block merges into the one before it) and
-  // clears the block selection. A stale block id still leaves its undo step and saves.
-  void deleteSelectedActionBlock();
-  // Moves the block's start to the snapped `time` and selects the moved block again.
-  void moveActionBlock(const TimelineActionBlock& block, double time);
-  // Writes one paused live change into the timeline: over the In/Out range when it is at
-  // least the minimum span (the range ghost set, the block selection cleared, the points
-  // kept), else onto the selected block of the same lane, else as an action at `time` in the
-  // segment under it. Commits through the `timeline` setter; pushes no undo snapshot and
-  // saves nothing: its caller, the live controls' recording of a change, does both.
-  void applyLiveChangeToTimeline(double time, const TimelineActionType& type, TimelineActionLane lane);
-  // The value of `lane` at `time` with the change `type` applied on top of the timeline.
-  TimelineActionBlockValue blockValue(const TimelineActionType& type, TimelineActionLane lane, double time) const;
-
-  // -- Shapes, highlights and audio volume (ShapeCommands.cpp, AudioVolumeCommands.cpp) --
-  //
-  // Shape commands that work during a take (add, kind, style, colour, geometry, delete)
-  // leave no undo step while it runs: a snapshot taken mid-take holds the open segment, and
-  // undoing to it after the pause would cut the take back.
-
-  // No take being prepared, no countdown, no export, nothing playing, and in playback only
-  // on a timeline with a duration.
-  bool canEditShapes() const;
-  std::optional<ShapeClip> selectedShape() const;
-  // A default shape from the cursor to the end, linked to the end, selected alone.
-  void addShape();
-  // Each does nothing when the selected shape already has the value; an arrow takes only the
-  // solid style (any other leaves it, with an undo step); a pixelated shape takes no colour.
-  void setSelectedShapeKind(ShapeKind kind);
-  void setSelectedShapeStyle(ShapeStyle style);
-  void setSelectedShapeColor(ShapeColor color);
-  // Replaces the selected shape's geometry, kept on the canvas; one undo step per call. A
-  // geometry with a coordinate that is not finite is ignored.
-  void updateSelectedShapeGeometry(const ShapeGeometry& geometry);
-  // Selects the shape alone, or deselects it when it is selected; with `seekIntoShape` set
-  // the cursor moves to the shape's start when the shape is not visible at the cursor.
-  void selectShape(const ShapeClip& shape, bool seekIntoShape);
-  // The selected shape and the cursor when both parts would last the minimum span.
-  struct ShapeSplitPoint {
-    ShapeClip shape;
-    double timestamp = 0;
-  };
-  std::optional<ShapeSplitPoint> canSplitSelectedShape() const;
-  void splitSelectedShape();
-  bool canDeleteSelectedShape() const;
-  // Removes the selected shape; also during a take.
-  void deleteSelectedShape();
-  // The Delete key: the selected shape, else the selected block with a source action, else
-  // the selected chunks' whole span.
-  void deleteSelection();
-  // Shape lane drags; times that are not finite are ignored. The shape ends up selected and
-  // the cursor stays.
-  void moveShape(const Uuid& shapeID, double time);
-  void trimShapeStart(const Uuid& shapeID, double time);
-  void trimShapeEnd(const Uuid& shapeID, double time);
-  void editShapeTime(const Uuid& shapeID, double time, ShapeTimeEdit operation);
-  // A highlight at the cursor, neither snapped nor clamped.
-  void addHighlightMarker();
-  // Editable, not playing, recorded audio, and a volume span: the In/Out range when it is at
-  // least the minimum span, else the selected chunks' span.
-  bool canAdjustAudioVolume() const;
-  // The volume over that span; 100 without recorded audio or without a span.
-  double audioVolumePercent() const;
-  // Sets the volume (held within 0...200) over the span; a change below 0.001 does nothing.
-  void setAudioVolume(double percent);
 
   // -- Sources, permissions, live previews, live direction and window staging
   //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,
@@ -977,8 +776,6 @@ class RecordingWorkspaceModel final : public QObject {
   double playbackStartTime() const { return playback_.startTime(); }
   bool hasPlaybackTimer() const { return playback_.hasTimer(); }
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
-  const std::vector<TimelineProject>& undoStack() const { return undoStack_; }
-  const std::vector<TimelineProject>& redoStack() const { return redoStack_; }
 
  signals:
   // Recording clock and live composition
@@ -1070,10 +867,6 @@ class RecordingWorkspaceModel final : public QObject {
     mutateInPlace(stored, std::forward<Mutate>(mutate), [&] { emit(this->*changed)(); });
   }
 
-  // Moves the newest entry of `from` back into the timeline and the replaced timeline onto
-  // `to`; the body of undo and redo.
-  void restoreSnapshot(std::vector<TimelineProject>& from, std::vector<TimelineProject>& to);
-
   // What the export owner reaches of the model (RecordingWorkspaceModel.cpp).
   class ExportSide;
 
@@ -1082,8 +875,6 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Plain fields, in the order they are set up.
   std::unique_ptr<WorkspaceTimer> recordingTimer_;
-  std::vector<TimelineProject> undoStack_;
-  std::vector<TimelineProject> redoStack_;
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
   // What the restore owner reaches of the model (RecordingWorkspaceModel.cpp).
@@ -1106,6 +897,15 @@ class RecordingWorkspaceModel final : public QObject {
   // Playback, its plans and the probes of recorded files; never replaced.
   std::unique_ptr<PlaybackSide> playbackSide_;
   WorkspacePlayback playback_;
+  // What the editing owners reach of the model (RecordingWorkspaceModel.cpp).
+  class EditingSide;
+  // The selections, the In/Out range, the undo and redo stacks and the commands that edit the
+  // timeline; never replaced. They start no work of their own, so their place among the
+  // owners does not matter for the order in which things go; the lane edits go before the
+  // editing owner whose transaction they use.
+  std::unique_ptr<EditingSide> editingSide_;
+  WorkspaceEditing editing_;
+  WorkspaceLaneEditing laneEditing_;
 
   // -- Sources, live direction and window staging: private part --
   struct AccessibilityPoll;

@@ -165,7 +165,7 @@ void RecordingWorkspaceModel::recordTimelineAction(const TimelineActionType& typ
     case RecordingState::playback:
       // At the end of the timeline, without an In/Out range, the change only prepares the
       // next take: the timeline stays as it is and the workspace is saved.
-      if (isCursorAtTimelineEnd() && !editRange()) {
+      if (isCursorAtTimelineEnd() && !editing_.editRange()) {
         autosave(isCaptureActive());
         return;
       }

@@ -13,11 +13,11 @@ namespace vorna {
 // timeline stamped, then the live composition taken from the timeline at the cursor and the
 // save.
 void RecordingWorkspaceModel::recordPausedLiveChange(const TimelineActionType& type, const TimelineActionLane& lane) {
-  runTimelineEdit({
+  editing_.runTimelineEdit({
       .guard = [] { return true; },  // recordTimelineAction checked them
       .compute =
           [&](const TimelineProject&) {
-            applyLiveChangeToTimeline(playback_.playbackTime(), type, lane);
+            laneEditing_.applyLiveChangeToTimeline(playback_.playbackTime(), type, lane);
             TimelineProject next = state_.timeline;
             next.actions = normalizedActions(next.actions, state_.projectMetadata.compositionState);
             next.updatedAt = Date::now();

@@ -55,31 +55,6 @@ void RecordingWorkspaceModel::setIsRecordCountdownEnabled(bool value) {
 void RecordingWorkspaceModel::setRecordCountdownValue(std::optional<int> value) {
   store(state_.recordCountdownValue, std::move(value), &RecordingWorkspaceModel::recordCountdownValueChanged);
 }
-void RecordingWorkspaceModel::setSelectedActionID(std::optional<Uuid> value) {
-  store(state_.selectedActionID, std::move(value), &RecordingWorkspaceModel::selectedActionIDChanged);
-}
-void RecordingWorkspaceModel::setSelectedActionBlockID(std::optional<std::string> value) {
-  store(state_.selectedActionBlockID, std::move(value), &RecordingWorkspaceModel::selectedActionBlockIDChanged);
-}
-void RecordingWorkspaceModel::setSelectedShapeID(std::optional<Uuid> value) {
-  store(state_.selectedShapeID, std::move(value), &RecordingWorkspaceModel::selectedShapeIDChanged);
-}
-void RecordingWorkspaceModel::setSelectedSegmentID(std::optional<Uuid> value) {
-  store(state_.selectedSegmentID, std::move(value), &RecordingWorkspaceModel::selectedSegmentIDChanged);
-}
-void RecordingWorkspaceModel::setSelectedSegmentIDs(UuidSet value) {
-  store(state_.selectedSegmentIDs, std::move(value), &RecordingWorkspaceModel::selectedSegmentIDsChanged);
-}
-void RecordingWorkspaceModel::setEditRangeStart(std::optional<double> value) {
-  storeFinite(state_.editRangeStart, std::move(value), &RecordingWorkspaceModel::editRangeStartChanged);
-}
-void RecordingWorkspaceModel::setEditRangeEnd(std::optional<double> value) {
-  storeFinite(state_.editRangeEnd, std::move(value), &RecordingWorkspaceModel::editRangeEndChanged);
-}
-void RecordingWorkspaceModel::setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value) {
-  store(state_.rangeEditDestinationOverlay, std::move(value),
-        &RecordingWorkspaceModel::rangeEditDestinationOverlayChanged);
-}
 
 // Recorded media and waveforms
 void RecordingWorkspaceModel::setRawAssets(RawRecordingAssets value) {

@@ -212,8 +212,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
     setSelectedSegmentIDs({});
     setEditRangeStart(std::nullopt);
     setEditRangeEnd(std::nullopt);
-    undoStack_.clear();
-    redoStack_.clear();
+    editing_.forgetHistory();
     setRawAssets({});
     setAudioAssets({});
     setAudioWaveformSamples({});
@@ -317,8 +316,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
   }
   setCaptureStatus(captureActiveStatus(!result->rawAssets.empty(), result->audioAsset.has_value()));
   // No timeline from before the take may be put back over it.
-  undoStack_.clear();
-  redoStack_.clear();
+  editing_.forgetHistory();
   take_.start(requestedAt, state_.elapsedTime);
   setRecordingState(RecordingState::recording);
   setRecordCountdownValue(std::nullopt);

@@ -84,8 +84,7 @@ void RecordingWorkspaceModel::resetToNewProject() {
   setIsExportResultPresented(false);
   setExportDraftPreset(ExportSettings::defaultState().preset);
   setExportDraftMode(ExportMode::full);
-  undoStack_.clear();
-  redoStack_.clear();
+  editing_.forgetHistory();
   cancelAccessibilityPolling();
   for (auto& [id, task] : audioWaveformTasks_) task->cancelled = true;
   audioWaveformTasks_.clear();

@@ -25,7 +25,7 @@ bool RecordingWorkspaceModel::segmentContains(const RecordingSegment& segment, d
 }
 
 std::vector<ShapeClip> RecordingWorkspaceModel::visibleShapes() const {
-  return vorna::visibleShapes(state_.timeline, state_.selectedShapeID, currentTime());
+  return vorna::visibleShapes(state_.timeline, editing_.selectedShapeID(), currentTime());
 }
 
 std::optional<double> RecordingWorkspaceModel::audioWaveformDuration(const Uuid& assetID) const {

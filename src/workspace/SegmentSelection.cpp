@@ -1,33 +1,33 @@
 #include <algorithm>
 
 #include "timeline/ActionBlocks.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/SegmentOrder.hpp"
+#include "workspace/WorkspaceEditing.hpp"
 
-// The chunk selection and the group commands of the workspace model.
+// The chunk selection and the group commands of the editing owner.
 
 namespace vorna {
 
-std::optional<TimelineAction> RecordingWorkspaceModel::selectedAction() const {
+std::optional<TimelineAction> WorkspaceEditing::selectedAction() const {
   if (!state_.selectedActionID) return std::nullopt;
-  const auto& actions = state_.timeline.actions;
+  const auto& actions = timeline().actions;
   const auto found = std::find_if(actions.begin(), actions.end(),
                                   [&](const TimelineAction& action) { return action.id == *state_.selectedActionID; });
   if (found == actions.end()) return std::nullopt;
   return *found;
 }
 
-std::optional<TimelineActionBlock> RecordingWorkspaceModel::selectedActionBlock() const {
+std::optional<TimelineActionBlock> WorkspaceEditing::selectedActionBlock() const {
   if (!state_.selectedActionBlockID) return std::nullopt;
-  for (TimelineActionBlock& block : actionBlocks(state_.timeline, state_.projectMetadata.compositionState)) {
+  for (TimelineActionBlock& block : actionBlocks(timeline(), baseComposition())) {
     if (block.id == *state_.selectedActionBlockID) return std::move(block);
   }
   return std::nullopt;
 }
 
-std::optional<RecordingSegment> RecordingWorkspaceModel::selectedSegment() const {
+std::optional<RecordingSegment> WorkspaceEditing::selectedSegment() const {
   if (!state_.selectedSegmentID) return std::nullopt;
-  const auto& segments = state_.timeline.segments;
+  const auto& segments = timeline().segments;
   const auto found = std::find_if(segments.begin(), segments.end(), [&](const RecordingSegment& segment) {
     return segment.id == *state_.selectedSegmentID;
   });
@@ -35,50 +35,48 @@ std::optional<RecordingSegment> RecordingWorkspaceModel::selectedSegment() const
   return *found;
 }
 
-std::vector<RecordingSegment> RecordingWorkspaceModel::selectedSegments() const {
-  return vorna::selectedSegments(state_.timeline, state_.selectedSegmentIDs);
+std::vector<RecordingSegment> WorkspaceEditing::selectedSegments() const {
+  return vorna::selectedSegments(timeline(), state_.selectedSegmentIDs);
 }
 
-std::optional<TimeSpan> RecordingWorkspaceModel::selectedSegmentsRange() const {
-  return vorna::selectedSegmentsRange(state_.timeline, state_.selectedSegmentIDs);
+std::optional<TimeSpan> WorkspaceEditing::selectedSegmentsRange() const {
+  return vorna::selectedSegmentsRange(timeline(), state_.selectedSegmentIDs);
 }
 
-std::optional<SegmentSplitPoint> RecordingWorkspaceModel::segmentSplitPoint() const {
-  return vorna::segmentSplitPoint(state_.timeline, state_.selectedSegmentIDs, state_.selectedSegmentID, currentTime());
+std::optional<SegmentSplitPoint> WorkspaceEditing::segmentSplitPoint() const {
+  return vorna::segmentSplitPoint(timeline(), state_.selectedSegmentIDs, state_.selectedSegmentID,
+                                  workspace_.currentTime());
 }
 
-std::vector<double> RecordingWorkspaceModel::segmentStartTimes() const {
-  return vorna::segmentStartTimes(state_.timeline);
+std::vector<double> WorkspaceEditing::segmentStartTimes() const { return vorna::segmentStartTimes(timeline()); }
+
+std::optional<RecordingSegment> WorkspaceEditing::segmentAtPlayhead() const {
+  return vorna::segmentAtPlayhead(timeline(), workspace_.currentTime());
 }
 
-std::optional<RecordingSegment> RecordingWorkspaceModel::segmentAtPlayhead() const {
-  return vorna::segmentAtPlayhead(state_.timeline, currentTime());
+UuidSet WorkspaceEditing::segmentIDsToDrag(const Uuid& segmentID) const {
+  return vorna::segmentIDsToDrag(timeline(), state_.selectedSegmentIDs, segmentID);
 }
 
-UuidSet RecordingWorkspaceModel::segmentIDsToDrag(const Uuid& segmentID) const {
-  return vorna::segmentIDsToDrag(state_.timeline, state_.selectedSegmentIDs, segmentID);
+bool WorkspaceEditing::isSelectionAGroup() const {
+  return vorna::isSelectionAGroup(timeline(), state_.selectedSegmentIDs);
 }
 
-bool RecordingWorkspaceModel::isSelectionAGroup() const {
-  return vorna::isSelectionAGroup(state_.timeline, state_.selectedSegmentIDs);
+bool WorkspaceEditing::canGroupSelectedSegments() const {
+  return isEditable() && state_.selectedSegmentIDs.size() > 1 && areSegmentsAdjacent(state_.selectedSegmentIDs);
 }
 
-bool RecordingWorkspaceModel::canGroupSelectedSegments() const {
-  return isTimelineEditable() && !isPlaybackPlaying() && state_.selectedSegmentIDs.size() > 1 &&
-         areSegmentsAdjacent(state_.selectedSegmentIDs);
-}
-
-bool RecordingWorkspaceModel::canUngroupSelectedSegments() const {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return false;
-  return std::any_of(state_.timeline.segmentGroups.begin(), state_.timeline.segmentGroups.end(),
+bool WorkspaceEditing::canUngroupSelectedSegments() const {
+  if (!isEditable()) return false;
+  return std::any_of(timeline().segmentGroups.begin(), timeline().segmentGroups.end(),
                      [&](const RecordingSegmentGroup& group) {
                        return std::any_of(group.segmentIDs.begin(), group.segmentIDs.end(),
                                           [&](const Uuid& id) { return state_.selectedSegmentIDs.contains(id); });
                      });
 }
 
-void RecordingWorkspaceModel::selectSegment(const Uuid& segmentID, bool addToSelection) {
-  if (isExporting()) return;
+void WorkspaceEditing::selectSegment(const Uuid& segmentID, bool addToSelection) {
+  if (workspace_.isExporting()) return;
   const UuidSet target = groupSegmentIDs(segmentID);
   if (!addToSelection) {
     if (state_.selectedSegmentIDs == target) {
@@ -101,33 +99,33 @@ void RecordingWorkspaceModel::selectSegment(const Uuid& segmentID, bool addToSel
   if (next.empty() || areSegmentsAdjacent(next)) {
     setSegmentSelection(std::move(next), segmentID);
   } else {
-    setAutosaveStatus(selectAdjacentChunksStatus);
+    workspace_.setAutosaveStatus(selectAdjacentChunksStatus);
   }
 }
 
-void RecordingWorkspaceModel::setSegmentSelection(UuidSet ids, std::optional<Uuid> primary) {
+void WorkspaceEditing::setSegmentSelection(UuidSet ids, std::optional<Uuid> primary) {
   const bool primaryIsSelected = primary && ids.contains(*primary);
-  std::optional<Uuid> newPrimary = primaryIsSelected ? primary : firstInTimelineOrder(state_.timeline, ids);
+  std::optional<Uuid> newPrimary = primaryIsSelected ? primary : firstInTimelineOrder(timeline(), ids);
   setSelectedSegmentIDs(std::move(ids));
   setSelectedSegmentID(newPrimary);
   setSelectedActionID(std::nullopt);
   setSelectedActionBlockID(std::nullopt);
 }
 
-void RecordingWorkspaceModel::selectSegmentAtPlayhead(bool addToSelection) {
-  if (!isTimelineEditable()) return;
+void WorkspaceEditing::selectSegmentAtPlayhead(bool addToSelection) {
+  if (!workspace_.isTimelineEditable()) return;
   if (const std::optional<RecordingSegment> segment = segmentAtPlayhead()) selectSegment(segment->id, addToSelection);
 }
 
-void RecordingWorkspaceModel::groupSelectedSegments() {
+void WorkspaceEditing::groupSelectedSegments() {
   runTimelineEdit({
       .guard =
           [this] {
             if (!canGroupSelectedSegments()) {
-              setAutosaveStatus(selectAdjacentChunksStatus);
+              workspace_.setAutosaveStatus(selectAdjacentChunksStatus);
               return false;
             }
-            return inTimelineOrder(state_.timeline, state_.selectedSegmentIDs).size() >= 2;
+            return inTimelineOrder(timeline(), state_.selectedSegmentIDs).size() >= 2;
           },
       .compute =
           [this](const TimelineProject& current) {
@@ -144,13 +142,13 @@ void RecordingWorkspaceModel::groupSelectedSegments() {
           },
       .select =
           [this] {
-            const std::vector<Uuid> ordered = inTimelineOrder(state_.timeline, state_.selectedSegmentIDs);
+            const std::vector<Uuid> ordered = inTimelineOrder(timeline(), state_.selectedSegmentIDs);
             setSegmentSelection(UuidSet(ordered.begin(), ordered.end()), ordered.front());
           },
   });
 }
 
-void RecordingWorkspaceModel::ungroupSelectedSegments() {
+void WorkspaceEditing::ungroupSelectedSegments() {
   runTimelineEdit({
       .guard = [this] { return canUngroupSelectedSegments(); },
       .compute =

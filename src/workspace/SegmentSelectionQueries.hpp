@@ -2,8 +2,8 @@
 
 // What the chunk selection and the playhead give on a timeline: the selected segments and
 // their span, the split point, the chunk starts, the segment under the playhead, and what a
-// chunk drag carries. Pure functions; the model's members of the same names call them with
-// its state. Selection ids that name nothing are skipped, never looked up blindly.
+// chunk drag carries. Pure functions; the editing owner's members of the same names call
+// them with its state. Selection ids that name nothing are skipped, never looked up blindly.
 
 #include <optional>
 #include <set>

@@ -4,7 +4,7 @@
 #include "timeline/ShapeEdits.hpp"
 #include "timeline/ShapeGeometryEdits.hpp"
 #include "timeline/TimeTolerance.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceLaneEditing.hpp"
 
 // The shape commands of the control center, the preview canvas and the timeline's shape
 // lane, and the Delete key's dispatcher.
@@ -43,26 +43,26 @@ bool isFinite(const ShapeGeometry& geometry) {
 
 }  // namespace
 
-bool RecordingWorkspaceModel::canEditShapes() const {
-  if (isPreparingRecording() || isExporting() || isPlaybackPlaying()) return false;
-  if (state_.recordingState == RecordingState::countdown) return false;
-  return state_.recordingState != RecordingState::playback || state_.timeline.duration > 0;
+bool WorkspaceLaneEditing::canEditShapes() const {
+  if (workspace_.isPreparingRecording() || workspace_.isExporting() || workspace_.isPlaybackPlaying()) return false;
+  if (workspace_.recordingState() == RecordingState::countdown) return false;
+  return workspace_.recordingState() != RecordingState::playback || timeline().duration > 0;
 }
 
-std::optional<ShapeClip> RecordingWorkspaceModel::selectedShape() const {
-  if (!state_.selectedShapeID) return std::nullopt;
-  if (const ShapeClip* shape = findShape(state_.timeline, *state_.selectedShapeID)) return *shape;
+std::optional<ShapeClip> WorkspaceLaneEditing::selectedShape() const {
+  if (!editing_.selectedShapeID()) return std::nullopt;
+  if (const ShapeClip* shape = findShape(timeline(), *editing_.selectedShapeID())) return *shape;
   return std::nullopt;
 }
 
-void RecordingWorkspaceModel::addShape() {
+void WorkspaceLaneEditing::addShape() {
   const Uuid id = Uuid::random();
-  runTimelineEdit({
+  editing_.runTimelineEdit({
       .guard = [this] { return canEditShapes(); },
-      .undoSnapshot = shapeUndoSnapshot(state_.recordingState),
+      .undoSnapshot = shapeUndoSnapshot(workspace_.recordingState()),
       .compute =
           [&](const TimelineProject& current) {
-            const double c = currentTime();
+            const double c = workspace_.currentTime();
             const double start = std::min(std::max(c, 0.0), std::max(c, current.duration));
             std::int64_t order = 0;
             for (const ShapeClip& shape : current.shapeClips) order = std::max(order, shape.creationOrder + 1);
@@ -80,44 +80,44 @@ void RecordingWorkspaceModel::addShape() {
           },
       .select =
           [&] {
-            setSelectedShapeID(id);
-            setSelectedActionID(std::nullopt);
-            setSelectedActionBlockID(std::nullopt);
-            setSelectedSegmentID(std::nullopt);
-            setSelectedSegmentIDs({});
+            editing_.setSelectedShapeID(id);
+            editing_.setSelectedActionID(std::nullopt);
+            editing_.setSelectedActionBlockID(std::nullopt);
+            editing_.setSelectedSegmentID(std::nullopt);
+            editing_.setSelectedSegmentIDs({});
           },
   });
 }
 
-void RecordingWorkspaceModel::setSelectedShapeKind(ShapeKind kind) {
-  runTimelineEdit({
+void WorkspaceLaneEditing::setSelectedShapeKind(ShapeKind kind) {
+  editing_.runTimelineEdit({
       .guard =
           [&] {
-            if (!canEditShapes() || !state_.selectedShapeID) return false;
+            if (!canEditShapes() || !editing_.selectedShapeID()) return false;
             const std::optional<ShapeClip> shape = selectedShape();
             return !shape || shape->kind != kind;
           },
-      .undoSnapshot = shapeUndoSnapshot(state_.recordingState),
+      .undoSnapshot = shapeUndoSnapshot(workspace_.recordingState()),
       .compute =
           [&](const TimelineProject& current) {
-            return settingShapeKind(current, *state_.selectedShapeID, kind, Date::now());
+            return settingShapeKind(current, *editing_.selectedShapeID(), kind, Date::now());
           },
   });
 }
 
-void RecordingWorkspaceModel::setSelectedShapeStyle(ShapeStyle style) {
-  runTimelineEdit({
+void WorkspaceLaneEditing::setSelectedShapeStyle(ShapeStyle style) {
+  editing_.runTimelineEdit({
       .guard =
           [&] {
-            if (!canEditShapes() || !state_.selectedShapeID) return false;
+            if (!canEditShapes() || !editing_.selectedShapeID()) return false;
             const std::optional<ShapeClip> shape = selectedShape();
             return !shape || shape->style != style;
           },
-      .undoSnapshot = shapeUndoSnapshot(state_.recordingState),
+      .undoSnapshot = shapeUndoSnapshot(workspace_.recordingState()),
       .compute =
           [&](const TimelineProject& current) {
             TimelineProject next = current;
-            ShapeClip* shape = findShape(next, *state_.selectedShapeID);
+            ShapeClip* shape = findShape(next, *editing_.selectedShapeID());
             // An arrow is always drawn solid: another style is refused (the undo step stays).
             if (!shape || (shape->kind == ShapeKind::arrow && style != ShapeStyle::solid)) return next;
             shape->style = style;
@@ -127,19 +127,19 @@ void RecordingWorkspaceModel::setSelectedShapeStyle(ShapeStyle style) {
   });
 }
 
-void RecordingWorkspaceModel::setSelectedShapeColor(ShapeColor color) {
-  runTimelineEdit({
+void WorkspaceLaneEditing::setSelectedShapeColor(ShapeColor color) {
+  editing_.runTimelineEdit({
       .guard =
           [&] {
-            if (!canEditShapes() || !state_.selectedShapeID) return false;
+            if (!canEditShapes() || !editing_.selectedShapeID()) return false;
             const std::optional<ShapeClip> shape = selectedShape();
             return !shape || (shape->style != ShapeStyle::pixelated && shape->color != color);
           },
-      .undoSnapshot = shapeUndoSnapshot(state_.recordingState),
+      .undoSnapshot = shapeUndoSnapshot(workspace_.recordingState()),
       .compute =
           [&](const TimelineProject& current) {
             TimelineProject next = current;
-            ShapeClip* shape = findShape(next, *state_.selectedShapeID);
+            ShapeClip* shape = findShape(next, *editing_.selectedShapeID());
             if (!shape) return next;
             shape->color = color;
             next.updatedAt = Date::now();
@@ -148,15 +148,15 @@ void RecordingWorkspaceModel::setSelectedShapeColor(ShapeColor color) {
   });
 }
 
-void RecordingWorkspaceModel::updateSelectedShapeGeometry(const ShapeGeometry& geometry) {
+void WorkspaceLaneEditing::updateSelectedShapeGeometry(const ShapeGeometry& geometry) {
   if (!isFinite(geometry)) return;
-  runTimelineEdit({
-      .guard = [this] { return canEditShapes() && state_.selectedShapeID; },
-      .undoSnapshot = shapeUndoSnapshot(state_.recordingState),
+  editing_.runTimelineEdit({
+      .guard = [this] { return canEditShapes() && editing_.selectedShapeID(); },
+      .undoSnapshot = shapeUndoSnapshot(workspace_.recordingState()),
       .compute =
           [&](const TimelineProject& current) {
             TimelineProject next = current;
-            ShapeClip* shape = findShape(next, *state_.selectedShapeID);
+            ShapeClip* shape = findShape(next, *editing_.selectedShapeID());
             if (!shape) return next;
             shape->geometry = clampedToCanvas(geometry);
             next.updatedAt = Date::now();
@@ -165,95 +165,92 @@ void RecordingWorkspaceModel::updateSelectedShapeGeometry(const ShapeGeometry& g
   });
 }
 
-void RecordingWorkspaceModel::selectShape(const ShapeClip& shape, bool seekIntoShape) {
-  if (state_.selectedShapeID == shape.id) {
-    setSelectedShapeID(std::nullopt);
+void WorkspaceLaneEditing::selectShape(const ShapeClip& shape, bool seekIntoShape) {
+  if (editing_.selectedShapeID() == shape.id) {
+    editing_.setSelectedShapeID(std::nullopt);
     return;
   }
-  setSelectedShapeID(shape.id);
-  setSelectedActionID(std::nullopt);
-  setSelectedActionBlockID(std::nullopt);
-  setSelectedSegmentID(std::nullopt);
-  setSelectedSegmentIDs({});
-  if (seekIntoShape && !shape.isVisible(currentTime(), state_.timeline.duration)) seek(shape.startTime);
+  editing_.setSelectedShapeID(shape.id);
+  editing_.setSelectedActionID(std::nullopt);
+  editing_.setSelectedActionBlockID(std::nullopt);
+  editing_.setSelectedSegmentID(std::nullopt);
+  editing_.setSelectedSegmentIDs({});
+  if (seekIntoShape && !shape.isVisible(workspace_.currentTime(), timeline().duration))
+    workspace_.seek(shape.startTime);
 }
 
-std::optional<RecordingWorkspaceModel::ShapeSplitPoint> RecordingWorkspaceModel::canSplitSelectedShape() const {
+std::optional<WorkspaceLaneEditing::ShapeSplitPoint> WorkspaceLaneEditing::canSplitSelectedShape() const {
   std::optional<ShapeClip> shape = selectedShape();
   if (!shape) return std::nullopt;
-  const double t = currentTime();
-  const double end = shape->effectiveEnd(state_.timeline.duration);
+  const double t = workspace_.currentTime();
+  const double end = shape->effectiveEnd(timeline().duration);
   if (!lastsMinimumSpan(shape->startTime, t) || !lastsMinimumSpan(t, end)) return std::nullopt;
   return ShapeSplitPoint{std::move(*shape), t};
 }
 
-void RecordingWorkspaceModel::splitSelectedShape() {
-  if (!isTimelineEditable() || isPlaybackPlaying()) return;
+void WorkspaceLaneEditing::splitSelectedShape() {
+  if (!isEditable()) return;
   const std::optional<ShapeSplitPoint> point = canSplitSelectedShape();
   if (!point) return;
   const Uuid id = point->shape.id;
   const double time = point->timestamp;
-  runTimelineEdit({
+  editing_.runTimelineEdit({
       .compute =
           [&](const TimelineProject& current) {
-            stopPlayback();
+            workspace_.stopPlayback();
             return splittingShape(current, id, time, Date::now());
           },
-      .select = [&] { setSelectedShapeID(id); },
+      .select = [&] { editing_.setSelectedShapeID(id); },
       .reconcile = Reconciliation::atCursor,
       .cursor = [time] { return time; },
   });
 }
 
-bool RecordingWorkspaceModel::canDeleteSelectedShape() const {
-  return isTimelineEditable() && !isPlaybackPlaying() && selectedShape();
-}
+bool WorkspaceLaneEditing::canDeleteSelectedShape() const { return isEditable() && selectedShape(); }
 
-void RecordingWorkspaceModel::deleteSelectedShape() {
-  if (!state_.selectedShapeID) return;
-  const Uuid id = *state_.selectedShapeID;
-  runTimelineEdit({
-      .guard =
-          [this] {
-            return (isTimelineEditable() && !isPlaybackPlaying()) || state_.recordingState == RecordingState::recording;
-          },
-      .undoSnapshot = shapeUndoSnapshot(state_.recordingState),
+void WorkspaceLaneEditing::deleteSelectedShape() {
+  if (!editing_.selectedShapeID()) return;
+  const Uuid id = *editing_.selectedShapeID();
+  editing_.runTimelineEdit({
+      .guard = [this] { return (isEditable()) || workspace_.recordingState() == RecordingState::recording; },
+      .undoSnapshot = shapeUndoSnapshot(workspace_.recordingState()),
       .compute = [&](const TimelineProject& current) { return removingShape(current, id, Date::now()); },
-      .select = [this] { setSelectedShapeID(std::nullopt); },
+      .select = [this] { editing_.setSelectedShapeID(std::nullopt); },
   });
 }
 
-void RecordingWorkspaceModel::deleteSelection() {
+void WorkspaceLaneEditing::deleteSelection() {
   if (canDeleteSelectedShape()) {
     deleteSelectedShape();
   } else if (canDeleteSelectedActionBlock()) {
     deleteSelectedActionBlock();
-  } else if (isTimelineEditable() && !isPlaybackPlaying()) {
-    if (const std::optional<TimeSpan> range = selectedSegmentsRange()) cutRange(range->start, range->end);
+  } else if (isEditable()) {
+    if (const std::optional<TimeSpan> range = editing_.selectedSegmentsRange())
+      editing_.cutRange(range->start, range->end);
   }
 }
 
-void RecordingWorkspaceModel::moveShape(const Uuid& shapeID, double time) { editShapeTime(shapeID, time, movingShape); }
+void WorkspaceLaneEditing::moveShape(const Uuid& shapeID, double time) { editShapeTime(shapeID, time, movingShape); }
 
-void RecordingWorkspaceModel::trimShapeStart(const Uuid& shapeID, double time) {
+void WorkspaceLaneEditing::trimShapeStart(const Uuid& shapeID, double time) {
   editShapeTime(shapeID, time, trimmingShapeStart);
 }
 
-void RecordingWorkspaceModel::editShapeTime(const Uuid& shapeID, double time, ShapeTimeEdit operation) {
+void WorkspaceLaneEditing::editShapeTime(const Uuid& shapeID, double time, ShapeTimeEdit operation) {
   if (!std::isfinite(time)) return;
-  const double cursor = currentTime();
-  runTimelineEdit({
+  const double cursor = workspace_.currentTime();
+  editing_.runTimelineEdit({
       .compute = [&](const TimelineProject& current) { return operation(current, shapeID, time, Date::now()); },
-      .select = [&] { setSelectedShapeID(shapeID); },
+      .select = [&] { editing_.setSelectedShapeID(shapeID); },
       .reconcile = Reconciliation::atCursor,
       .cursor = [cursor] { return cursor; },
   });
 }
 
-void RecordingWorkspaceModel::trimShapeEnd(const Uuid& shapeID, double time) {
+void WorkspaceLaneEditing::trimShapeEnd(const Uuid& shapeID, double time) {
   if (!std::isfinite(time)) return;
-  const double cursor = currentTime();
-  runTimelineEdit({
+  const double cursor = workspace_.currentTime();
+  editing_.runTimelineEdit({
       .compute =
           [&](const TimelineProject& current) {
             TimelineProject next = current;
@@ -266,7 +263,7 @@ void RecordingWorkspaceModel::trimShapeEnd(const Uuid& shapeID, double time) {
             next.updatedAt = Date::now();
             return next;
           },
-      .select = [&] { setSelectedShapeID(shapeID); },
+      .select = [&] { editing_.setSelectedShapeID(shapeID); },
       .reconcile = Reconciliation::atCursor,
       .cursor = [cursor] { return cursor; },
   });

@@ -1,32 +1,29 @@
 #include "workspace/TimelineEditTransaction.hpp"
 
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceEditing.hpp"
 
 namespace vorna {
-namespace {
 
 // Undo and redo are refused while a take runs, counts down or is being prepared: the
 // timeline then holds the segment being recorded, and a snapshot taken before the take would
 // remove it or put another in its place.
-bool isTakeUnderWay(const WorkspaceModelState& state) {
-  return isCaptureActive(state.recordingState) || state.isPreparingRecording;
+bool WorkspaceEditing::isTakeUnderWay() const {
+  return isCaptureActive(workspace_.recordingState()) || workspace_.isPreparingRecording();
 }
 
-}  // namespace
-
-TimelineEditOutcome RecordingWorkspaceModel::runTimelineEdit(const TimelineEdit& edit) {
-  const bool allowed = edit.guard ? edit.guard() : isTimelineEditable() && !isPlaybackPlaying();
+TimelineEditOutcome WorkspaceEditing::runTimelineEdit(const TimelineEdit& edit) {
+  const bool allowed = edit.guard ? edit.guard() : isEditable();
   if (!allowed) return TimelineEditOutcome::refused;
 
   const bool snapshotPushed = edit.undoSnapshot == UndoSnapshot::pushed;
   if (snapshotPushed) pushUndoSnapshot();
 
-  TimelineProject next = edit.compute(state_.timeline);
-  if (edit.unchanged == UnchangedTimeline::withdrawn && next == state_.timeline) {
+  TimelineProject next = edit.compute(timeline());
+  if (edit.unchanged == UnchangedTimeline::withdrawn && next == timeline()) {
     if (snapshotPushed) undoStack_.pop_back();
     return TimelineEditOutcome::withdrawn;
   }
-  setTimeline(std::move(next));
+  workspace_.setTimeline(std::move(next));
   redoStack_.clear();
 
   if (edit.select) edit.select();
@@ -34,40 +31,45 @@ TimelineEditOutcome RecordingWorkspaceModel::runTimelineEdit(const TimelineEdit&
     case Reconciliation::none:
       break;
     case Reconciliation::atCurrentTime:
-      reconcileAfterTimelineChange(currentTime());
+      reconcileAfterTimelineChange(workspace_.currentTime());
       break;
     case Reconciliation::atCursor:
       reconcileAfterTimelineChange(edit.cursor());
       break;
   }
-  autosave(isCaptureActive());
+  save();
   return TimelineEditOutcome::committed;
 }
 
-void RecordingWorkspaceModel::pushUndoSnapshot() {
-  undoStack_.push_back(state_.timeline);
+void WorkspaceEditing::pushUndoSnapshot() {
+  undoStack_.push_back(timeline());
   const auto limit = static_cast<std::size_t>(maximumUndoDepth);
   if (undoStack_.size() > limit)
     undoStack_.erase(undoStack_.begin(), undoStack_.begin() + static_cast<std::ptrdiff_t>(undoStack_.size() - limit));
 }
 
-void RecordingWorkspaceModel::undo() { restoreSnapshot(undoStack_, redoStack_); }
+void WorkspaceEditing::undo() { restoreSnapshot(undoStack_, redoStack_); }
 
-void RecordingWorkspaceModel::redo() { restoreSnapshot(redoStack_, undoStack_); }
+void WorkspaceEditing::redo() { restoreSnapshot(redoStack_, undoStack_); }
 
-bool RecordingWorkspaceModel::canUndo() const { return !undoStack_.empty() && !isTakeUnderWay(state_); }
+bool WorkspaceEditing::canUndo() const { return !undoStack_.empty() && !isTakeUnderWay(); }
 
-bool RecordingWorkspaceModel::canRedo() const { return !redoStack_.empty() && !isTakeUnderWay(state_); }
+bool WorkspaceEditing::canRedo() const { return !redoStack_.empty() && !isTakeUnderWay(); }
 
-void RecordingWorkspaceModel::restoreSnapshot(std::vector<TimelineProject>& from, std::vector<TimelineProject>& to) {
-  if (from.empty() || isTakeUnderWay(state_)) return;
+void WorkspaceEditing::forgetHistory() {
+  undoStack_.clear();
+  redoStack_.clear();
+}
+
+void WorkspaceEditing::restoreSnapshot(std::vector<TimelineProject>& from, std::vector<TimelineProject>& to) {
+  if (from.empty() || isTakeUnderWay()) return;
   TimelineProject restored = std::move(from.back());
   from.pop_back();
-  to.push_back(state_.timeline);  // no limit here: the depth is kept by pushUndoSnapshot alone
-  setTimeline(std::move(restored));
+  to.push_back(timeline());  // no limit here: the depth is kept by pushUndoSnapshot alone
+  workspace_.setTimeline(std::move(restored));
   setRangeEditDestinationOverlay(std::nullopt);
-  reconcileAfterTimelineChange(currentTime());
-  autosave(isCaptureActive());
+  reconcileAfterTimelineChange(workspace_.currentTime());
+  save();
 }
 
 }  // namespace vorna

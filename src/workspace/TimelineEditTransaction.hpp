@@ -1,7 +1,7 @@
 #pragma once
 
-// One edit of the open project's timeline, as the workspace model runs it
-// (`RecordingWorkspaceModel::runTimelineEdit`). Every command that changes the timeline is
+// One edit of the open project's timeline, as the workspace's editing owner runs it
+// (`WorkspaceEditing::runTimelineEdit`). Every command that changes the timeline is
 // one of these, so each succeeds completely or changes nothing and is one undo step. The
 // steps, in order:
 //

@@ -2,8 +2,8 @@
 
 #include "timeline/ActionBlocks.hpp"
 #include "timeline/SegmentGroups.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
 #include "workspace/SegmentOrder.hpp"
+#include "workspace/WorkspaceEditing.hpp"
 
 namespace vorna {
 namespace {
@@ -15,15 +15,15 @@ bool holdsID(const Items& items, const Uuid& id) {
 
 }  // namespace
 
-void RecordingWorkspaceModel::reconcileAfterTimelineChange(double cursor) {
-  const TimelineProject& timeline = state_.timeline;
+void WorkspaceEditing::reconcileAfterTimelineChange(double cursor) {
+  const TimelineProject& timeline = workspace_.timeline();
 
   // Selections that name nothing any more.
   if (state_.selectedActionID && !holdsID(timeline.actions, *state_.selectedActionID))
     setSelectedActionID(std::nullopt);
   if (state_.selectedActionBlockID) {
     // Blocks are built only while one is selected: that is the expensive lookup.
-    const std::vector<TimelineActionBlock> blocks = actionBlocks(timeline, state_.projectMetadata.compositionState);
+    const std::vector<TimelineActionBlock> blocks = actionBlocks(timeline, baseComposition());
     if (!std::any_of(blocks.begin(), blocks.end(),
                      [&](const TimelineActionBlock& block) { return block.id == *state_.selectedActionBlockID; }))
       setSelectedActionBlockID(std::nullopt);
@@ -45,34 +45,33 @@ void RecordingWorkspaceModel::reconcileAfterTimelineChange(double cursor) {
   if (!state_.selectedSegmentID && !state_.selectedSegmentIDs.empty())
     setSelectedSegmentID(firstInTimelineOrder(timeline, state_.selectedSegmentIDs));
 
-  mutate(
-      state_.timeline, [](TimelineProject& stored) { stored.segmentGroups = vorna::normalizedSegmentGroups(stored); },
-      &RecordingWorkspaceModel::timelineChanged);
+  workspace_.changeTimeline(
+      [](TimelineProject& stored) { stored.segmentGroups = vorna::normalizedSegmentGroups(stored); });
 
-  const double duration = state_.timeline.duration;
-  setElapsedTime(std::min(state_.elapsedTime, duration));
-  setPlaybackTime(std::min(playback_.playbackTime(), duration));
+  const double duration = workspace_.timeline().duration;
+  workspace_.setElapsedTime(std::min(workspace_.elapsedTime(), duration));
+  workspace_.setPlaybackTime(std::min(workspace_.playbackTime(), duration));
   const double cursorInTimeline = std::min(cursor > 0 ? cursor : 0.0, duration);
-  if (state_.recordingState == RecordingState::paused) {
-    setElapsedTime(duration);
-    setPlaybackTime(cursorInTimeline);
-    applyTimelineComposition(playback_.playbackTime());
-  } else if (state_.recordingState == RecordingState::playback) {
-    setPlaybackTime(cursorInTimeline);
-    applyTimelineComposition(playback_.playbackTime());
+  if (workspace_.recordingState() == RecordingState::paused) {
+    workspace_.setElapsedTime(duration);
+    workspace_.setPlaybackTime(cursorInTimeline);
+    workspace_.applyTimelineComposition(workspace_.playbackTime());
+  } else if (workspace_.recordingState() == RecordingState::playback) {
+    workspace_.setPlaybackTime(cursorInTimeline);
+    workspace_.applyTimelineComposition(workspace_.playbackTime());
   }
 }
 
-std::vector<RecordingSegmentGroup> RecordingWorkspaceModel::normalizedSegmentGroups() const {
-  return vorna::normalizedSegmentGroups(state_.timeline);
+std::vector<RecordingSegmentGroup> WorkspaceEditing::normalizedSegmentGroups() const {
+  return vorna::normalizedSegmentGroups(timeline());
 }
 
-bool RecordingWorkspaceModel::areSegmentsAdjacent(const UuidSet& ids) const {
-  return vorna::areSegmentsAdjacent(state_.timeline, ids);
+bool WorkspaceEditing::areSegmentsAdjacent(const UuidSet& ids) const {
+  return vorna::areSegmentsAdjacent(timeline(), ids);
 }
 
-UuidSet RecordingWorkspaceModel::groupSegmentIDs(const Uuid& segmentID) const {
-  return vorna::groupSegmentIDs(state_.timeline, segmentID);
+UuidSet WorkspaceEditing::groupSegmentIDs(const Uuid& segmentID) const {
+  return vorna::groupSegmentIDs(timeline(), segmentID);
 }
 
 }  // namespace vorna

@@ -17,8 +17,8 @@ void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceModelState& sta
   header.updatedAt = now;
 }
 
-WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, double playbackTime,
-                                               bool needsRecovery) {
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, const WorkspaceEditingState& editing,
+                                               double playbackTime, bool needsRecovery) {
   WorkspaceAutosaveSnapshot snapshot;
   snapshot.metadata = state.projectMetadata;
   snapshot.timeline = state.timeline;
@@ -28,10 +28,10 @@ WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state,
   snapshot.isSafeZonesVisible = state.isSafeZonesVisible;
   snapshot.isTransitionPreviewVisible = state.isTransitionPreviewVisible;
   snapshot.isRecordCountdownEnabled = state.isRecordCountdownEnabled;
-  snapshot.selectedActionID = state.selectedActionID;
-  snapshot.selectedSegmentID = state.selectedSegmentID;
-  snapshot.editRangeStart = state.editRangeStart;
-  snapshot.editRangeEnd = state.editRangeEnd;
+  snapshot.selectedActionID = editing.selectedActionID;
+  snapshot.selectedSegmentID = editing.selectedSegmentID;
+  snapshot.editRangeStart = editing.editRangeStart;
+  snapshot.editRangeEnd = editing.editRangeEnd;
   snapshot.compositionState = state.compositionState;
   snapshot.rawAssets = state.rawAssets;
   snapshot.audioAssets = state.audioAssets;
@@ -48,7 +48,7 @@ WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state,
 }
 
 WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool needsRecovery) {
-  return makeAutosaveSnapshot(state, state.playbackTime, needsRecovery);
+  return makeAutosaveSnapshot(state, state, state.playbackTime, needsRecovery);
 }
 
 }  // namespace vorna

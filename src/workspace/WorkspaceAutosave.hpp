@@ -33,8 +33,9 @@ void stampAutosaveHeader(ProjectMetadata& header, const WorkspaceModelState& sta
 // composition, the recorded assets, the mute switch, and a recovery record dated with the
 // header's `updatedAt` that carries the timeline's duration, the recording state and
 // `needsRecovery`. Nothing else of the workspace is saved.
-WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, double playbackTime,
-                                               bool needsRecovery);
+// `editing`: the selections and the In/Out points (kept by the editing owner).
+WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceModelState& state, const WorkspaceEditingState& editing,
+                                               double playbackTime, bool needsRecovery);
 WorkspaceAutosaveSnapshot makeAutosaveSnapshot(const WorkspaceState& state, bool needsRecovery);
 
 }  // namespace vorna

@@ -83,6 +83,19 @@ struct WorkspaceRestoreState {
   int missingRecoveredAssetCount = 0;
 };
 
+// The selections, the In and Out points and the range-edit ghost: what the editing owner
+// keeps (WorkspaceEditing.hpp).
+struct WorkspaceEditingState {
+  std::optional<Uuid> selectedActionID;
+  std::optional<std::string> selectedActionBlockID;
+  std::optional<Uuid> selectedShapeID;
+  std::optional<Uuid> selectedSegmentID;
+  UuidSet selectedSegmentIDs;
+  std::optional<double> editRangeStart;  // the In point, seconds
+  std::optional<double> editRangeEnd;    // the Out point, seconds
+  std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -100,20 +113,12 @@ struct WorkspaceModelState {
   AudioInputOptions audioInputOptions;
   bool isRefreshingSourceOptions = false;
 
-  // The timeline, the view switches and selection.
+  // The timeline and the view switches.
   TimelineProject timeline = TimelineProject::empty();
   bool isSafeZonesVisible = true;
   bool isTransitionPreviewVisible = true;
   bool isRecordCountdownEnabled = true;
   std::optional<int> recordCountdownValue;
-  std::optional<Uuid> selectedActionID;
-  std::optional<std::string> selectedActionBlockID;
-  std::optional<Uuid> selectedShapeID;
-  std::optional<Uuid> selectedSegmentID;
-  UuidSet selectedSegmentIDs;
-  std::optional<double> editRangeStart;  // the In point, seconds
-  std::optional<double> editRangeEnd;    // the Out point, seconds
-  std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay;
 
   // Recorded media and its waveforms.
   RawRecordingAssets rawAssets;
@@ -140,7 +145,11 @@ struct WorkspaceModelState {
 };
 
 // The whole observable state as one value: the model's part and each owner's part.
-struct WorkspaceState : WorkspaceModelState, WorkspaceExportState, WorkspacePlaybackState, WorkspaceRestoreState {
+struct WorkspaceState : WorkspaceModelState,
+                        WorkspaceExportState,
+                        WorkspacePlaybackState,
+                        WorkspaceRestoreState,
+                        WorkspaceEditingState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.

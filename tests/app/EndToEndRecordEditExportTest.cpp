@@ -283,7 +283,7 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   key(Qt::Key_Right, Qt::ControlModifier);
   EXPECT_NEAR(model().playbackTime(), *model().editRangeStart() + 0.5, 0.02);
   key(Qt::Key_O);
-  ASSERT_TRUE(model().editRange()) << "In and Out set";
+  ASSERT_TRUE(model().editing().editRange()) << "In and Out set";
   key(Qt::Key_C);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().duration < recorded - 0.4; }, 3000));
   const double edited = model().timeline().duration;

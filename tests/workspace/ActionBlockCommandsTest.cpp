@@ -47,10 +47,10 @@ TEST_F(ActionBlockCommandsTest, AClickSelectsAndScrubsASecondClickDeselectsInPla
   const auto model = pausedModel(timeline, 8);
   const Uuid shape = Uuid::random();
   model->setSelectedShapeID(shape);
-  model->selectSegment(timeline.segments[0].id, false);
+  model->editing().selectSegment(timeline.segments[0].id, false);
   const TimelineActionBlock block = zoomBlocks(*model)[1];
 
-  model->selectActionBlock(block);
+  model->laneEditing().selectActionBlock(block);
   EXPECT_EQ(model->selectedActionBlockID(), block.id);
   EXPECT_EQ(model->selectedActionID(), timeline.actions[0].id);
   EXPECT_EQ(model->playbackTime(), 2);
@@ -60,12 +60,12 @@ TEST_F(ActionBlockCommandsTest, AClickSelectsAndScrubsASecondClickDeselectsInPla
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
 
   model->setPlaybackTime(3);
-  model->selectActionBlock(block);
+  model->laneEditing().selectActionBlock(block);
   EXPECT_FALSE(model->selectedActionBlockID());
   EXPECT_FALSE(model->selectedActionID());
   EXPECT_EQ(model->playbackTime(), 3);
   EXPECT_FALSE(packageWritten());
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 }
 
 TEST_F(ActionBlockCommandsTest, ASyntheticBlockIsSelectableButNotDeletable) {
@@ -73,19 +73,19 @@ TEST_F(ActionBlockCommandsTest, ASyntheticBlockIsSelectableButNotDeletable) {
   const auto model = pausedModel(timeline, 4);
   const TimelineActionBlock synthetic = zoomBlocks(*model)[0];
   ASSERT_TRUE(synthetic.isSyntheticBaseline);
-  model->selectActionBlock(synthetic);
+  model->laneEditing().selectActionBlock(synthetic);
   EXPECT_EQ(model->selectedActionBlockID(), synthetic.id);
   EXPECT_FALSE(model->selectedActionID());
-  EXPECT_FALSE(model->canDeleteSelectedActionBlock());
+  EXPECT_FALSE(model->laneEditing().canDeleteSelectedActionBlock());
 }
 
 TEST_F(ActionBlockCommandsTest, DeletingAZoomBlockMergesItIntoTheOneBefore) {
   TimelineProject timeline = zoomTimeline();
   timeline.actions.push_back(zoomAction(7, ZoomLevel::oneFifty));
   const auto model = pausedModel(timeline, 6);
-  model->selectActionBlock(zoomBlocks(*model)[2]);
-  ASSERT_TRUE(model->canDeleteSelectedActionBlock());
-  model->deleteSelectedActionBlock();
+  model->laneEditing().selectActionBlock(zoomBlocks(*model)[2]);
+  ASSERT_TRUE(model->laneEditing().canDeleteSelectedActionBlock());
+  model->laneEditing().deleteSelectedActionBlock();
 
   EXPECT_EQ(model->timeline().actions, std::vector<TimelineAction>{timeline.actions[0]})
       << "the action at 7 repeats the restored value and goes too";
@@ -95,7 +95,7 @@ TEST_F(ActionBlockCommandsTest, DeletingAZoomBlockMergesItIntoTheOneBefore) {
   EXPECT_FALSE(model->selectedActionID());
   EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::oneFifty);
   EXPECT_EQ(savedTimeline().actions.size(), 1u);
-  model->undo();
+  model->editing().undo();
   EXPECT_EQ(model->timeline().actions, timeline.actions);
 }
 
@@ -103,9 +103,9 @@ TEST_F(ActionBlockCommandsTest, AStaleBlockIDLeavesItsUndoStepAndSaves) {
   const auto model = pausedModel(zoomTimeline(), 6);
   model->setSelectedActionBlockID("no such block");
   const TimelineProject before = model->timeline();
-  model->deleteSelectedActionBlock();
+  model->laneEditing().deleteSelectedActionBlock();
   EXPECT_EQ(model->timeline(), before);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_FALSE(model->selectedActionBlockID());
   EXPECT_TRUE(packageWritten());
 }
@@ -115,36 +115,36 @@ TEST_F(ActionBlockCommandsTest, ABlockDroppedNearAnotherLanesActionLandsOnItAndS
   timeline.actions.push_back({Uuid::random(), 3.5, TimelineActionType::visibility(SourceID::source2, false)});
   const auto model = pausedModel(timeline, 9);
   const TimelineActionBlock dragged = zoomBlocks(*model)[2];
-  model->moveActionBlock(dragged, 3.6);
+  model->laneEditing().moveActionBlock(dragged, 3.6);
 
   const auto moved = std::find_if(model->timeline().actions.begin(), model->timeline().actions.end(),
                                   [&](const TimelineAction& a) { return a.id == *dragged.sourceActionID; });
   ASSERT_NE(moved, model->timeline().actions.end());
   EXPECT_EQ(moved->timestamp, 3.5);
-  const std::optional<TimelineActionBlock> selected = model->selectedActionBlock();
+  const std::optional<TimelineActionBlock> selected = model->editing().selectedActionBlock();
   ASSERT_TRUE(selected);
   EXPECT_EQ(selected->startTime, 3.5);
   EXPECT_EQ(selected->lane, kZoom1);
   EXPECT_EQ(model->selectedActionID(), dragged.sourceActionID);
   EXPECT_EQ(model->playbackTime(), 3.5);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   const TimelineProject after = model->timeline();
-  model->moveActionBlock(*selected, std::numeric_limits<double>::quiet_NaN());
+  model->laneEditing().moveActionBlock(*selected, std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(model->timeline(), after);
-  EXPECT_EQ(model->undoStack().size(), 1u) << "a NaN drop time is ignored";
+  EXPECT_EQ(model->editing().undoStack().size(), 1u) << "a NaN drop time is ignored";
 }
 
 // The paused live change as its caller runs it: the routine on its own, then the timeline's
 // value where it was written.
 TEST_F(ActionBlockCommandsTest, ALiveChangeOverARangeWritesTheRangeAndSetsTheGhost) {
   const auto model = pausedModel(zoomTimeline(), 8);
-  model->selectActionBlock(zoomBlocks(*model)[2]);
+  model->laneEditing().selectActionBlock(zoomBlocks(*model)[2]);
   model->setPlaybackTime(8);
   model->setEditRangeStart(4.5);
   model->setEditRangeEnd(3);
   const auto change = TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneSeventyFive);
-  model->applyLiveChangeToTimeline(model->playbackTime(), change, kZoom1);
+  model->laneEditing().applyLiveChangeToTimeline(model->playbackTime(), change, kZoom1);
 
   EXPECT_EQ(zoomAt(*model, 2.5), ZoomLevel::oneFifty);
   EXPECT_EQ(zoomAt(*model, 3), ZoomLevel::oneSeventyFive);
@@ -158,7 +158,7 @@ TEST_F(ActionBlockCommandsTest, ALiveChangeOverARangeWritesTheRangeAndSetsTheGho
   EXPECT_EQ(model->rangeEditDestinationOverlay(), (RangeEditDestinationOverlay{kZoom1, before, target}));
   EXPECT_FALSE(model->selectedActionBlockID());
   EXPECT_FALSE(model->selectedActionID());
-  EXPECT_EQ(model->editRange(), (TimeRange{3, 4.5})) << "the points stay for further changes";
+  EXPECT_EQ(model->editing().editRange(), (TimeRange{3, 4.5})) << "the points stay for further changes";
 }
 
 TEST_F(ActionBlockCommandsTest, ARangeBelowTheMinimumFallsBackToTheBlockOrThePoint) {
@@ -166,12 +166,12 @@ TEST_F(ActionBlockCommandsTest, ARangeBelowTheMinimumFallsBackToTheBlockOrThePoi
   {
     const auto model = pausedModel(zoomTimeline(), 8);
     const TimelineActionBlock block = zoomBlocks(*model)[1];
-    model->selectActionBlock(block);
+    model->laneEditing().selectActionBlock(block);
     model->setPlaybackTime(8);
     model->setEditRangeStart(2);
     model->setEditRangeEnd(2.04);
     model->setRangeEditDestinationOverlay(RangeEditDestinationOverlay{});
-    model->applyLiveChangeToTimeline(model->playbackTime(), change, kZoom1);
+    model->laneEditing().applyLiveChangeToTimeline(model->playbackTime(), change, kZoom1);
     EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneTwentyFive) << "the selected block took the value";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::twoHundred) << "not the cursor";
     EXPECT_EQ(model->selectedActionBlockID(), block.id);
@@ -179,10 +179,10 @@ TEST_F(ActionBlockCommandsTest, ARangeBelowTheMinimumFallsBackToTheBlockOrThePoi
   }
   {
     const auto model = pausedModel(zoomTimeline(), 8);
-    model->selectActionBlock(zoomBlocks(*model)[1]);
+    model->laneEditing().selectActionBlock(zoomBlocks(*model)[1]);
     model->setPlaybackTime(8);
-    model->applyLiveChangeToTimeline(8, TimelineActionType::visibility(SourceID::source1, false),
-                                     TimelineActionLane::visibility(SourceID::source1));
+    model->laneEditing().applyLiveChangeToTimeline(8, TimelineActionType::visibility(SourceID::source1, false),
+                                                   TimelineActionLane::visibility(SourceID::source1));
     EXPECT_TRUE(timelineCompositionAt(model->timeline(), 7.9).source1Visible) << "a block of another lane";
     EXPECT_FALSE(timelineCompositionAt(model->timeline(), 8).source1Visible) << "written at the cursor";
     EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneFifty);
@@ -191,10 +191,12 @@ TEST_F(ActionBlockCommandsTest, ARangeBelowTheMinimumFallsBackToTheBlockOrThePoi
 
 TEST_F(ActionBlockCommandsTest, ASecondChangeAtTheSameInstantRewritesTheFirst) {
   const auto model = pausedModel(zoomTimeline(), 8);
-  model->applyLiveChangeToTimeline(8, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneHundred), kZoom1);
+  model->laneEditing().applyLiveChangeToTimeline(8, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneHundred),
+                                                 kZoom1);
   ASSERT_EQ(model->timeline().actions.size(), 3u);
   const Uuid written = model->timeline().actions.back().id;
-  model->applyLiveChangeToTimeline(8.00005, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty), kZoom1);
+  model->laneEditing().applyLiveChangeToTimeline(
+      8.00005, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty), kZoom1);
   ASSERT_EQ(model->timeline().actions.size(), 3u);
   EXPECT_EQ(model->timeline().actions.back().id, written);
   EXPECT_EQ(model->timeline().actions.back().timestamp, 8);
@@ -205,7 +207,8 @@ TEST_F(ActionBlockCommandsTest, ACursorInNoSegmentChangesNoAction) {
   TimelineProject timeline = zoomTimeline();
   timeline.segments.front().endTime = 6;
   const auto model = pausedModel(timeline, 8);
-  model->applyLiveChangeToTimeline(8, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneHundred), kZoom1);
+  model->laneEditing().applyLiveChangeToTimeline(8, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneHundred),
+                                                 kZoom1);
   EXPECT_EQ(model->timeline(), timeline);
 }
 
@@ -221,24 +224,24 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
     EXPECT_EQ(zoomAt(*model, 3), ZoomLevel::oneSeventyFive);
     EXPECT_EQ(zoomAt(*model, 4.5), ZoomLevel::oneFifty);
     EXPECT_TRUE(model->rangeEditDestinationOverlay());
-    EXPECT_EQ(model->editRange(), (TimeRange{3, 4.5}));
+    EXPECT_EQ(model->editing().editRange(), (TimeRange{3, 4.5}));
     EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::twoHundred) << "the timeline at the cursor";
-    EXPECT_EQ(model->undoStack(), std::vector<TimelineProject>{timeline});
+    EXPECT_EQ(model->editing().undoStack(), std::vector<TimelineProject>{timeline});
     EXPECT_EQ(savedTimeline().actions, model->timeline().actions);
-    model->undo();
+    model->editing().undo();
     EXPECT_EQ(model->timeline().actions, timeline.actions);
   }
   {
     const auto model = pausedModel(timeline, 8);
-    model->selectActionBlock(zoomBlocks(*model)[1]);
+    model->laneEditing().selectActionBlock(zoomBlocks(*model)[1]);
     model->setPlaybackTime(8);
     model->setEditRangeStart(2);
     model->setEditRangeEnd(2.04);
     model->setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
     EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneTwentyFive) << "a range of 0.04 s edits the selected block";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::twoHundred);
-    EXPECT_EQ(model->editRange(), (TimeRange{2, 2.04}));
-    EXPECT_EQ(model->undoStack().size(), 1u);
+    EXPECT_EQ(model->editing().editRange(), (TimeRange{2, 2.04}));
+    EXPECT_EQ(model->editing().undoStack().size(), 1u);
     EXPECT_EQ(savedTimeline().actions, model->timeline().actions);
   }
   {
@@ -248,7 +251,7 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
     model->setZoom(ZoomLevel::oneFifty, SourceID::source1);
     EXPECT_EQ(model->timeline().actions.size(), 3u) << "the second change at 8 s rewrote the first";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::oneFifty);
-    EXPECT_EQ(model->undoStack().size(), 2u);
+    EXPECT_EQ(model->editing().undoStack().size(), 2u);
     EXPECT_EQ(savedTimeline().actions, model->timeline().actions);
   }
 }
@@ -260,7 +263,7 @@ TEST_F(ActionBlockCommandsTest, APausedLiveChangeInNoSegmentStillStampsAndSaves)
   model->toggleSourceVisible(SourceID::source2);
   EXPECT_EQ(model->timeline().actions, timeline.actions);
   EXPECT_NE(model->timeline().updatedAt, timeline.updatedAt);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_TRUE(packageWritten());
   EXPECT_TRUE(model->compositionState().source2Visible) << "the preview shows the timeline again";
 }

@@ -16,7 +16,7 @@ class ChunkMoveTest : public EditingModelTest {
  protected:
   static std::vector<Uuid> unitIDs(const RecordingWorkspaceModel& model) {
     std::vector<Uuid> ids;
-    for (const RecordingSegmentExportUnit& unit : model.segmentExportUnits()) ids.push_back(unit.id);
+    for (const RecordingSegmentExportUnit& unit : model.editing().segmentExportUnits()) ids.push_back(unit.id);
     return ids;
   }
 };
@@ -27,7 +27,7 @@ TEST_F(ChunkMoveTest, AGroupIsOneChunkAndEveryOtherSegmentOneOfItsOwn) {
   const Uuid group = Uuid::random();
   timeline.segmentGroups.push_back({group, {s[1], s[2]}});
   const auto model = pausedModel(timeline);
-  const auto units = model->segmentExportUnits();
+  const auto units = model->editing().segmentExportUnits();
   EXPECT_EQ(unitIDs(*model), (std::vector<Uuid>{s[0], group, s[3]}));
   ASSERT_EQ(units.size(), 3u);
   EXPECT_EQ(units[1].segments, (std::vector<RecordingSegment>{timeline.segments[1], timeline.segments[2]}));
@@ -77,9 +77,10 @@ TEST_F(ChunkMoveTest, DropIndicesAndMarkers) {
     const TimelineProject timeline = timelineOf(c.lengths);
     const auto model = pausedModel(timeline);
     const UuidSet dragged{timeline.segments[c.dragged].id};
-    EXPECT_EQ(model->segmentDropIndex(dragged, c.pointer), c.index) << c.what;
+    EXPECT_EQ(model->editing().segmentDropIndex(dragged, c.pointer), c.index) << c.what;
     for (std::size_t i = 0; i < c.markers.size(); ++i) {
-      const std::optional<double> marker = model->segmentDropMarkerTime(dragged, static_cast<std::ptrdiff_t>(i));
+      const std::optional<double> marker =
+          model->editing().segmentDropMarkerTime(dragged, static_cast<std::ptrdiff_t>(i));
       ASSERT_EQ(marker.has_value(), c.markers[i].has_value()) << c.what << ", index " << i;
       if (marker) {
         EXPECT_NEAR(*marker, *c.markers[i], 1e-12) << c.what << ", index " << i;
@@ -91,12 +92,14 @@ TEST_F(ChunkMoveTest, DropIndicesAndMarkers) {
 TEST_F(ChunkMoveTest, NoDropIndexWithoutSomethingToDragOrSomewhereToGo) {
   const TimelineProject timeline = timelineOf({2, 2});
   const auto model = pausedModel(timeline);
-  EXPECT_FALSE(model->segmentDropIndex({}, 1));
-  EXPECT_FALSE(model->segmentDropIndex({Uuid::random()}, 1)) << "no chunk holds the id";
-  EXPECT_FALSE(model->segmentDropIndex({timeline.segments[0].id, timeline.segments[1].id}, 1)) << "all dragged";
-  EXPECT_EQ(model->segmentDropMarkerTime({timeline.segments[0].id, timeline.segments[1].id}, 3), 0) << "no chunk stays";
-  EXPECT_EQ(model->segmentDropMarkerTime({timeline.segments[0].id}, -4), 2) << "the index is clamped";
-  EXPECT_EQ(model->segmentDropMarkerTime({timeline.segments[0].id}, 9), 4) << "the index is clamped";
+  EXPECT_FALSE(model->editing().segmentDropIndex({}, 1));
+  EXPECT_FALSE(model->editing().segmentDropIndex({Uuid::random()}, 1)) << "no chunk holds the id";
+  EXPECT_FALSE(model->editing().segmentDropIndex({timeline.segments[0].id, timeline.segments[1].id}, 1))
+      << "all dragged";
+  EXPECT_EQ(model->editing().segmentDropMarkerTime({timeline.segments[0].id, timeline.segments[1].id}, 3), 0)
+      << "no chunk stays";
+  EXPECT_EQ(model->editing().segmentDropMarkerTime({timeline.segments[0].id}, -4), 2) << "the index is clamped";
+  EXPECT_EQ(model->editing().segmentDropMarkerTime({timeline.segments[0].id}, 9), 4) << "the index is clamped";
 }
 
 // A (0-2 s, zoomed at 1 s) then B (2-5 s); B is dragged to the start while paused.
@@ -106,22 +109,22 @@ TEST_F(ChunkMoveTest, BDraggedBeforeAComesFirstSelectedWithThePlayheadOnIt) {
   const Uuid zoom = Uuid::random();
   timeline.actions.push_back({zoom, 1, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)});
   const auto model = pausedModel(timeline, 4);
-  model->selectSegment(a, false);
+  model->editing().selectSegment(a, false);
 
-  const UuidSet dragged = model->segmentIDsToDrag(b);
+  const UuidSet dragged = model->editing().segmentIDsToDrag(b);
   ASSERT_EQ(dragged, UuidSet{b});
-  const auto index = model->segmentDropIndex(dragged, 0);
+  const auto index = model->editing().segmentDropIndex(dragged, 0);
   ASSERT_EQ(index, 0);
-  EXPECT_EQ(model->segmentDropMarkerTime(dragged, *index), 0);
-  model->moveSegments(dragged, *index);
+  EXPECT_EQ(model->editing().segmentDropMarkerTime(dragged, *index), 0);
+  model->editing().moveSegments(dragged, *index);
 
   EXPECT_EQ(test::segmentStarts(model->timeline()), (std::vector<std::pair<Uuid, double>>{{b, 0}, {a, 3}}));
   EXPECT_EQ(model->selectedSegmentIDs(), UuidSet{b});
   EXPECT_EQ(model->selectedSegmentID(), b);
   EXPECT_EQ(model->playbackTime(), 0);
   EXPECT_EQ(model->elapsedTime(), 5);
-  EXPECT_EQ(model->undoStack(), std::vector<TimelineProject>{timeline});
-  EXPECT_TRUE(model->redoStack().empty());
+  EXPECT_EQ(model->editing().undoStack(), std::vector<TimelineProject>{timeline});
+  EXPECT_TRUE(model->editing().redoStack().empty());
 
   const TimelineProject saved = savedTimeline();
   EXPECT_EQ(test::segmentStarts(saved), test::segmentStarts(model->timeline()));
@@ -130,7 +133,7 @@ TEST_F(ChunkMoveTest, BDraggedBeforeAComesFirstSelectedWithThePlayheadOnIt) {
   ASSERT_NE(movedZoom, saved.actions.end());
   EXPECT_EQ(movedZoom->timestamp, 4) << "the zoom travels with A";
 
-  model->undo();
+  model->editing().undo();
   EXPECT_EQ(model->timeline(), timeline);
   EXPECT_EQ(model->selectedSegmentIDs(), UuidSet{b});
 }
@@ -142,8 +145,8 @@ TEST_F(ChunkMoveTest, AGroupMovesAsOneChunk) {
   timeline.segmentGroups.push_back({group, {s[1], s[2]}});
   const auto model = pausedModel(timeline);
   model->setRecordingState(RecordingState::playback);  // stopped playback: the cursor follows too
-  model->selectSegment(s[2], false);
-  model->moveSegments(model->selectedSegmentIDs(), 0);  // the selection itself, which the move replaces
+  model->editing().selectSegment(s[2], false);
+  model->editing().moveSegments(model->selectedSegmentIDs(), 0);  // the selection itself, which the move replaces
   EXPECT_EQ(test::segmentStarts(savedTimeline()),
             (std::vector<std::pair<Uuid, double>>{{s[1], 0}, {s[2], 2}, {s[0], 5}}));
   EXPECT_EQ(savedTimeline().segmentGroups, (std::vector<RecordingSegmentGroup>{{group, {s[1], s[2]}}}));
@@ -156,22 +159,22 @@ TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
   const TimelineProject timeline = timelineOf({2, 2, 2});
   const Uuid a = timeline.segments[0].id, b = timeline.segments[1].id;
   const auto model = pausedModel(timeline);
-  model->moveSegments({a}, 2);  // B, C, A
-  model->moveSegments({a}, 0);  // A, B, C again
-  model->undo();                // B, C, A with one step each way
-  const std::vector<TimelineProject> undo = model->undoStack();
-  const std::vector<TimelineProject> redo = model->redoStack();
+  model->editing().moveSegments({a}, 2);  // B, C, A
+  model->editing().moveSegments({a}, 0);  // A, B, C again
+  model->editing().undo();                // B, C, A with one step each way
+  const std::vector<TimelineProject> undo = model->editing().undoStack();
+  const std::vector<TimelineProject> redo = model->editing().redoStack();
   const TimelineProject current = model->timeline();
   const auto aged = ageTimelineDocument();
   const std::string status = model->autosaveStatus();
 
   const UuidSet dragged{b};
-  const auto index = model->segmentDropIndex(dragged, 0.1);
+  const auto index = model->editing().segmentDropIndex(dragged, 0.1);
   ASSERT_EQ(index, 0) << "B stands first";
-  model->moveSegments(dragged, *index);
+  model->editing().moveSegments(dragged, *index);
   EXPECT_EQ(model->timeline(), current);
-  EXPECT_EQ(model->undoStack(), undo);
-  EXPECT_EQ(model->redoStack(), redo);
+  EXPECT_EQ(model->editing().undoStack(), undo);
+  EXPECT_EQ(model->editing().redoStack(), redo);
   EXPECT_EQ(timelineDocumentWritten(), aged);
   EXPECT_EQ(model->autosaveStatus(), status);
 }
@@ -199,9 +202,9 @@ TEST_F(ChunkMoveTest, MovesAreRefusedUnlessEditableStoppedAndAdjacent) {
     model->setRecordingState(c.state);
     model->setIsPlaybackPlaying(c.playing);
     model->setIsExporting(c.exporting);
-    model->moveSegments(c.ids, 0);
+    model->editing().moveSegments(c.ids, 0);
     EXPECT_EQ(model->timeline(), timeline) << c.what;
-    EXPECT_TRUE(model->undoStack().empty()) << c.what;
+    EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
     EXPECT_FALSE(packageWritten()) << c.what;
   }
 }

@@ -42,7 +42,7 @@ TEST_F(EditRangeTest, SettingInAndOutFollowsTheFourStates) {
     model->setEditRangeStart(c.before.first);
     model->setEditRangeEnd(c.before.second);
     model->setRangeEditDestinationOverlay(someOverlay());
-    c.setIn ? model->setEditRangeStartAtCursor() : model->setEditRangeEndAtCursor();
+    c.setIn ? model->editing().setEditRangeStartAtCursor() : model->editing().setEditRangeEndAtCursor();
     EXPECT_EQ(Points(model->editRangeStart(), model->editRangeEnd()), c.after) << c.what;
     EXPECT_FALSE(model->rangeEditDestinationOverlay()) << c.what;
     EXPECT_TRUE(packageWritten()) << c.what;
@@ -52,61 +52,61 @@ TEST_F(EditRangeTest, SettingInAndOutFollowsTheFourStates) {
 
 TEST_F(EditRangeTest, PointsOutOfOrderFormARangeAndASecondInClearsOut) {
   const auto model = pausedModel(timelineOf({10}), 5);
-  model->setEditRangeEndAtCursor();
+  model->editing().setEditRangeEndAtCursor();
   model->setPlaybackTime(8);
-  model->setEditRangeStartAtCursor();
-  EXPECT_EQ(model->editRange(), (TimeRange{5, 8}));
+  model->editing().setEditRangeStartAtCursor();
+  EXPECT_EQ(model->editing().editRange(), (TimeRange{5, 8}));
   model->setPlaybackTime(3);
-  model->setEditRangeStartAtCursor();
+  model->editing().setEditRangeStartAtCursor();
   EXPECT_EQ(model->editRangeStart(), 3);
   EXPECT_FALSE(model->editRangeEnd());
-  EXPECT_FALSE(model->editRange());
+  EXPECT_FALSE(model->editing().editRange());
 }
 
 TEST_F(EditRangeTest, InSnapsTheCursorToANearbyAction) {
   TimelineProject timeline = timelineOf({10});
   timeline.actions.push_back({Uuid::random(), 4, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)});
   const auto model = pausedModel(timeline, 4.11);
-  model->setEditRangeStartAtCursor();
+  model->editing().setEditRangeStartAtCursor();
   EXPECT_EQ(model->editRangeStart(), 4);
   model->setPlaybackTime(4.13);
-  model->setEditRangeStartAtCursor();
+  model->editing().setEditRangeStartAtCursor();
   EXPECT_EQ(model->editRangeStart(), 4.13);
 }
 
 TEST_F(EditRangeTest, CompletingARangeSetsTheMissingPointAndSavesEvenWhenNothingChanged) {
   const auto model = pausedModel(timelineOf({10}));
-  model->completeEditRange(4);
+  model->editing().completeEditRange(4);
   EXPECT_FALSE(model->editRangeStart());
   EXPECT_FALSE(model->editRangeEnd());
   EXPECT_TRUE(packageWritten()) << "neither point set: nothing changes, yet the workspace is saved";
 
   model->setEditRangeStart(2);
-  model->completeEditRange(-1);
-  EXPECT_EQ(model->editRange(), (TimeRange{0, 2})) << "the pointer time is clamped and snapped";
+  model->editing().completeEditRange(-1);
+  EXPECT_EQ(model->editing().editRange(), (TimeRange{0, 2})) << "the pointer time is clamped and snapped";
 
   const auto aged = ageTimelineDocument();
-  model->completeEditRange(std::numeric_limits<double>::quiet_NaN());
+  model->editing().completeEditRange(std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(timelineDocumentWritten(), aged) << "a NaN time is ignored";
-  EXPECT_EQ(model->editRange(), (TimeRange{0, 2}));
+  EXPECT_EQ(model->editing().editRange(), (TimeRange{0, 2}));
 }
 
 TEST_F(EditRangeTest, ClearingLeavesAGhostAloneWhenNoPointIsSetAndSavesOnlyWhatItCleared) {
   const auto model = pausedModel(timelineOf({10}));
   model->setRangeEditDestinationOverlay(someOverlay());
-  model->clearEditRange();
-  model->clearSelectionOrRange();
+  model->editing().clearEditRange();
+  model->editing().clearSelectionOrRange();
   EXPECT_TRUE(model->rangeEditDestinationOverlay());
   EXPECT_FALSE(packageWritten());
 
   model->setSelectedShapeID(Uuid::random());
-  model->clearSelectionOrRange();
+  model->editing().clearSelectionOrRange();
   EXPECT_FALSE(model->selectedShapeID());
   EXPECT_TRUE(model->rangeEditDestinationOverlay()) << "a selection alone leaves the ghost";
   EXPECT_TRUE(packageWritten());
 
   model->setEditRangeEnd(4);
-  model->clearEditRange();
+  model->editing().clearEditRange();
   EXPECT_FALSE(model->editRangeEnd());
   EXPECT_FALSE(model->rangeEditDestinationOverlay());
 }
@@ -120,7 +120,7 @@ TEST_F(EditRangeTest, EscapeClearsTheRangeAndEverySelection) {
   model->setSelectedActionBlockID("block");
   model->setSelectedSegmentIDs({timeline.segments[0].id});
   model->setSelectedSegmentID(timeline.segments[0].id);
-  model->clearSelectionOrRange();
+  model->editing().clearSelectionOrRange();
   EXPECT_FALSE(model->editRangeStart() || model->editRangeEnd() || model->selectedActionID() ||
                model->selectedActionBlockID() || model->selectedSegmentID());
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
@@ -143,10 +143,10 @@ TEST_F(EditRangeTest, CutsShorterThanTheMinimumOrWithTimesNotFiniteDoNothing) {
     const TimelineProject before = model->timeline();
     model->setEditRangeStart(1);
     model->setEditRangeEnd(2);
-    model->cutRange(c.start, c.end);
+    model->editing().cutRange(c.start, c.end);
     EXPECT_EQ(model->timeline(), before) << c.what;
-    EXPECT_TRUE(model->undoStack().empty()) << c.what;
-    EXPECT_EQ(model->editRange(), (TimeRange{1, 2})) << c.what;
+    EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
+    EXPECT_EQ(model->editing().editRange(), (TimeRange{1, 2})) << c.what;
     EXPECT_FALSE(packageWritten()) << c.what;
   }
 }
@@ -160,11 +160,11 @@ TEST_F(EditRangeTest, ACutOfTheMinimumSpanCutsWhereverItLies) {
     const auto model = pausedModel(timelineOf({20}), 5);
     model->setEditRangeStart(c.in);
     model->setEditRangeEnd(c.out);
-    const std::optional<TimeRange> range = model->editRange();
+    const std::optional<TimeRange> range = model->editing().editRange();
     ASSERT_TRUE(range);
-    model->cutRange(range->lower, range->upper);
+    model->editing().cutRange(range->lower, range->upper);
     EXPECT_NEAR(model->timeline().duration, 19.95, 1e-9);
-    EXPECT_EQ(model->undoStack().size(), 1u);
+    EXPECT_EQ(model->editing().undoStack().size(), 1u);
     EXPECT_NEAR(savedTimeline().duration, 19.95, 1e-9);
   }
 }
@@ -175,31 +175,31 @@ TEST_F(EditRangeTest, ACutFromBeforeTheStartRemovesTheHeadAndPutsTheCursorOnTheC
   model->setEditRangeEnd(3);
   model->setRangeEditDestinationOverlay(someOverlay());
   const TimelineProject before = model->timeline();
-  model->cutRange(-3, 2);
+  model->editing().cutRange(-3, 2);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 8);
   EXPECT_DOUBLE_EQ(model->timeline().segments.front().endTime.value(), 2);
   EXPECT_EQ(model->playbackTime(), 0);
   EXPECT_FALSE(model->editRangeStart() || model->editRangeEnd() || model->rangeEditDestinationOverlay());
-  ASSERT_EQ(model->undoStack().size(), 1u);
-  EXPECT_EQ(model->undoStack().back(), before);
+  ASSERT_EQ(model->editing().undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().back(), before);
   EXPECT_DOUBLE_EQ(savedTimeline().duration, 8);
 
-  model->undo();
+  model->editing().undo();
   EXPECT_EQ(model->timeline().segments, before.segments);
 }
 
 TEST_F(EditRangeTest, TrimmingTheEndCutsFromTheSnappedCursor) {
   const auto model = pausedModel(timelineOf({4, 6}), 4.1);
-  model->trimTimelineEnd();
+  model->editing().trimTimelineEnd();
   EXPECT_DOUBLE_EQ(model->timeline().duration, 4) << "the cursor snapped onto the segment edge at 4";
   EXPECT_DOUBLE_EQ(savedTimeline().duration, 4);
   EXPECT_DOUBLE_EQ(model->playbackTime(), 4);
 
   model->setPlaybackTime(3.97);
-  const auto undoDepth = model->undoStack().size();
-  model->trimTimelineEnd();
+  const auto undoDepth = model->editing().undoStack().size();
+  model->editing().trimTimelineEnd();
   EXPECT_DOUBLE_EQ(model->timeline().duration, 4) << "less than the minimum left after the snapped cursor";
-  EXPECT_EQ(model->undoStack().size(), undoDepth);
+  EXPECT_EQ(model->editing().undoStack().size(), undoDepth);
 }
 
 TEST_F(EditRangeTest, TrimsOfTheSelectedChunksNeedTheCursorStrictlyInside) {
@@ -219,10 +219,10 @@ TEST_F(EditRangeTest, TrimsOfTheSelectedChunksNeedTheCursorStrictlyInside) {
   };
   for (const auto& c : cases) {
     const auto model = pausedModel(timeline, c.cursor);
-    model->selectSegment(middle, false);
-    c.left ? model->trimSelectedSegmentsLeft() : model->trimSelectedSegmentsRight();
+    model->editing().selectSegment(middle, false);
+    c.left ? model->editing().trimSelectedSegmentsLeft() : model->editing().trimSelectedSegmentsRight();
     EXPECT_DOUBLE_EQ(model->timeline().duration, c.duration) << c.what;
-    EXPECT_EQ(model->undoStack().size(), c.duration < 10 ? 1u : 0u) << c.what;
+    EXPECT_EQ(model->editing().undoStack().size(), c.duration < 10 ? 1u : 0u) << c.what;
   }
 }
 
@@ -230,8 +230,8 @@ TEST_F(EditRangeTest, SplitKeepsTheLeftPartSelected) {
   const TimelineProject timeline = timelineOf({4, 6});
   const Uuid second = timeline.segments[1].id;
   const auto model = pausedModel(timeline, 7);
-  model->selectSegment(second, false);
-  model->splitSelectedSegment();
+  model->editing().selectSegment(second, false);
+  model->editing().splitSelectedSegment();
   ASSERT_EQ(model->timeline().segments.size(), 3u);
   EXPECT_EQ(model->timeline().segments[1].id, second);
   EXPECT_EQ(model->timeline().segments[1].endTime, 7);
@@ -241,7 +241,7 @@ TEST_F(EditRangeTest, SplitKeepsTheLeftPartSelected) {
   EXPECT_EQ(savedTimeline().segments.size(), 3u);
 
   model->setPlaybackTime(6.98);
-  model->splitSelectedSegment();
+  model->editing().splitSelectedSegment();
   EXPECT_EQ(model->timeline().segments.size(), 3u) << "0.02 s from the part's end: no split point";
 }
 
@@ -252,42 +252,42 @@ TEST_F(EditRangeTest, FrameStepsAndJumpsMoveTheCursorOnly) {
   metadata.exportSettings.framesPerSecond = 30;
   model->setProjectMetadata(metadata);
 
-  model->jumpToPreviousSegmentStart();
+  model->editing().jumpToPreviousSegmentStart();
   EXPECT_EQ(model->playbackTime(), 0) << "0.49 s lies within one frame of the cursor";
-  model->jumpToNextSegmentStart();
+  model->editing().jumpToNextSegmentStart();
   EXPECT_EQ(model->playbackTime(), 0.49);
-  model->jumpToNextSegmentStart();
+  model->editing().jumpToNextSegmentStart();
   EXPECT_EQ(model->playbackTime(), 4);
-  model->jumpToNextSegmentStart();
+  model->editing().jumpToNextSegmentStart();
   EXPECT_EQ(model->playbackTime(), 10) << "after the last start: the end";
-  model->stepFrames(-15);
+  model->editing().stepFrames(-15);
   EXPECT_DOUBLE_EQ(model->playbackTime(), 9.5);
-  model->stepFrames(100);
+  model->editing().stepFrames(100);
   EXPECT_EQ(model->playbackTime(), 10) << "held at the end";
 
   metadata.exportSettings.framesPerSecond = 0;
   model->setProjectMetadata(metadata);
   model->setPlaybackTime(2);
-  model->stepFrames(1);
+  model->editing().stepFrames(1);
   EXPECT_EQ(model->playbackTime(), 3) << "a frame rate of 0 steps a whole second";
   EXPECT_FALSE(packageWritten());
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 
   model->setRecordingState(RecordingState::idle);
-  model->stepFrames(1);
+  model->editing().stepFrames(1);
   EXPECT_EQ(model->playbackTime(), 3) << "not editable";
 }
 
 TEST_F(EditRangeTest, CommandsAreRefusedWhilePlaying) {
   const auto model = pausedModel(timelineOf({10}), 5);
   model->setIsPlaybackPlaying(true);
-  model->setEditRangeStartAtCursor();
-  model->cutRange(1, 3);
-  model->trimTimelineEnd();
+  model->editing().setEditRangeStartAtCursor();
+  model->editing().cutRange(1, 3);
+  model->editing().trimTimelineEnd();
   EXPECT_FALSE(model->editRangeStart());
   EXPECT_DOUBLE_EQ(model->timeline().duration, 10);
   EXPECT_FALSE(packageWritten());
-  model->stepFrames(30);
+  model->editing().stepFrames(30);
   EXPECT_GT(model->playbackTime(), 5) << "frame steps work during playback";
 }
 

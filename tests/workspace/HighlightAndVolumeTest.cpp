@@ -30,15 +30,15 @@ class HighlightAndVolumeTest : public EditingModelTest {
 
 TEST_F(HighlightAndVolumeTest, AHighlightStandsAtTheCursorUnclamped) {
   const auto model = pausedModel(timelineOf({10}), 12.5);
-  model->addHighlightMarker();
+  model->laneEditing().addHighlightMarker();
   ASSERT_EQ(model->timeline().highlights.size(), 1u);
   EXPECT_EQ(model->timeline().highlights[0].timestamp, 12.5);
   EXPECT_EQ(model->playbackTime(), 12.5) << "no reconciliation";
   EXPECT_EQ(savedTimeline().highlights, model->timeline().highlights);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   model->setIsPlaybackPlaying(true);
-  model->addHighlightMarker();
+  model->laneEditing().addHighlightMarker();
   EXPECT_EQ(model->timeline().highlights.size(), 1u);
 }
 
@@ -46,42 +46,42 @@ TEST_F(HighlightAndVolumeTest, VolumeOverTheRangeIsClampedAndASmallChangeDoesNot
   const auto model = modelWithAudio();
   model->setEditRangeStart(5);
   model->setEditRangeEnd(1);
-  ASSERT_TRUE(model->canAdjustAudioVolume());
-  EXPECT_EQ(model->audioVolumePercent(), 100);
+  ASSERT_TRUE(model->laneEditing().canAdjustAudioVolume());
+  EXPECT_EQ(model->laneEditing().audioVolumePercent(), 100);
 
-  model->setAudioVolume(100.0005);
+  model->laneEditing().setAudioVolume(100.0005);
   EXPECT_TRUE(model->timeline().audioVolumeBlocks.empty());
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_FALSE(packageWritten());
-  model->setAudioVolume(std::numeric_limits<double>::quiet_NaN());
-  EXPECT_TRUE(model->undoStack().empty());
+  model->laneEditing().setAudioVolume(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 
-  model->setAudioVolume(250);
-  EXPECT_EQ(model->audioVolumePercent(), 200);
+  model->laneEditing().setAudioVolume(250);
+  EXPECT_EQ(model->laneEditing().audioVolumePercent(), 200);
   ASSERT_EQ(model->timeline().audioVolumeBlocks.size(), 2u) << "one block per segment the range crosses";
   EXPECT_EQ(model->timeline().audioVolumeBlocks[0].volumePercent, 200);
   EXPECT_EQ(savedTimeline().audioVolumeBlocks, model->timeline().audioVolumeBlocks);
-  EXPECT_EQ(model->editRange(), (TimeRange{1, 5})) << "the range stays";
+  EXPECT_EQ(model->editing().editRange(), (TimeRange{1, 5})) << "the range stays";
   EXPECT_EQ(model->playbackTime(), 2);
 
-  model->setAudioVolume(-20);
-  EXPECT_EQ(model->audioVolumePercent(), 0);
-  EXPECT_EQ(model->undoStack().size(), 2u);
+  model->laneEditing().setAudioVolume(-20);
+  EXPECT_EQ(model->laneEditing().audioVolumePercent(), 0);
+  EXPECT_EQ(model->editing().undoStack().size(), 2u);
 }
 
 TEST_F(HighlightAndVolumeTest, AShortRangeFallsBackToTheSelectedChunks) {
   const auto model = modelWithAudio();
   model->setEditRangeStart(1);
   model->setEditRangeEnd(1.03);
-  EXPECT_FALSE(model->canAdjustAudioVolume()) << "no chunk selected either";
-  model->selectSegment(model->timeline().segments[1].id, false);
-  ASSERT_TRUE(model->canAdjustAudioVolume());
-  model->setAudioVolume(50);
+  EXPECT_FALSE(model->laneEditing().canAdjustAudioVolume()) << "no chunk selected either";
+  model->editing().selectSegment(model->timeline().segments[1].id, false);
+  ASSERT_TRUE(model->laneEditing().canAdjustAudioVolume());
+  model->laneEditing().setAudioVolume(50);
   ASSERT_EQ(model->timeline().audioVolumeBlocks.size(), 1u);
   EXPECT_EQ(model->timeline().audioVolumeBlocks[0].segmentID, model->timeline().segments[1].id);
   EXPECT_EQ(model->timeline().audioVolumeBlocks[0].startTime, 4);
   EXPECT_EQ(model->timeline().audioVolumeBlocks[0].endTime, 10);
-  EXPECT_EQ(model->audioVolumePercent(), 50);
+  EXPECT_EQ(model->laneEditing().audioVolumePercent(), 50);
 }
 
 TEST_F(HighlightAndVolumeTest, WithoutRecordedAudioTheVolumeIsAHundredAndCannotChange) {
@@ -89,10 +89,10 @@ TEST_F(HighlightAndVolumeTest, WithoutRecordedAudioTheVolumeIsAHundredAndCannotC
   TimelineProject timeline = model->timeline();
   timeline.audioVolumeBlocks.push_back({Uuid::random(), timeline.segments[0].id, 0, 4, 30});
   model->setTimeline(timeline);
-  model->selectSegment(timeline.segments[0].id, false);
-  EXPECT_EQ(model->audioVolumePercent(), 100);
-  EXPECT_FALSE(model->canAdjustAudioVolume());
-  model->setAudioVolume(60);
+  model->editing().selectSegment(timeline.segments[0].id, false);
+  EXPECT_EQ(model->laneEditing().audioVolumePercent(), 100);
+  EXPECT_FALSE(model->laneEditing().canAdjustAudioVolume());
+  model->laneEditing().setAudioVolume(60);
   EXPECT_EQ(model->timeline(), timeline);
 }
 

@@ -86,7 +86,7 @@ TEST_F(LiveDirectionTest, WhileRecordingEachControlAppendsOneNormalisedActionAtT
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->timeline.actions, model->timeline().actions);
     EXPECT_TRUE(saved->recovery.needsRecovery);
-    EXPECT_TRUE(model->undoStack().empty()) << "a take pushes no undo step";
+    EXPECT_TRUE(model->editing().undoStack().empty()) << "a take pushes no undo step";
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(LiveDirectionTest, OutsideATakeTheCompositionChangesAndTheTimelineStays) 
       EXPECT_EQ(announced.count("compositionState"), 1);
       EXPECT_NE(model->compositionState(), CompositionState::defaultState());
       EXPECT_EQ(model->timeline(), before);
-      EXPECT_TRUE(model->undoStack().empty());
+      EXPECT_TRUE(model->editing().undoStack().empty());
       const bool savesItself = control.what == std::string("framing fill");
       EXPECT_EQ(saves(), (s.saved ? 1 : 0) + (savesItself ? 1 : 0));
     }

@@ -212,8 +212,8 @@ TEST_F(PlaybackTest, MovingTheCursorWhilePlayingGoesOnFromThere) {
       {"seek", [](RecordingWorkspaceModel& model) { model.seek(7); }, 7},
       {"scrub (ruler and lanes)", [](RecordingWorkspaceModel& model) { model.scrub(7); }, 7},
       {"seek back", [](RecordingWorkspaceModel& model) { model.seek(0.25); }, 0.25},
-      {"next chunk", [](RecordingWorkspaceModel& model) { model.jumpToNextSegmentStart(); }, 4},
-      {"ten frames on", [](RecordingWorkspaceModel& model) { model.stepFrames(10); }, 1.485 + 10.0 / 30},
+      {"next chunk", [](RecordingWorkspaceModel& model) { model.editing().jumpToNextSegmentStart(); }, 4},
+      {"ten frames on", [](RecordingWorkspaceModel& model) { model.editing().stepFrames(10); }, 1.485 + 10.0 / 30},
   };
   for (const auto& c : cases) {
     auto model = pausedModel(timeline, 0);

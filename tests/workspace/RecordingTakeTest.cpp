@@ -260,7 +260,7 @@ TEST_F(RecordingTakeTest, OnASlowDiskTheStartEndsOnceItsOwnSaveIsOnDiskWhileTheT
   }
   EXPECT_TRUE(*started) << "the start still waited while the take's saves went on";
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_TRUE(model->canEditShapes()) << "the live controls are open during the take";
+  EXPECT_TRUE(model->laneEditing().canEditShapes()) << "the live controls are open during the take";
   EXPECT_TRUE(savedNeedsRecovery());
   files->recoveryRecordMilliseconds = 0;
   pause();
@@ -418,17 +418,17 @@ TEST_F(RecordingTakeTest, SecondTakeOpensItsOwnSegmentAndFilesAndEmptiesUndo) {
   const std::string firstVideo = fileBytes(packageFile(first.relativePath));
   const std::string firstAudio = fileBytes(packageFile(model->audioAssets().at(0).relativePath));
   ASSERT_FALSE(firstVideo.empty());
-  model->addHighlightMarker();
-  model->addHighlightMarker();
-  model->undo();
-  ASSERT_FALSE(model->undoStack().empty());
-  ASSERT_FALSE(model->redoStack().empty());
+  model->laneEditing().addHighlightMarker();
+  model->laneEditing().addHighlightMarker();
+  model->editing().undo();
+  ASSERT_FALSE(model->editing().undoStack().empty());
+  ASSERT_FALSE(model->editing().redoStack().empty());
 
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
-  EXPECT_TRUE(model->undoStack().empty());
-  EXPECT_TRUE(model->redoStack().empty());
-  EXPECT_FALSE(model->canUndo());
+  EXPECT_TRUE(model->editing().undoStack().empty());
+  EXPECT_TRUE(model->editing().redoStack().empty());
+  EXPECT_FALSE(model->editing().canUndo());
   const auto& segments = model->timeline().segments;
   ASSERT_EQ(segments.size(), 2U);
   EXPECT_DOUBLE_EQ(segments[1].startTime, 0.6);

@@ -732,7 +732,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   model->setExportDraftMode(ExportMode::chunks);
   model->setIsAudioMuted(true);
   model->setSelectedSegmentIDs({segment});
-  model->pushUndoSnapshot();
+  model->editing().pushUndoSnapshot();
   model->togglePlayback();
   const std::optional<std::filesystem::path> draftFolder = model->exportDraftDirectory();
 
@@ -767,7 +767,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
   EXPECT_EQ(model->recoveryDialogMessage(), "");
   EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_FALSE(model->isLoadingAudioWaveform(s.audioAssets[0].id));
 
   EXPECT_EQ(model->selectedShapeID(), shape);

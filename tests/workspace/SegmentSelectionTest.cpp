@@ -55,21 +55,21 @@ TEST_F(SegmentSelectionTest, TheSegmentAtThePlayhead) {
   };
   for (const auto& c : cases) {
     const auto model = pausedModel(timeline, c.cursor);
-    ASSERT_TRUE(model->segmentAtPlayhead()) << c.what;
-    EXPECT_EQ(model->segmentAtPlayhead()->id, c.expected) << c.what;
+    ASSERT_TRUE(model->editing().segmentAtPlayhead()) << c.what;
+    EXPECT_EQ(model->editing().segmentAtPlayhead()->id, c.expected) << c.what;
   }
-  EXPECT_FALSE(pausedModel(timelineOf({}))->segmentAtPlayhead());
+  EXPECT_FALSE(pausedModel(timelineOf({}))->editing().segmentAtPlayhead());
 }
 
 TEST_F(SegmentSelectionTest, WithoutSegmentsEveryQueryIsEmpty) {
   const auto model = pausedModel(timelineOf({}));
-  EXPECT_EQ(model->segmentStartTimes(), std::vector<double>{0});
-  EXPECT_TRUE(model->selectedSegments().empty());
-  EXPECT_FALSE(model->selectedSegmentsRange());
-  EXPECT_FALSE(model->segmentSplitPoint());
-  EXPECT_FALSE(model->selectedSegment());
-  EXPECT_TRUE(model->segmentExportUnits().empty());
-  model->selectSegmentAtPlayhead(false);
+  EXPECT_EQ(model->editing().segmentStartTimes(), std::vector<double>{0});
+  EXPECT_TRUE(model->editing().selectedSegments().empty());
+  EXPECT_FALSE(model->editing().selectedSegmentsRange());
+  EXPECT_FALSE(model->editing().segmentSplitPoint());
+  EXPECT_FALSE(model->editing().selectedSegment());
+  EXPECT_TRUE(model->editing().segmentExportUnits().empty());
+  model->editing().selectSegmentAtPlayhead(false);
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
 }
 
@@ -78,29 +78,29 @@ TEST_F(SegmentSelectionTest, SegmentStartsAreUniqueAscendingAndWithinTheTimeline
   timeline.segments.push_back({Uuid::random(), std::nullopt, 9, 10, 0});
   timeline.duration = 6;  // the start at 9 lies beyond the end
   std::swap(timeline.segments[0], timeline.segments[3]);
-  EXPECT_EQ(pausedModel(timeline)->segmentStartTimes(), (std::vector<double>{0, 1, 3}));
+  EXPECT_EQ(pausedModel(timeline)->editing().segmentStartTimes(), (std::vector<double>{0, 1, 3}));
 }
 
 TEST_F(SegmentSelectionTest, APlainClickSelectsTheWholeGroupAndASecondOneDeselects) {
   const auto model = pausedModel(chunks);
   model->setSelectedActionID(Uuid::random());
   model->setSelectedShapeID(Uuid::random());
-  model->selectSegment(id['C'], false);
+  model->editing().selectSegment(id['C'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("BC"));
   EXPECT_EQ(model->selectedSegmentID(), id['C']);
   EXPECT_FALSE(model->selectedActionID());
   EXPECT_TRUE(model->selectedShapeID()) << "the shape stays selected";
-  EXPECT_TRUE(model->isSelectionAGroup());
+  EXPECT_TRUE(model->editing().isSelectionAGroup());
 
-  model->selectSegment(id['B'], false);  // another chunk of the same group
+  model->editing().selectSegment(id['B'], false);  // another chunk of the same group
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
   EXPECT_FALSE(model->selectedSegmentID());
 
-  model->selectSegment(id['D'], false);
+  model->editing().selectSegment(id['D'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
-  model->selectSegment(id['A'], false);
+  model->editing().selectSegment(id['A'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("A"));
-  EXPECT_FALSE(model->isSelectionAGroup());
+  EXPECT_FALSE(model->editing().isSelectionAGroup());
   EXPECT_FALSE(packageWritten()) << "selecting saves nothing";
 }
 
@@ -125,7 +125,7 @@ TEST_F(SegmentSelectionTest, AddClicksAddRemoveAndRefuseChunksThatAreNotAdjacent
     const auto model = pausedModel(chunks);
     model->setSelectedSegmentIDs(ids(c.selected));
     if (!c.selected.empty()) model->setSelectedSegmentID(id[c.selected[0]]);
-    model->selectSegment(id[c.clicked], true);
+    model->editing().selectSegment(id[c.clicked], true);
     EXPECT_EQ(model->selectedSegmentIDs(), ids(c.expected)) << c.what;
     EXPECT_EQ(model->selectedSegmentID(), c.primary ? std::optional(id[*c.primary]) : std::nullopt) << c.what;
     EXPECT_EQ(model->autosaveStatus(), c.refused ? "Select adjacent chunks to group" : "Autosave ready") << c.what;
@@ -135,29 +135,29 @@ TEST_F(SegmentSelectionTest, AddClicksAddRemoveAndRefuseChunksThatAreNotAdjacent
 TEST_F(SegmentSelectionTest, ClicksWorkWhileRecordingAndPlayingButNotWhileExporting) {
   const auto model = pausedModel(chunks);
   model->setRecordingState(RecordingState::recording);
-  model->selectSegment(id['A'], false);
+  model->editing().selectSegment(id['A'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("A"));
   model->setRecordingState(RecordingState::playback);
   model->setIsPlaybackPlaying(true);
-  model->selectSegment(id['D'], false);
+  model->editing().selectSegment(id['D'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
   model->setIsExporting(true);
-  model->selectSegment(id['A'], false);
+  model->editing().selectSegment(id['A'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
-  model->selectSegmentAtPlayhead(false);
+  model->editing().selectSegmentAtPlayhead(false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
 }
 
 TEST_F(SegmentSelectionTest, ThePlayheadSelectsItsChunkOnlyWhileEditable) {
   const auto model = pausedModel(chunks, 3);
-  model->selectSegmentAtPlayhead(false);
+  model->editing().selectSegmentAtPlayhead(false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("BC"));
   EXPECT_EQ(model->selectedSegmentID(), id['B']);
   model->setPlaybackTime(5);
-  model->selectSegmentAtPlayhead(true);
+  model->editing().selectSegmentAtPlayhead(true);
   EXPECT_TRUE(model->selectedSegmentIDs().empty()) << "the add-click on C takes its group out again";
   model->setRecordingState(RecordingState::idle);
-  model->selectSegmentAtPlayhead(false);
+  model->editing().selectSegmentAtPlayhead(false);
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(SegmentSelectionTest, TheSplitPointNeedsOneSelectedSegmentAndRoomOnBothSi
     const auto model = pausedModel(chunks, c.cursor);
     model->setSelectedSegmentIDs(ids(c.selected));
     model->setSelectedSegmentID(id[c.primary]);
-    const auto split = model->segmentSplitPoint();
+    const auto split = model->editing().segmentSplitPoint();
     EXPECT_EQ(split.has_value(), c.expected) << c.what;
     if (split) {
       EXPECT_EQ(split->segment.id, id['A']) << c.what;
@@ -210,26 +210,26 @@ TEST_F(SegmentSelectionTest, TheSelectedSpanNeedsAdjacentChunksAndTheMinimumLeng
   };
   for (const auto& c : cases) {
     model->setSelectedSegmentIDs(c.selected);
-    EXPECT_EQ(model->selectedSegmentsRange(), c.expected) << c.what;
+    EXPECT_EQ(model->editing().selectedSegmentsRange(), c.expected) << c.what;
   }
 }
 
 TEST_F(SegmentSelectionTest, TheChunksToDrag) {
   const auto model = pausedModel(chunks);
   model->setSelectedSegmentIDs(ids("BCD"));
-  EXPECT_EQ(model->segmentIDsToDrag(id['D']), ids("BCD")) << "the adjacent selection holding it";
-  EXPECT_EQ(model->segmentIDsToDrag(id['A']), ids("A")) << "a chunk outside the selection";
+  EXPECT_EQ(model->editing().segmentIDsToDrag(id['D']), ids("BCD")) << "the adjacent selection holding it";
+  EXPECT_EQ(model->editing().segmentIDsToDrag(id['A']), ids("A")) << "a chunk outside the selection";
   model->setSelectedSegmentIDs(ids("AC"));
-  EXPECT_EQ(model->segmentIDsToDrag(id['C']), ids("BC")) << "a selection that is not adjacent: the group";
+  EXPECT_EQ(model->editing().segmentIDsToDrag(id['C']), ids("BC")) << "a selection that is not adjacent: the group";
 }
 
 TEST_F(SegmentSelectionTest, GroupingListsTheChunksInTimelineOrderAndIsOneUndoStep) {
   TimelineProject timeline = chunks;
   timeline.segmentGroups.clear();
   const auto model = pausedModel(timeline);
-  model->selectSegment(id['D'], false);
-  model->selectSegment(id['C'], true);
-  model->groupSelectedSegments();
+  model->editing().selectSegment(id['D'], false);
+  model->editing().selectSegment(id['C'], true);
+  model->editing().groupSelectedSegments();
 
   ASSERT_EQ(model->timeline().segmentGroups.size(), 1u);
   const RecordingSegmentGroup group = model->timeline().segmentGroups.front();
@@ -239,17 +239,17 @@ TEST_F(SegmentSelectionTest, GroupingListsTheChunksInTimelineOrderAndIsOneUndoSt
   EXPECT_GT(model->timeline().updatedAt, timeline.updatedAt);
   EXPECT_EQ(savedTimeline().segmentGroups, std::vector<RecordingSegmentGroup>{group});
   EXPECT_EQ(model->autosaveStatus(), "Autosaved");
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
-  model->selectSegment(id['D'], false);
+  model->editing().selectSegment(id['D'], false);
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
-  model->selectSegment(id['D'], false);
+  model->editing().selectSegment(id['D'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("CD"));
   EXPECT_EQ(model->selectedSegmentID(), id['D']);
 
-  model->undo();
+  model->editing().undo();
   EXPECT_TRUE(savedTimeline().segmentGroups.empty());
-  model->redo();
+  model->editing().redo();
   EXPECT_EQ(savedTimeline().segmentGroups, std::vector<RecordingSegmentGroup>{group});
 }
 
@@ -258,8 +258,8 @@ TEST_F(SegmentSelectionTest, GroupingDissolvesTheGroupsItTouches) {
   const Uuid groupDE = Uuid::random();
   timeline.segmentGroups.insert(timeline.segmentGroups.begin(), {groupDE, {id['D'], id['E']}});
   const auto model = pausedModel(timeline);
-  model->setSegmentSelection(ids("CD"), id['D']);
-  model->groupSelectedSegments();
+  model->editing().setSegmentSelection(ids("CD"), id['D']);
+  model->editing().groupSelectedSegments();
 
   const std::vector<RecordingSegmentGroup> groups = savedTimeline().segmentGroups;
   ASSERT_EQ(groups.size(), 1u);
@@ -269,7 +269,7 @@ TEST_F(SegmentSelectionTest, GroupingDissolvesTheGroupsItTouches) {
   EXPECT_EQ(model->selectedSegmentID(), id['C']) << "the first in timeline order";
   const std::vector<std::string> unitIDs = [&] {
     std::vector<std::string> result;
-    for (const auto& unit : model->segmentExportUnits()) result.push_back(unit.id.toString());
+    for (const auto& unit : model->editing().segmentExportUnits()) result.push_back(unit.id.toString());
     return result;
   }();
   EXPECT_EQ(unitIDs, (std::vector<std::string>{id['A'].toString(), id['B'].toString(), groups[0].id.toString(),
@@ -294,11 +294,11 @@ TEST_F(SegmentSelectionTest, GroupingIsRefusedWithAMessageUnlessTheSelectionCanB
     model->setSelectedSegmentIDs(ids(c.selected));
     model->setRecordingState(c.state);
     model->setIsPlaybackPlaying(c.playing);
-    EXPECT_FALSE(model->canGroupSelectedSegments()) << c.what;
-    model->groupSelectedSegments();
+    EXPECT_FALSE(model->editing().canGroupSelectedSegments()) << c.what;
+    model->editing().groupSelectedSegments();
     EXPECT_EQ(model->autosaveStatus(), "Select adjacent chunks to group") << c.what;
     EXPECT_EQ(model->timeline(), chunks) << c.what;
-    EXPECT_TRUE(model->undoStack().empty()) << c.what;
+    EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
     EXPECT_FALSE(packageWritten()) << c.what;
   }
 }
@@ -308,20 +308,20 @@ TEST_F(SegmentSelectionTest, UngroupingDissolvesEveryTouchedGroupAndKeepsTheSele
   const Uuid groupDE = Uuid::random();
   timeline.segmentGroups.push_back({groupDE, {id['D'], id['E']}});
   const auto model = pausedModel(timeline, 3);
-  model->setSegmentSelection(ids("C"), id['C']);
-  ASSERT_TRUE(model->canUngroupSelectedSegments());
-  model->ungroupSelectedSegments();
+  model->editing().setSegmentSelection(ids("C"), id['C']);
+  ASSERT_TRUE(model->editing().canUngroupSelectedSegments());
+  model->editing().ungroupSelectedSegments();
 
   EXPECT_EQ(savedTimeline().segmentGroups, (std::vector<RecordingSegmentGroup>{{groupDE, {id['D'], id['E']}}}));
   EXPECT_EQ(model->selectedSegmentIDs(), ids("C"));
   EXPECT_EQ(model->playbackTime(), 3) << "reconciled at the cursor";
-  EXPECT_EQ(model->undoStack().size(), 1u);
-  EXPECT_FALSE(model->canUngroupSelectedSegments());
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
+  EXPECT_FALSE(model->editing().canUngroupSelectedSegments());
 
-  model->setSegmentSelection(ids("A"), id['A']);
-  model->ungroupSelectedSegments();  // no group holds A: nothing at all
-  EXPECT_EQ(model->undoStack().size(), 1u);
-  model->undo();
+  model->editing().setSegmentSelection(ids("A"), id['A']);
+  model->editing().ungroupSelectedSegments();  // no group holds A: nothing at all
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
+  model->editing().undo();
   EXPECT_EQ(savedTimeline().segmentGroups, timeline.segmentGroups);
 }
 
@@ -337,12 +337,12 @@ TEST_F(SegmentSelectionTest, ADamagedTimelineIsPrunedByTheNextEdit) {
   const auto model = pausedModel(timeline);
   model->setSelectedSegmentIDs({unknown, id['D']});
   model->setSelectedSegmentID(unknown);
-  EXPECT_EQ(model->selectedSegments().size(), 1u);
-  EXPECT_FALSE(model->selectedSegment());
-  EXPECT_EQ(model->segmentIDsToDrag(unknown), (UuidSet{id['A'], unknown}));
+  EXPECT_EQ(model->editing().selectedSegments().size(), 1u);
+  EXPECT_FALSE(model->editing().selectedSegment());
+  EXPECT_EQ(model->editing().segmentIDsToDrag(unknown), (UuidSet{id['A'], unknown}));
 
-  model->setSegmentSelection(ids("E"), id['E']);
-  model->ungroupSelectedSegments();
+  model->editing().setSegmentSelection(ids("E"), id['E']);
+  model->editing().ungroupSelectedSegments();
   EXPECT_EQ(savedTimeline().segmentGroups, (std::vector<RecordingSegmentGroup>{{groupBC, {id['B'], id['C']}}}));
 }
 

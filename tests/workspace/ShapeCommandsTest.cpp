@@ -75,8 +75,8 @@ TEST_F(ShapeCommandsTest, TheShapeGuardOverEveryState) {
     model->setIsPreparingRecording(c.preparing);
     model->setIsExporting(c.exporting);
     model->setIsPlaybackPlaying(c.playing);
-    EXPECT_EQ(model->canEditShapes(), c.allowed) << c.what;
-    model->addShape();
+    EXPECT_EQ(model->laneEditing().canEditShapes(), c.allowed) << c.what;
+    model->laneEditing().addShape();
     EXPECT_EQ(model->timeline().shapeClips.size(), c.allowed ? 1u : 0u) << c.what;
     EXPECT_EQ(packageWritten(), c.allowed) << c.what;
     // The next case opens a package as new as this one's: a recording case's save asks for a
@@ -91,7 +91,7 @@ TEST_F(ShapeCommandsTest, AddingPlacesADefaultShapeAtTheCursorLinkedToTheEnd) {
   const auto model = pausedModel(timelineOf({10}), 4);
   model->setSelectedSegmentIDs({model->timeline().segments[0].id});
   model->setSelectedActionBlockID("block");
-  model->addShape();
+  model->laneEditing().addShape();
   ASSERT_EQ(model->timeline().shapeClips.size(), 1u);
   const ShapeClip shape = model->timeline().shapeClips[0];
   EXPECT_EQ(shape.kind, ShapeKind::rectangle);
@@ -105,13 +105,13 @@ TEST_F(ShapeCommandsTest, AddingPlacesADefaultShapeAtTheCursorLinkedToTheEnd) {
   EXPECT_EQ(model->selectedShapeID(), shape.id);
   EXPECT_FALSE(model->selectedActionBlockID());
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_EQ(savedTimeline().shapeClips, std::vector<ShapeClip>{shape});
 }
 
 TEST_F(ShapeCommandsTest, AnIdleEmptyTimelineGetsAShapeFromZeroToZeroThatGrowsWithTheTake) {
   const auto model = makeModel();
-  model->addShape();
+  model->laneEditing().addShape();
   ASSERT_EQ(model->timeline().shapeClips.size(), 1u);
   EXPECT_EQ(model->timeline().shapeClips[0].startTime, 0);
   EXPECT_EQ(model->timeline().shapeClips[0].endTime, 0);
@@ -122,59 +122,60 @@ TEST_F(ShapeCommandsTest, CreationOrdersFollowTheLargestRemaining) {
   const auto model = pausedModel(timelineOf({10}), 1);
   std::vector<Uuid> ids;
   for (int i = 0; i < 3; ++i) {
-    model->addShape();
+    model->laneEditing().addShape();
     ids.push_back(*model->selectedShapeID());
   }
   model->setSelectedShapeID(ids[1]);
-  model->deleteSelectedShape();
-  model->addShape();
+  model->laneEditing().deleteSelectedShape();
+  model->laneEditing().addShape();
   EXPECT_EQ(model->timeline().shapeClips.back().creationOrder, 3);
   for (const Uuid& id : {ids[2], model->timeline().shapeClips.back().id}) {
     model->setSelectedShapeID(id);
-    model->deleteSelectedShape();
+    model->laneEditing().deleteSelectedShape();
   }
-  model->addShape();
+  model->laneEditing().addShape();
   EXPECT_EQ(model->timeline().shapeClips.back().creationOrder, 1);
 }
 
 TEST_F(ShapeCommandsTest, AnArrowRefusesABorderButLeavesAnUndoStepAPixelatedShapeRefusesAColour) {
   const ShapeClip shape = shapeFrom(1, 5);
   const auto model = pausedWithShape(shape, 2);
-  model->setSelectedShapeKind(ShapeKind::arrow);
+  model->laneEditing().setSelectedShapeKind(ShapeKind::arrow);
   ASSERT_EQ(model->timeline().shapeClips[0].kind, ShapeKind::arrow);
   ASSERT_TRUE(model->timeline().shapeClips[0].geometry.arrowEnds());
   const TimelineProject arrow = model->timeline();
-  model->setSelectedShapeStyle(ShapeStyle::bordered);
+  model->laneEditing().setSelectedShapeStyle(ShapeStyle::bordered);
   EXPECT_EQ(model->timeline(), arrow);
-  EXPECT_EQ(model->undoStack().size(), 2u);
+  EXPECT_EQ(model->editing().undoStack().size(), 2u);
 
-  model->setSelectedShapeKind(ShapeKind::arrow);
-  EXPECT_EQ(model->undoStack().size(), 2u) << "the kind it already has: nothing";
+  model->laneEditing().setSelectedShapeKind(ShapeKind::arrow);
+  EXPECT_EQ(model->editing().undoStack().size(), 2u) << "the kind it already has: nothing";
 
-  model->setSelectedShapeKind(ShapeKind::ellipse);
-  model->setSelectedShapeStyle(ShapeStyle::pixelated);
+  model->laneEditing().setSelectedShapeKind(ShapeKind::ellipse);
+  model->laneEditing().setSelectedShapeStyle(ShapeStyle::pixelated);
   const TimelineProject pixelated = model->timeline();
-  const std::size_t depth = model->undoStack().size();
+  const std::size_t depth = model->editing().undoStack().size();
   const auto aged = ageTimelineDocument();
-  model->setSelectedShapeColor(ShapeColor::red);
+  model->laneEditing().setSelectedShapeColor(ShapeColor::red);
   EXPECT_EQ(model->timeline(), pixelated);
-  EXPECT_EQ(model->undoStack().size(), depth);
+  EXPECT_EQ(model->editing().undoStack().size(), depth);
   EXPECT_EQ(timelineDocumentWritten(), aged);
 
-  model->setSelectedShapeStyle(ShapeStyle::bordered);
-  model->setSelectedShapeColor(ShapeColor::red);
+  model->laneEditing().setSelectedShapeStyle(ShapeStyle::bordered);
+  model->laneEditing().setSelectedShapeColor(ShapeColor::red);
   EXPECT_EQ(savedTimeline().shapeClips[0].color, ShapeColor::red);
   EXPECT_EQ(savedTimeline().shapeClips[0].style, ShapeStyle::bordered);
 }
 
 TEST_F(ShapeCommandsTest, GeometryIsKeptOnTheCanvasAndANaNCoordinateIgnored) {
   const auto model = pausedWithShape(shapeFrom(1, 5), 2);
-  model->updateSelectedShapeGeometry(ShapeGeometry::frame({0.75, -0.5, 0.5, 0.3}));
+  model->laneEditing().updateSelectedShapeGeometry(ShapeGeometry::frame({0.75, -0.5, 0.5, 0.3}));
   EXPECT_EQ(model->timeline().shapeClips[0].geometry, ShapeGeometry::frame({0.75, 0, 0.25, 0.3}));
   const TimelineProject before = model->timeline();
-  model->updateSelectedShapeGeometry(ShapeGeometry::frame({std::numeric_limits<double>::quiet_NaN(), 0, 0.1, 0.1}));
+  model->laneEditing().updateSelectedShapeGeometry(
+      ShapeGeometry::frame({std::numeric_limits<double>::quiet_NaN(), 0, 0.1, 0.1}));
   EXPECT_EQ(model->timeline(), before);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_EQ(savedTimeline().shapeClips, before.shapeClips) << "the package still reads back";
 }
 
@@ -182,17 +183,17 @@ TEST_F(ShapeCommandsTest, SelectingTogglesAndOnlyTheShapeLaneSeeksIntoTheShape) 
   const ShapeClip shape = shapeFrom(6, 8);
   const auto model = pausedWithShape(shape, 2);
   model->setSelectedShapeID(std::nullopt);
-  model->selectShape(shape, false);
+  model->laneEditing().selectShape(shape, false);
   EXPECT_EQ(model->selectedShapeID(), shape.id);
   EXPECT_EQ(model->playbackTime(), 2) << "the canvas does not seek";
-  model->selectShape(shape, true);
+  model->laneEditing().selectShape(shape, true);
   EXPECT_FALSE(model->selectedShapeID()) << "a second click deselects";
   EXPECT_EQ(model->playbackTime(), 2);
-  model->selectShape(shape, true);
+  model->laneEditing().selectShape(shape, true);
   EXPECT_EQ(model->playbackTime(), 6);
   model->setSelectedShapeID(std::nullopt);
   model->setPlaybackTime(7);
-  model->selectShape(shape, true);
+  model->laneEditing().selectShape(shape, true);
   EXPECT_EQ(model->playbackTime(), 7) << "visible at the cursor: no seek";
   EXPECT_FALSE(packageWritten());
 }
@@ -200,15 +201,15 @@ TEST_F(ShapeCommandsTest, SelectingTogglesAndOnlyTheShapeLaneSeeksIntoTheShape) 
 TEST_F(ShapeCommandsTest, SplittingNeedsTheMinimumOnBothSidesAndKeepsTheFirstPartSelected) {
   const ShapeClip shape = shapeFrom(2, 0, ShapeEndBehavior::linkedToTimelineEnd);
   const auto model = pausedWithShape(shape, 2.04);
-  EXPECT_FALSE(model->canSplitSelectedShape());
-  model->splitSelectedShape();
+  EXPECT_FALSE(model->laneEditing().canSplitSelectedShape());
+  model->laneEditing().splitSelectedShape();
   EXPECT_EQ(model->timeline().shapeClips.size(), 1u);
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 
   model->setPlaybackTime(9.9);
-  EXPECT_TRUE(model->canSplitSelectedShape()) << "a linked shape ends at the duration";
+  EXPECT_TRUE(model->laneEditing().canSplitSelectedShape()) << "a linked shape ends at the duration";
   model->setPlaybackTime(5);
-  model->splitSelectedShape();
+  model->laneEditing().splitSelectedShape();
   ASSERT_EQ(model->timeline().shapeClips.size(), 2u);
   EXPECT_EQ(model->timeline().shapeClips[0].id, shape.id);
   EXPECT_EQ(model->timeline().shapeClips[0].endTime, 5);
@@ -234,7 +235,7 @@ TEST_F(ShapeCommandsTest, EndTrimsLinkAtTheEndAndKeepTheMinimumLength) {
   for (const auto& c : cases) {
     const auto model = pausedWithShape(shape, 3);
     model->setSelectedShapeID(std::nullopt);
-    model->trimShapeEnd(shape.id, c.to);
+    model->laneEditing().trimShapeEnd(shape.id, c.to);
     EXPECT_DOUBLE_EQ(model->timeline().shapeClips[0].endTime, c.end) << c.what;
     EXPECT_EQ(model->timeline().shapeClips[0].endBehavior, c.behavior) << c.what;
     EXPECT_EQ(model->selectedShapeID(), shape.id) << c.what;
@@ -246,36 +247,36 @@ TEST_F(ShapeCommandsTest, EndTrimsLinkAtTheEndAndKeepTheMinimumLength) {
 TEST_F(ShapeCommandsTest, MovesAndStartTrimsIgnoreTimesThatAreNotFinite) {
   const ShapeClip shape = shapeFrom(2, 5);
   const auto model = pausedWithShape(shape, 3);
-  model->moveShape(shape.id, std::numeric_limits<double>::infinity());
-  model->trimShapeStart(shape.id, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_TRUE(model->undoStack().empty());
-  model->moveShape(shape.id, 8);
+  model->laneEditing().moveShape(shape.id, std::numeric_limits<double>::infinity());
+  model->laneEditing().trimShapeStart(shape.id, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(model->editing().undoStack().empty());
+  model->laneEditing().moveShape(shape.id, 8);
   EXPECT_EQ(model->timeline().shapeClips[0].startTime, 7) << "held so that it ends at the end";
   EXPECT_EQ(model->timeline().shapeClips[0].endBehavior, ShapeEndBehavior::linkedToTimelineEnd);
-  model->trimShapeStart(shape.id, 9.99);
+  model->laneEditing().trimShapeStart(shape.id, 9.99);
   EXPECT_DOUBLE_EQ(model->timeline().shapeClips[0].startTime, 9.95);
   EXPECT_EQ(model->playbackTime(), 3);
-  EXPECT_EQ(model->undoStack().size(), 2u);
+  EXPECT_EQ(model->editing().undoStack().size(), 2u);
 }
 
 // During a take shapes are added, changed and deleted without undo steps: a snapshot from the
 // middle of the take would cut it back when undone after the pause.
 TEST_F(ShapeCommandsTest, DuringATakeShapeEditsLeaveNoUndoStepAndTheSplitWaits) {
   const auto model = recordingModel();
-  model->addShape();
+  model->laneEditing().addShape();
   ASSERT_EQ(model->timeline().shapeClips.size(), 1u);
   EXPECT_EQ(model->timeline().shapeClips[0].startTime, 4);
-  model->setSelectedShapeColor(ShapeColor::cyan);
-  model->updateSelectedShapeGeometry(ShapeGeometry::frame({0, 0, 0.5, 0.5}));
+  model->laneEditing().setSelectedShapeColor(ShapeColor::cyan);
+  model->laneEditing().updateSelectedShapeGeometry(ShapeGeometry::frame({0, 0, 0.5, 0.5}));
   model->setElapsedTime(6);
-  model->splitSelectedShape();
+  model->laneEditing().splitSelectedShape();
   EXPECT_EQ(model->timeline().shapeClips.size(), 1u);
   EXPECT_EQ(savedTimeline().shapeClips[0].color, ShapeColor::cyan);
   EXPECT_TRUE(savedRecovery().needsRecovery);
 
-  model->deleteSelectedShape();
+  model->laneEditing().deleteSelectedShape();
   EXPECT_TRUE(model->timeline().shapeClips.empty());
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_TRUE(savedTimeline().shapeClips.empty());
   EXPECT_FALSE(model->timeline().segments.front().endTime) << "the take's segment stays open";
 }
@@ -296,22 +297,22 @@ TEST_F(ShapeCommandsTest, DeleteTakesTheShapeThenABlockWithAnActionThenTheChunks
   const TimelineActionBlock synthetic = blockAt(4, TimelineActionLane::popup());
   ASSERT_TRUE(synthetic.isSyntheticBaseline);
 
-  model->selectSegment(timeline.segments[1].id, false);
+  model->editing().selectSegment(timeline.segments[1].id, false);
   model->setSelectedActionBlockID(zoomBlock.id);
   model->setSelectedShapeID(shape.id);
-  model->deleteSelection();
+  model->laneEditing().deleteSelection();
   EXPECT_TRUE(model->timeline().shapeClips.empty());
   EXPECT_EQ(model->timeline().actions.size(), 1u) << "only the shape";
 
-  model->deleteSelection();
+  model->laneEditing().deleteSelection();
   EXPECT_TRUE(model->timeline().actions.empty()) << "then the block";
   EXPECT_EQ(model->timeline().duration, 10);
 
-  model->setSegmentSelection({timeline.segments[1].id}, timeline.segments[1].id);
+  model->editing().setSegmentSelection({timeline.segments[1].id}, timeline.segments[1].id);
   model->setSelectedActionBlockID(synthetic.id);
-  model->deleteSelection();
+  model->laneEditing().deleteSelection();
   EXPECT_EQ(model->timeline().duration, 4) << "a synthetic block falls through to the chunks";
-  EXPECT_EQ(model->undoStack().size(), 3u);
+  EXPECT_EQ(model->editing().undoStack().size(), 3u);
   EXPECT_EQ(savedTimeline().duration, 4);
 }
 
@@ -322,13 +323,15 @@ TEST_F(ShapeCommandsTest, StaleShapeIDsLeaveAnUndoStepAndSaveTheUnchangedTimelin
     const char* what;
     std::function<void(RecordingWorkspaceModel&, const Uuid&)> command;
   } cases[] = {
-      {"style", [](RecordingWorkspaceModel& m, const Uuid&) { m.setSelectedShapeStyle(ShapeStyle::bordered); }},
-      {"colour", [](RecordingWorkspaceModel& m, const Uuid&) { m.setSelectedShapeColor(ShapeColor::red); }},
+      {"style",
+       [](RecordingWorkspaceModel& m, const Uuid&) { m.laneEditing().setSelectedShapeStyle(ShapeStyle::bordered); }},
+      {"colour",
+       [](RecordingWorkspaceModel& m, const Uuid&) { m.laneEditing().setSelectedShapeColor(ShapeColor::red); }},
       {"geometry",
        [](RecordingWorkspaceModel& m, const Uuid&) {
-         m.updateSelectedShapeGeometry(ShapeGeometry::frame({0, 0, 0.5, 0.5}));
+         m.laneEditing().updateSelectedShapeGeometry(ShapeGeometry::frame({0, 0, 0.5, 0.5}));
        }},
-      {"end trim", [](RecordingWorkspaceModel& m, const Uuid& id) { m.trimShapeEnd(id, 4); }},
+      {"end trim", [](RecordingWorkspaceModel& m, const Uuid& id) { m.laneEditing().trimShapeEnd(id, 4); }},
   };
   for (const auto& c : cases) {
     const auto model = pausedWithShape(shapeFrom(1, 5), 2);
@@ -337,7 +340,7 @@ TEST_F(ShapeCommandsTest, StaleShapeIDsLeaveAnUndoStepAndSaveTheUnchangedTimelin
     const TimelineProject before = model->timeline();
     c.command(*model, stale);
     EXPECT_EQ(model->timeline(), before) << c.what;
-    EXPECT_EQ(model->undoStack().size(), 1u) << c.what;
+    EXPECT_EQ(model->editing().undoStack().size(), 1u) << c.what;
     EXPECT_TRUE(packageWritten()) << c.what;
     std::filesystem::remove(paths().timelineJSON);
   }

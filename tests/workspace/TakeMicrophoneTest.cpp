@@ -96,7 +96,7 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   note("a minute after the take", streams(), 0);
 
   model->seek(0.2);
-  model->addShape();
+  model->laneEditing().addShape();
   note("editing", streamsAfterAWhile(), 0);
   model->startPlayback();
   ASSERT_TRUE(model->isPlaybackPlaying());

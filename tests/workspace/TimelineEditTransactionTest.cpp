@@ -18,13 +18,13 @@ class TimelineEditTransactionTest : public EditingModelTest {
  protected:
   // Moves the chunk that stands last to the front: every call changes the order.
   static void moveLastChunkFirst(RecordingWorkspaceModel& model) {
-    const auto units = model.segmentExportUnits();
-    model.moveSegments({units.back().segments.front().id}, 0);
+    const auto units = model.editing().segmentExportUnits();
+    model.editing().moveSegments({units.back().segments.front().id}, 0);
   }
 
   // An edit that replaces the timeline by `next`, under the usual guard.
   static TimelineEditOutcome replaceTimeline(RecordingWorkspaceModel& model, TimelineProject next) {
-    return model.runTimelineEdit(
+    return model.editing().runTimelineEdit(
         {.compute = [next](const TimelineProject&) { return next; }, .reconcile = Reconciliation::atCurrentTime});
   }
 
@@ -43,14 +43,14 @@ TEST_F(TimelineEditTransactionTest, TwentyOneEditsLeaveTwentyUndoStepsAndTheFirs
     moveLastChunkFirst(*model);
     ASSERT_NE(model->timeline(), before.back()) << "edit " << edit;
   }
-  ASSERT_EQ(model->undoStack().size(), 20u);
-  EXPECT_EQ(model->undoStack().front(), before[1]);
-  EXPECT_EQ(model->undoStack().back(), before[20]);
+  ASSERT_EQ(model->editing().undoStack().size(), 20u);
+  EXPECT_EQ(model->editing().undoStack().front(), before[1]);
+  EXPECT_EQ(model->editing().undoStack().back(), before[20]);
 
-  for (int step = 0; step < 20; ++step) model->undo();
+  for (int step = 0; step < 20; ++step) model->editing().undo();
   EXPECT_EQ(model->timeline(), before[1]) << "the state before the first edit is gone";
-  EXPECT_FALSE(model->canUndo());
-  EXPECT_EQ(model->redoStack().size(), 20u);
+  EXPECT_FALSE(model->editing().canUndo());
+  EXPECT_EQ(model->editing().redoStack().size(), 20u);
   EXPECT_EQ(segmentStarts(savedTimeline()), segmentStarts(before[1]));
 }
 
@@ -58,8 +58,8 @@ TEST_F(TimelineEditTransactionTest, UndoAndRedoOnEmptyStacksChangeAndSaveNothing
   const auto model = pausedModel(timelineOf({2, 3}), 1);
   const PropertySignals announced(*model);
   const TimelineProject timeline = model->timeline();
-  model->undo();
-  model->redo();
+  model->editing().undo();
+  model->editing().redo();
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{}));
   EXPECT_EQ(model->timeline(), timeline);
   EXPECT_FALSE(packageWritten());
@@ -69,38 +69,39 @@ TEST_F(TimelineEditTransactionTest, UndoAndRedoOnEmptyStacksChangeAndSaveNothing
 TEST_F(TimelineEditTransactionTest, AnEditAfterUndoEmptiesRedo) {
   const auto model = pausedModel(timelineOf({2, 3, 4}));
   moveLastChunkFirst(*model);
-  model->undo();
-  ASSERT_EQ(model->redoStack().size(), 1u);
-  ASSERT_TRUE(model->canRedo());
+  model->editing().undo();
+  ASSERT_EQ(model->editing().redoStack().size(), 1u);
+  ASSERT_TRUE(model->editing().canRedo());
 
   moveLastChunkFirst(*model);
   const TimelineProject edited = model->timeline();
-  EXPECT_TRUE(model->redoStack().empty());
-  EXPECT_FALSE(model->canRedo());
-  model->redo();
+  EXPECT_TRUE(model->editing().redoStack().empty());
+  EXPECT_FALSE(model->editing().canRedo());
+  model->editing().redo();
   EXPECT_EQ(model->timeline(), edited);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 }
 
 TEST_F(TimelineEditTransactionTest, UndosAndAsManyRedosReturnToTheSameTimeline) {
   const auto model = pausedModel(timelineOf({2, 3, 4, 1}));
   const TimelineProject original = model->timeline();
   moveLastChunkFirst(*model);
-  model->setSegmentSelection({model->timeline().segments[0].id, model->timeline().segments[1].id}, std::nullopt);
-  model->groupSelectedSegments();
+  model->editing().setSegmentSelection({model->timeline().segments[0].id, model->timeline().segments[1].id},
+                                       std::nullopt);
+  model->editing().groupSelectedSegments();
   moveLastChunkFirst(*model);
   const TimelineProject edited = model->timeline();
-  ASSERT_EQ(model->undoStack().size(), 3u);
+  ASSERT_EQ(model->editing().undoStack().size(), 3u);
 
-  for (int step = 0; step < 3; ++step) model->undo();
+  for (int step = 0; step < 3; ++step) model->editing().undo();
   EXPECT_EQ(model->timeline(), original);
   EXPECT_EQ(segmentStarts(savedTimeline()), segmentStarts(original));
   EXPECT_TRUE(savedTimeline().segmentGroups.empty());
 
-  for (int step = 0; step < 3; ++step) model->redo();
+  for (int step = 0; step < 3; ++step) model->editing().redo();
   EXPECT_EQ(model->timeline(), edited);
-  EXPECT_TRUE(model->redoStack().empty());
-  EXPECT_EQ(model->undoStack().size(), 3u);
+  EXPECT_TRUE(model->editing().redoStack().empty());
+  EXPECT_EQ(model->editing().undoStack().size(), 3u);
   const TimelineProject saved = savedTimeline();
   EXPECT_EQ(segmentStarts(saved), segmentStarts(edited));
   EXPECT_EQ(saved.segmentGroups, edited.segmentGroups);
@@ -129,7 +130,7 @@ TEST_F(TimelineEditTransactionTest, UndoWhilePausedPutsClockCursorAndComposition
     model->applyTimelineComposition(c.cursor);
     ASSERT_EQ(model->compositionState(), CompositionState::defaultState()) << c.what;
 
-    model->undo();
+    model->editing().undo();
     EXPECT_EQ(model->timeline(), shorter) << c.what;
     EXPECT_EQ(model->elapsedTime(), 4) << c.what;
     EXPECT_EQ(model->playbackTime(), c.restoredCursor) << c.what;
@@ -138,7 +139,7 @@ TEST_F(TimelineEditTransactionTest, UndoWhilePausedPutsClockCursorAndComposition
     EXPECT_EQ(model->autosaveStatus(), "Autosaved") << c.what;
     EXPECT_EQ(savedTimeline().duration, 4) << c.what;
 
-    model->redo();
+    model->editing().redo();
     EXPECT_EQ(model->timeline(), longer) << c.what;
     EXPECT_EQ(model->elapsedTime(), 10) << c.what;
     EXPECT_EQ(model->playbackTime(), c.restoredCursor) << c.what;
@@ -153,25 +154,25 @@ TEST_F(TimelineEditTransactionTest, UndoDuringPlaybackLeavesItPlaying) {
   model->setIsPlaybackPlaying(true);
   model->setPlaybackTime(2.5);
 
-  model->undo();
+  model->editing().undo();
   EXPECT_TRUE(model->isPlaybackPlaying());
   EXPECT_EQ(model->recordingState(), RecordingState::playback);
   EXPECT_EQ(model->playbackTime(), 2.5);
-  EXPECT_EQ(model->redoStack().size(), 1u);
-  model->redo();
+  EXPECT_EQ(model->editing().redoStack().size(), 1u);
+  model->editing().redo();
   EXPECT_TRUE(model->isPlaybackPlaying());
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 }
 
 TEST_F(TimelineEditTransactionTest, UndoAndRedoClearTheRangeGhostAndKeepInAndOut) {
   const auto model = pausedModel(timelineOf({2, 3}));
   moveLastChunkFirst(*model);
-  for (const auto step : {&RecordingWorkspaceModel::undo, &RecordingWorkspaceModel::redo}) {
+  for (const auto step : {&WorkspaceEditing::undo, &WorkspaceEditing::redo}) {
     model->setEditRangeStart(1);
     model->setEditRangeEnd(4);
     model->setRangeEditDestinationOverlay(RangeEditDestinationOverlay{
         TimelineActionLane::layout(), CompositionState::defaultState(), CompositionState::defaultState()});
-    ((*model).*step)();
+    (model->editing().*step)();
     EXPECT_FALSE(model->rangeEditDestinationOverlay().has_value());
     EXPECT_EQ(model->editRangeStart(), 1);
     EXPECT_EQ(model->editRangeEnd(), 4);
@@ -194,21 +195,21 @@ TEST_F(TimelineEditTransactionTest, UndoAndRedoDoNothingWhileATakeIsUnderWay) {
     const auto model = pausedModel(timelineOf({2, 3, 4}));
     moveLastChunkFirst(*model);
     moveLastChunkFirst(*model);
-    model->undo();
-    ASSERT_EQ(model->undoStack().size(), 1u);
-    ASSERT_EQ(model->redoStack().size(), 1u);
+    model->editing().undo();
+    ASSERT_EQ(model->editing().undoStack().size(), 1u);
+    ASSERT_EQ(model->editing().redoStack().size(), 1u);
     const TimelineProject timeline = model->timeline();
     model->setRecordingState(c.state);
     model->setIsPreparingRecording(c.isPreparingRecording);
     const auto aged = ageTimelineDocument();
 
-    EXPECT_FALSE(model->canUndo()) << c.what;
-    EXPECT_FALSE(model->canRedo()) << c.what;
-    model->undo();
-    model->redo();
+    EXPECT_FALSE(model->editing().canUndo()) << c.what;
+    EXPECT_FALSE(model->editing().canRedo()) << c.what;
+    model->editing().undo();
+    model->editing().redo();
     EXPECT_EQ(model->timeline(), timeline) << c.what;
-    EXPECT_EQ(model->undoStack().size(), 1u) << c.what;
-    EXPECT_EQ(model->redoStack().size(), 1u) << c.what;
+    EXPECT_EQ(model->editing().undoStack().size(), 1u) << c.what;
+    EXPECT_EQ(model->editing().redoStack().size(), 1u) << c.what;
     EXPECT_EQ(timelineDocumentWritten(), aged) << c.what;
   }
 }
@@ -241,7 +242,7 @@ TEST_F(TimelineEditTransactionTest, TheUsualGuardAdmitsEditsOnlyWhenEditableAndS
     const TimelineProject before = model->timeline();
     TimelineProject longer = timelineOf({5});
     bool computed = false;
-    const TimelineEditOutcome outcome = model->runTimelineEdit({.compute = [&](const TimelineProject&) {
+    const TimelineEditOutcome outcome = model->editing().runTimelineEdit({.compute = [&](const TimelineProject&) {
       computed = true;
       return longer;
     }});
@@ -249,11 +250,11 @@ TEST_F(TimelineEditTransactionTest, TheUsualGuardAdmitsEditsOnlyWhenEditableAndS
     if (c.expected == TimelineEditOutcome::refused) {
       EXPECT_FALSE(computed) << c.what;
       EXPECT_EQ(model->timeline(), before) << c.what;
-      EXPECT_TRUE(model->undoStack().empty()) << c.what;
+      EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
       EXPECT_FALSE(packageWritten()) << c.what;
     } else {
       EXPECT_EQ(model->timeline(), longer) << c.what;
-      EXPECT_EQ(model->undoStack(), std::vector<TimelineProject>{before}) << c.what;
+      EXPECT_EQ(model->editing().undoStack(), std::vector<TimelineProject>{before}) << c.what;
       EXPECT_EQ(savedTimeline().duration, 5) << c.what;
       std::filesystem::remove_all(paths().packageURL);
     }
@@ -266,13 +267,13 @@ TEST_F(TimelineEditTransactionTest, AnEditWithoutSnapshotDuringATakeSavesForReco
   model->setRecordingState(RecordingState::recording);
   TimelineProject edited = model->timeline();
   edited.highlights.push_back({Uuid::random(), 1});
-  const TimelineEditOutcome outcome = model->runTimelineEdit({
+  const TimelineEditOutcome outcome = model->editing().runTimelineEdit({
       .guard = [] { return true; },
       .undoSnapshot = UndoSnapshot::skipped,
       .compute = [&](const TimelineProject&) { return edited; },
   });
   EXPECT_EQ(outcome, TimelineEditOutcome::committed);
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_EQ(model->timeline(), edited);
   EXPECT_EQ(savedTimeline().highlights.size(), 1u);
   EXPECT_TRUE(savedRecovery().needsRecovery);
@@ -282,14 +283,14 @@ TEST_F(TimelineEditTransactionTest, AWithdrawnEditLeavesNoTrace) {
   const auto model = pausedModel(timelineOf({2, 3}));
   moveLastChunkFirst(*model);
   moveLastChunkFirst(*model);
-  model->undo();
-  const std::vector<TimelineProject> undo = model->undoStack();
-  const std::vector<TimelineProject> redo = model->redoStack();
+  model->editing().undo();
+  const std::vector<TimelineProject> undo = model->editing().undoStack();
+  const std::vector<TimelineProject> redo = model->editing().redoStack();
   const auto aged = ageTimelineDocument();
   const PropertySignals announced(*model);
   bool selected = false;
 
-  const TimelineEditOutcome outcome = model->runTimelineEdit({
+  const TimelineEditOutcome outcome = model->editing().runTimelineEdit({
       .compute = [](const TimelineProject& current) { return current; },
       .unchanged = UnchangedTimeline::withdrawn,
       .select = [&] { selected = true; },
@@ -297,8 +298,8 @@ TEST_F(TimelineEditTransactionTest, AWithdrawnEditLeavesNoTrace) {
   });
   EXPECT_EQ(outcome, TimelineEditOutcome::withdrawn);
   EXPECT_FALSE(selected);
-  EXPECT_EQ(model->undoStack(), undo);
-  EXPECT_EQ(model->redoStack(), redo);
+  EXPECT_EQ(model->editing().undoStack(), undo);
+  EXPECT_EQ(model->editing().redoStack(), redo);
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{}));
   EXPECT_EQ(timelineDocumentWritten(), aged);
 }

@@ -36,10 +36,10 @@ TEST_F(TimelineReconciliationTest, SelectionsThatNameNothingAreClearedAndLiveOne
     model->setSelectedActionID(actionID);
     model->setSelectedActionBlockID(blockID);
     model->setSelectedShapeID(shape.id);
-    model->setSegmentSelection({segmentID}, segmentID);
+    model->editing().setSegmentSelection({segmentID}, segmentID);
     model->setSelectedActionID(actionID);
     model->setSelectedActionBlockID(blockID);
-    model->reconcileAfterTimelineChange(0);
+    model->editing().reconcileAfterTimelineChange(0);
     EXPECT_EQ(model->selectedActionID(), actionID);
     EXPECT_EQ(model->selectedActionBlockID(), blockID);
     EXPECT_EQ(model->selectedShapeID(), shape.id);
@@ -53,7 +53,7 @@ TEST_F(TimelineReconciliationTest, SelectionsThatNameNothingAreClearedAndLiveOne
     model->setSelectedShapeID(Uuid::random());
     model->setSelectedSegmentID(Uuid::random());
     model->setSelectedSegmentIDs({Uuid::random(), Uuid::random()});
-    model->reconcileAfterTimelineChange(0);
+    model->editing().reconcileAfterTimelineChange(0);
     EXPECT_FALSE(model->selectedActionID());
     EXPECT_FALSE(model->selectedActionBlockID());
     EXPECT_FALSE(model->selectedShapeID());
@@ -70,7 +70,7 @@ TEST_F(TimelineReconciliationTest, TheFirstRemainingSegmentInTimelineOrderBecome
   const auto model = pausedModel(timeline);
   model->setSelectedSegmentIDs({c, b, Uuid::random()});
   model->setSelectedSegmentID(Uuid::random());
-  model->reconcileAfterTimelineChange(0);
+  model->editing().reconcileAfterTimelineChange(0);
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{b, c}));
   EXPECT_EQ(model->selectedSegmentID(), b);
 }
@@ -82,14 +82,14 @@ TEST_F(TimelineReconciliationTest, APrimaryWithoutSelectionGetsItsGroupAsStoredB
   timeline.segmentGroups.push_back({Uuid::random(), {a, c}});
   const auto model = pausedModel(timeline);
   model->setSelectedSegmentID(a);
-  model->reconcileAfterTimelineChange(0);
+  model->editing().reconcileAfterTimelineChange(0);
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{a, c}));
   EXPECT_TRUE(model->timeline().segmentGroups.empty());
 
   const auto alone = pausedModel(timelineOf({1, 1}));
   const Uuid b = alone->timeline().segments[1].id;
   alone->setSelectedSegmentID(b);
-  alone->reconcileAfterTimelineChange(0);
+  alone->editing().reconcileAfterTimelineChange(0);
   EXPECT_EQ(alone->selectedSegmentIDs(), UuidSet{b});
 }
 
@@ -128,9 +128,9 @@ TEST_F(TimelineReconciliationTest, GroupsAreNormalisedAgainstTheSegments) {
       expected.push_back(group);
     }
     const auto model = pausedModel(timeline);
-    EXPECT_EQ(model->normalizedSegmentGroups(), expected) << c.what;
+    EXPECT_EQ(model->editing().normalizedSegmentGroups(), expected) << c.what;
     EXPECT_EQ(model->timeline().segmentGroups, timeline.segmentGroups) << c.what << ": the query stores nothing";
-    model->reconcileAfterTimelineChange(0);
+    model->editing().reconcileAfterTimelineChange(0);
     EXPECT_EQ(model->timeline().segmentGroups, expected) << c.what;
     EXPECT_EQ(model->timeline().updatedAt, timeline.updatedAt) << c.what;
   }
@@ -139,7 +139,7 @@ TEST_F(TimelineReconciliationTest, GroupsAreNormalisedAgainstTheSegments) {
 TEST_F(TimelineReconciliationTest, TheTimelineIsSignalledEvenWhenTheGroupsStayAndNothingIsSaved) {
   const auto model = pausedModel(timelineOf({1, 1}));
   const PropertySignals announced(*model);
-  model->reconcileAfterTimelineChange(0);
+  model->editing().reconcileAfterTimelineChange(0);
   EXPECT_EQ(announced.count("timeline"), 1);
   EXPECT_FALSE(packageWritten());
 }
@@ -173,7 +173,7 @@ TEST_F(TimelineReconciliationTest, ClocksAndCursorAreHeldWithinTheDurationPerSta
     model->setRecordingState(c.state);
     model->setElapsedTime(9);
     model->setPlaybackTime(8);
-    model->reconcileAfterTimelineChange(c.cursor);
+    model->editing().reconcileAfterTimelineChange(c.cursor);
     EXPECT_EQ(model->elapsedTime(), c.elapsed) << c.what;
     EXPECT_EQ(model->playbackTime(), c.playback) << c.what;
     const CompositionState expected =
@@ -205,7 +205,7 @@ TEST_F(TimelineReconciliationTest, AdjacencyCountsOrderNotGapsAndFailsOnUnknownI
       {"all three", {a, b, c}, true},
       {"neighbours and an unknown id", {a, b, unknown}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(model->areSegmentsAdjacent(c.ids), c.expected) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(model->editing().areSegmentsAdjacent(c.ids), c.expected) << c.what;
 }
 
 TEST_F(TimelineReconciliationTest, TheGroupOfASegmentIsReadAsStored) {
@@ -215,9 +215,9 @@ TEST_F(TimelineReconciliationTest, TheGroupOfASegmentIsReadAsStored) {
   timeline.segmentGroups.push_back({Uuid::random(), {a, unknown}});
   timeline.segmentGroups.push_back({Uuid::random(), {a, b}});
   const auto model = pausedModel(timeline);
-  EXPECT_EQ(model->groupSegmentIDs(a), (UuidSet{a, unknown}));
-  EXPECT_EQ(model->groupSegmentIDs(b), (UuidSet{a, b}));
-  EXPECT_EQ(model->groupSegmentIDs(c), UuidSet{c});
+  EXPECT_EQ(model->editing().groupSegmentIDs(a), (UuidSet{a, unknown}));
+  EXPECT_EQ(model->editing().groupSegmentIDs(b), (UuidSet{a, b}));
+  EXPECT_EQ(model->editing().groupSegmentIDs(c), UuidSet{c});
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(WorkspaceModelDerivedTest, TheModelAnswersFromItsOwnState) {
   model->setEditRangeEnd(1.0);
   EXPECT_EQ(model->currentTime(), 5);
   EXPECT_FALSE(model->isTimelineEditable());
-  EXPECT_EQ(model->editRange(), (TimeRange{1, 3}));
+  EXPECT_EQ(model->editing().editRange(), (TimeRange{1, 3}));
   EXPECT_TRUE(model->isTimelineEmpty());
 
   model->setRecordingState(RecordingState::countdown);

@@ -85,9 +85,9 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
   EXPECT_FALSE(model->hasPlaybackTimer());
   EXPECT_EQ(model->playbackStartedAt(), std::nullopt);
   EXPECT_EQ(model->playbackStartTime(), 0);
-  EXPECT_TRUE(model->undoStack().empty());
-  EXPECT_TRUE(model->redoStack().empty());
-  EXPECT_EQ(RecordingWorkspaceModel::maximumUndoDepth, 20);
+  EXPECT_TRUE(model->editing().undoStack().empty());
+  EXPECT_TRUE(model->editing().redoStack().empty());
+  EXPECT_EQ(WorkspaceEditing::maximumUndoDepth, 20);
   EXPECT_EQ(RecordingWorkspaceModel::autosnapThreshold, 0.12);
 }
 

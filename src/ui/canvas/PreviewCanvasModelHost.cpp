@@ -62,7 +62,7 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
   inputs.showsSafeZones = model.isSafeZonesVisible();
   inputs.showsTransitionPreview = model.isTransitionPreviewVisible();
   inputs.selectedShapeID = model.selectedShapeID();
-  inputs.canEditShapes = model.canEditShapes();
+  inputs.canEditShapes = model.laneEditing().canEditShapes();
 
   const QPointer<RecordingWorkspaceModel> guard(&model);
   inputs.onFramePositionChange = [guard](SourceID slot, SourceFramePosition position, bool ended) {
@@ -71,10 +71,10 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
     if (guard) guard->setFramingPosition(slot, position.x, position.y, ended);
   };
   inputs.onSelectShape = [guard](const ShapeClip& shape) {
-    if (guard) guard->selectShape(shape, false);
+    if (guard) guard->laneEditing().selectShape(shape, false);
   };
   inputs.onUpdateShapeGeometry = [guard](const ShapeGeometry& geometry) {
-    if (guard) guard->updateSelectedShapeGeometry(geometry);
+    if (guard) guard->laneEditing().updateSelectedShapeGeometry(geometry);
   };
   inputs.onDeselectShape = [guard] {
     if (guard) guard->setSelectedShapeID(std::nullopt);

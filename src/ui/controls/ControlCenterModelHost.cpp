@@ -74,7 +74,7 @@ ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model
   inputs.isPreparingRecording = model.isPreparingRecording();
   inputs.isRecordCountdownEnabled = model.isRecordCountdownEnabled();
   inputs.compositionState = model.compositionState();
-  inputs.canEditShapes = model.canEditShapes();
+  inputs.canEditShapes = model.laneEditing().canEditShapes();
   inputs.canExport = model.canExport();
   return inputs;
 }

@@ -143,21 +143,21 @@ ShapesSectionBinding shapesSectionBinding(Model& model) {
   binding.read = [guard] {
     ShapesSectionInputs inputs;
     if (!guard) return inputs;
-    if (const auto shape = guard->selectedShape())
+    if (const auto shape = guard->laneEditing().selectedShape())
       inputs.selectedShape = SelectedShapeLook{shape->kind, shape->style, shape->color};
     return inputs;
   };
   binding.actions.addShape = [guard] {
-    if (guard) guard->addShape();
+    if (guard) guard->laneEditing().addShape();
   };
   binding.actions.setKind = [guard](ShapeKind kind) {
-    if (guard) guard->setSelectedShapeKind(kind);
+    if (guard) guard->laneEditing().setSelectedShapeKind(kind);
   };
   binding.actions.setStyle = [guard](ShapeStyle style) {
-    if (guard) guard->setSelectedShapeStyle(style);
+    if (guard) guard->laneEditing().setSelectedShapeStyle(style);
   };
   binding.actions.setColor = [guard](ShapeColor color) {
-    if (guard) guard->setSelectedShapeColor(color);
+    if (guard) guard->laneEditing().setSelectedShapeColor(color);
   };
   return binding;
 }

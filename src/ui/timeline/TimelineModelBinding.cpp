@@ -22,25 +22,25 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.currentTime = model.currentTime();
   in.framesPerSecond = model.projectMetadata().exportSettings.framesPerSecond;
   in.actionCount = timeline.actions.size();
-  in.canUndo = model.canUndo();
-  in.canRedo = model.canRedo();
-  in.canClearEditRange = model.canClearEditRange();
-  in.canDeleteSelectedShape = model.canDeleteSelectedShape();
-  in.canDeleteSelectedActionBlock = model.canDeleteSelectedActionBlock();
-  in.canAdjustAudioVolume = model.canAdjustAudioVolume();
-  in.audioVolumePercent = model.audioVolumePercent();
+  in.canUndo = model.editing().canUndo();
+  in.canRedo = model.editing().canRedo();
+  in.canClearEditRange = model.editing().canClearEditRange();
+  in.canDeleteSelectedShape = model.laneEditing().canDeleteSelectedShape();
+  in.canDeleteSelectedActionBlock = model.laneEditing().canDeleteSelectedActionBlock();
+  in.canAdjustAudioVolume = model.laneEditing().canAdjustAudioVolume();
+  in.audioVolumePercent = model.laneEditing().audioVolumePercent();
   in.audioPlaybackClip = model.audioPlaybackClips();
 
   TimelineSelectionSummaryInputs& selection = in.selection;
   selection.editRangeStart = model.editRangeStart();
   selection.editRangeEnd = model.editRangeEnd();
   selection.selectedSegmentIDs = model.selectedSegmentIDs();
-  selection.selectedSegmentCount = model.selectedSegments().size();
-  selection.selectedSegmentsRange = model.selectedSegmentsRange();
-  selection.selectedSegment = model.selectedSegment();
+  selection.selectedSegmentCount = model.editing().selectedSegments().size();
+  selection.selectedSegmentsRange = model.editing().selectedSegmentsRange();
+  selection.selectedSegment = model.editing().selectedSegment();
   selection.timelineLength = in.timelineLength();
-  selection.selectedActionBlock = model.selectedActionBlock();
-  selection.selectedAction = model.selectedAction();
+  selection.selectedActionBlock = model.editing().selectedActionBlock();
+  selection.selectedAction = model.editing().selectedAction();
 
   const double length = in.timelineLength();
   in.laneSet.hasAudio = !model.audioAssets().empty();
@@ -56,8 +56,8 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.isAudioMuted = model.isAudioMuted();
   in.audioClips = audioTimelineClips(timeline.segments, model.audioAssets(),
                                      [&](const Uuid& id) { return model.audioWaveformDuration(id); });
-  in.showsGroupAction = model.canGroupSelectedSegments() && !model.isSelectionAGroup();
-  in.showsUngroupAction = model.canUngroupSelectedSegments() && model.isSelectionAGroup();
+  in.showsGroupAction = model.editing().canGroupSelectedSegments() && !model.editing().isSelectionAGroup();
+  in.showsUngroupAction = model.editing().canUngroupSelectedSegments() && model.editing().isSelectionAGroup();
   return in;
 }
 
@@ -70,36 +70,42 @@ TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
   actions.playbackSound.awaited = [m] { m->awaitPlaybackSound(); };
   actions.playbackSound.heard = [m](double time) { m->playbackSoundHeard(time); };
   actions.playbackSound.unavailable = [m] { m->playbackSoundUnavailable(); };
-  actions.addHighlightMarker = [m] { m->addHighlightMarker(); };
-  actions.snappedTime = [m](double time) { return m->snappedTime(time); };
-  actions.cutRange = [m](double start, double end) { m->cutRange(start, end); };
-  actions.deleteSelectedShape = [m] { m->deleteSelectedShape(); };
-  actions.deleteSelectedActionBlock = [m] { m->deleteSelectedActionBlock(); };
-  actions.clearEditRange = [m] { m->clearEditRange(); };
-  actions.setEditRangeStartAtCursor = [m] { m->setEditRangeStartAtCursor(); };
-  actions.setEditRangeEndAtCursor = [m] { m->setEditRangeEndAtCursor(); };
-  actions.trimTimelineEnd = [m] { m->trimTimelineEnd(); };
-  actions.completeEditRange = [m](double time) { m->completeEditRange(time); };
-  actions.selectActionBlock = [m](const TimelineActionBlock& block) { m->selectActionBlock(block); };
-  actions.moveActionBlock = [m](const TimelineActionBlock& block, double time) { m->moveActionBlock(block, time); };
-  actions.moveShape = [m](const Uuid& id, double time) { m->moveShape(id, time); };
-  actions.trimShapeStart = [m](const Uuid& id, double time) { m->trimShapeStart(id, time); };
-  actions.trimShapeEnd = [m](const Uuid& id, double time) { m->trimShapeEnd(id, time); };
+  actions.addHighlightMarker = [m] { m->laneEditing().addHighlightMarker(); };
+  actions.snappedTime = [m](double time) { return m->editing().snappedTime(time); };
+  actions.cutRange = [m](double start, double end) { m->editing().cutRange(start, end); };
+  actions.deleteSelectedShape = [m] { m->laneEditing().deleteSelectedShape(); };
+  actions.deleteSelectedActionBlock = [m] { m->laneEditing().deleteSelectedActionBlock(); };
+  actions.clearEditRange = [m] { m->editing().clearEditRange(); };
+  actions.setEditRangeStartAtCursor = [m] { m->editing().setEditRangeStartAtCursor(); };
+  actions.setEditRangeEndAtCursor = [m] { m->editing().setEditRangeEndAtCursor(); };
+  actions.trimTimelineEnd = [m] { m->editing().trimTimelineEnd(); };
+  actions.completeEditRange = [m](double time) { m->editing().completeEditRange(time); };
+  actions.selectActionBlock = [m](const TimelineActionBlock& block) { m->laneEditing().selectActionBlock(block); };
+  actions.moveActionBlock = [m](const TimelineActionBlock& block, double time) {
+    m->laneEditing().moveActionBlock(block, time);
+  };
+  actions.moveShape = [m](const Uuid& id, double time) { m->laneEditing().moveShape(id, time); };
+  actions.trimShapeStart = [m](const Uuid& id, double time) { m->laneEditing().trimShapeStart(id, time); };
+  actions.trimShapeEnd = [m](const Uuid& id, double time) { m->laneEditing().trimShapeEnd(id, time); };
   // The shape lane's click brings the shape into view: the cursor moves to its start when it
   // does not show at the cursor.
-  actions.selectShape = [m](const ShapeClip& shape) { m->selectShape(shape, true); };
-  actions.setAudioVolume = [m](double percent) { m->setAudioVolume(percent); };
-  actions.undo = [m] { m->undo(); };
-  actions.redo = [m] { m->redo(); };
-  actions.selectSegment = [m](const Uuid& id, bool add) { m->selectSegment(id, add); };
-  actions.segmentIDsToDrag = [m](const Uuid& id) { return m->segmentIDsToDrag(id); };
-  actions.segmentDropIndex = [m](const std::set<Uuid>& ids, double time) { return m->segmentDropIndex(ids, time); };
-  actions.segmentDropMarkerTime = [m](const std::set<Uuid>& ids, std::ptrdiff_t index) {
-    return m->segmentDropMarkerTime(ids, index);
+  actions.selectShape = [m](const ShapeClip& shape) { m->laneEditing().selectShape(shape, true); };
+  actions.setAudioVolume = [m](double percent) { m->laneEditing().setAudioVolume(percent); };
+  actions.undo = [m] { m->editing().undo(); };
+  actions.redo = [m] { m->editing().redo(); };
+  actions.selectSegment = [m](const Uuid& id, bool add) { m->editing().selectSegment(id, add); };
+  actions.segmentIDsToDrag = [m](const Uuid& id) { return m->editing().segmentIDsToDrag(id); };
+  actions.segmentDropIndex = [m](const std::set<Uuid>& ids, double time) {
+    return m->editing().segmentDropIndex(ids, time);
   };
-  actions.moveSegments = [m](const std::set<Uuid>& ids, std::ptrdiff_t index) { m->moveSegments(ids, index); };
-  actions.groupSelectedSegments = [m] { m->groupSelectedSegments(); };
-  actions.ungroupSelectedSegments = [m] { m->ungroupSelectedSegments(); };
+  actions.segmentDropMarkerTime = [m](const std::set<Uuid>& ids, std::ptrdiff_t index) {
+    return m->editing().segmentDropMarkerTime(ids, index);
+  };
+  actions.moveSegments = [m](const std::set<Uuid>& ids, std::ptrdiff_t index) {
+    m->editing().moveSegments(ids, index);
+  };
+  actions.groupSelectedSegments = [m] { m->editing().groupSelectedSegments(); };
+  actions.ungroupSelectedSegments = [m] { m->editing().ungroupSelectedSegments(); };
   actions.toggleAudioMute = [m] {
     m->setIsAudioMuted(!m->isAudioMuted());
     m->autosave(m->isCaptureActive());

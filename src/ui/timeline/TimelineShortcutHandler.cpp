@@ -16,8 +16,8 @@ TimelineKeyGuards TimelineShortcutHandler::guards() const {
   guards.isSheetPresented = view_.isShortcutsSheetPresented();
   guards.isPlaying = model_.isPlaybackPlaying();
   guards.timelineHasDuration = model_.timeline().duration > 0;
-  guards.hasEditRange = model_.editRange().has_value();
-  guards.canSplitSelectedShape = model_.canSplitSelectedShape().has_value();
+  guards.hasEditRange = model_.editing().editRange().has_value();
+  guards.canSplitSelectedShape = model_.laneEditing().canSplitSelectedShape().has_value();
   return guards;
 }
 
@@ -50,80 +50,80 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       view_.setTimelineZoom(0);
       return;
     case S::selectChunkAtPlayhead:
-      m.selectSegmentAtPlayhead(false);
+      m.editing().selectSegmentAtPlayhead(false);
       return;
     case S::addChunkAtPlayheadToSelection:
-      m.selectSegmentAtPlayhead(true);
+      m.editing().selectSegmentAtPlayhead(true);
       return;
     case S::togglePlayback:
       m.togglePlayback();
       return;
     case S::undo:
-      m.undo();
+      m.editing().undo();
       return;
     case S::redo:
-      m.redo();
+      m.editing().redo();
       return;
     case S::openExport:
       m.presentExportForm();
       return;
     case S::groupChunks:
-      m.groupSelectedSegments();
+      m.editing().groupSelectedSegments();
       return;
     case S::ungroupChunks:
-      m.ungroupSelectedSegments();
+      m.editing().ungroupSelectedSegments();
       return;
     case S::trimTimelineStart:
       // Ripple-deletes everything before the playhead.
-      m.cutRange(0, m.snappedTime(m.currentTime()));
+      m.editing().cutRange(0, m.editing().snappedTime(m.currentTime()));
       return;
     case S::trimTimelineEnd:
-      m.trimTimelineEnd();
+      m.editing().trimTimelineEnd();
       return;
     case S::deleteSelection:
-      m.deleteSelection();
+      m.laneEditing().deleteSelection();
       return;
     case S::clearSelectionOrRange:
-      m.clearSelectionOrRange();
+      m.editing().clearSelectionOrRange();
       return;
     case S::stepBackOneFrame:
-      m.stepFrames(-1);
+      m.editing().stepFrames(-1);
       return;
     case S::stepBackFifteenFrames:
-      m.stepFrames(-15);
+      m.editing().stepFrames(-15);
       return;
     case S::stepForwardOneFrame:
-      m.stepFrames(1);
+      m.editing().stepFrames(1);
       return;
     case S::stepForwardFifteenFrames:
-      m.stepFrames(15);
+      m.editing().stepFrames(15);
       return;
     case S::jumpToPreviousChunkStart:
-      m.jumpToPreviousSegmentStart();
+      m.editing().jumpToPreviousSegmentStart();
       return;
     case S::jumpToNextChunkStart:
-      m.jumpToNextSegmentStart();
+      m.editing().jumpToNextSegmentStart();
       return;
     case S::trimChunkLeft:
-      m.trimSelectedSegmentsLeft();
+      m.editing().trimSelectedSegmentsLeft();
       return;
     case S::trimChunkRight:
-      m.trimSelectedSegmentsRight();
+      m.editing().trimSelectedSegmentsRight();
       return;
     case S::splitShape:
-      m.splitSelectedShape();
+      m.laneEditing().splitSelectedShape();
       return;
     case S::splitChunk:
-      m.splitSelectedSegment();
+      m.editing().splitSelectedSegment();
       return;
     case S::setInPoint:
-      m.setEditRangeStartAtCursor();
+      m.editing().setEditRangeStartAtCursor();
       return;
     case S::setOutPoint:
-      m.setEditRangeEndAtCursor();
+      m.editing().setEditRangeEndAtCursor();
       return;
     case S::cutRange:
-      if (const auto range = m.editRange()) m.cutRange(range->lower, range->upper);
+      if (const auto range = m.editing().editRange()) m.editing().cutRange(range->lower, range->upper);
       return;
     case S::jumpToStart:
       m.seek(0);
@@ -132,7 +132,7 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       m.seek(m.timeline().duration);
       return;
     case S::addHighlight:
-      m.addHighlightMarker();
+      m.laneEditing().addHighlightMarker();
       return;
   }
 }

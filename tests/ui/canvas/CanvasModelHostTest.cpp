@@ -143,7 +143,7 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_EQ(in.customWatermarkURL, model->customWatermarkURL());
     EXPECT_EQ(in.shapeClips, std::vector<ShapeClip>{shape});
     EXPECT_EQ(in.selectedShapeID, shape.id);
-    EXPECT_EQ(in.canEditShapes, model->canEditShapes());
+    EXPECT_EQ(in.canEditShapes, model->laneEditing().canEditShapes());
     EXPECT_TRUE(in.onFramePositionChange && in.onSelectShape && in.onUpdateShapeGeometry && in.onDeselectShape);
   }
 }
@@ -193,7 +193,7 @@ TEST_F(CanvasModelHostTest, WorkspaceCallbacksCallTheModel) {
 
   const ShapeGeometry moved = ShapeGeometry::frame({0.5, 0.5, 0.2, 0.2});
   in.onUpdateShapeGeometry(moved);
-  EXPECT_EQ(model->selectedShape()->geometry, moved);
+  EXPECT_EQ(model->laneEditing().selectedShape()->geometry, moved);
 
   in.onDeselectShape();
   EXPECT_FALSE(model->selectedShapeID());

@@ -229,7 +229,7 @@ TEST_F(SectionsOnModel, ShapeToolsFollowTheSelectedShape) {
   EXPECT_FALSE(shapes.tools()->isVisible());
 
   QTest::mouseClick(add, Qt::LeftButton);
-  ASSERT_TRUE(model->selectedShape().has_value());
+  ASSERT_TRUE(model->laneEditing().selectedShape().has_value());
   settle();
   EXPECT_FALSE(add->isVisible());
   EXPECT_EQ(shapes.section()->subtitleLabel()->text(), "Rectangle");
@@ -263,7 +263,7 @@ TEST_F(SectionsOnModel, ShapeToolsFollowTheSelectedShape) {
     SCOPED_TRACE(step.what);
     QTest::mouseClick(step.control(), Qt::LeftButton);
     settle();
-    const auto shape = model->selectedShape();
+    const auto shape = model->laneEditing().selectedShape();
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->kind, step.kind);
     EXPECT_EQ(shape->style, step.style);
@@ -289,14 +289,14 @@ TEST_F(SectionsOnModel, ShapeToolsFollowTheSelectedShape) {
 }
 
 TEST_F(SectionsOnModel, ABlurredShapesColoursAreDimmedOnScreen) {
-  model->addShape();
-  model->setSelectedShapeColor(ShapeColor::red);
+  model->laneEditing().addShape();
+  model->laneEditing().setSelectedShapeColor(ShapeColor::red);
   settle();
   ShapesSectionView& shapes = only<ShapesSectionView>();
   ShapeSwatchButton& red = *shapes.swatch(ShapeColor::red);
   auto redCentre = [&] { return test::grabOf(*view).pixel(red.mapTo(view.get(), QPoint(13, 12))); };
   const QRgb bright = redCentre();
-  model->setSelectedShapeStyle(ShapeStyle::pixelated);
+  model->laneEditing().setSelectedShapeStyle(ShapeStyle::pixelated);
   settle();
   const QRgb dimmed = redCentre();
   test::saveGrabForReview(test::grabOf(*view), "sections-blur");

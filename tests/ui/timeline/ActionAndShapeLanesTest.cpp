@@ -138,7 +138,7 @@ TEST_F(ActionAndShapeLanesTest, ABlockClickSelectsAndADragMovesOnceAtRelease) {
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, centre + QPoint(40, 0));
   ASSERT_EQ(blockMoves.size(), 1u);
   EXPECT_NEAR(blockMoves[0], 2 + 40 / pointsPerSecond(), 1e-9);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   // 4 points is a drag; far to the left proposes a start before the timeline's.
   const QPoint moved = blockViewRect("zoom-source1", kZoom1, 1).center().toPoint();
@@ -174,10 +174,10 @@ TEST_F(ActionAndShapeLanesTest, ACollapsedRangeSelectsItsFirstBlockAndOutlinesFo
     return brightest;
   };
   EXPECT_GT(outline(), 200);
-  model->selectActionBlock(blocksOf(kZoom2)[1]);
+  model->laneEditing().selectActionBlock(blocksOf(kZoom2)[1]);
   ASSERT_EQ(model->selectedActionBlockID(), blocksOf(kZoom2)[1].id);
   EXPECT_GT(outline(), 200) << "a block of source 2 selected";
-  model->selectActionBlock(blocksOf(kZoom2)[1]);  // deselects
+  model->laneEditing().selectActionBlock(blocksOf(kZoom2)[1]);  // deselects
   EXPECT_LT(outline(), 200);
 }
 
@@ -317,7 +317,7 @@ TEST_F(ActionAndShapeLanesTest, DeactivatingTheWindowCancelsAShapeOrBlockDrag) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, block + QPoint(40, 0));
   EXPECT_TRUE(blockMoves.empty());
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 }
 
 }  // namespace

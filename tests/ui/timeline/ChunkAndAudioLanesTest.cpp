@@ -136,7 +136,7 @@ TEST_F(ChunkLanesTest, UnderFivePointsIsAClickAndCtrlAdds) {
   sendMouse(viewport(), QEvent::MouseMove, next + QPointF(0, 4.9), Qt::LeftButton, Qt::ControlModifier);
   sendMouse(viewport(), QEvent::MouseButtonRelease, next + QPointF(0, 4.9), Qt::NoButton, Qt::ControlModifier);
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1], ids[2]}));
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 }
 
 TEST_F(ChunkLanesTest, FivePointsIsADragAndItsReleaseMovesWithOneUndoStep) {
@@ -150,7 +150,7 @@ TEST_F(ChunkLanesTest, FivePointsIsADragAndItsReleaseMovesWithOneUndoStep) {
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, end);
   EXPECT_FALSE(view->chunkDragState());
   EXPECT_EQ(segmentIDs(model->timeline()), (std::vector<Uuid>{ids[1], ids[2], ids[0]}));
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 }
 
 TEST_F(ChunkLanesTest, OutAndBackWithinFivePointsIsAClickThatLeavesNoDrag) {
@@ -166,7 +166,7 @@ TEST_F(ChunkLanesTest, OutAndBackWithinFivePointsIsAClickThatLeavesNoDrag) {
   // The drag selected the chunk alone, the click then went to the model as any click does.
   EXPECT_EQ(selectionCalls, (std::vector<std::pair<Uuid, bool>>{{ids[1], false}, {ids[1], false}}));
   EXPECT_EQ(segmentIDs(model->timeline()), ids);
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 
   // The bar is back in place and opaque.
   const QImage grab = viewport()->grab().toImage();
@@ -209,7 +209,7 @@ TEST_F(ChunkLanesTest, DeactivatingOrHidingMidDragCancelsIt) {
   EXPECT_FALSE(view->chunkDragState());
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, lanePoint(19.5, "source1"));
   EXPECT_EQ(segmentIDs(model->timeline()), ids) << "nothing moved";
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
   other.hide();
 
   view->activateWindow();
@@ -250,8 +250,8 @@ TEST_F(ChunkLanesTest, TheMenuGroupsOrUngroupsInTheModel) {
   menu->actions().front()->trigger();
   menu->close();
   QApplication::processEvents();
-  EXPECT_TRUE(model->isSelectionAGroup());
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_TRUE(model->editing().isSelectionAGroup());
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   menu = openMenu(viewport(), lanePoint(3, "source1"));
   ASSERT_NE(menu, nullptr);
@@ -259,7 +259,7 @@ TEST_F(ChunkLanesTest, TheMenuGroupsOrUngroupsInTheModel) {
   menu->actions().front()->trigger();
   menu->close();
   QApplication::processEvents();
-  EXPECT_FALSE(model->isSelectionAGroup());
+  EXPECT_FALSE(model->editing().isSelectionAGroup());
 }
 
 TEST(ChunkMenu, UngroupWinsWhenBothAreOffered) {
@@ -447,7 +447,7 @@ TEST_F(ChunkLanesTest, AudioClipsClickAndDragLikeChunks) {
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, start + QPoint(2, 0));
   EXPECT_FALSE(view->chunkDragState()) << "back within 5 points: a click";
   EXPECT_EQ(selectionCalls, (std::vector<std::pair<Uuid, bool>>{{ids[0], false}, {ids[0], false}}));
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 }
 
 // -- The audio lane's label --
@@ -605,16 +605,16 @@ TEST(AudioLaneLabel, TheVolumeIsShownWholeBesideTheWholeName) {
 TEST_F(ChunkLanesTest, PlusRaisesTheSelectionsVolumeWithOneUndoStep) {
   recordAudio();
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "source1"));
-  ASSERT_TRUE(model->canAdjustAudioVolume());
+  ASSERT_TRUE(model->laneEditing().canAdjustAudioVolume());
   auto* plus = view->findChild<QAbstractButton*>(QStringLiteral("volumeUp"));
   ASSERT_NE(plus, nullptr);
   saveGrabForReview(view->grab().toImage(), "audio-label");
   QTest::mouseClick(plus, Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 105);
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_DOUBLE_EQ(model->laneEditing().audioVolumePercent(), 105);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_EQ(child<TimelineFittedLabel>(*view, "volume").text(), "+0.4 dB");
   QTest::mouseClick(view->findChild<QAbstractButton*>(QStringLiteral("volumeReset")), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 100);
+  EXPECT_DOUBLE_EQ(model->laneEditing().audioVolumePercent(), 100);
 }
 
 // Minus clicked again and again at one spot lowers the volume at every click: the volume text
@@ -622,13 +622,13 @@ TEST_F(ChunkLanesTest, PlusRaisesTheSelectionsVolumeWithOneUndoStep) {
 TEST_F(ChunkLanesTest, MinusClickedTenTimesAtOneSpotLowersTheVolumeTenTimes) {
   recordAudio();
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "source1"));
-  ASSERT_TRUE(model->canAdjustAudioVolume());
+  ASSERT_TRUE(model->laneEditing().canAdjustAudioVolume());
   auto& minus = child<QAbstractButton>(*view, "volumeDown");
   auto& plus = child<QAbstractButton>(*view, "volumeUp");
   const QPoint spot = minus.mapTo(view.get(), minus.rect().center());
   const QPoint minusAt = minus.mapTo(view.get(), QPoint(0, 0));
   const QPoint plusAt = plus.mapTo(view.get(), QPoint(0, 0));
-  const std::size_t undoSteps = model->undoStack().size();
+  const std::size_t undoSteps = model->editing().undoStack().size();
   for (int click = 1; click <= 10; ++click) {
     QWidget* under = view->childAt(spot);
     ASSERT_NE(under, nullptr);
@@ -637,8 +637,8 @@ TEST_F(ChunkLanesTest, MinusClickedTenTimesAtOneSpotLowersTheVolumeTenTimes) {
     EXPECT_EQ(minus.mapTo(view.get(), QPoint(0, 0)), minusAt) << "minus moved at click " << click;
     EXPECT_EQ(plus.mapTo(view.get(), QPoint(0, 0)), plusAt) << "plus moved at click " << click;
   }
-  EXPECT_DOUBLE_EQ(model->audioVolumePercent(), 50) << "ten steps of 5 percent";
-  EXPECT_EQ(model->undoStack().size(), undoSteps + 10);
+  EXPECT_DOUBLE_EQ(model->laneEditing().audioVolumePercent(), 50) << "ten steps of 5 percent";
+  EXPECT_EQ(model->editing().undoStack().size(), undoSteps + 10);
   EXPECT_EQ(child<TimelineFittedLabel>(*view, "volume").shownText(), "-6.0 dB");
   const QWidget& audio = child<QWidget>(*view, "audio");
   saveGrabForReview(view->grab().toImage().copy(QRect(QPoint(0, 0), QSize(audio.width() + 60, view->height()))),

@@ -150,7 +150,7 @@ TEST_F(LanePointerTest, PressesOnTheMediaBandBelongToTheChunks) {
   shown->click(shown->at(9, "source1"));
   EXPECT_EQ(seeks.size(), 0);
   EXPECT_EQ(model->selectedSegmentIDs().size(), 1u);
-  model->clearSelectionOrRange();
+  model->editing().clearSelectionOrRange();
   // The Audio row at 9 s, where the chunk has no audio clip, and the gap between the rows.
   const TimelineLaneRow s1 = shown->row("source1");
   for (QPoint p : {shown->at(9, "audio"), shown->at(9, "source1", s1.height + 4)}) {

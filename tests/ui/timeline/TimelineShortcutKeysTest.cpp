@@ -95,7 +95,7 @@ TEST_F(TimelineShortcutKeysTest, CtrlQTrimsTheStartWhileEditableAndQuitDoesNotFi
   EXPECT_DOUBLE_EQ(model->timeline().duration, 20);
   press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 15) << "Ctrl+Shift+Z redoes";
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
 }
 
 TEST_F(TimelineShortcutKeysTest, EmptyTimelineSwallowsSpace) {
@@ -151,8 +151,8 @@ TEST_F(TimelineShortcutKeysTest, ShiftedLettersPassUnlessCtrlIsHeld) {
   EXPECT_TRUE(passed(Qt::Key_A));
   EXPECT_TRUE(model->selectedSegmentIDs().empty());
   // Ctrl+G groups the two selected neighbours, Ctrl+Shift+G ungroups them.
-  model->selectSegment(ids[0], false);
-  model->selectSegment(ids[1], true);
+  model->editing().selectSegment(ids[0], false);
+  model->editing().selectSegment(ids[1], true);
   press(Qt::Key_G, Qt::ControlModifier);
   EXPECT_EQ(model->timeline().segmentGroups.size(), 1u);
   press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
@@ -163,7 +163,7 @@ TEST_F(TimelineShortcutKeysTest, CutsTheRangeOnlyWhenOneIsSet) {
   press(Qt::Key_C);
   EXPECT_FALSE(passed(Qt::Key_C)) << "swallowed";
   EXPECT_EQ(model->timeline().duration, 20);
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
   model->setEditRangeStart(5);
   model->setEditRangeEnd(2);
   press(Qt::Key_C);
@@ -173,8 +173,8 @@ TEST_F(TimelineShortcutKeysTest, CutsTheRangeOnlyWhenOneIsSet) {
 
 TEST_F(TimelineShortcutKeysTest, XSplitsTheSelectedShapeElseTheChunk) {
   const auto ids = segmentIDs(model->timeline());
-  model->selectSegment(ids[0], false);
-  model->addShape();  // from the cursor at 5 s to the end, selected
+  model->editing().selectSegment(ids[0], false);
+  model->laneEditing().addShape();  // from the cursor at 5 s to the end, selected
   ASSERT_EQ(model->timeline().shapeClips.size(), 1u);
   press(Qt::Key_X);
   EXPECT_EQ(model->timeline().shapeClips.size(), 1u) << "the shape starts at the cursor: nothing to split";
@@ -184,8 +184,8 @@ TEST_F(TimelineShortcutKeysTest, XSplitsTheSelectedShapeElseTheChunk) {
   EXPECT_EQ(model->timeline().shapeClips.size(), 2u);
   EXPECT_EQ(model->timeline().segments.size(), 3u);
 
-  model->clearSelectionOrRange();
-  model->selectSegment(ids[1], false);
+  model->editing().clearSelectionOrRange();
+  model->editing().selectSegment(ids[1], false);
   press(Qt::Key_X);
   EXPECT_EQ(model->timeline().segments.size(), 4u);
 }

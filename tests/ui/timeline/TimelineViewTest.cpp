@@ -136,7 +136,7 @@ TEST_F(TimelineModelViewTest, ClickSelectsCtrlAddsAndTheSummaryFollows) {
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->lanePoint(15, "source1"));
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, shown->lanePoint(2, "source1"));
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[2]}));
-  EXPECT_EQ(model->autosaveStatus(), RecordingWorkspaceModel::selectAdjacentChunksStatus);
+  EXPECT_EQ(model->autosaveStatus(), WorkspaceEditing::selectAdjacentChunksStatus);
 }
 
 // The summary between the toolbar's buttons is one line that shrinks to 0.8 of its size
@@ -211,8 +211,8 @@ TEST_F(TimelineModelViewTest, DraggingAChunkMovesItWithOneUndoStep) {
   ASSERT_TRUE(shown->view.chunkDragState()->targetInsertionIndex);
 
   // The drop indicator stands at the marker time, in the accent colour.
-  const auto marker = model->segmentDropMarkerTime(shown->view.chunkDragState()->segmentIDs,
-                                                   *shown->view.chunkDragState()->targetInsertionIndex);
+  const auto marker = model->editing().segmentDropMarkerTime(shown->view.chunkDragState()->segmentIDs,
+                                                             *shown->view.chunkDragState()->targetInsertionIndex);
   ASSERT_TRUE(marker);
   const QImage grab = viewport->grab().toImage();
   const int x = int(std::lround(shown->area().viewportXForTime(*marker)));
@@ -224,7 +224,7 @@ TEST_F(TimelineModelViewTest, DraggingAChunkMovesItWithOneUndoStep) {
   EXPECT_FALSE(shown->view.chunkDragState());
   EXPECT_EQ(segmentIDs(model->timeline()), (std::vector<Uuid>{ids[1], ids[2], ids[0]}));
   EXPECT_EQ(segmentIDs(savedTimeline()), (std::vector<Uuid>{ids[1], ids[2], ids[0]}));
-  EXPECT_EQ(model->undoStack().size(), 1u);
+  EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_TRUE(button(shown->view, "undo").isEnabled());
   button(shown->view, "undo").click();
   EXPECT_EQ(segmentIDs(model->timeline()), ids);
@@ -241,7 +241,7 @@ TEST_F(TimelineModelViewTest, ReleaseDuringPlaybackMovesNothing) {
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, shown->lanePoint(19.5, "source1"));
   EXPECT_FALSE(shown->view.chunkDragState());
   EXPECT_EQ(segmentIDs(model->timeline()), ids);
-  EXPECT_TRUE(model->undoStack().empty());
+  EXPECT_TRUE(model->editing().undoStack().empty());
 }
 
 TEST_F(TimelineModelViewTest, PlaceholderChunkTakesNoSelection) {

@@ -96,7 +96,7 @@ class AtSpiBridgeTest : public WorkspaceScreenTest {
 // the selection.
 TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAccessibleHoldsThem) {
   show(recordedModel(timelineOf({1.0, 1.5})));
-  model->selectSegment(model->timeline().segments.at(1).id, false);
+  model->editing().selectSegment(model->timeline().segments.at(1).id, false);
   model->presentExportForm();
   ASSERT_NE(screen->exportForm(), nullptr);
   QTRY_VERIFY(screen->exportForm()->isVisible());

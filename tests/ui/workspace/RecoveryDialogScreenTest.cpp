@@ -109,7 +109,7 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
   // Everything a key could act on: a cursor inside the first chunk, that chunk selected, a
   // range set.
   model->seek(2);
-  model->selectSegment(model->timeline().segments.front().id, false);
+  model->editing().selectSegment(model->timeline().segments.front().id, false);
   model->setEditRangeStart(0.5);
   model->setEditRangeEnd(1.5);
   ASSERT_TRUE(savedRecovery().needsRecovery);

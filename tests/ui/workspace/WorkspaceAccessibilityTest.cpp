@@ -100,9 +100,9 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
 
   show(recordedModel(timelineOf({1.0, 1.0})));
   expectClean("workspace after a take");
-  model->addShape();
+  model->laneEditing().addShape();
   expectClean("a selected shape and its tools");
-  model->undo();
+  model->editing().undo();
 
   model->presentExportForm();
   ASSERT_NE(screen->exportForm(), nullptr);
@@ -186,7 +186,7 @@ TEST_F(WorkspaceAccessibilityTest, TheCanvasAndTheTimelineAreReadAsPartsThatFoll
   }
 
   // A shape, added and selected: a part of the timeline's Shapes lane and of the canvas.
-  model->addShape();
+  model->laneEditing().addShape();
   QApplication::processEvents();
   QAccessibleInterface* bar = partNamed(area, QStringLiteral("Rectangle"));
   ASSERT_NE(bar, nullptr);
