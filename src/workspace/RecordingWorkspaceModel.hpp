@@ -230,6 +230,12 @@ class RecordingWorkspaceModel final : public QObject {
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;
 
+  // -- The owners: views and tests call their operations through these; each lives as long
+  //    as the model --
+
+  WorkspaceExport& exports() { return export_; }
+  const WorkspaceExport& exports() const { return export_; }
+
   // -- Observable properties: getters --
 
   // Recording clock and live composition
@@ -510,33 +516,13 @@ class RecordingWorkspaceModel final : public QObject {
   // step, the redo stack untouched, nothing saved). Refused unless editable and not playing.
   void moveSegments(const UuidSet& ids, std::ptrdiff_t toUnitIndex);
 
-  // -- Export form, run, chunk export and watermark settings: the export owner's operations
-  // (WorkspaceExport.hpp, which states each) --
-
-  static constexpr const char* exportCancelledStatus = WorkspaceExport::cancelledStatus;
-  static constexpr const char* exportFailedPrefix = WorkspaceExport::failedPrefix;
-  static constexpr const char* watermarkImageUnavailableStatus = WorkspaceExport::watermarkImageUnavailableStatus;
-  static constexpr const char* watermarkImportFailedStatus = WorkspaceExport::watermarkImportFailedStatus;
-  static constexpr const char* watermarkResetCleanupFailedStatus = WorkspaceExport::watermarkResetCleanupFailedStatus;
+  // -- Export form, run, chunk export and watermark settings: the export owner's, reached
+  //    through `exports()` (WorkspaceExport.hpp, which states each operation) --
 
   // Whether an export may start: the timeline is editable (paused or in playback, not
   // exporting), playback is not playing, the timeline has a positive duration and some raw
   // media was recorded.
   bool canExport() const;
-  void presentExportForm() { export_.presentForm(); }
-  bool canConfirmExport() const { return export_.canConfirm(); }
-  void chooseExportFolder() { export_.chooseFolder(); }
-  QCoro::Task<> startExport() { return export_.start(); }
-  void revealExportedVideos() { export_.revealResults(); }
-  // The export's part of closing the workspace. The model must not be released while a run
-  // is under way.
-  QCoro::Task<> stopExportForClosing() { return export_.stopForClosing(); }
-  std::optional<std::filesystem::path> customWatermarkURL() const { return export_.customWatermarkURL(); }
-  void setWatermarkVisible(bool isVisible) { export_.setWatermarkVisible(isVisible); }
-  void setWatermarkPlacement(WatermarkPlacement placement) { export_.setWatermarkPlacement(placement); }
-  void setCustomWatermarkSize(double percent) { export_.setCustomWatermarkSize(percent); }
-  void chooseCustomWatermark() { export_.chooseCustomWatermark(); }
-  void resetCustomWatermark() { export_.resetCustomWatermark(); }
 
   // -- Edit range, cuts, trims, splits and navigation (EditRangeCommands.cpp) --
   //

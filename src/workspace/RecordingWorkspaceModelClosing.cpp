@@ -43,7 +43,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
     setIsPreparingRecording(false);
   }
 
-  co_await stopExportForClosing();
+  co_await export_.stopForClosing();
   if (!guard) co_return;
   cancelAccessibilityPolling();
   stopPlayback();

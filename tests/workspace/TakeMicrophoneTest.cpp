@@ -104,13 +104,13 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   note("playing", streamsAfterAWhile(), 0);
   model->togglePlayback();
   ASSERT_FALSE(model->isPlaybackPlaying());
-  model->presentExportForm();
+  model->exports().presentForm();
   model->setExportDraftDirectory(dir.path());
   bool exported = false;
-  test::detail::markDone(model->startExport(), exported);
+  test::detail::markDone(model->exports().start(), exported);
   ASSERT_TRUE(model->isExporting());
   note("exporting", streamsAfterAWhile(), 0);
-  ASSERT_TRUE(runToEnd(model->stopExportForClosing()));
+  ASSERT_TRUE(runToEnd(model->exports().stopForClosing()));
   model->setIsRecordCountdownEnabled(false);
   ASSERT_TRUE(runToEnd(model->startRecording()));
   ASSERT_EQ(model->recordingState(), RecordingState::recording);

@@ -24,7 +24,7 @@ void runOnce(const QuitOnce& quit) {
 }
 
 QCoro::Task<> stopExportThenQuit(std::shared_ptr<RecordingWorkspaceModel> model, QuitOnce quit) {
-  co_await model->stopExportForClosing();
+  co_await model->exports().stopForClosing();
   runOnce(quit);
 }
 

@@ -30,7 +30,7 @@ PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model, CanvasPlayb
   inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
   inputs.recordCountdownValue = model.recordCountdownValue();
   inputs.watermarkSettings = model.projectMetadata().watermarkSettings;
-  inputs.customWatermarkURL = model.customWatermarkURL();
+  inputs.customWatermarkURL = model.exports().customWatermarkURL();
   inputs.shapeClips = model.visibleShapes();
   return inputs;
 }

@@ -157,7 +157,7 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   binding.actions.pauseRecording = [guard] { return pauseRecordingOf(guard); };
   binding.actions.refreshPreviews = [guard] { return refreshPreviewsOf(guard); };
   binding.actions.presentExportForm = [guard] {
-    if (guard) guard->presentExportForm();
+    if (guard) guard->exports().presentForm();
   };
   binding.actions.toggleInvertLayout = [guard] {
     if (guard) guard->toggleInvertLayout();

@@ -184,19 +184,19 @@ AspectControlsBinding aspectControlsBinding(Model& model) {
     if (guard) guard->autosave(guard->isCaptureActive());
   };
   actions.setWatermarkVisible = [guard](bool value) {
-    if (guard) guard->setWatermarkVisible(value);
+    if (guard) guard->exports().setWatermarkVisible(value);
   };
   actions.chooseCustomWatermark = [guard] {
-    if (guard) guard->chooseCustomWatermark();
+    if (guard) guard->exports().chooseCustomWatermark();
   };
   actions.resetCustomWatermark = [guard] {
-    if (guard) guard->resetCustomWatermark();
+    if (guard) guard->exports().resetCustomWatermark();
   };
   actions.setCustomWatermarkSize = [guard](double percent) {
-    if (guard) guard->setCustomWatermarkSize(percent);
+    if (guard) guard->exports().setCustomWatermarkSize(percent);
   };
   actions.setWatermarkPlacement = [guard](WatermarkPlacement placement) {
-    if (guard) guard->setWatermarkPlacement(placement);
+    if (guard) guard->exports().setWatermarkPlacement(placement);
   };
   return binding;
 }

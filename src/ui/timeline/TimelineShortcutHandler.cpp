@@ -65,7 +65,7 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       m.redo();
       return;
     case S::openExport:
-      m.presentExportForm();
+      m.exports().presentForm();
       return;
     case S::groupChunks:
       m.groupSelectedSegments();

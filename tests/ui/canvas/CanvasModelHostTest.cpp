@@ -140,7 +140,7 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_FALSE(in.showsTransitionPreview);
     EXPECT_EQ(in.recordCountdownValue, 2);
     EXPECT_EQ(in.watermarkSettings, model->projectMetadata().watermarkSettings);
-    EXPECT_EQ(in.customWatermarkURL, model->customWatermarkURL());
+    EXPECT_EQ(in.customWatermarkURL, model->exports().customWatermarkURL());
     EXPECT_EQ(in.shapeClips, std::vector<ShapeClip>{shape});
     EXPECT_EQ(in.selectedShapeID, shape.id);
     EXPECT_EQ(in.canEditShapes, model->canEditShapes());
