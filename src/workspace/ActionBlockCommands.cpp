@@ -27,7 +27,7 @@ void RecordingWorkspaceModel::selectActionBlock(const TimelineActionBlock& block
   setSelectedSegmentIDs({});
   // The block click moves the cursor only while paused or in playback.
   if (state_.recordingState == RecordingState::paused || state_.recordingState == RecordingState::playback)
-    seek(block.startTime);
+    playback_.seek(block.startTime);
 }
 
 bool RecordingWorkspaceModel::canDeleteSelectedActionBlock() const {

@@ -150,19 +150,20 @@ void RecordingWorkspaceModel::splitSelectedSegment() {
 void RecordingWorkspaceModel::stepFrames(int count) {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(playback_.playbackTime() + count * frame);
+  playback_.seek(playback_.playbackTime() + count * frame);
 }
 
 void RecordingWorkspaceModel::jumpToNextSegmentStart() {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(nextSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame, state_.timeline.duration));
+  playback_.seek(
+      nextSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame, state_.timeline.duration));
 }
 
 void RecordingWorkspaceModel::jumpToPreviousSegmentStart() {
   if (!isTimelineEditable()) return;
   const double frame = frameDuration(state_.projectMetadata.exportSettings.framesPerSecond);
-  seek(previousSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame));
+  playback_.seek(previousSegmentStartTarget(segmentStartTimes(), playback_.playbackTime(), frame));
 }
 
 }  // namespace vorna

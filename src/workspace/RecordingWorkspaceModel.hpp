@@ -235,6 +235,8 @@ class RecordingWorkspaceModel final : public QObject {
 
   WorkspaceExport& exports() { return export_; }
   const WorkspaceExport& exports() const { return export_; }
+  WorkspacePlayback& playback() { return playback_; }
+  const WorkspacePlayback& playback() const { return playback_; }
 
   // -- Observable properties: getters --
 
@@ -764,42 +766,6 @@ class RecordingWorkspaceModel final : public QObject {
   void cancelAccessibilityPolling();
   bool isPollingAccessibility() const;
 
-  // -- Playback and media probes: WorkspacePlayback's (WorkspacePlayback.hpp) --
-
-  std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const {
-    return playback_.sourcePlaybackClip(slot);
-  }
-  std::vector<SourcePlaybackSegmentClip> sourcePlaybackPiecesAhead(SourceID slot) const {
-    return playback_.sourcePlaybackPiecesAhead(slot);
-  }
-  std::optional<AudioPlaybackClip> audioPlaybackClips() const { return playback_.audioPlaybackClips(); }
-  std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const RecordingSegment& segment) const {
-    return playback_.audioPlaybackSegmentClip(segment);
-  }
-  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const {
-    return playback_.mediaFileURL(relativePath);
-  }
-  void togglePlayback() { playback_.toggle(); }
-  void startPlayback() { playback_.start(); }
-  void playbackTick() { playback_.tick(); }
-  void anchorPlaybackAtCursor() { playback_.anchorAtCursor(); }
-  static constexpr std::chrono::milliseconds kPlaybackSoundWait = WorkspacePlayback::kSoundWait;
-  void awaitPlaybackSound() { playback_.awaitSound(); }
-  void playbackSoundHeard(double time) { playback_.soundHeard(time); }
-  void playbackSoundUnavailable() { playback_.soundUnavailable(); }
-  bool isAwaitingPlaybackSound() const { return playback_.isAwaitingSound(); }
-  void seek(double time) { playback_.seek(time); }
-  void scrub(double time) { playback_.scrub(time); }
-  QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file) {
-    return playback_.hasPlayableVideo(std::move(file));
-  }
-  QCoro::Task<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file) {
-    return playback_.checkRecordedVideo(std::move(file));
-  }
-  QCoro::Task<TakeFileReading> readTakeFile(std::optional<std::filesystem::path> file) {
-    return playback_.readTakeFile(std::move(file));
-  }
-
   // -- Shapes, segments and waveforms at the cursor (RecordingWorkspaceModelWaveforms.cpp) --
 
   // See PlaybackPlans.hpp, on the current timeline.
@@ -958,10 +924,6 @@ class RecordingWorkspaceModel final : public QObject {
   // Where the canvases tell the sizes they draw the live pictures at.
   LivePictureSizes& livePictureSizes() { return services_.capture.livePictureSizes(); }
   const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
-  // Where playback started on the clock and at which timeline time; none while stopped.
-  std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playback_.startedAt(); }
-  double playbackStartTime() const { return playback_.startTime(); }
-  bool hasPlaybackTimer() const { return playback_.hasTimer(); }
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
   const std::vector<TimelineProject>& undoStack() const { return undoStack_; }
   const std::vector<TimelineProject>& redoStack() const { return redoStack_; }

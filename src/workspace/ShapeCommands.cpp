@@ -175,7 +175,7 @@ void RecordingWorkspaceModel::selectShape(const ShapeClip& shape, bool seekIntoS
   setSelectedActionBlockID(std::nullopt);
   setSelectedSegmentID(std::nullopt);
   setSelectedSegmentIDs({});
-  if (seekIntoShape && !shape.isVisible(currentTime(), state_.timeline.duration)) seek(shape.startTime);
+  if (seekIntoShape && !shape.isVisible(currentTime(), state_.timeline.duration)) playback_.seek(shape.startTime);
 }
 
 std::optional<RecordingWorkspaceModel::ShapeSplitPoint> RecordingWorkspaceModel::canSplitSelectedShape() const {

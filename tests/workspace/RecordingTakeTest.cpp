@@ -457,7 +457,7 @@ TEST_F(RecordingTakeTest, TakeOpensWithTheCompositionOnScreenAtTheEndElseTheTime
   ASSERT_TRUE(model->compositionState().isInverted);
 
   // From the middle: the timeline's composition at its end, not the one at the cursor.
-  model->seek(0.1);
+  model->playback().seek(0.1);
   ASSERT_FALSE(model->compositionState().isInverted);
   record();
   EXPECT_TRUE(model->compositionState().isInverted);

@@ -733,14 +733,14 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   model->setIsAudioMuted(true);
   model->setSelectedSegmentIDs({segment});
   model->pushUndoSnapshot();
-  model->togglePlayback();
+  model->playback().toggle();
   const std::optional<std::filesystem::path> draftFolder = model->exportDraftDirectory();
 
   model->discardRecovery();
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
   EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
   EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_FALSE(model->hasPlaybackTimer());
+  EXPECT_FALSE(model->playback().hasTimer());
 
   const WorkspaceState initial = WorkspaceState::initial(Date::now(), dir / "Movies");
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
@@ -792,8 +792,8 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   t.duration = 6;
   save(snapshot(t, RecordingState::recording, true));
   auto model = makeModel(failing);
-  model->seek(1);
-  model->togglePlayback();
+  model->playback().seek(1);
+  model->playback().toggle();
   QImage picture(4, 4, QImage::Format_RGB32);
   model->setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
   const TimelineProject restored = model->timeline();
@@ -839,7 +839,7 @@ TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
   };
   const auto saved = package();
   auto model = makeModel();
-  model->seek(4);  // at the end: a preview refresh starts
+  model->playback().seek(4);  // at the end: a preview refresh starts
   model.reset();
   QTest::qWait(500);
   // What the dropped model had started ended without touching the package, which a new model

@@ -95,14 +95,14 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   runEventsUntil([&] { return streams() == 0; }, 5s);
   note("a minute after the take", streams(), 0);
 
-  model->seek(0.2);
+  model->playback().seek(0.2);
   model->addShape();
   note("editing", streamsAfterAWhile(), 0);
-  model->startPlayback();
+  model->playback().start();
   ASSERT_TRUE(model->isPlaybackPlaying());
   advance(100ms);
   note("playing", streamsAfterAWhile(), 0);
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_FALSE(model->isPlaybackPlaying());
   model->exports().presentForm();
   model->setExportDraftDirectory(dir.path());

@@ -45,7 +45,7 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   std::optional<double> clipRatio;
   if (frame != frames.end() && !frame->second.image.isNull())
     liveFrame = frame->second.image;
-  else if (const auto clip = model.sourcePlaybackClip(slot))
+  else if (const auto clip = model.playback().sourcePlaybackClip(slot))
     clipRatio = clip->sourceAspectRatio;
   inputs.sourceAspectRatio = cardSourceAspectRatio(liveFrame, clipRatio, inputs.source.kind);
   inputs.targetAspectRatio = cardTargetAspectRatio(inputs.composition, slot);

@@ -108,7 +108,7 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
   ASSERT_EQ(model->recordingState(), RecordingState::paused) << "a restored take is paused and editable";
   // Everything a key could act on: a cursor inside the first chunk, that chunk selected, a
   // range set.
-  model->seek(2);
+  model->playback().seek(2);
   model->selectSegment(model->timeline().segments.front().id, false);
   model->setEditRangeStart(0.5);
   model->setEditRangeEnd(1.5);
