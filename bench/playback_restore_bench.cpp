@@ -206,7 +206,7 @@ void BM_RestoreOf500Takes(benchmark::State& state) {
 BENCHMARK(BM_RestoreOf500Takes)->Unit(benchmark::kMillisecond);
 
 QCoro::Task<void> checkToEnd(RecordingWorkspaceModel& model, bool& done) {
-  co_await model.verifyRecoveredMedia();
+  co_await model.restore().verifyRecoveredMedia();
   done = true;
 }
 

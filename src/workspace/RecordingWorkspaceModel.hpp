@@ -224,8 +224,9 @@ class RecordingWorkspaceModel final : public QObject {
   // draft named after today and aimed at the movies folder), its own capture, preview and
   // window managers, source catalogue and export renderer, and `projectStore` (may be null:
   // nothing is ever saved then). Last, the project comes back from its package
-  // (`restoreAutosave`): read here, writing nothing; the files of a take it was cut off in are
-  // read on the probe thread after the constructor returns (`restoreFinished`).
+  // (`restore().restoreAutosave`): read here, writing nothing; the files of a take it was cut
+  // off in are read on the probe thread after the constructor returns
+  // (`restore().restoreFinished`).
   RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;
@@ -237,6 +238,8 @@ class RecordingWorkspaceModel final : public QObject {
   const WorkspaceExport& exports() const { return export_; }
   WorkspacePlayback& playback() { return playback_; }
   const WorkspacePlayback& playback() const { return playback_; }
+  WorkspaceRestore& restore() { return restore_; }
+  const WorkspaceRestore& restore() const { return restore_; }
 
   // -- Observable properties: getters --
 
@@ -306,9 +309,6 @@ class RecordingWorkspaceModel final : public QObject {
   ExportMode exportDraftMode() const { return export_.exportDraftMode(); }
 
   // Restore and recovery
-  // Why the package's documents could not be read when the model was made; the model then
-  // never saves into the package.
-  const std::optional<std::string>& packageLoadFailure() const { return restore_.packageLoadFailure(); }
   bool hasRecoveredAutosave() const { return restore_.hasRecoveredAutosave(); }
   bool isRecoveryDialogPresented() const { return restore_.isRecoveryDialogPresented(); }
   const std::string& recoveryDialogTitle() const { return restore_.recoveryDialogTitle(); }
@@ -783,19 +783,9 @@ class RecordingWorkspaceModel final : public QObject {
   // Whether a waveform of the asset is being read now.
   bool isLoadingAudioWaveform(const Uuid& assetID) const { return audioWaveformTasks_.count(assetID) != 0; }
 
-  // -- Restore and recovery: the restore owner's operations (WorkspaceRestore.hpp, which
-  //    states each); the model's own part in RecordingWorkspaceModelRecovery.cpp --
+  // -- Restore and recovery: the model's own part (RecordingWorkspaceModelRecovery.cpp); the
+  //    restore owner's operations are reached through `restore()` (WorkspaceRestore.hpp) --
 
-  void restoreAutosave() { restore_.restoreAutosave(); }
-  bool isRestoringInterruptedTake() const { return restore_.isRestoringInterruptedTake(); }
-  QCoro::Task<void> restoreFinished() { return restore_.restoreFinished(); }
-  int countMissingRawAssets(const RawRecordingAssets& assets) const { return restore_.countMissingRawAssets(assets); }
-  void removeUnneededFiles(const std::vector<std::string>& relativePaths) {
-    restore_.removeUnneededFiles(relativePaths);
-  }
-  QCoro::Task<void> verifyRecoveredMedia() { return restore_.verifyRecoveredMedia(); }
-  void confirmRecovery() { restore_.confirmRecovery(); }
-  void discardRecovery() { restore_.discardRecovery(); }
   // Both clocks at the timeline's end, the composition there (on the header's composition),
   // and no selection, In/Out range or range-edit ghost.
   void placeCursorAtTimelineEnd();

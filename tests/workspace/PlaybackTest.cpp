@@ -482,7 +482,7 @@ TEST_F(PlaybackPlanTest, AFileRemovedWhilePausedIsLeftOutFromTheNextPlay) {
 
   // The media check drops an unusable asset and looks at the files again.
   std::filesystem::remove(url("x1.mp4"));
-  ASSERT_TRUE(runToEnd(model->verifyRecoveredMedia()));
+  ASSERT_TRUE(runToEnd(model->restore().verifyRecoveredMedia()));
   const std::optional<SourcePlaybackClip> checked = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(checked);
   EXPECT_EQ(checked->segments, (std::vector<SourcePlaybackSegmentClip>{{a1.id, url("a1.mp4"), 0, 2.0, 0}}));

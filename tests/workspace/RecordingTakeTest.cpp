@@ -547,7 +547,7 @@ TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesIt
   ASSERT_EQ(model->recordingState(), RecordingState::idle);
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   ASSERT_TRUE(model->isRecoveryDialogPresented()) << "the record asks for recovery";
-  model->confirmRecovery();  // no take is recorded before the answer
+  model->restore().confirmRecovery();  // no take is recorded before the answer
   ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   record();

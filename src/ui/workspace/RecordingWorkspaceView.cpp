@@ -50,10 +50,10 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
       this);
   recoveryDialog_ = new RecoveryDialogOverlay(
       [guard] {
-        if (guard) guard->confirmRecovery();
+        if (guard) guard->restore().confirmRecovery();
       },
       [guard] {
-        if (guard) guard->discardRecovery();
+        if (guard) guard->restore().discardRecovery();
       },
       this);
   exportOverlay_->hide();

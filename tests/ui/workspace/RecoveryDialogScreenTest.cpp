@@ -60,7 +60,7 @@ class RecoveryDialogScreenTest : public WorkspaceScreenTest {
     auto m = std::make_unique<RecordingWorkspaceModel>(
         RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, &revealer},
         projectStore ? projectStore : store);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->isRestoringInterruptedTake(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->restore().isRestoringInterruptedTake(); }, 20000));
     EXPECT_TRUE(m->isRecoveryDialogPresented());
     return show(std::move(m));
   }
