@@ -78,7 +78,11 @@ namespace vorna {
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
 // permission rows and checks, the start's permission gate and the sound server's last answer
-// about the microphone are WorkspacePermissions's.
+// about the microphone are WorkspacePermissions's. Views and tests call an owner's operations
+// through its accessor (`exports()`, `playback()`, `restore()`, `permissions()`): the model
+// forwards its properties (and the saves and the playback stop that every area calls), not
+// its operations, and keeps those of its own that span owners (`canExport`,
+// `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -240,6 +244,8 @@ class RecordingWorkspaceModel final : public QObject {
   const WorkspacePlayback& playback() const { return playback_; }
   WorkspaceRestore& restore() { return restore_; }
   const WorkspaceRestore& restore() const { return restore_; }
+  WorkspacePermissions& permissions() { return permissions_; }
+  const WorkspacePermissions& permissions() const { return permissions_; }
 
   // -- Observable properties: getters --
 
@@ -683,22 +689,15 @@ class RecordingWorkspaceModel final : public QObject {
   // main thread.
   QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
-  // The permissions: the permission owner's operations (WorkspacePermissions.hpp, which
-  // states each).
-  std::vector<WorkspacePermissionItem> permissionItems() { return permissions_.permissionItems(); }
+  // The permissions: the permission owner's, reached through `permissions()`
+  // (WorkspacePermissions.hpp, which states each operation). Its two observed values are the
+  // model's too, with change signals of the same names.
   std::optional<CaptureAuthorization> microphoneAuthorization() const { return permissions_.microphoneAuthorization(); }
-  void refreshPermissions() { permissions_.refresh(); }
-  bool isRefreshingPermissions() const { return permissions_.isRefreshing(); }
-  QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id) { return permissions_.check(id); }
   const std::optional<std::string>& screenChoiceFailure() const { return permissions_.screenChoiceFailure(); }
   // The desktop refused or failed to share what was picked in its dialog for `slot` (a
   // Wayland session): the slot's card shows `text` until the slot's next picture or binding,
   // and the screen capture row shows it as `screenChoiceFailure`.
   void showScreenChoiceFailure(SourceID slot, const std::string& text);
-  bool canOpenPermissionSettings(SourceID slot) { return permissions_.canOpenPermissionSettings(slot); }
-  void openPermissionSettings(SourceID slot) { permissions_.openPermissionSettings(slot); }
-  bool canControlWindows() { return permissions_.canControlWindows(); }
-  const char* windowStageUnavailableText() const { return permissions_.windowStageUnavailableText(); }
 
   // Brings the live previews in line with the two bindings and stores each slot's start
   // failure as its error text and unavailable mark (clearing them for the others); pictures

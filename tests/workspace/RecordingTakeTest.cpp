@@ -218,7 +218,7 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
 TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheStartThere) {
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
-  ASSERT_TRUE(runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  ASSERT_TRUE(runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
   model->setIsRecordCountdownEnabled(false);
   capture.permissions->microphone = CaptureAuthorization::denied;
   capture.permissions->holdsMicrophoneAnswer = true;

@@ -35,7 +35,7 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   const auto& errors = model.sourcePreviewErrorMessages();
   if (const auto error = errors.find(slot); error != errors.end())
     inputs.previewError = QString::fromStdString(error->second);
-  inputs.canOpenPermissionSettings = model.canOpenPermissionSettings(slot);
+  inputs.canOpenPermissionSettings = model.permissions().canOpenPermissionSettings(slot);
   if (model.activeControlledSource() == slot && !model.windowStageStatus().empty())
     inputs.windowStageStatus = QString::fromStdString(model.windowStageStatus());
 
@@ -64,7 +64,7 @@ struct WindowControlReading {
   bool current(Model& model, const SourceDefinition& source) {
     auto key = std::make_pair(source.windowID, model.windowStageStatus());
     if (readFor != key) {
-      canControl = model.canControlWindows();
+      canControl = model.permissions().canControlWindows();
       readFor = std::move(key);
     }
     return canControl;
@@ -81,7 +81,7 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (!guard) return SourceControlsInputs{};
     SourceControlsInputs inputs = readSourceControlsInputs(*guard, slot);
     if (inputs.source.kind == SourceKind::windowCapture && !windowControl->current(*guard, inputs.source))
-      inputs.windowStageUnavailable = QString::fromUtf8(guard->windowStageUnavailableText());
+      inputs.windowStageUnavailable = QString::fromUtf8(guard->permissions().windowStageUnavailableText());
     return inputs;
   };
   SourceControlsActions& actions = binding.actions;
@@ -96,7 +96,7 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (guard) guard->toggleSourceVisible(slot);
   };
   actions.openPermissionSettings = [guard](SourceID slot) {
-    if (guard) guard->openPermissionSettings(slot);
+    if (guard) guard->permissions().openPermissionSettings(slot);
   };
   actions.setSplit = [guard](SourceID slot, SplitValue value) {
     if (guard) guard->setSplit(slot, value);
