@@ -120,7 +120,7 @@ BENCHMARK(BM_LiveChangeDuringTakeWithoutSave)->Unit(benchmark::kMillisecond);
 
 void BM_PermissionRows(benchmark::State& state) {
   Workspace workspace({});
-  for (auto _ : state) benchmark::DoNotOptimize(workspace.model.permissionItems());
+  for (auto _ : state) benchmark::DoNotOptimize(workspace.model.permissions().permissionItems());
 }
 BENCHMARK(BM_PermissionRows)->Unit(benchmark::kMillisecond);
 

@@ -89,10 +89,10 @@ void BM_PlaybackTick(benchmark::State& state) {
   RecordingWorkspaceModel& model = workspace.model;
   model.setRecordingState(RecordingState::paused);
   model.setTimeline(timelineOfTenThousandActions());
-  model.startPlayback();
+  model.playback().start();
   for (auto _ : state) {
     workspace.clock.advance(33ms);
-    model.playbackTick();
+    model.playback().tick();
   }
   benchmark::DoNotOptimize(model.compositionState());
 }
@@ -206,7 +206,7 @@ void BM_RestoreOf500Takes(benchmark::State& state) {
 BENCHMARK(BM_RestoreOf500Takes)->Unit(benchmark::kMillisecond);
 
 QCoro::Task<void> checkToEnd(RecordingWorkspaceModel& model, bool& done) {
-  co_await model.verifyRecoveredMedia();
+  co_await model.restore().verifyRecoveredMedia();
   done = true;
 }
 
@@ -234,19 +234,19 @@ void BM_PlaybackTickWithPlansOf500Takes(benchmark::State& state) {
   Workspace workspace(package.store());
   RecordingWorkspaceModel& model = workspace.model;
   runCheck(model);
-  model.seek(0);
-  model.startPlayback();
+  model.playback().seek(0);
+  model.playback().start();
   std::size_t pieces = 0;
   for (auto _ : state) {
     workspace.clock.advance(33ms);
     if (model.playbackTime() > 990) {
-      model.seek(0);
-      model.startPlayback();
+      model.playback().seek(0);
+      model.playback().start();
     }
-    model.playbackTick();
-    const std::optional<SourcePlaybackClip> source1 = model.sourcePlaybackClip(SourceID::source1);
-    benchmark::DoNotOptimize(model.sourcePlaybackClip(SourceID::source2));
-    benchmark::DoNotOptimize(model.audioPlaybackClips());
+    model.playback().tick();
+    const std::optional<SourcePlaybackClip> source1 = model.playback().sourcePlaybackClip(SourceID::source1);
+    benchmark::DoNotOptimize(model.playback().sourcePlaybackClip(SourceID::source2));
+    benchmark::DoNotOptimize(model.playback().audioPlaybackClips());
     pieces = source1 ? source1->segments.size() : 0;
   }
   if (pieces != 500) state.SkipWithError("the plan lost takes");

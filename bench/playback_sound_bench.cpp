@@ -411,7 +411,7 @@ Figures playOnce(const Media& media, int hogCount) {
   {
     CpuHogs hogs(hogCount);
     std::this_thread::sleep_for(200ms);  // the hogs take the cores
-    model.togglePlayback();
+    model.playback().toggle();
     pictureTimes.emplace_back(Clock::now(), model.playbackTime());
     processEventsUntil([&] { return !model.isPlaybackPlaying(); }, std::chrono::seconds(int(media.seconds) + 20));
   }

@@ -1,8 +1,8 @@
 // links: vorna_ui_canvas
 // Seek to picture: a paused two-source timeline shown by the real canvas (offscreen, 540 x
 // 960) through the workspace screen's binding to the real workspace model. Each seek is a
-// model `seek` to a random time (fixed seed); it is measured until both slots' players have
-// answered it with their picture and the canvas has painted it.
+// `playback().seek` of the model to a random time (fixed seed); it is measured until both
+// slots' players have answered it with their picture and the canvas has painted it.
 //
 // The recordings are written as the recorders write them (H.264 veryfast CRF 20, a key frame
 // a second, fragmented; a 1920 x 1080 display into MPEG-4 and a 1280 x 720 camera into
@@ -334,7 +334,7 @@ void SeekToPicture(benchmark::State& state) {
     std::vector<double> floors;
     for (int i = 0; i < kSeeks; ++i) {
       const double t = times(random);
-      workspace.model.seek(t);
+      workspace.model.playback().seek(t);
       seeks.push_back(workspace.waitForPicture(true));
       if (std::getenv("SEEK_BENCH_TRACE")) std::fprintf(stderr, "seek %.2f: %.1f ms\n", t, seeks.back() * 1000);
       floors.push_back(std::max(ffmpegDecodeSeconds(display, t), ffmpegDecodeSeconds(camera, t)));
@@ -372,17 +372,17 @@ void FirstSeekAfterTake(benchmark::State& state) {
         return std::max(ffmpegDecodeSeconds(take.display, t), ffmpegDecodeSeconds(take.camera, t));
       };
       floors.push_back(floorOf());
-      workspace.model.seek(start + t);
+      workspace.model.playback().seek(start + t);
       firsts.push_back(workspace.waitForPicture(true));
       const double later = into(random);
-      workspace.model.seek(start + later);
+      workspace.model.playback().seek(start + later);
       laters.push_back(workspace.waitForPicture(true));
       // From past every time `into` draws (short of the end, where the canvas shows the live
       // pictures), back to the first seek's time: decoding restarts at the same key frame.
-      workspace.model.seek(start + kTakeSeconds - 0.2);
+      workspace.model.playback().seek(start + kTakeSeconds - 0.2);
       workspace.waitForPicture(true);
       floors.push_back(floorOf());
-      workspace.model.seek(start + t);
+      workspace.model.playback().seek(start + t);
       agains.push_back(workspace.waitForPicture(true));
       if (std::getenv("SEEK_BENCH_TRACE"))
         std::fprintf(stderr, "take %d: first %.2f s in %.1f ms, later %.2f s in %.1f ms, again in %.1f ms\n", i, t,

@@ -298,7 +298,7 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
     connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, keepAwake);
     connect(this, &RecordingWorkspaceModel::isExportingChanged, this, keepAwake);
   }
-  restoreAutosave();
+  restore_.restoreAutosave();
 }
 
 RecordingWorkspaceModel::~RecordingWorkspaceModel() {

@@ -53,9 +53,9 @@
 namespace vorna {
 
 // The one object that holds an open project while the workspace shows it. Every workspace
-// view reads its properties and calls its operations; recording, live direction, autosave,
-// restore, previews, playback and export are its operations, and the editing commands are
-// its editing owners', reached through `editing()` and `laneEditing()`.
+// view reads its properties and calls its operations or those of its owners; recording, live
+// direction, autosave, restore, previews, playback, export and the editing commands are its
+// areas.
 //
 // Observation: every observable property is a Qt property of the same name, with a getter, a
 // setter and a change signal of its own, so `property("timeline")` and
@@ -81,7 +81,12 @@ namespace vorna {
 // about the microphone are WorkspacePermissions's; the edit transaction with undo and redo,
 // the selections, the In/Out range and the commands on chunks and ranges are
 // WorkspaceEditing's, and the action block, shape, highlight and volume commands are
-// WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction.
+// WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction. Views and
+// tests call an owner's operations through its accessor (`exports()`, `playback()`,
+// `restore()`, `permissions()`, `editing()`, `laneEditing()`): the model forwards its
+// properties (and the saves and the playback stop that every area calls), not its
+// operations, and keeps those of its own that span owners (`canExport`,
+// `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -223,11 +228,31 @@ class RecordingWorkspaceModel final : public QObject {
   // draft named after today and aimed at the movies folder), its own capture, preview and
   // window managers, source catalogue and export renderer, and `projectStore` (may be null:
   // nothing is ever saved then). Last, the project comes back from its package
-  // (`restoreAutosave`): read here, writing nothing; the files of a take it was cut off in are
-  // read on the probe thread after the constructor returns (`restoreFinished`).
+  // (`restore().restoreAutosave`): read here, writing nothing; the files of a take it was cut
+  // off in are read on the probe thread after the constructor returns
+  // (`restore().restoreFinished`).
   RecordingWorkspaceModel(Services services, std::shared_ptr<ProjectStorageManager> projectStore,
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;
+
+  // -- The owners: views and tests call their operations through these; each lives as long
+  //    as the model --
+
+  WorkspaceExport& exports() { return export_; }
+  const WorkspaceExport& exports() const { return export_; }
+  WorkspacePlayback& playback() { return playback_; }
+  const WorkspacePlayback& playback() const { return playback_; }
+  WorkspaceRestore& restore() { return restore_; }
+  const WorkspaceRestore& restore() const { return restore_; }
+  WorkspacePermissions& permissions() { return permissions_; }
+  const WorkspacePermissions& permissions() const { return permissions_; }
+  // The edit transaction with undo and redo, the selections, the In/Out range and the
+  // commands on chunks and ranges (WorkspaceEditing.hpp).
+  WorkspaceEditing& editing() { return editing_; }
+  const WorkspaceEditing& editing() const { return editing_; }
+  // The action block, shape, highlight and audio volume commands (WorkspaceLaneEditing.hpp).
+  WorkspaceLaneEditing& laneEditing() { return laneEditing_; }
+  const WorkspaceLaneEditing& laneEditing() const { return laneEditing_; }
 
   // -- Observable properties: getters --
 
@@ -297,9 +322,6 @@ class RecordingWorkspaceModel final : public QObject {
   ExportMode exportDraftMode() const { return export_.exportDraftMode(); }
 
   // Restore and recovery
-  // Why the package's documents could not be read when the model was made; the model then
-  // never saves into the package.
-  const std::optional<std::string>& packageLoadFailure() const { return restore_.packageLoadFailure(); }
   bool hasRecoveredAutosave() const { return restore_.hasRecoveredAutosave(); }
   bool isRecoveryDialogPresented() const { return restore_.isRecoveryDialogPresented(); }
   const std::string& recoveryDialogTitle() const { return restore_.recoveryDialogTitle(); }
@@ -399,16 +421,6 @@ class RecordingWorkspaceModel final : public QObject {
     return vorna::isCursorAtTimelineEnd(state_, playback_.state(), export_.isExporting());
   }
 
-  // -- Owners whose operations views and tests call directly --
-
-  // The edit transaction with undo and redo, the selections, the In/Out range and the
-  // commands on chunks and ranges (WorkspaceEditing.hpp).
-  WorkspaceEditing& editing() { return editing_; }
-  const WorkspaceEditing& editing() const { return editing_; }
-  // The action block, shape, highlight and audio volume commands (WorkspaceLaneEditing.hpp).
-  WorkspaceLaneEditing& laneEditing() { return laneEditing_; }
-  const WorkspaceLaneEditing& laneEditing() const { return laneEditing_; }
-
   // -- Operations --
 
   // Sets the live composition to what the timeline gives at `time` (on the default
@@ -427,33 +439,13 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> autosaveWritten() { return restore_.autosaveWritten(); }
   void finishAutosaveNow() { restore_.finishAutosaveNow(); }
 
-  // -- Export form, run, chunk export and watermark settings: the export owner's operations
-  // (WorkspaceExport.hpp, which states each) --
-
-  static constexpr const char* exportCancelledStatus = WorkspaceExport::cancelledStatus;
-  static constexpr const char* exportFailedPrefix = WorkspaceExport::failedPrefix;
-  static constexpr const char* watermarkImageUnavailableStatus = WorkspaceExport::watermarkImageUnavailableStatus;
-  static constexpr const char* watermarkImportFailedStatus = WorkspaceExport::watermarkImportFailedStatus;
-  static constexpr const char* watermarkResetCleanupFailedStatus = WorkspaceExport::watermarkResetCleanupFailedStatus;
+  // -- Export form, run, chunk export and watermark settings: the export owner's, reached
+  //    through `exports()` (WorkspaceExport.hpp, which states each operation) --
 
   // Whether an export may start: the timeline is editable (paused or in playback, not
   // exporting), playback is not playing, the timeline has a positive duration and some raw
   // media was recorded.
   bool canExport() const;
-  void presentExportForm() { export_.presentForm(); }
-  bool canConfirmExport() const { return export_.canConfirm(); }
-  void chooseExportFolder() { export_.chooseFolder(); }
-  QCoro::Task<> startExport() { return export_.start(); }
-  void revealExportedVideos() { export_.revealResults(); }
-  // The export's part of closing the workspace. The model must not be released while a run
-  // is under way.
-  QCoro::Task<> stopExportForClosing() { return export_.stopForClosing(); }
-  std::optional<std::filesystem::path> customWatermarkURL() const { return export_.customWatermarkURL(); }
-  void setWatermarkVisible(bool isVisible) { export_.setWatermarkVisible(isVisible); }
-  void setWatermarkPlacement(WatermarkPlacement placement) { export_.setWatermarkPlacement(placement); }
-  void setCustomWatermarkSize(double percent) { export_.setCustomWatermarkSize(percent); }
-  void chooseCustomWatermark() { export_.chooseCustomWatermark(); }
-  void resetCustomWatermark() { export_.resetCustomWatermark(); }
 
   // -- Sources, permissions, live previews, live direction and window staging
   //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,
@@ -494,22 +486,15 @@ class RecordingWorkspaceModel final : public QObject {
   // main thread.
   QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
-  // The permissions: the permission owner's operations (WorkspacePermissions.hpp, which
-  // states each).
-  std::vector<WorkspacePermissionItem> permissionItems() { return permissions_.permissionItems(); }
+  // The permissions: the permission owner's, reached through `permissions()`
+  // (WorkspacePermissions.hpp, which states each operation). Its two observed values are the
+  // model's too, with change signals of the same names.
   std::optional<CaptureAuthorization> microphoneAuthorization() const { return permissions_.microphoneAuthorization(); }
-  void refreshPermissions() { permissions_.refresh(); }
-  bool isRefreshingPermissions() const { return permissions_.isRefreshing(); }
-  QCoro::Task<void> checkPermission(WorkspacePermissionItem::ID id) { return permissions_.check(id); }
   const std::optional<std::string>& screenChoiceFailure() const { return permissions_.screenChoiceFailure(); }
   // The desktop refused or failed to share what was picked in its dialog for `slot` (a
   // Wayland session): the slot's card shows `text` until the slot's next picture or binding,
   // and the screen capture row shows it as `screenChoiceFailure`.
   void showScreenChoiceFailure(SourceID slot, const std::string& text);
-  bool canOpenPermissionSettings(SourceID slot) { return permissions_.canOpenPermissionSettings(slot); }
-  void openPermissionSettings(SourceID slot) { permissions_.openPermissionSettings(slot); }
-  bool canControlWindows() { return permissions_.canControlWindows(); }
-  const char* windowStageUnavailableText() const { return permissions_.windowStageUnavailableText(); }
 
   // Brings the live previews in line with the two bindings and stores each slot's start
   // failure as its error text and unavailable mark (clearing them for the others); pictures
@@ -577,42 +562,6 @@ class RecordingWorkspaceModel final : public QObject {
   void cancelAccessibilityPolling();
   bool isPollingAccessibility() const;
 
-  // -- Playback and media probes: WorkspacePlayback's (WorkspacePlayback.hpp) --
-
-  std::optional<SourcePlaybackClip> sourcePlaybackClip(SourceID slot) const {
-    return playback_.sourcePlaybackClip(slot);
-  }
-  std::vector<SourcePlaybackSegmentClip> sourcePlaybackPiecesAhead(SourceID slot) const {
-    return playback_.sourcePlaybackPiecesAhead(slot);
-  }
-  std::optional<AudioPlaybackClip> audioPlaybackClips() const { return playback_.audioPlaybackClips(); }
-  std::optional<AudioPlaybackSegmentClip> audioPlaybackSegmentClip(const RecordingSegment& segment) const {
-    return playback_.audioPlaybackSegmentClip(segment);
-  }
-  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const {
-    return playback_.mediaFileURL(relativePath);
-  }
-  void togglePlayback() { playback_.toggle(); }
-  void startPlayback() { playback_.start(); }
-  void playbackTick() { playback_.tick(); }
-  void anchorPlaybackAtCursor() { playback_.anchorAtCursor(); }
-  static constexpr std::chrono::milliseconds kPlaybackSoundWait = WorkspacePlayback::kSoundWait;
-  void awaitPlaybackSound() { playback_.awaitSound(); }
-  void playbackSoundHeard(double time) { playback_.soundHeard(time); }
-  void playbackSoundUnavailable() { playback_.soundUnavailable(); }
-  bool isAwaitingPlaybackSound() const { return playback_.isAwaitingSound(); }
-  void seek(double time) { playback_.seek(time); }
-  void scrub(double time) { playback_.scrub(time); }
-  QCoro::Task<bool> hasPlayableVideo(std::optional<std::filesystem::path> file) {
-    return playback_.hasPlayableVideo(std::move(file));
-  }
-  QCoro::Task<RecordedVideoCheck> checkRecordedVideo(std::optional<std::filesystem::path> file) {
-    return playback_.checkRecordedVideo(std::move(file));
-  }
-  QCoro::Task<TakeFileReading> readTakeFile(std::optional<std::filesystem::path> file) {
-    return playback_.readTakeFile(std::move(file));
-  }
-
   // -- Shapes, segments and waveforms at the cursor (RecordingWorkspaceModelWaveforms.cpp) --
 
   // See PlaybackPlans.hpp, on the current timeline.
@@ -630,19 +579,9 @@ class RecordingWorkspaceModel final : public QObject {
   // Whether a waveform of the asset is being read now.
   bool isLoadingAudioWaveform(const Uuid& assetID) const { return audioWaveformTasks_.count(assetID) != 0; }
 
-  // -- Restore and recovery: the restore owner's operations (WorkspaceRestore.hpp, which
-  //    states each); the model's own part in RecordingWorkspaceModelRecovery.cpp --
+  // -- Restore and recovery: the model's own part (RecordingWorkspaceModelRecovery.cpp); the
+  //    restore owner's operations are reached through `restore()` (WorkspaceRestore.hpp) --
 
-  void restoreAutosave() { restore_.restoreAutosave(); }
-  bool isRestoringInterruptedTake() const { return restore_.isRestoringInterruptedTake(); }
-  QCoro::Task<void> restoreFinished() { return restore_.restoreFinished(); }
-  int countMissingRawAssets(const RawRecordingAssets& assets) const { return restore_.countMissingRawAssets(assets); }
-  void removeUnneededFiles(const std::vector<std::string>& relativePaths) {
-    restore_.removeUnneededFiles(relativePaths);
-  }
-  QCoro::Task<void> verifyRecoveredMedia() { return restore_.verifyRecoveredMedia(); }
-  void confirmRecovery() { restore_.confirmRecovery(); }
-  void discardRecovery() { restore_.discardRecovery(); }
   // Both clocks at the timeline's end, the composition there (on the header's composition),
   // and no selection, In/Out range or range-edit ghost.
   void placeCursorAtTimelineEnd();
@@ -771,10 +710,6 @@ class RecordingWorkspaceModel final : public QObject {
   // Where the canvases tell the sizes they draw the live pictures at.
   LivePictureSizes& livePictureSizes() { return services_.capture.livePictureSizes(); }
   const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
-  // Where playback started on the clock and at which timeline time; none while stopped.
-  std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playback_.startedAt(); }
-  double playbackStartTime() const { return playback_.startTime(); }
-  bool hasPlaybackTimer() const { return playback_.hasTimer(); }
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
 
  signals:

@@ -17,7 +17,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   // The reading of an interrupted take ends first: the model is dropped after the close, and
   // the probe thread would hold the main thread when it goes in the middle of a file. The
   // package is left as it is below while the recovery is unanswered.
-  co_await restoreFinished();
+  co_await restore_.restoreFinished();
   if (!guard) co_return;
   // A take's stop under way (a Pause, a report) ends the take first, where its files end:
   // closing then finds it paused.
@@ -43,7 +43,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
     setIsPreparingRecording(false);
   }
 
-  co_await stopExportForClosing();
+  co_await export_.stopForClosing();
   if (!guard) co_return;
   cancelAccessibilityPolling();
   stopPlayback();

@@ -144,7 +144,7 @@ QCoro::Task<void> RecordingWorkspaceModel::endTakeWhereItsMediaEnd(std::optional
   const std::vector<std::string> paths = takeFilePaths(state_.rawAssets, state_.audioAssets, *segmentID);
   std::vector<TakeFileReading> readings;
   for (const std::string& path : paths) {
-    readings.push_back(co_await readTakeFile(mediaFileURL(path)));
+    readings.push_back(co_await playback_.readTakeFile(playback_.mediaFileURL(path)));
     if (!guard) co_return;
   }
   // A timeline changed meanwhile (another take, an edit) is left as the creator made it.

@@ -30,7 +30,7 @@ QCoro::Task<void> chooseThroughDesktop(QPointer<RecordingWorkspaceModel> model, 
         slot, choice.failure.empty() ? std::string("The desktop could not share the screen.") : choice.failure);
   }
   if (choice.outcome != ScreenSourceChoice::Outcome::chosen || !choice.option) {
-    model->refreshPermissions();
+    model->permissions().refresh();
     co_return;
   }
   co_await model->refreshSourceOptions();

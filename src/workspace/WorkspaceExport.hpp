@@ -141,9 +141,9 @@ class WorkspaceExport final : public QObject {
   // Shows the exported files in the file manager: one file selected, or the folder of the
   // first of several. Nothing when there are none.
   void revealResults();
-  // Asks a running export to stop and completes once that run has ended ("Export
-  // cancelled", the state restored, the renderer's temporary files removed). Completes at
-  // once when no export runs.
+  // The export's part of closing the workspace: asks a running export to stop and completes
+  // once that run has ended ("Export cancelled", the state restored, the renderer's temporary
+  // files removed). Completes at once when no export runs.
   QCoro::Task<> stopForClosing();
 
   // -- Watermark settings (WorkspaceWatermark.cpp) --

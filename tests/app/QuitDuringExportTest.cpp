@@ -104,12 +104,12 @@ TEST_F(QuitDuringExport, QuitAndCloseCancelTheExportAndWaitForItsEnd) {
     EXPECT_EQ(runUntilQuit([&] { c.quit(window); }), 0);
     // The loop ended only after the export had ended.
     EXPECT_FALSE(model().isExporting());
-    EXPECT_EQ(model().exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+    EXPECT_EQ(model().exportStatus(), WorkspaceExport::cancelledStatus);
     EXPECT_EQ(entries(), std::vector<std::string>{}) << "neither the hidden file nor an export is left";
 
     // Whatever happened, no render may outlive the application in this process.
     if (model().isExporting()) {
-      EXPECT_TRUE(runToEnd(model().stopExportForClosing()));
+      EXPECT_TRUE(runToEnd(model().exports().stopForClosing()));
     }
     app.reset();
   }

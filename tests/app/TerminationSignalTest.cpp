@@ -108,7 +108,7 @@ TEST_F(TerminationSignalHelper, WorksUntilTheSignal) {
   lost.start(60'000);
   EXPECT_EQ(QApplication::exec(), 0) << "the signal ended the event loop as Quit does";
   if (app->rootView().model() != nullptr && app->rootView().model()->isExporting()) {
-    EXPECT_TRUE(runToEnd(app->rootView().model()->stopExportForClosing()));
+    EXPECT_TRUE(runToEnd(app->rootView().model()->exports().stopForClosing()));
   }
   app.reset();
 

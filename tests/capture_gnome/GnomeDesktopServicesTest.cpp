@@ -91,21 +91,21 @@ TEST_F(GnomeDesktopInhibitTest, ATakeAndAnExportKeepTheSessionAwakeUntilTheyEnd)
 
   // An export of the 20 s: held while it renders, released as it is cancelled.
   model->setExportDraftName("Long");
-  model->startExport();
+  model->exports().start();
   ASSERT_TRUE(model->isExporting());
   ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons() == QStringList{QStringLiteral("Exporting")}; }))
       << reasons();
   EXPECT_TRUE(idleAndSuspendInhibited());
   EXPECT_TRUE(model->isExporting()) << "seen while it renders";
   std::cout << "during the export: " << reasons() << std::endl;
-  QCoro::waitFor(model->stopExportForClosing());
-  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  QCoro::waitFor(model->exports().stopForClosing());
+  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
   ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); })) << reasons();
 
   // An export that runs to its end releases it too.
   auto shortModel = recordedModel(timelineOf({0.25}));
   shortModel->setExportDraftName("Short");
-  auto task = shortModel->startExport();
+  auto task = shortModel->exports().start();
   ASSERT_TRUE(runEventsUntil([&] { return !shortModel->isExporting(); }, std::chrono::minutes(2)));
   QCoro::waitFor(std::move(task));
   EXPECT_EQ(shortModel->exportStatus(), "Exported Short.mp4");
@@ -287,14 +287,14 @@ TEST_F(GnomeDesktopFileChoiceTest, AFolderAndAnImageTypedIntoGnomesDialogAreWhat
     });
   };
   typeWhenShown(folder, QStringLiteral("gnome-portal-export-folder-typed"));
-  model->chooseExportFolder();
+  model->exports().chooseFolder();
   EXPECT_EQ(kept.folders, std::vector<std::optional<std::filesystem::path>>{folder});
   EXPECT_EQ(model->exportDraftDirectory(), folder);
   ASSERT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
       << "the dialog closed";
 
   typeWhenShown(image, QStringLiteral("gnome-portal-watermark-typed"));
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   EXPECT_EQ(kept.images, std::vector<std::optional<std::filesystem::path>>{image});
   const std::optional<std::string>& imported = model->projectMetadata().watermarkSettings.customImageRelativePath;
   ASSERT_TRUE(imported.has_value());

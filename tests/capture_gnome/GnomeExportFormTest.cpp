@@ -94,7 +94,7 @@ TEST_F(GnomeExportFormTest, TheExportFormOpensCentredOverTheWorkspaceWindow) {
   const QRect workspace = differingArea(fillerOnly, workspaceAlone);
   ASSERT_FALSE(workspace.isEmpty());
 
-  model->presentExportForm();
+  model->exports().presentForm();
   ExportFormSheet* form = screen->exportForm();
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));

@@ -109,7 +109,7 @@ class GnomeDesktopNotificationTest : public ExportModelTest {
     auto exporting = recordedModel(timelineOf({0.25}));
     WorkspaceNotices notices(*exporting, page, notifier);
     exporting->setExportDraftName(name);
-    auto task = exporting->startExport();
+    auto task = exporting->exports().start();
     ASSERT_TRUE(runEventsUntil([&] { return !exporting->isExporting(); }, std::chrono::minutes(2)));
     QCoro::waitFor(std::move(task));
     ASSERT_EQ(exporting->exportStatus(), "Exported " + name + ".mp4");

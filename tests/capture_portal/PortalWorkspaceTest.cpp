@@ -47,7 +47,7 @@ class PortalWorkspaceTest : public test::TempDirTest {
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store);
 
   WorkspacePermissionItem screenRow() {
-    const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+    const std::vector<WorkspacePermissionItem> rows = model->permissions().permissionItems();
     const auto screen = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
       return row.id == WorkspacePermissionItem::ID::screenRecording;
     });
@@ -138,7 +138,7 @@ TEST_F(PortalWorkspaceTest, ClosingTheDesktopsDialogBindsNothingAndRefusesScreen
   EXPECT_FALSE(model->source2().kind.has_value());
   EXPECT_FALSE(capture->permissionService().screenCaptureAccessGranted());
   // The control center's screen capture row reads as refused, with its check offered.
-  const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+  const std::vector<WorkspacePermissionItem> rows = model->permissions().permissionItems();
   const auto screen = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
     return row.id == WorkspacePermissionItem::ID::screenRecording;
   });
@@ -175,7 +175,7 @@ TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePe
     EXPECT_NE(row.status, WorkspacePermissionStatus::ready);
     EXPECT_EQ(row.actionTitle, std::optional<std::string>("Check"));
     // The row's check asks again: the text goes until the desktop says otherwise.
-    test::await(model->checkPermission(WorkspacePermissionItem::ID::screenRecording));
+    test::await(model->permissions().check(WorkspacePermissionItem::ID::screenRecording));
     EXPECT_EQ(screenRow().status, WorkspacePermissionStatus::ready);
     model->clearSource(SourceID::source1);
   }
@@ -445,7 +445,7 @@ TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindowsA
   for (const bool windowChosen : {false, true}) {
     SCOPED_TRACE(windowChosen ? "a window chosen" : "nothing chosen");
     if (windowChosen) choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
-    const std::vector<WorkspacePermissionItem> rows = model->permissionItems();
+    const std::vector<WorkspacePermissionItem> rows = model->permissions().permissionItems();
     const auto control = std::find_if(rows.begin(), rows.end(), [](const WorkspacePermissionItem& row) {
       return row.id == WorkspacePermissionItem::ID::accessibility;
     });
@@ -458,8 +458,8 @@ TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindowsA
       return row.status == WorkspacePermissionStatus::required;
     }));
   }
-  EXPECT_STREQ(model->windowStageUnavailableText(), "Not available on Wayland");
-  EXPECT_FALSE(model->canControlWindows());
+  EXPECT_STREQ(model->permissions().windowStageUnavailableText(), "Not available on Wayland");
+  EXPECT_FALSE(model->permissions().canControlWindows());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class ChunkExportTest : public ExportModelTest {
 TEST_F(ChunkExportTest, EveryChunkBecomesAFileOfItsOwnLength) {
   auto model = exampleModel();
   std::ofstream(out / "B_chunk01.mp4") << "earlier";
-  auto task = model->startExport();
+  auto task = model->exports().start();
   QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
   QCoro::waitFor(std::move(task));
 
@@ -58,7 +58,7 @@ TEST_F(ChunkExportTest, EveryChunkBecomesAFileOfItsOwnLength) {
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Exporting chunk 3/3 100%"), statuses.end());
 
   // Several files: the file manager gets them all and shows the folder of the first.
-  model->revealExportedVideos();
+  model->exports().revealResults();
   ASSERT_EQ(revealer.revealed.size(), 1u);
   EXPECT_EQ(revealer.revealed[0], expected);
 }
@@ -72,7 +72,7 @@ TEST_F(ChunkExportTest, AChunkFromOnePointTwoToOnePointSixIsTwelveFrames) {
   auto model = recordedModel(std::move(timeline));
   model->setExportDraftName("B");
   model->setExportDraftMode(ExportMode::chunks);
-  auto task = model->startExport();
+  auto task = model->exports().start();
   QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
   QCoro::waitFor(std::move(task));
 
@@ -90,10 +90,10 @@ TEST_F(ChunkExportTest, StoppingBeforeTheThirdChunkKeepsTheFirstTwoAndListsNone)
   auto model = recordedModel(timelineOf({0.125, 0.125, 2.0}));
   model->setExportDraftName("B");
   model->setExportDraftMode(ExportMode::chunks);
-  model->startExport();
+  model->exports().start();
   QTRY_VERIFY_WITH_TIMEOUT(model->exportStatus().rfind("Exporting chunk 3/3", 0) == 0 || !model->isExporting(),
                            kRenderTimeoutMs);
-  QCoro::waitFor(model->stopExportForClosing());
+  QCoro::waitFor(model->exports().stopForClosing());
 
   EXPECT_EQ(model->exportStatus(), "Export cancelled");
   EXPECT_TRUE(model->exportedVideoURLs().empty());

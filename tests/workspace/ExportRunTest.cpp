@@ -46,7 +46,7 @@ TEST_F(ExportFormTest, CanExportNeedsAnEditableStillTimelineWithRecordedMedia) {
     auto model = recordedModel(timelineOf({0.25}));
     c.change(*model);
     EXPECT_EQ(model->canExport(), c.expected);
-    model->presentExportForm();
+    model->exports().presentForm();
     EXPECT_EQ(model->isExportFormPresented(), c.expected);
   }
 }
@@ -57,12 +57,12 @@ TEST_F(ExportFormTest, PresentingRefillsTheNameFromTheLastExportAndKeepsAChosenF
   model->setExportDraftMode(ExportMode::chunks);
   model->setExportDraftName("typed before");
 
-  model->presentExportForm();
+  model->exports().presentForm();
   EXPECT_EQ(model->exportDraftName(), defaultExportBaseName(Date::now()));
   EXPECT_EQ(model->exportDraftMode(), ExportMode::full);
   EXPECT_EQ(model->exportDraftPreset(), ExportPreset::socialReady);
   EXPECT_EQ(model->exportDraftDirectory(), dir / "Movies");
-  EXPECT_TRUE(model->canConfirmExport());
+  EXPECT_TRUE(model->exports().canConfirm());
 
   // Typed and cancelled: the next presentation shows the stored name again, cleaned.
   ProjectMetadata header = model->projectMetadata();
@@ -72,7 +72,7 @@ TEST_F(ExportFormTest, PresentingRefillsTheNameFromTheLastExportAndKeepsAChosenF
   model->setExportDraftName("something else");
   model->setIsExportFormPresented(false);
   model->setExportDraftDirectory(out);
-  model->presentExportForm();
+  model->exports().presentForm();
   EXPECT_EQ(model->exportDraftName(), *sanitizedExportBaseName("Launch/teaser.mp4"));
   EXPECT_EQ(model->exportDraftPreset(), ExportPreset::proQuality);
   EXPECT_EQ(model->exportDraftDirectory(), out);
@@ -83,24 +83,24 @@ TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsCho
   auto model = std::make_unique<RecordingWorkspaceModel>(
       RecordingWorkspaceModel::Services{*capture, clock, none, &choosers, &revealer}, store);
   model->setExportDraftDirectory(std::nullopt);
-  model->presentExportForm();  // not exportable: nothing happens
+  model->exports().presentForm();  // not exportable: nothing happens
   EXPECT_FALSE(model->isExportFormPresented());
-  EXPECT_FALSE(model->canConfirmExport());
+  EXPECT_FALSE(model->exports().canConfirm());
 
   choosers.exportFolders = {std::nullopt, out};
-  model->chooseExportFolder();  // cancelled
+  model->exports().chooseFolder();  // cancelled
   EXPECT_FALSE(model->exportDraftDirectory());
-  model->chooseExportFolder();
+  model->exports().chooseFolder();
   EXPECT_EQ(model->exportDraftDirectory(), out);
-  EXPECT_TRUE(model->canConfirmExport());
+  EXPECT_TRUE(model->exports().canConfirm());
 
   model->setIsExporting(true);
-  model->chooseExportFolder();
+  model->exports().chooseFolder();
   EXPECT_EQ(choosers.exportFolderStarts.size(), 2u);
 
   // The chooser starts in the folder chosen before; cancelling keeps it.
   model->setIsExporting(false);
-  model->chooseExportFolder();
+  model->exports().chooseFolder();
   EXPECT_EQ(choosers.exportFolderStarts,
             (std::vector<std::optional<std::filesystem::path>>{std::nullopt, std::nullopt, out}));
   EXPECT_EQ(model->exportDraftDirectory(), out);
@@ -108,16 +108,16 @@ TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsCho
   // Starting without a folder does nothing at all.
   model->setExportDraftDirectory(std::nullopt);
   PropertySignals notified(*model);
-  QCoro::waitFor(model->startExport());
+  QCoro::waitFor(model->exports().start());
   EXPECT_TRUE(notified.signalled().empty());
 }
 
 TEST_F(ExportFormTest, RevealShowsTheExportedFilesOrNothing) {
   auto model = makeExportModel();
-  model->revealExportedVideos();
+  model->exports().revealResults();
   EXPECT_TRUE(revealer.revealed.empty());
   model->setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
-  model->revealExportedVideos();
+  model->exports().revealResults();
   ASSERT_EQ(revealer.revealed.size(), 1u);
   EXPECT_EQ(revealer.revealed[0].size(), 3u);
 }
@@ -145,7 +145,7 @@ class FullExportTest : public ExportModelTest {
   }
 
   void runToEnd(RecordingWorkspaceModel& model) {
-    auto task = model.startExport();
+    auto task = model.exports().start();
     QTRY_VERIFY_WITH_TIMEOUT(!model.isExporting(), kRenderTimeoutMs);
     QCoro::waitFor(std::move(task));
   }
@@ -164,12 +164,12 @@ TEST_F(FullExportTest, ARunCommitsTheSettingsRendersAndReportsTheFileInOrder) {
   model->setExportedVideoURLs({out / "old.mp4"});
   model->setIsExportResultPresented(true);
   model->setExportProgress(1);
-  model->presentExportForm();
+  model->exports().presentForm();
   model->setExportDraftName("B");
   model->setExportDraftDirectory(out);
   watch(*model);
 
-  auto task = model->startExport();
+  auto task = model->exports().start();
   // Everything before the render happened at once: the settings are committed and saved.
   EXPECT_TRUE(model->isExporting());
   EXPECT_EQ(model->recordingState(), RecordingState::exporting);
@@ -230,7 +230,7 @@ TEST_F(FullExportTest, ANameOfSpacesExportsUnderTheDayDefaultAndAClashTakesTheNe
 TEST_F(FullExportTest, AFilePlacedAtTheOutputDuringTheRenderIsLeftAndTheResultNamesTheWrittenFile) {
   auto model = recordedModel(timelineOf({1.0}));
   model->setExportDraftName("B");
-  auto task = model->startExport();
+  auto task = model->exports().start();
   QTRY_VERIFY_WITH_TIMEOUT(model->exportProgress() > 0, kRenderTimeoutMs);
   std::ofstream(out / "B.mp4") << "placed during the render";
 
@@ -244,7 +244,7 @@ TEST_F(FullExportTest, AFilePlacedAtTheOutputDuringTheRenderIsLeftAndTheResultNa
   EXPECT_EQ(model->exportStatus(), "Exported " + written.filename().string());
   EXPECT_EQ(probeMedia(written).video->frameCount, 30);
 
-  model->revealExportedVideos();
+  model->exports().revealResults();
   ASSERT_EQ(revealer.revealed.size(), 1u);
   EXPECT_EQ(revealer.revealed[0], FileURLs{written});
 }
@@ -267,7 +267,7 @@ TEST_F(FullExportTest, AMissingFolderIsMadeWithItsParentsBeforeTheRender) {
     std::filesystem::remove_all(out);
     ASSERT_FALSE(std::filesystem::exists(c.folder));
     model->setExportDraftDirectory(std::nullopt);
-    model->presentExportForm();
+    model->exports().presentForm();
     if (c.chosen) model->setExportDraftDirectory(c.chosen);
     ASSERT_EQ(model->exportDraftDirectory(), c.folder);
     model->setExportDraftName("B");
@@ -343,13 +343,13 @@ TEST_F(FullExportTest, ClosingMidRenderCancelsTheRunAndRestoresTheState) {
   auto model = recordedModel(timelineOf({2.0}));
   model->setExportDraftName("B");
   // Nothing runs: the stop completes at once.
-  QCoro::waitFor(model->stopExportForClosing());
+  QCoro::waitFor(model->exports().stopForClosing());
 
-  model->startExport();  // the screen keeps no handle
+  model->exports().start();  // the screen keeps no handle
   QTRY_VERIFY_WITH_TIMEOUT(model->exportProgress() > 0, kRenderTimeoutMs);
-  QCoro::waitFor(model->stopExportForClosing());
+  QCoro::waitFor(model->exports().stopForClosing());
 
-  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
   EXPECT_FALSE(model->isExporting());
   EXPECT_TRUE(model->isExportResultPresented());
   EXPECT_TRUE(model->exportedVideoURLs().empty());

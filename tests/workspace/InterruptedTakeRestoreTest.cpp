@@ -249,13 +249,13 @@ TEST_F(InterruptedTakeRestoreTest, AFirstTakeKilledASecondAndAHalfInKeepsItsFirs
   {
     Workspace workspace{package};
     RecordingWorkspaceModel& model = *workspace.model;
-    ASSERT_TRUE(runToEnd(model.restoreFinished()));
+    ASSERT_TRUE(runToEnd(model.restore().restoreFinished()));
     ASSERT_EQ(model.timeline().segments.size(), 1U) << "the take is kept";
     ASSERT_TRUE(model.timeline().segments[0].endTime.has_value());
     EXPECT_GE(*model.timeline().segments[0].endTime, 0.5);
     EXPECT_EQ(model.rawAssets().size(), 1U);
     EXPECT_EQ(model.audioAssets().size(), 1U);
-    model.confirmRecovery();
+    model.restore().confirmRecovery();
   }
   EXPECT_TRUE(std::filesystem::exists(package / "project.json")) << "the project is kept after Continue and Home";
   for (const auto& [name, file] : files) EXPECT_TRUE(std::filesystem::exists(assets / name)) << name;
@@ -272,7 +272,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeKeepsThePictureThatPlaysWhenItsSou
 
   Workspace workspace{package};
   RecordingWorkspaceModel& model = *workspace.model;
-  ASSERT_TRUE(runToEnd(model.restoreFinished()));
+  ASSERT_TRUE(runToEnd(model.restore().restoreFinished()));
   ASSERT_EQ(model.timeline().segments.size(), 1U) << "the take is kept";
   ASSERT_TRUE(model.timeline().segments[0].endTime.has_value());
   EXPECT_NEAR(*model.timeline().segments[0].endTime, played.picture, kFrame) << "as long as its picture plays";
@@ -354,7 +354,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
 
     Workspace workspace{copy};
     RecordingWorkspaceModel& model = *workspace.model;
-    ASSERT_TRUE(runToEnd(model.restoreFinished()));
+    ASSERT_TRUE(runToEnd(model.restore().restoreFinished()));
     const bool kept = c.unplayable.size() < takeFiles.size();
     std::vector<std::string> leftOutNames;  // in the order of the take's records: slots, then sound
     int leftOutRaw = 0;
@@ -417,7 +417,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
     }
     // Nothing is deleted before the creator answers; Continue deletes the files that do not play.
     for (const auto& [kind, file] : takeFiles) EXPECT_TRUE(std::filesystem::exists(fileOf(kind))) << kind;
-    model.confirmRecovery();
+    model.restore().confirmRecovery();
     for (const auto& [kind, file] : takeFiles) {
       EXPECT_EQ(std::filesystem::exists(fileOf(kind)), !isUnplayable(kind)) << kind << " after Continue";
     }

@@ -60,10 +60,10 @@ class PlaybackTest : public WorkspaceModelTest {
 
 TEST_F(PlaybackTest, PlaysByTheClockAppliesTheCompositionAndStopsAtTheEnd) {
   auto model = pausedModel(twoSecondTimeline(), 0.5);
-  model->togglePlayback();
+  model->playback().toggle();
   EXPECT_TRUE(model->isPlaybackPlaying());
-  EXPECT_TRUE(model->hasPlaybackTimer());
-  EXPECT_EQ(model->playbackStartTime(), 0.5);
+  EXPECT_TRUE(model->playback().hasTimer());
+  EXPECT_EQ(model->playback().startTime(), 0.5);
 
   clock.advance(33ms);
   EXPECT_NEAR(model->playbackTime(), 0.533, 1e-9);
@@ -76,9 +76,9 @@ TEST_F(PlaybackTest, PlaysByTheClockAppliesTheCompositionAndStopsAtTheEnd) {
   clock.advance(2s);
   EXPECT_EQ(model->playbackTime(), 2.0);
   EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_FALSE(model->hasPlaybackTimer());
-  EXPECT_FALSE(model->playbackStartedAt());
-  EXPECT_EQ(model->playbackStartTime(), 2.0);
+  EXPECT_FALSE(model->playback().hasTimer());
+  EXPECT_FALSE(model->playback().startedAt());
+  EXPECT_EQ(model->playback().startTime(), 2.0);
   EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
@@ -86,14 +86,14 @@ TEST_F(PlaybackTest, TogglingAtTheEndStartsFromZeroAndTogglingAgainStops) {
   auto model = pausedModel(twoSecondTimeline(), 1.5);
   model->applyTimelineComposition(1.5);
   model->setPlaybackTime(2.0);
-  model->togglePlayback();
+  model->playback().toggle();
   EXPECT_EQ(model->playbackTime(), 0.0);
   EXPECT_EQ(zoom(*model), ZoomLevel::oneHundred);
-  EXPECT_EQ(model->playbackStartTime(), 0.0);
+  EXPECT_EQ(model->playback().startTime(), 0.0);
   clock.advance(66ms);
-  model->togglePlayback();
+  model->playback().toggle();
   EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_NEAR(model->playbackStartTime(), 0.066, 1e-9);
+  EXPECT_NEAR(model->playback().startTime(), 0.066, 1e-9);
   clock.advance(1s);
   EXPECT_NEAR(model->playbackTime(), 0.066, 1e-9);
 }
@@ -115,9 +115,9 @@ TEST_F(PlaybackTest, PlaybackNeedsAnEditableTimelineWithALength) {
     auto model = pausedModel(timeline);
     model->setRecordingState(c.state);
     model->setIsExporting(c.exporting);
-    model->togglePlayback();
+    model->playback().toggle();
     EXPECT_FALSE(model->isPlaybackPlaying()) << c.what;
-    EXPECT_FALSE(model->hasPlaybackTimer()) << c.what;
+    EXPECT_FALSE(model->playback().hasTimer()) << c.what;
   }
 }
 
@@ -132,15 +132,15 @@ TEST_F(PlaybackTest, SeekHoldsTheCursorWithinTheTimeline) {
                {0.999, 0.999, ZoomLevel::oneHundred}};
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
-    model->seek(c.to);
+    model->playback().seek(c.to);
     EXPECT_EQ(model->playbackTime(), c.cursor) << c.to;
     EXPECT_EQ(zoom(*model), c.zoom) << c.to;
   }
   auto model = pausedModel(twoSecondTimeline(), 0.5);
-  model->seek(std::nan(""));
+  model->playback().seek(std::nan(""));
   EXPECT_EQ(model->playbackTime(), 0.5);
   model->setRecordingState(RecordingState::idle);
-  model->seek(1.5);
+  model->playback().seek(1.5);
   EXPECT_EQ(model->playbackTime(), 0.5);
 }
 
@@ -159,12 +159,12 @@ TEST_F(PlaybackTest, ScrubMovesTheCursorOnlyWhilePausedOrInPlayback) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
     model->setRecordingState(c.state);
     model->setIsExporting(c.exporting);
-    model->scrub(7);
+    model->playback().scrub(7);
     EXPECT_EQ(model->playbackTime(), c.moves ? 2.0 : 0.5) << c.what;
     EXPECT_EQ(zoom(*model), c.moves ? kZoomedIn : ZoomLevel::oneHundred) << c.what;
   }
   auto model = pausedModel(twoSecondTimeline(), 0.5);
-  model->scrub(std::nan(""));
+  model->playback().scrub(std::nan(""));
   EXPECT_EQ(model->playbackTime(), 0.5);
 }
 
@@ -181,7 +181,7 @@ TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
   QObject::connect(model.get(), &RecordingWorkspaceModel::playbackTimeChanged, [&] { ++ticks; });
 
   const auto started = std::chrono::steady_clock::now();
-  model->togglePlayback();
+  model->playback().toggle();
   // Mid-way the cursor is what the clock measured since the start, whatever the ticks did.
   QTest::qWait(150);
   const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -193,7 +193,7 @@ TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
   EXPECT_GE(total, 0.4);
   EXPECT_EQ(model->playbackTime(), 0.4);
   EXPECT_GE(ticks, 3);
-  EXPECT_FALSE(model->hasPlaybackTimer());
+  EXPECT_FALSE(model->playback().hasTimer());
 }
 
 // Moving the cursor while playing: playback goes on from the new place, the next ticks
@@ -209,15 +209,15 @@ TEST_F(PlaybackTest, MovingTheCursorWhilePlayingGoesOnFromThere) {
     std::function<void(RecordingWorkspaceModel&)> move;
     double to;
   } cases[] = {
-      {"seek", [](RecordingWorkspaceModel& model) { model.seek(7); }, 7},
-      {"scrub (ruler and lanes)", [](RecordingWorkspaceModel& model) { model.scrub(7); }, 7},
-      {"seek back", [](RecordingWorkspaceModel& model) { model.seek(0.25); }, 0.25},
+      {"seek", [](RecordingWorkspaceModel& model) { model.playback().seek(7); }, 7},
+      {"scrub (ruler and lanes)", [](RecordingWorkspaceModel& model) { model.playback().scrub(7); }, 7},
+      {"seek back", [](RecordingWorkspaceModel& model) { model.playback().seek(0.25); }, 0.25},
       {"next chunk", [](RecordingWorkspaceModel& model) { model.editing().jumpToNextSegmentStart(); }, 4},
       {"ten frames on", [](RecordingWorkspaceModel& model) { model.editing().stepFrames(10); }, 1.485 + 10.0 / 30},
   };
   for (const auto& c : cases) {
     auto model = pausedModel(timeline, 0);
-    model->togglePlayback();
+    model->playback().toggle();
     clock.advance(1485ms);  // 45 ticks
     ASSERT_NEAR(model->playbackTime(), 1.485, 1e-9) << c.what;
     c.move(*model);
@@ -240,43 +240,43 @@ TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
     double at200ms;                                        // the cursor after the report
     double at500ms;
   } cases[] = {
-      {"heard", [](RecordingWorkspaceModel& model) { model.playbackSoundHeard(0.52); }, 0.52, 0.82},
-      {"no sound", [](RecordingWorkspaceModel& model) { model.playbackSoundUnavailable(); }, 0.5, 0.8},
+      {"heard", [](RecordingWorkspaceModel& model) { model.playback().soundHeard(0.52); }, 0.52, 0.82},
+      {"no sound", [](RecordingWorkspaceModel& model) { model.playback().soundUnavailable(); }, 0.5, 0.8},
       {"nothing yet", [](RecordingWorkspaceModel&) {}, 0.5, 0.5},
-      {"a seek ends the wait", [](RecordingWorkspaceModel& model) { model.seek(1.0); }, 1.0, 1.3},
+      {"a seek ends the wait", [](RecordingWorkspaceModel& model) { model.playback().seek(1.0); }, 1.0, 1.3},
   };
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
-    model->togglePlayback();
-    model->awaitPlaybackSound();
-    EXPECT_TRUE(model->isAwaitingPlaybackSound()) << c.what;
+    model->playback().toggle();
+    model->playback().awaitSound();
+    EXPECT_TRUE(model->playback().isAwaitingSound()) << c.what;
     clock.advance(198ms);  // 6 ticks
     EXPECT_EQ(model->playbackTime(), 0.5) << c.what << ": the cursor waits";
     c.report(*model);
     EXPECT_NEAR(model->playbackTime(), c.at200ms, 1e-9) << c.what;
     clock.advance(300ms);
     EXPECT_NEAR(model->playbackTime(), c.at500ms, 0.0331) << c.what;
-    if (model->isAwaitingPlaybackSound()) continue;
-    model->playbackSoundHeard(0.3);
+    if (model->playback().isAwaitingSound()) continue;
+    model->playback().soundHeard(0.3);
     EXPECT_GE(model->playbackTime(), c.at500ms - 0.0331) << c.what << ": a report after the wait moves nothing";
   }
 
   // The wait is bounded: the cursor sets off from where it stood.
   auto model = pausedModel(twoSecondTimeline(), 0.5);
-  model->togglePlayback();
-  model->awaitPlaybackSound();
-  clock.advance(RecordingWorkspaceModel::kPlaybackSoundWait - 10ms);
+  model->playback().toggle();
+  model->playback().awaitSound();
+  clock.advance(WorkspacePlayback::kSoundWait - 10ms);
   EXPECT_EQ(model->playbackTime(), 0.5);
   clock.advance(330ms);
   EXPECT_TRUE(model->isPlaybackPlaying());
-  EXPECT_FALSE(model->isAwaitingPlaybackSound());
+  EXPECT_FALSE(model->playback().isAwaitingSound());
   EXPECT_GT(model->playbackTime(), 0.5 + 0.25);
   EXPECT_LT(model->playbackTime(), 0.5 + 0.34);
 
   // Stopped, there is nothing to wait for.
-  model->togglePlayback();
-  model->awaitPlaybackSound();
-  EXPECT_FALSE(model->isAwaitingPlaybackSound());
+  model->playback().toggle();
+  model->playback().awaitSound();
+  EXPECT_FALSE(model->playback().isAwaitingSound());
 }
 
 // The live previews come back where the recorded timeline ends: after playback stops there
@@ -296,13 +296,13 @@ TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {
   } cases[] = {
       {"playback reaches the end",
        [&](RecordingWorkspaceModel& model) {
-         model.togglePlayback();
+         model.playback().toggle();
          clock.advance(3s);
        },
        true},
-      {"seek to the end", [](RecordingWorkspaceModel& model) { model.seek(1.95); }, true},
-      {"seek elsewhere", [](RecordingWorkspaceModel& model) { model.seek(1.5); }, false},
-      {"scrub to the end", [](RecordingWorkspaceModel& model) { model.scrub(2.0); }, false},
+      {"seek to the end", [](RecordingWorkspaceModel& model) { model.playback().seek(1.95); }, true},
+      {"seek elsewhere", [](RecordingWorkspaceModel& model) { model.playback().seek(1.5); }, false},
+      {"scrub to the end", [](RecordingWorkspaceModel& model) { model.playback().scrub(2.0); }, false},
   };
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
@@ -367,7 +367,7 @@ TEST_F(PlaybackPlanTest, SourcePlansFollowTheSegmentKeyAndSkipMissingFiles) {
   const RawRecordingAsset a2 = raw(SourceID::source2, a, "a2.mov", std::nullopt);
   model->setRawAssets({decoy, a1, x1, c1, c1b, a2});
 
-  const std::optional<SourcePlaybackClip> source1 = model->sourcePlaybackClip(SourceID::source1);
+  const std::optional<SourcePlaybackClip> source1 = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(source1);
   const std::vector<SourcePlaybackSegmentClip> expected = {{a1.id, url("a1.mp4"), 0, 2.0, 0},
                                                            {x1.id, url("x1.mp4"), 2.0, 2.0, 1.5}};
@@ -375,7 +375,7 @@ TEST_F(PlaybackPlanTest, SourcePlansFollowTheSegmentKeyAndSkipMissingFiles) {
   EXPECT_EQ(source1->timelineTime, 1.0);
   EXPECT_EQ(source1->sourceAspectRatio, 1.5);
 
-  const std::optional<SourcePlaybackClip> source2 = model->sourcePlaybackClip(SourceID::source2);
+  const std::optional<SourcePlaybackClip> source2 = model->playback().sourcePlaybackClip(SourceID::source2);
   ASSERT_TRUE(source2);
   ASSERT_EQ(source2->segments.size(), 1u);
   EXPECT_EQ(source2->segments[0].url, url("a2.mov"));
@@ -389,14 +389,14 @@ TEST_F(PlaybackPlanTest, SourcePlansFollowTheSegmentKeyAndSkipMissingFiles) {
   } aspects[] = {{3.0, 0.5}, {4.5, 2.0}};
   for (const auto& row : aspects) {
     model->setPlaybackTime(row.cursor);
-    EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, row.aspect) << row.cursor;
+    EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, row.aspect) << row.cursor;
   }
   // Without a ratio of its own the first played asset's is used.
   RawRecordingAsset x1WithoutRatio = x1;
   x1WithoutRatio.sourceAspectRatio.reset();
   model->setRawAssets({decoy, a1, x1WithoutRatio, c1, c1b, a2});
   model->setPlaybackTime(3.0);
-  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, 1.5);
+  EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, 1.5);
 }
 
 TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
@@ -404,41 +404,41 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   RawRecordingAsset outside = raw(SourceID::source2, a, "x", std::nullopt);
   outside.relativePath = "../outside.mp4";  // a file exists there, outside the package
   model->setRawAssets({raw(SourceID::source1, a, "a1.mp4", 1.5), outside});
-  EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source2));
+  EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source2));
 
   model->setPlaybackTime(4.85);
-  const std::optional<SourcePlaybackClip> beforeTheEnd = model->sourcePlaybackClip(SourceID::source1);
+  const std::optional<SourcePlaybackClip> beforeTheEnd = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(beforeTheEnd);
-  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "a clip plays here";
+  EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "a clip plays here";
   for (const double cursor : {4.89, 4.95, 5.0}) {
     model->setPlaybackTime(cursor);
-    EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1)) << cursor;
+    EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source1)) << cursor;
     // What the first seek back will play, for the canvas to open ahead.
-    EXPECT_EQ(model->sourcePlaybackPiecesAhead(SourceID::source1), beforeTheEnd->segments) << cursor;
+    EXPECT_EQ(model->playback().sourcePlaybackPiecesAhead(SourceID::source1), beforeTheEnd->segments) << cursor;
   }
-  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source2).empty());
+  EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source2).empty());
   model->setIsPlaybackPlaying(true);
-  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "playing on to the end";
+  EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "playing on to the end";
   model->setIsPlaybackPlaying(false);
   model->setPlaybackTime(4.85);
 
   std::filesystem::remove(url("a1.mp4"));
-  model->togglePlayback();  // a start of playback looks at the files again
-  EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1));
-  model->togglePlayback();
+  model->playback().toggle();  // a start of playback looks at the files again
+  EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source1));
+  model->playback().toggle();
 
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
   model->setRecordingState(RecordingState::idle);
-  EXPECT_FALSE(model->sourcePlaybackClip(SourceID::source1));
+  EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source1));
   model->setPlaybackTime(5.0);
-  EXPECT_TRUE(model->sourcePlaybackPiecesAhead(SourceID::source1).empty())
+  EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source1).empty())
       << "nothing opened ahead when the timeline cannot be edited";
   auto withoutStore =
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, nullptr);
   withoutStore->setRecordingState(RecordingState::paused);
   withoutStore->setTimeline(timeline());
   withoutStore->setRawAssets(model->rawAssets());
-  EXPECT_FALSE(withoutStore->sourcePlaybackClip(SourceID::source1));
+  EXPECT_FALSE(withoutStore->playback().sourcePlaybackClip(SourceID::source1));
 }
 
 // The plans look at the disk when the asset lists change, at a start of playback and at the
@@ -452,38 +452,38 @@ TEST_F(PlaybackPlanTest, AFileRemovedWhilePausedIsLeftOutFromTheNextPlay) {
   const AudioRecordingAsset audioX = audioAsset(x, "Assets/audio-x.m4a");
   model->setRawAssets({a1, x1});
   model->setAudioAssets({audioA, audioX});
-  ASSERT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
-  ASSERT_EQ(model->audioPlaybackClips()->segments.size(), 2u);
+  ASSERT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
+  ASSERT_EQ(model->playback().audioPlaybackClips()->segments.size(), 2u);
 
   std::filesystem::remove(url("a1.mp4"));
   std::filesystem::remove(url("audio-a.m4a"));
-  model->scrub(1.5);
-  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
+  model->playback().scrub(1.5);
+  EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
 
-  model->togglePlayback();
+  model->playback().toggle();
   clock.advance(33ms);
-  const std::optional<SourcePlaybackClip> played = model->sourcePlaybackClip(SourceID::source1);
+  const std::optional<SourcePlaybackClip> played = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(played);
   const std::vector<SourcePlaybackSegmentClip> rest = {{x1.id, url("x1.mp4"), 2.0, 2.0, 1.5}};
   EXPECT_EQ(played->segments, rest);
   EXPECT_EQ(played->sourceAspectRatio, 1.5);  // A's asset still states its ratio
   EXPECT_NEAR(played->timelineTime, 1.533, 1e-9);
-  const std::optional<AudioPlaybackClip> audio = model->audioPlaybackClips();
+  const std::optional<AudioPlaybackClip> audio = model->playback().audioPlaybackClips();
   ASSERT_TRUE(audio);
   ASSERT_EQ(audio->segments.size(), 1u);
   EXPECT_EQ(audio->segments[0].assetID, audioX.id);
 
   // A file put back while playing joins at the next start, or when the asset list changes.
-  model->togglePlayback();
+  model->playback().toggle();
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
-  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 1u);
+  EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->segments.size(), 1u);
   model->setRawAssets({a1, x1, raw(SourceID::source2, a, "a2.mov", std::nullopt)});
-  EXPECT_EQ(model->sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
+  EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
 
   // The media check drops an unusable asset and looks at the files again.
   std::filesystem::remove(url("x1.mp4"));
-  ASSERT_TRUE(runToEnd(model->verifyRecoveredMedia()));
-  const std::optional<SourcePlaybackClip> checked = model->sourcePlaybackClip(SourceID::source1);
+  ASSERT_TRUE(runToEnd(model->restore().verifyRecoveredMedia()));
+  const std::optional<SourcePlaybackClip> checked = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(checked);
   EXPECT_EQ(checked->segments, (std::vector<SourcePlaybackSegmentClip>{{a1.id, url("a1.mp4"), 0, 2.0, 0}}));
 }
@@ -496,7 +496,7 @@ TEST_F(PlaybackPlanTest, AudioPlansCarryTheSegmentVolumeAndMute) {
   model->setAudioAssets({audioA, audioX, audioC});
   model->setIsAudioMuted(true);
 
-  const std::optional<AudioPlaybackClip> audio = model->audioPlaybackClips();
+  const std::optional<AudioPlaybackClip> audio = model->playback().audioPlaybackClips();
   ASSERT_TRUE(audio);
   const std::vector<AudioPlaybackSegmentClip> expected = {{audioA.id, a, url("audio-a.m4a"), 0, 2.0, 0},
                                                           {audioX.id, b, url("audio-x.m4a"), 2.0, 2.0, 1.5}};
@@ -506,9 +506,9 @@ TEST_F(PlaybackPlanTest, AudioPlansCarryTheSegmentVolumeAndMute) {
   EXPECT_TRUE(audio->isMuted);
 
   model->setAudioAssets({audioC});
-  EXPECT_FALSE(model->audioPlaybackClips());
+  EXPECT_FALSE(model->playback().audioPlaybackClips());
   model->setAudioAssets({});
-  EXPECT_FALSE(model->audioPlaybackClips());
+  EXPECT_FALSE(model->playback().audioPlaybackClips());
 }
 
 TEST_F(PlaybackPlanTest, TheEndOfASegmentBelongsToItOnlyWhenItIsTheLast) {
@@ -612,7 +612,7 @@ TEST_F(WaveformLoadTest, NothingIsLoadedWithoutAStore) {
 
 // Resumes `model.hasPlayableVideo` from outside, as a view's task would.
 QCoro::Task<void> askPlayable(RecordingWorkspaceModel& model, std::filesystem::path file, int& answers) {
-  co_await model.hasPlayableVideo(std::move(file));
+  co_await model.playback().hasPlayableVideo(std::move(file));
   ++answers;
 }
 

@@ -218,7 +218,7 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
 TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheStartThere) {
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
-  ASSERT_TRUE(runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  ASSERT_TRUE(runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
   model->setIsRecordCountdownEnabled(false);
   capture.permissions->microphone = CaptureAuthorization::denied;
   capture.permissions->holdsMicrophoneAnswer = true;
@@ -457,7 +457,7 @@ TEST_F(RecordingTakeTest, TakeOpensWithTheCompositionOnScreenAtTheEndElseTheTime
   ASSERT_TRUE(model->compositionState().isInverted);
 
   // From the middle: the timeline's composition at its end, not the one at the cursor.
-  model->seek(0.1);
+  model->playback().seek(0.1);
   ASSERT_FALSE(model->compositionState().isInverted);
   record();
   EXPECT_TRUE(model->compositionState().isInverted);
@@ -547,7 +547,7 @@ TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesIt
   ASSERT_EQ(model->recordingState(), RecordingState::idle);
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   ASSERT_TRUE(model->isRecoveryDialogPresented()) << "the record asks for recovery";
-  model->confirmRecovery();  // no take is recorded before the answer
+  model->restore().confirmRecovery();  // no take is recorded before the answer
   ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   record();

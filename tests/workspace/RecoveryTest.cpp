@@ -148,8 +148,8 @@ TEST_F(RecoveryTest, APackageThatCannotBeLoadedIsUnavailableAndLeftAlone) {
   EXPECT_FALSE(model->isRecoveryDialogPresented());
   EXPECT_EQ(test::readFile(store->paths().projectJSON), "{ broken");
   EXPECT_FALSE(std::filesystem::exists(store->paths().workspaceJSON));
-  ASSERT_TRUE(model->packageLoadFailure().has_value());
-  EXPECT_FALSE(model->packageLoadFailure()->empty());
+  ASSERT_TRUE(model->restore().packageLoadFailure().has_value());
+  EXPECT_FALSE(model->restore().packageLoadFailure()->empty());
 
   // Its documents may still hold the project: no save and no close writes over them, and the
   // close does not discard the package as an empty project.
@@ -188,7 +188,7 @@ TEST_F(RecoveryTest, AnUnreadableWorkspaceDocumentOpensWithItsMicrophoneAndSaysI
       << message;
   settle(*model);
 
-  model->confirmRecovery();
+  model->restore().confirmRecovery();
   finishAutosaves();
   const auto saved = json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(store->paths().workspaceJSON));
   ASSERT_EQ(saved.audioAssets.size(), 1u);
@@ -331,12 +331,12 @@ class LongInterruptedTakeTest : public RecoveryTest {
   std::unique_ptr<RecordingWorkspaceModel> openWhileReading() {
     auto model = watched(
         std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store));
-    EXPECT_TRUE(model->isRestoringInterruptedTake());
+    EXPECT_TRUE(model->restore().isRestoringInterruptedTake());
     return model;
   }
   // The take as the restore keeps it: up to where its picture ends, without the text file.
   static void expectRestored(const RecordingWorkspaceModel& model) {
-    EXPECT_FALSE(model.isRestoringInterruptedTake());
+    EXPECT_FALSE(model.restore().isRestoringInterruptedTake());
     EXPECT_EQ(model.recordingState(), RecordingState::paused);
     ASSERT_EQ(model.timeline().segments.size(), 1u);
     ASSERT_TRUE(model.timeline().segments[0].endTime);
@@ -369,7 +369,7 @@ TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsB
   QTimer ticker;
   ticker.setInterval(1);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (!model->isRestoringInterruptedTake()) return;
+    if (!model->restore().isRestoringInterruptedTake()) return;
     ++ticksWhileReading;
     longestGap = std::max(longestGap, sinceTick.restart());
   });
@@ -393,7 +393,7 @@ TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsB
   ASSERT_TRUE(test::runToEnd(model->autosaveFinished()));
   EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
-  model->confirmRecovery();
+  model->restore().confirmRecovery();
   ASSERT_TRUE(test::runToEnd(model->autosaveFinished()));
   const WorkspaceAutosaveSnapshot saved = store->loadPackage()->snapshot;
   ASSERT_EQ(saved.timeline.segments.size(), 1u);
@@ -421,7 +421,7 @@ TEST_F(LongInterruptedTakeTest, ClosingWhileItIsReadKeepsTheRecoveryForTheNextOp
       " The file open-source2.mp4 does not play and was left out; Continue deletes the file."))
       << model->recoveryDialogMessage();
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
-  model->confirmRecovery();
+  model->restore().confirmRecovery();
   finishAutosaves();
   EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
@@ -436,9 +436,9 @@ TEST_F(LongInterruptedTakeTest, DroppingTheModelWhileItIsReadLeavesThePackageAlo
 
 TEST_F(LongInterruptedTakeTest, DiscardingWhileItIsReadLeavesTheNewProjectAlone) {
   auto model = openWhileReading();
-  model->discardRecovery();
-  ASSERT_TRUE(test::runToEnd(model->restoreFinished()));
-  EXPECT_FALSE(model->isRestoringInterruptedTake());
+  model->restore().discardRecovery();
+  ASSERT_TRUE(test::runToEnd(model->restore().restoreFinished()));
+  EXPECT_FALSE(model->restore().isRestoringInterruptedTake());
   EXPECT_TRUE(model->timeline().segments.empty());
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
   EXPECT_FALSE(model->isRecoveryDialogPresented());
@@ -493,7 +493,7 @@ TEST_F(RecoveryTest, ContinueRemovesOnlyTheLeftOutFilesThatNothingElseNames) {
   EXPECT_EQ(model->audioAssets(), AudioRecordingAssets{s.audioAssets[0]});
   for (const auto& file : files) EXPECT_TRUE(present(file.relativePath)) << file.what << ", before the answer";
 
-  model->confirmRecovery();
+  model->restore().confirmRecovery();
   finishAutosaves();
   for (const auto& file : files) EXPECT_EQ(present(file.relativePath), !file.removed) << file.what;
 }
@@ -535,7 +535,7 @@ TEST_F(RecoveryTest, AFileOfTheTakeThatCouldNotBeReadIsKeptThroughContinue) {
             "audio-open.m4a does not play and was left out; Continue deletes the file. The file open-source2.mp4 "
             "could not be read (Permission denied) and was kept.");
 
-  model->confirmRecovery();
+  model->restore().confirmRecovery();
   finishAutosaves();
   EXPECT_TRUE(std::filesystem::exists(refusedFile)) << "kept after Continue";
   EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/audio-open.m4a"));
@@ -568,7 +568,7 @@ TEST_F(RecoveryTest, ClosingWithTheDialogUpKeepsTheRecoveryForTheNextOpen) {
     model->setSource1(camera);
     EXPECT_FALSE(model->canStartRecording()) << "no take into a project that may be discarded";
     if (opening == 3) {
-      model->confirmRecovery();
+      model->restore().confirmRecovery();
       EXPECT_TRUE(model->canStartRecording());
       finishAutosaves();
       break;
@@ -688,7 +688,7 @@ TEST_F(RecoveryTest, ContinueSavesWithTheRecoveryFlagCleared) {
   std::vector<std::string> statuses;
   QObject::connect(model.get(), &RecordingWorkspaceModel::autosaveStatusChanged,
                    [&] { statuses.push_back(model->autosaveStatus()); });
-  model->confirmRecovery();
+  model->restore().confirmRecovery();
   finishAutosaves();
   EXPECT_EQ(statuses, (std::vector<std::string>{"Recovery confirmed", "Autosaved"}));
   EXPECT_FALSE(model->isRecoveryDialogPresented());
@@ -733,14 +733,14 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   model->setIsAudioMuted(true);
   model->setSelectedSegmentIDs({segment});
   model->editing().pushUndoSnapshot();
-  model->togglePlayback();
+  model->playback().toggle();
   const std::optional<std::filesystem::path> draftFolder = model->exportDraftDirectory();
 
-  model->discardRecovery();
+  model->restore().discardRecovery();
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
   EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
   EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_FALSE(model->hasPlaybackTimer());
+  EXPECT_FALSE(model->playback().hasTimer());
 
   const WorkspaceState initial = WorkspaceState::initial(Date::now(), dir / "Movies");
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
@@ -792,13 +792,13 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   t.duration = 6;
   save(snapshot(t, RecordingState::recording, true));
   auto model = makeModel(failing);
-  model->seek(1);
-  model->togglePlayback();
+  model->playback().seek(1);
+  model->playback().toggle();
   QImage picture(4, 4, QImage::Format_RGB32);
   model->setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
   const TimelineProject restored = model->timeline();
 
-  model->discardRecovery();
+  model->restore().discardRecovery();
   EXPECT_EQ(model->autosaveStatus(), "Discard failed");
   EXPECT_TRUE(model->isRecoveryDialogPresented());
   EXPECT_EQ(model->timeline(), restored);
@@ -814,7 +814,7 @@ TEST_F(RecoveryTest, AMediaCheckThatEndsAfterADiscardLeavesTheNewProjectAlone) {
   s.rawAssets = {raw(SourceID::source1, segment, textFile("text.mp4"))};
   save(s);
   auto model = makeModel();
-  model->discardRecovery();
+  model->restore().discardRecovery();
   settle(*model);
   EXPECT_FALSE(model->isRecoveryDialogPresented());
   EXPECT_FALSE(model->hasRecoveredAutosave());
@@ -839,7 +839,7 @@ TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
   };
   const auto saved = package();
   auto model = makeModel();
-  model->seek(4);  // at the end: a preview refresh starts
+  model->playback().seek(4);  // at the end: a preview refresh starts
   model.reset();
   QTest::qWait(500);
   // What the dropped model had started ended without touching the package, which a new model

@@ -158,7 +158,7 @@ class PermissionsTest : public test::WorkspaceModelTest {
   }
 
   WorkspacePermissionItem row(ID id) {
-    for (const WorkspacePermissionItem& item : model->permissionItems()) {
+    for (const WorkspacePermissionItem& item : model->permissions().permissionItems()) {
       if (item.id == id) return item;
     }
     ADD_FAILURE() << "no row";
@@ -179,9 +179,9 @@ class PermissionsTest : public test::WorkspaceModelTest {
 
   // The rows once the sound server has answered a fresh ask about the microphone.
   std::vector<WorkspacePermissionItem> answeredRows() {
-    model->refreshPermissions();
-    EXPECT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
-    return model->permissionItems();
+    model->permissions().refresh();
+    EXPECT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
+    return model->permissions().permissionItems();
   }
   // A held answer is let go, so that the checks' thread can end.
   void TearDown() override { scripted.permissions->holdsMicrophoneAnswer = false; }
@@ -302,7 +302,7 @@ TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
     SCOPED_TRACE(c.what);
     c.script(*scripted.permissions);
     const std::size_t panesBefore = c.pane ? panes().requestCount(*c.pane) : 0;
-    const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->checkPermission(c.id))); });
+    const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->permissions().check(c.id))); });
     EXPECT_EQ(texts, c.texts);
     if (c.pane) {
       EXPECT_EQ(panes().requestCount(*c.pane), panesBefore + 1);
@@ -322,8 +322,8 @@ TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSou
 
   // Audio input that becomes enabled asks by itself.
   model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
-  EXPECT_TRUE(model->isRefreshingPermissions());
-  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  EXPECT_TRUE(model->permissions().isRefreshing());
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
   EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
 
   // A stalled sound server: the rows keep the last answer meanwhile; a second ask during the
@@ -332,20 +332,20 @@ TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSou
   const int asksBefore = service.microphoneAsks;
   service.holdsMicrophoneAnswer = true;
   service.microphone = CaptureAuthorization::denied;
-  model->refreshPermissions();
-  model->refreshPermissions();
-  model->refreshPermissions();
+  model->permissions().refresh();
+  model->permissions().refresh();
+  model->permissions().refresh();
   EXPECT_EQ(microphoneRow(), Status::ready);
-  EXPECT_TRUE(model->isRefreshingPermissions());
+  EXPECT_TRUE(model->permissions().isRefreshing());
   service.holdsMicrophoneAnswer = false;
-  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
   EXPECT_EQ(microphoneRow(), Status::required);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(service.microphoneAsks, asksBefore + 2);
 
   // A check stores the answer it got; so does a start's gate.
   service.microphone = CaptureAuthorization::unreachable;
-  ASSERT_TRUE(runToEnd(model->checkPermission(ID::microphone)));
+  ASSERT_TRUE(runToEnd(model->permissions().check(ID::microphone)));
   EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::unreachable);
   EXPECT_EQ(microphoneRow(), Status::required);
   service.microphone = CaptureAuthorization::granted;
@@ -357,7 +357,7 @@ TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSou
 
 TEST_F(PermissionsTest, AGrantedCameraRefreshesThePreviews) {
   bind(SourceID::source2, SourceKind::cameraCapture);
-  ASSERT_TRUE(runToEnd(model->checkPermission(ID::camera)));
+  ASSERT_TRUE(runToEnd(model->permissions().check(ID::camera)));
   EXPECT_EQ(model->captureStatus(), "Camera ready");
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source2});
   ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
@@ -365,7 +365,7 @@ TEST_F(PermissionsTest, AGrantedCameraRefreshesThePreviews) {
 
 TEST_F(PermissionsTest, AccessibilityGoesToTheWindowStageRequest) {
   scripted.windows->trusted = true;
-  const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->checkPermission(ID::accessibility))); });
+  const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->permissions().check(ID::accessibility))); });
   EXPECT_TRUE(texts.empty());
   EXPECT_EQ(model->windowStageStatus(), "Window control ready");
 }
@@ -374,11 +374,11 @@ TEST_F(PermissionsTest, AccessibilityGoesToTheWindowStageRequest) {
 // camera's refusal is the device node's file rights, so the gear of a preview error is not
 // offered and opening asks for nothing.
 TEST_F(PermissionsTest, NoSlotHasSettingsToOpen) {
-  EXPECT_FALSE(model->canOpenPermissionSettings(SourceID::source1)) << "unbound";
+  EXPECT_FALSE(model->permissions().canOpenPermissionSettings(SourceID::source1)) << "unbound";
   for (const SourceKind kind : {SourceKind::displayCapture, SourceKind::windowCapture, SourceKind::cameraCapture}) {
     bind(SourceID::source1, kind);
-    EXPECT_FALSE(model->canOpenPermissionSettings(SourceID::source1));
-    model->openPermissionSettings(SourceID::source1);
+    EXPECT_FALSE(model->permissions().canOpenPermissionSettings(SourceID::source1));
+    model->permissions().openPermissionSettings(SourceID::source1);
   }
   EXPECT_EQ(panes().lastRequested(), std::nullopt);
 }
@@ -394,17 +394,17 @@ TEST_F(PermissionsTest, ARefusedMicrophoneOpensTheDesktopsSoundSettings) {
       std::make_shared<ProjectStorageManager>(dir / "Other.vorna", std::make_shared<PosixFileSystem>()));
   withSettings.permissions->microphone = CaptureAuthorization::denied;
   local->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
-  ASSERT_TRUE(test::runEventsUntil([&] { return !local->isRefreshingPermissions(); }));
-  const WorkspacePermissionItem microphone = local->permissionItems()[3];
+  ASSERT_TRUE(test::runEventsUntil([&] { return !local->permissions().isRefreshing(); }));
+  const WorkspacePermissionItem microphone = local->permissions().permissionItems()[3];
   EXPECT_EQ(microphone, (WorkspacePermissionItem{ID::microphone, "Microphone", "Required for the selected audio input.",
                                                  Status::required, "Open"}));
 
-  ASSERT_TRUE(runToEnd(local->checkPermission(ID::microphone)));
+  ASSERT_TRUE(runToEnd(local->permissions().check(ID::microphone)));
   EXPECT_EQ(local->captureStatus(), "Microphone required");
   EXPECT_EQ(mixer.awaitArguments(), std::vector<std::string>{});
 
   // The other rows still offer nothing to open.
-  EXPECT_EQ(local->permissionItems()[2].actionTitle, std::nullopt);
+  EXPECT_EQ(local->permissions().permissionItems()[2].actionTitle, std::nullopt);
   local.reset();
 }
 
@@ -420,9 +420,9 @@ TEST_F(PermissionsTest, SoundSettingsThatCannotBeStartedAreSaidSo) {
       std::make_shared<ProjectStorageManager>(dir / "Other.vorna", std::make_shared<PosixFileSystem>()));
   withSettings.permissions->microphone = CaptureAuthorization::denied;
   local->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
-  ASSERT_TRUE(test::runEventsUntil([&] { return !local->isRefreshingPermissions(); }));
+  ASSERT_TRUE(test::runEventsUntil([&] { return !local->permissions().isRefreshing(); }));
 
-  ASSERT_TRUE(runToEnd(local->checkPermission(ID::microphone)));
+  ASSERT_TRUE(runToEnd(local->permissions().check(ID::microphone)));
   EXPECT_EQ(local->captureStatus(), "Microphone required; the sound settings could not be started");
   EXPECT_EQ(mixer->arguments(), std::nullopt);
   local.reset();
@@ -430,16 +430,16 @@ TEST_F(PermissionsTest, SoundSettingsThatCannotBeStartedAreSaidSo) {
 
 // The real Linux service of the test run: an X server, a sound server, no video nodes.
 TEST_F(SourceOptionsTest, TheTestEnvironmentGrantsEveryPermission) {
-  model->refreshPermissions();
-  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  model->permissions().refresh();
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
   EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
-  for (const WorkspacePermissionItem& item : model->permissionItems()) {
+  for (const WorkspacePermissionItem& item : model->permissions().permissionItems()) {
     SCOPED_TRACE(std::string(rawValue(item.id)));
     EXPECT_EQ(item.status, Status::ready);
   }
-  ASSERT_TRUE(runToEnd(model->checkPermission(ID::screenRecording)));
+  ASSERT_TRUE(runToEnd(model->permissions().check(ID::screenRecording)));
   EXPECT_EQ(model->captureStatus(), "Screen capture ready");
-  ASSERT_TRUE(runToEnd(model->checkPermission(ID::microphone)));
+  ASSERT_TRUE(runToEnd(model->permissions().check(ID::microphone)));
   EXPECT_EQ(model->captureStatus(), "Microphone ready");
 }
 

@@ -95,22 +95,22 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   runEventsUntil([&] { return streams() == 0; }, 5s);
   note("a minute after the take", streams(), 0);
 
-  model->seek(0.2);
+  model->playback().seek(0.2);
   model->laneEditing().addShape();
   note("editing", streamsAfterAWhile(), 0);
-  model->startPlayback();
+  model->playback().start();
   ASSERT_TRUE(model->isPlaybackPlaying());
   advance(100ms);
   note("playing", streamsAfterAWhile(), 0);
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_FALSE(model->isPlaybackPlaying());
-  model->presentExportForm();
+  model->exports().presentForm();
   model->setExportDraftDirectory(dir.path());
   bool exported = false;
-  test::detail::markDone(model->startExport(), exported);
+  test::detail::markDone(model->exports().start(), exported);
   ASSERT_TRUE(model->isExporting());
   note("exporting", streamsAfterAWhile(), 0);
-  ASSERT_TRUE(runToEnd(model->stopExportForClosing()));
+  ASSERT_TRUE(runToEnd(model->exports().stopForClosing()));
   model->setIsRecordCountdownEnabled(false);
   ASSERT_TRUE(runToEnd(model->startRecording()));
   ASSERT_EQ(model->recordingState(), RecordingState::recording);

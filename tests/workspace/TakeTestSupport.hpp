@@ -224,7 +224,7 @@ class TakeTest : public TempDirTest {
   std::unique_ptr<RecordingWorkspaceModel> makeModel(WorkspaceClock& using_) {
     auto opened = std::make_unique<RecordingWorkspaceModel>(
         RecordingWorkspaceModel::Services{*capture.services, using_, folders}, store);
-    EXPECT_TRUE(runToEnd(opened->restoreFinished()));
+    EXPECT_TRUE(runToEnd(opened->restore().restoreFinished()));
     return opened;
   }
 

@@ -44,19 +44,22 @@ TEST_F(WatermarkSettingsTest, EachSettingSavesOnlyARealChange) {
     bool saves;
   };
   const std::vector<Case> cases = {
-      {"hidden", [](auto& m) { m.setWatermarkVisible(false); }, [](auto& w) { return !w.isVisible; }, true},
-      {"visible as it is", [](auto& m) { m.setWatermarkVisible(true); }, [](auto& w) { return w.isVisible; }, false},
-      {"placed top right", [](auto& m) { m.setWatermarkPlacement(WatermarkPlacement::topRight); },
-       [](auto& w) { return w.placement == WatermarkPlacement::topRight; }, true},
-      {"placed where it is", [](auto& m) { m.setWatermarkPlacement(WatermarkPlacement::bottomLeft); },
-       [](auto& w) { return w.placement == WatermarkPlacement::bottomLeft; }, false},
-      {"40 gives 35", [](auto& m) { m.setCustomWatermarkSize(40); }, [](auto& w) { return w.sizePercent == 35; }, true},
-      {"5 gives 10", [](auto& m) { m.setCustomWatermarkSize(5); }, [](auto& w) { return w.sizePercent == 10; }, true},
-      {"12.5 stays", [](auto& m) { m.setCustomWatermarkSize(12.5); }, [](auto& w) { return w.sizePercent == 12.5; },
-       true},
-      {"the current size", [](auto& m) { m.setCustomWatermarkSize(15); }, [](auto& w) { return w.sizePercent == 15; },
+      {"hidden", [](auto& m) { m.exports().setWatermarkVisible(false); }, [](auto& w) { return !w.isVisible; }, true},
+      {"visible as it is", [](auto& m) { m.exports().setWatermarkVisible(true); }, [](auto& w) { return w.isVisible; },
        false},
-      {"not a number", [](auto& m) { m.setCustomWatermarkSize(std::nan("")); },
+      {"placed top right", [](auto& m) { m.exports().setWatermarkPlacement(WatermarkPlacement::topRight); },
+       [](auto& w) { return w.placement == WatermarkPlacement::topRight; }, true},
+      {"placed where it is", [](auto& m) { m.exports().setWatermarkPlacement(WatermarkPlacement::bottomLeft); },
+       [](auto& w) { return w.placement == WatermarkPlacement::bottomLeft; }, false},
+      {"40 gives 35", [](auto& m) { m.exports().setCustomWatermarkSize(40); },
+       [](auto& w) { return w.sizePercent == 35; }, true},
+      {"5 gives 10", [](auto& m) { m.exports().setCustomWatermarkSize(5); },
+       [](auto& w) { return w.sizePercent == 10; }, true},
+      {"12.5 stays", [](auto& m) { m.exports().setCustomWatermarkSize(12.5); },
+       [](auto& w) { return w.sizePercent == 12.5; }, true},
+      {"the current size", [](auto& m) { m.exports().setCustomWatermarkSize(15); },
+       [](auto& w) { return w.sizePercent == 15; }, false},
+      {"not a number", [](auto& m) { m.exports().setCustomWatermarkSize(std::nan("")); },
        [](auto& w) { return w.sizePercent == 15; }, false},
   };
   for (const Case& c : cases) {
@@ -78,7 +81,7 @@ TEST_F(WatermarkSettingsTest, AChosenImageIsCopiedIntoThePackageAndASecondReplac
   auto model = makeExportModel();
   const auto logo = writeImage("Logo.JPG", Qt::red, "JPG");
   choosers.watermarkImages = {logo};
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
 
   const auto& path = model->projectMetadata().watermarkSettings.customImageRelativePath;
   ASSERT_TRUE(path);
@@ -86,19 +89,19 @@ TEST_F(WatermarkSettingsTest, AChosenImageIsCopiedIntoThePackageAndASecondReplac
   EXPECT_TRUE(path->ends_with(".jpg")) << *path;
   EXPECT_EQ(storedImages(), std::vector<std::string>{std::filesystem::path(*path).filename()});
   EXPECT_EQ(readFile(paths().packageURL / *path), readFile(logo));
-  EXPECT_EQ(model->customWatermarkURL(), paths().packageURL / *path);
+  EXPECT_EQ(model->exports().customWatermarkURL(), paths().packageURL / *path);
   EXPECT_EQ(savedWatermark().customImageRelativePath, path);
   EXPECT_TRUE(std::filesystem::exists(logo));
 
   choosers.watermarkImages = {writeImage("second", Qt::blue, "PNG")};
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   const auto& second = model->projectMetadata().watermarkSettings.customImageRelativePath;
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->ends_with(".png"));
   EXPECT_EQ(storedImages(), std::vector<std::string>{std::filesystem::path(*second).filename()});
 
   // Cancelling changes nothing.
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   EXPECT_EQ(model->projectMetadata().watermarkSettings.customImageRelativePath, second);
   EXPECT_EQ(choosers.watermarkImageCalls, 3);
 }
@@ -106,7 +109,7 @@ TEST_F(WatermarkSettingsTest, AChosenImageIsCopiedIntoThePackageAndASecondReplac
 TEST_F(WatermarkSettingsTest, WhatIsNoReadableImageIsRefusedAndTheCurrentImageStays) {
   auto model = makeExportModel();
   choosers.watermarkImages = {writeImage("Logo.png", Qt::red, "PNG")};
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   const auto current = model->projectMetadata().watermarkSettings;
   const auto stored = storedImages();
   ASSERT_EQ(stored.size(), 1u);
@@ -119,7 +122,7 @@ TEST_F(WatermarkSettingsTest, WhatIsNoReadableImageIsRefusedAndTheCurrentImageSt
     SCOPED_TRACE(name);
     model->setAutosaveStatus("Autosave ready");
     choosers.watermarkImages = {dir / name};
-    model->chooseCustomWatermark();  // a FIFO must not block here
+    model->exports().chooseCustomWatermark();  // a FIFO must not block here
     EXPECT_EQ(model->autosaveStatus(), "Watermark image unavailable");
     EXPECT_EQ(model->projectMetadata().watermarkSettings, current);
     EXPECT_EQ(storedImages(), stored);
@@ -131,22 +134,22 @@ TEST_F(WatermarkSettingsTest, ResetRemovesTheImagesOnlyWhenThereIsSomethingToRes
   // No image and the default size: nothing is touched, nothing saved.
   std::filesystem::create_directories(paths().watermarkAssetsDirectory);
   std::ofstream(paths().watermarkAssetsDirectory / "stray.png") << "x";
-  model->resetCustomWatermark();
+  model->exports().resetCustomWatermark();
   EXPECT_FALSE(packageWritten());
   EXPECT_EQ(storedImages(), std::vector<std::string>{"stray.png"});
 
   // No image and size 20: the folder is emptied, the size goes back to 15 and is saved.
-  model->setCustomWatermarkSize(20);
-  model->setWatermarkPlacement(WatermarkPlacement::topCenter);
-  model->resetCustomWatermark();
+  model->exports().setCustomWatermarkSize(20);
+  model->exports().setWatermarkPlacement(WatermarkPlacement::topCenter);
+  model->exports().resetCustomWatermark();
   EXPECT_TRUE(storedImages().empty());
   EXPECT_EQ(savedWatermark().sizePercent, 15);
   EXPECT_EQ(savedWatermark().placement, WatermarkPlacement::topCenter);
 
   // With an image: gone from settings and package.
   choosers.watermarkImages = {writeImage("Logo.png", Qt::red, "PNG")};
-  model->chooseCustomWatermark();
-  model->resetCustomWatermark();
+  model->exports().chooseCustomWatermark();
+  model->exports().resetCustomWatermark();
   EXPECT_FALSE(model->projectMetadata().watermarkSettings.customImageRelativePath);
   EXPECT_FALSE(savedWatermark().customImageRelativePath);
   EXPECT_TRUE(storedImages().empty());
@@ -158,21 +161,21 @@ TEST_F(WatermarkSettingsTest, AFailedCopyOrCleanUpIsReportedAndTheSettingsStayWh
   store = makeStore(files);
   auto model = makeExportModel();
   choosers.watermarkImages = {writeImage("Logo.png", Qt::red, "PNG")};
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   const WatermarkSettings current = model->projectMetadata().watermarkSettings;
   ASSERT_TRUE(current.customImageRelativePath);
 
   // The copy cannot be written: the current image and its path stay.
   files->failOn(FileOperation::writeNewFile, "custom-watermark-");
   choosers.watermarkImages = {writeImage("Second.png", Qt::blue, "PNG")};
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   EXPECT_EQ(model->autosaveStatus(), "Watermark import failed");
   EXPECT_EQ(model->projectMetadata().watermarkSettings, current);
-  EXPECT_TRUE(model->customWatermarkURL());
+  EXPECT_TRUE(model->exports().customWatermarkURL());
 
   // The folder cannot be listed: the reset goes on and says so after its save.
   files->failOn(FileOperation::listDirectory, "Watermarks");
-  model->resetCustomWatermark();
+  model->exports().resetCustomWatermark();
   EXPECT_EQ(model->autosaveStatus(), "Watermark reset cleanup failed");
   EXPECT_FALSE(model->projectMetadata().watermarkSettings.customImageRelativePath);
   EXPECT_FALSE(savedWatermark().customImageRelativePath);
@@ -181,12 +184,12 @@ TEST_F(WatermarkSettingsTest, AFailedCopyOrCleanUpIsReportedAndTheSettingsStayWh
 TEST_F(WatermarkSettingsTest, TheImageFileIsFoundOnlyInsideThePackage) {
   auto model = makeExportModel();
   choosers.watermarkImages = {writeImage("Logo.png", Qt::red, "PNG")};
-  model->chooseCustomWatermark();
+  model->exports().chooseCustomWatermark();
   const auto path = *model->projectMetadata().watermarkSettings.customImageRelativePath;
-  ASSERT_TRUE(model->customWatermarkURL());
+  ASSERT_TRUE(model->exports().customWatermarkURL());
 
   std::filesystem::remove(paths().packageURL / path);
-  EXPECT_FALSE(model->customWatermarkURL());
+  EXPECT_FALSE(model->exports().customWatermarkURL());
   EXPECT_EQ(model->projectMetadata().watermarkSettings.customImageRelativePath, path);
 
   // A stored path that leads out of the package names no file.
@@ -195,20 +198,20 @@ TEST_F(WatermarkSettingsTest, TheImageFileIsFoundOnlyInsideThePackage) {
     ProjectMetadata header = model->projectMetadata();
     header.watermarkSettings.customImageRelativePath = stored;
     model->setProjectMetadata(header);
-    EXPECT_FALSE(model->customWatermarkURL()) << stored;
+    EXPECT_FALSE(model->exports().customWatermarkURL()) << stored;
   }
 }
 
 TEST_F(WatermarkSettingsTest, AnExportShowsTheCustomImageAtItsCorner) {
   auto model = recordedModel(timelineOf({0.09}));
   choosers.watermarkImages = {writeImage("Logo.png", QColor(255, 0, 0), "PNG")};
-  model->chooseCustomWatermark();
-  model->setWatermarkVisible(true);
-  model->setWatermarkPlacement(WatermarkPlacement::topRight);
-  model->setCustomWatermarkSize(20);
+  model->exports().chooseCustomWatermark();
+  model->exports().setWatermarkVisible(true);
+  model->exports().setWatermarkPlacement(WatermarkPlacement::topRight);
+  model->exports().setCustomWatermarkSize(20);
   model->setExportDraftName("Marked");
 
-  auto task = model->startExport();
+  auto task = model->exports().start();
   QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), 120'000);
   QCoro::waitFor(std::move(task));
   ASSERT_EQ(model->exportStatus(), "Exported Marked.mp4");

@@ -241,16 +241,16 @@ TEST_F(WorkspaceModelDerivedTest, StopPlaybackStopsAndRemembersTheCursor) {
 
   model->stopPlayback();
   EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_FALSE(model->hasPlaybackTimer());
-  EXPECT_EQ(model->playbackStartedAt(), std::nullopt);
-  EXPECT_EQ(model->playbackStartTime(), 4.5);
+  EXPECT_FALSE(model->playback().hasTimer());
+  EXPECT_EQ(model->playback().startedAt(), std::nullopt);
+  EXPECT_EQ(model->playback().startTime(), 4.5);
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{"isPlaybackPlaying", 1}}));
 
   // Stopped already: the start time follows the cursor, nothing is announced.
   model->setPlaybackTime(1);
   announced.clear();
   model->stopPlayback();
-  EXPECT_EQ(model->playbackStartTime(), 1);
+  EXPECT_EQ(model->playback().startTime(), 1);
   EXPECT_TRUE(announced.signalled().empty());
 }
 

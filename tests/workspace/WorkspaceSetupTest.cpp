@@ -82,9 +82,9 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
   // Plain fields.
   EXPECT_EQ(model->projectStore(), store);
   EXPECT_FALSE(model->hasRecordingTimer());
-  EXPECT_FALSE(model->hasPlaybackTimer());
-  EXPECT_EQ(model->playbackStartedAt(), std::nullopt);
-  EXPECT_EQ(model->playbackStartTime(), 0);
+  EXPECT_FALSE(model->playback().hasTimer());
+  EXPECT_EQ(model->playback().startedAt(), std::nullopt);
+  EXPECT_EQ(model->playback().startTime(), 0);
   EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_TRUE(model->editing().redoStack().empty());
   EXPECT_EQ(WorkspaceEditing::maximumUndoDepth, 20);

@@ -92,7 +92,7 @@ class WorkspaceModelTest : public TempDirTest {
   }
   // Waits until the restore has read the files of an interrupted take and applied them.
   static void awaitRestore(const RecordingWorkspaceModel& model) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isRestoringInterruptedTake(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.restore().isRestoringInterruptedTake(); }, 20000));
   }
   // A model made by the test itself, whose autosaves `finishAutosaves` waits for too.
   std::unique_ptr<RecordingWorkspaceModel> watched(std::unique_ptr<RecordingWorkspaceModel> model) {

@@ -24,7 +24,7 @@ void runOnce(const QuitOnce& quit) {
 }
 
 QCoro::Task<> stopExportThenQuit(std::shared_ptr<RecordingWorkspaceModel> model, QuitOnce quit) {
-  co_await model->stopExportForClosing();
+  co_await model->exports().stopForClosing();
   runOnce(quit);
 }
 
@@ -119,7 +119,7 @@ void VornaRootView::openProject(ProjectStorageManager storage) {
   std::shared_ptr<RecordingWorkspaceModel> model = dependencies_.makeModel(std::move(storage));
   // A package that broke after the home screen listed it is not opened: the home screen stays
   // and says why, and the package is left as it is.
-  if (const std::optional<std::string>& failure = model->packageLoadFailure()) {
+  if (const std::optional<std::string>& failure = model->restore().packageLoadFailure()) {
     if (HomeScreen* home = homeScreen()) home->reportOpenFailure(QString::fromStdString(*failure));
     static_cast<void>(closeUnopenedModel(dependencies_.closeProject, std::move(model)));
     return;

@@ -30,7 +30,7 @@ PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model, CanvasPlayb
   inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
   inputs.recordCountdownValue = model.recordCountdownValue();
   inputs.watermarkSettings = model.projectMetadata().watermarkSettings;
-  inputs.customWatermarkURL = model.customWatermarkURL();
+  inputs.customWatermarkURL = model.exports().customWatermarkURL();
   inputs.shapeClips = model.visibleShapes();
   return inputs;
 }
@@ -38,7 +38,8 @@ PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model, CanvasPlayb
 }  // namespace
 
 CanvasPlaybackClips canvasPlaybackClips(const RecordingWorkspaceModel& model) {
-  return {model.sourcePlaybackClip(SourceID::source1), model.sourcePlaybackClip(SourceID::source2)};
+  return {model.playback().sourcePlaybackClip(SourceID::source1),
+          model.playback().sourcePlaybackClip(SourceID::source2)};
 }
 
 bool usesTimelineResolvedLayout(const RecordingWorkspaceModel& model) {
@@ -55,8 +56,8 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
   inputs.timeline = model.timeline();
   inputs.timelineFallbackComposition = model.projectMetadata().compositionState;
   inputs.previewTimestamp = model.currentTime();
-  inputs.source1PiecesAhead = model.sourcePlaybackPiecesAhead(SourceID::source1);
-  inputs.source2PiecesAhead = model.sourcePlaybackPiecesAhead(SourceID::source2);
+  inputs.source1PiecesAhead = model.playback().sourcePlaybackPiecesAhead(SourceID::source1);
+  inputs.source2PiecesAhead = model.playback().sourcePlaybackPiecesAhead(SourceID::source2);
   inputs.usesTimelineResolvedLayout = usesTimelineResolvedLayout(model);
   inputs.rangeEditDestinationOverlay = model.rangeEditDestinationOverlay();
   inputs.showsSafeZones = model.isSafeZonesVisible();

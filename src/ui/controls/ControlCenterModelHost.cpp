@@ -59,7 +59,8 @@ WorkspacePermissionItem::ID workspacePermissionID(PermissionKind id) {
 
 std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& model) {
   std::vector<PermissionTileItem> tiles;
-  for (const WorkspacePermissionItem& item : model.permissionItems()) tiles.push_back(permissionTileItem(item));
+  for (const WorkspacePermissionItem& item : model.permissions().permissionItems())
+    tiles.push_back(permissionTileItem(item));
   return tiles;
 }
 
@@ -125,7 +126,7 @@ struct PermissionReadings {
 
 QCoro::Task<void> checkPermissionOf(QPointer<RecordingWorkspaceModel> model, PermissionKind id,
                                     std::shared_ptr<PermissionReadings> readings) {
-  if (model) co_await model->checkPermission(workspacePermissionID(id));
+  if (model) co_await model->permissions().check(workspacePermissionID(id));
   readings->readFor.reset();
 }
 
@@ -147,7 +148,7 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   };
   binding.actions.rereadPermissions = [guard, permissions] {
     permissions->readFor.reset();
-    if (guard) guard->refreshPermissions();
+    if (guard) guard->permissions().refresh();
   };
   binding.actions.setRecordCountdownEnabled = [guard](bool value) {
     if (guard) guard->setIsRecordCountdownEnabled(value);
@@ -157,7 +158,7 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
   binding.actions.pauseRecording = [guard] { return pauseRecordingOf(guard); };
   binding.actions.refreshPreviews = [guard] { return refreshPreviewsOf(guard); };
   binding.actions.presentExportForm = [guard] {
-    if (guard) guard->presentExportForm();
+    if (guard) guard->exports().presentForm();
   };
   binding.actions.toggleInvertLayout = [guard] {
     if (guard) guard->toggleInvertLayout();

@@ -25,7 +25,7 @@ ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model
 // row shows the sound server's last answer). The binding's `read` keeps the tiles it read
 // until the bindings need other permissions, that answer changes, the popover opens again or
 // a check has run; the popover's opening also asks the sound server again
-// (`refreshPermissions`); its `requestPermission` awaits `checkPermission`.
+// (`permissions().refresh`); its `requestPermission` awaits `permissions().check`.
 PermissionTileItem permissionTileItem(const WorkspacePermissionItem& item);
 WorkspacePermissionItem::ID workspacePermissionID(PermissionKind id);
 std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& model);

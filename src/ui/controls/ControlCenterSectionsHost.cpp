@@ -35,7 +35,7 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   const auto& errors = model.sourcePreviewErrorMessages();
   if (const auto error = errors.find(slot); error != errors.end())
     inputs.previewError = QString::fromStdString(error->second);
-  inputs.canOpenPermissionSettings = model.canOpenPermissionSettings(slot);
+  inputs.canOpenPermissionSettings = model.permissions().canOpenPermissionSettings(slot);
   if (model.activeControlledSource() == slot && !model.windowStageStatus().empty())
     inputs.windowStageStatus = QString::fromStdString(model.windowStageStatus());
 
@@ -45,7 +45,7 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   std::optional<double> clipRatio;
   if (frame != frames.end() && !frame->second.image.isNull())
     liveFrame = frame->second.image;
-  else if (const auto clip = model.sourcePlaybackClip(slot))
+  else if (const auto clip = model.playback().sourcePlaybackClip(slot))
     clipRatio = clip->sourceAspectRatio;
   inputs.sourceAspectRatio = cardSourceAspectRatio(liveFrame, clipRatio, inputs.source.kind);
   inputs.targetAspectRatio = cardTargetAspectRatio(inputs.composition, slot);
@@ -64,7 +64,7 @@ struct WindowControlReading {
   bool current(Model& model, const SourceDefinition& source) {
     auto key = std::make_pair(source.windowID, model.windowStageStatus());
     if (readFor != key) {
-      canControl = model.canControlWindows();
+      canControl = model.permissions().canControlWindows();
       readFor = std::move(key);
     }
     return canControl;
@@ -81,7 +81,7 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (!guard) return SourceControlsInputs{};
     SourceControlsInputs inputs = readSourceControlsInputs(*guard, slot);
     if (inputs.source.kind == SourceKind::windowCapture && !windowControl->current(*guard, inputs.source))
-      inputs.windowStageUnavailable = QString::fromUtf8(guard->windowStageUnavailableText());
+      inputs.windowStageUnavailable = QString::fromUtf8(guard->permissions().windowStageUnavailableText());
     return inputs;
   };
   SourceControlsActions& actions = binding.actions;
@@ -96,7 +96,7 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (guard) guard->toggleSourceVisible(slot);
   };
   actions.openPermissionSettings = [guard](SourceID slot) {
-    if (guard) guard->openPermissionSettings(slot);
+    if (guard) guard->permissions().openPermissionSettings(slot);
   };
   actions.setSplit = [guard](SourceID slot, SplitValue value) {
     if (guard) guard->setSplit(slot, value);
@@ -184,19 +184,19 @@ AspectControlsBinding aspectControlsBinding(Model& model) {
     if (guard) guard->autosave(guard->isCaptureActive());
   };
   actions.setWatermarkVisible = [guard](bool value) {
-    if (guard) guard->setWatermarkVisible(value);
+    if (guard) guard->exports().setWatermarkVisible(value);
   };
   actions.chooseCustomWatermark = [guard] {
-    if (guard) guard->chooseCustomWatermark();
+    if (guard) guard->exports().chooseCustomWatermark();
   };
   actions.resetCustomWatermark = [guard] {
-    if (guard) guard->resetCustomWatermark();
+    if (guard) guard->exports().resetCustomWatermark();
   };
   actions.setCustomWatermarkSize = [guard](double percent) {
-    if (guard) guard->setCustomWatermarkSize(percent);
+    if (guard) guard->exports().setCustomWatermarkSize(percent);
   };
   actions.setWatermarkPlacement = [guard](WatermarkPlacement placement) {
-    if (guard) guard->setWatermarkPlacement(placement);
+    if (guard) guard->exports().setWatermarkPlacement(placement);
   };
   return binding;
 }

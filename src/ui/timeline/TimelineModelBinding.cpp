@@ -29,7 +29,7 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.canDeleteSelectedActionBlock = model.laneEditing().canDeleteSelectedActionBlock();
   in.canAdjustAudioVolume = model.laneEditing().canAdjustAudioVolume();
   in.audioVolumePercent = model.laneEditing().audioVolumePercent();
-  in.audioPlaybackClip = model.audioPlaybackClips();
+  in.audioPlaybackClip = model.playback().audioPlaybackClips();
 
   TimelineSelectionSummaryInputs& selection = in.selection;
   selection.editRangeStart = model.editRangeStart();
@@ -64,12 +64,12 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
 TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
   TimelineViewActions actions;
   RecordingWorkspaceModel* m = &model;
-  actions.seek = [m](double time) { m->seek(time); };
-  actions.scrub = [m](double time) { m->scrub(time); };
-  actions.togglePlayback = [m] { m->togglePlayback(); };
-  actions.playbackSound.awaited = [m] { m->awaitPlaybackSound(); };
-  actions.playbackSound.heard = [m](double time) { m->playbackSoundHeard(time); };
-  actions.playbackSound.unavailable = [m] { m->playbackSoundUnavailable(); };
+  actions.seek = [m](double time) { m->playback().seek(time); };
+  actions.scrub = [m](double time) { m->playback().scrub(time); };
+  actions.togglePlayback = [m] { m->playback().toggle(); };
+  actions.playbackSound.awaited = [m] { m->playback().awaitSound(); };
+  actions.playbackSound.heard = [m](double time) { m->playback().soundHeard(time); };
+  actions.playbackSound.unavailable = [m] { m->playback().soundUnavailable(); };
   actions.addHighlightMarker = [m] { m->laneEditing().addHighlightMarker(); };
   actions.snappedTime = [m](double time) { return m->editing().snappedTime(time); };
   actions.cutRange = [m](double start, double end) { m->editing().cutRange(start, end); };

@@ -56,7 +56,7 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       m.editing().selectSegmentAtPlayhead(true);
       return;
     case S::togglePlayback:
-      m.togglePlayback();
+      m.playback().toggle();
       return;
     case S::undo:
       m.editing().undo();
@@ -65,7 +65,7 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       m.editing().redo();
       return;
     case S::openExport:
-      m.presentExportForm();
+      m.exports().presentForm();
       return;
     case S::groupChunks:
       m.editing().groupSelectedSegments();
@@ -126,10 +126,10 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       if (const auto range = m.editing().editRange()) m.editing().cutRange(range->lower, range->upper);
       return;
     case S::jumpToStart:
-      m.seek(0);
+      m.playback().seek(0);
       return;
     case S::jumpToEnd:
-      m.seek(m.timeline().duration);
+      m.playback().seek(m.timeline().duration);
       return;
     case S::addHighlight:
       m.laneEditing().addHighlightMarker();

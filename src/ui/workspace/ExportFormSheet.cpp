@@ -361,7 +361,7 @@ void ExportFormSheet::refresh() {
                                selected ? QColor(Qt::black) : QColor(Qt::white));
   }
 
-  const bool ready = model_.canConfirmExport();
+  const bool ready = model_.exports().canConfirm();
   export_->setEnabled(ready);
   export_->setColors(ready ? VornaPalette::accent() : VornaPalette::withOpacity(VornaPalette::accent(), 0.55),
                      Qt::black);
@@ -375,7 +375,7 @@ QRect ExportFormSheet::cardRect() const { return card_->geometry(); }
 
 void ExportFormSheet::chooseFolder() {
   const QPointer<ExportFormSheet> alive(this);
-  model_.chooseExportFolder();
+  model_.exports().chooseFolder();
   // The chooser has closed: the keys go to the form again (Escape, Return), not to the
   // window under it, which the form blocks.
   if (!alive || !isVisible()) return;
@@ -386,7 +386,7 @@ void ExportFormSheet::chooseFolder() {
 void ExportFormSheet::dismiss() { model_.setIsExportFormPresented(false); }
 
 void ExportFormSheet::exportDraft() {
-  if (model_.canConfirmExport() && onExport_) onExport_();
+  if (model_.exports().canConfirm() && onExport_) onExport_();
 }
 
 void ExportFormSheet::finish() {

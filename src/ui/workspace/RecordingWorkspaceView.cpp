@@ -38,22 +38,22 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   QPointer<RecordingWorkspaceModel> guard(&model);
   exportOverlay_ = new ExportProgressOverlay(
       [guard] {
-        if (guard) guard->revealExportedVideos();
+        if (guard) guard->exports().revealResults();
       },
       [guard] {
         if (guard) guard->setIsExportResultPresented(false);
       },
       // Cancel: the run is asked to stop and ends on its own; nothing here waits for it.
       [guard] {
-        if (guard) static_cast<void>(guard->stopExportForClosing());
+        if (guard) static_cast<void>(guard->exports().stopForClosing());
       },
       this);
   recoveryDialog_ = new RecoveryDialogOverlay(
       [guard] {
-        if (guard) guard->confirmRecovery();
+        if (guard) guard->restore().confirmRecovery();
       },
       [guard] {
-        if (guard) guard->discardRecovery();
+        if (guard) guard->restore().discardRecovery();
       },
       this);
   exportOverlay_->hide();
@@ -94,7 +94,7 @@ RecordingWorkspaceView::~RecordingWorkspaceView() {
 void RecordingWorkspaceView::startExport() {
   if (!model_) return;
   // The run goes on without its task; the screen keeps no handle of it.
-  QCoro::Task<> run = model_->startExport();
+  QCoro::Task<> run = model_->exports().start();
   (void)run;
 }
 
@@ -114,8 +114,7 @@ void RecordingWorkspaceView::updateExportOverlay() {
   if (!model_) return;
   const bool shown = model_->isExporting() || model_->isExportResultPresented();
   if (shown) {
-    const bool cancelled =
-        !model_->isExporting() && model_->exportStatus() == RecordingWorkspaceModel::exportCancelledStatus;
+    const bool cancelled = !model_->isExporting() && model_->exportStatus() == WorkspaceExport::cancelledStatus;
     exportOverlay_->setValues({model_->exportProgress(), model_->exportStatus(), model_->exportedVideoURLs(),
                                model_->isExporting(), cancelled});
   }

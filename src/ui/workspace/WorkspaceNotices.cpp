@@ -9,9 +9,9 @@
 namespace vorna {
 
 std::optional<DesktopNotice> exportNotice(const std::string& status, const std::vector<std::filesystem::path>& files) {
-  if (status == RecordingWorkspaceModel::exportCancelledStatus) return std::nullopt;
+  if (status == WorkspaceExport::cancelledStatus) return std::nullopt;
   const QString body = QString::fromStdString(status);
-  if (status.starts_with(RecordingWorkspaceModel::exportFailedPrefix))
+  if (status.starts_with(WorkspaceExport::failedPrefix))
     return DesktopNotice{QStringLiteral("Export Failed"), body, {}};
   if (files.empty()) return std::nullopt;
   return DesktopNotice{QStringLiteral("Export Complete"), body, files};

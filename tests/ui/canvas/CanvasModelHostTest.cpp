@@ -125,9 +125,9 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_EQ(in.source1, model->source1());
     EXPECT_EQ(in.source2, model->source2());
     EXPECT_EQ(in.source1PlaybackClip.has_value(), row.hasPlaybackClip);
-    EXPECT_EQ(in.source1PlaybackClip, model->sourcePlaybackClip(SourceID::source1));
+    EXPECT_EQ(in.source1PlaybackClip, model->playback().sourcePlaybackClip(SourceID::source1));
     EXPECT_FALSE(in.source2PlaybackClip) << "slot 2 recorded nothing";
-    EXPECT_EQ(in.source1PiecesAhead, model->sourcePlaybackPiecesAhead(SourceID::source1));
+    EXPECT_EQ(in.source1PiecesAhead, model->playback().sourcePlaybackPiecesAhead(SourceID::source1));
     EXPECT_EQ(in.source1PiecesAhead.empty(), row.state != RecordingState::paused || row.hasPlaybackClip)
         << "opened ahead only at the timeline's end, where no clip plays";
     ASSERT_TRUE(in.source1PreviewFrame);
@@ -140,7 +140,7 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_FALSE(in.showsTransitionPreview);
     EXPECT_EQ(in.recordCountdownValue, 2);
     EXPECT_EQ(in.watermarkSettings, model->projectMetadata().watermarkSettings);
-    EXPECT_EQ(in.customWatermarkURL, model->customWatermarkURL());
+    EXPECT_EQ(in.customWatermarkURL, model->exports().customWatermarkURL());
     EXPECT_EQ(in.shapeClips, std::vector<ShapeClip>{shape});
     EXPECT_EQ(in.selectedShapeID, shape.id);
     EXPECT_EQ(in.canEditShapes, model->laneEditing().canEditShapes());
@@ -165,7 +165,7 @@ TEST_F(CanvasModelHostTest, MenuBarHostShowsTheLiveCompositionOnly) {
     EXPECT_FALSE(in.rangeEditDestinationOverlay);
     EXPECT_EQ(in.source1, model->source1());
     EXPECT_EQ(in.source2, model->source2());
-    EXPECT_EQ(in.source1PlaybackClip, model->sourcePlaybackClip(SourceID::source1));
+    EXPECT_EQ(in.source1PlaybackClip, model->playback().sourcePlaybackClip(SourceID::source1));
     EXPECT_EQ(in.source1PreviewFrame, model->sourcePreviewFrames().at(SourceID::source1));
     EXPECT_EQ(in.isPlaybackPlaying, row.playing);
     EXPECT_TRUE(in.isSource2Unavailable);
@@ -299,11 +299,11 @@ TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChang
   ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
   EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 6);
 
-  model->togglePlayback();
+  model->playback().toggle();
   clock.advance(std::chrono::milliseconds(33));
   QCoreApplication::processEvents();
   EXPECT_FALSE(canvas.view.inputs().source1PlaybackClip);
-  model->togglePlayback();
+  model->playback().toggle();
 }
 
 TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtRelease) {

@@ -413,7 +413,7 @@ TEST_F(SectionsOnModel, TheChooseButtonReachesTheImageChooser) {
   choosers.images = {text};
   QTest::mouseClick(aspect.chooseButton(), Qt::LeftButton);
   EXPECT_EQ(choosers.calls, 1);
-  EXPECT_EQ(model->autosaveStatus(), RecordingWorkspaceModel::watermarkImageUnavailableStatus);
+  EXPECT_EQ(model->autosaveStatus(), WorkspaceExport::watermarkImageUnavailableStatus);
   settle();
   EXPECT_EQ(aspect.chooseButton()->toolTip(), "Choose custom watermark");
 

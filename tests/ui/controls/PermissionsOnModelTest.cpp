@@ -86,7 +86,8 @@ TEST_F(PermissionsOnModel, TilesAreTheModelsRowsInItsOrder) {
   std::vector<PermissionTileItem> shown;
   for (PermissionStatusTile* tile : content.tiles()) shown.push_back(tile->item());
   std::vector<PermissionTileItem> expected;
-  for (const WorkspacePermissionItem& item : model->permissionItems()) expected.push_back(permissionTileItem(item));
+  for (const WorkspacePermissionItem& item : model->permissions().permissionItems())
+    expected.push_back(permissionTileItem(item));
   EXPECT_EQ(shown, expected);
   ASSERT_EQ(shown.size(), 4U);
   EXPECT_EQ(shown[0].title, "Screen capture");
@@ -174,12 +175,12 @@ TEST_F(PermissionsOnModel, TheBadgeShowsWhatItsPopoverReadsAtOnce) {
 // once with the last answer and shows a different one as soon as it arrives.
 TEST_F(PermissionsOnModel, TheMicrophoneAnswerReachesTheOpenPopover) {
   model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
-  ASSERT_TRUE(test::runEventsUntil([&] { return !model->isRefreshingPermissions(); }));
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
 
   scripted.permissions->holdsMicrophoneAnswer = true;
   scripted.permissions->microphone = CaptureAuthorization::denied;
   PermissionsPopoverContent& content = openPopover();
-  EXPECT_TRUE(model->isRefreshingPermissions()) << "the opening asks again";
+  EXPECT_TRUE(model->permissions().isRefreshing()) << "the opening asks again";
   EXPECT_EQ(content.summaryLabel()->text(), "2 required");
   EXPECT_EQ(content.tiles()[3]->item().status, PermissionTileStatus::ready);
 

@@ -131,7 +131,7 @@ TEST_F(LanePointerTest, AClickSeeksAtThePressAndCompletesTheRangeAtTheRelease) {
 
 TEST_F(LanePointerTest, WhilePlayingAClickOnlySeeks) {
   model->setEditRangeStart(4);
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_TRUE(model->isPlaybackPlaying());
   shown->click(free(9));
   EXPECT_FALSE(model->editRangeEnd());

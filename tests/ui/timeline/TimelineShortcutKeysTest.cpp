@@ -106,7 +106,7 @@ TEST_F(TimelineShortcutKeysTest, EmptyTimelineSwallowsSpace) {
 }
 
 TEST_F(TimelineShortcutKeysTest, WhilePlayingOnlySpaceAAndZoomAct) {
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_TRUE(model->isPlaybackPlaying());
   const TimelineProject before = model->timeline();
   for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Up, Qt::Key_H, Qt::Key_Q, Qt::Key_C}) {
@@ -179,7 +179,7 @@ TEST_F(TimelineShortcutKeysTest, XSplitsTheSelectedShapeElseTheChunk) {
   press(Qt::Key_X);
   EXPECT_EQ(model->timeline().shapeClips.size(), 1u) << "the shape starts at the cursor: nothing to split";
   EXPECT_EQ(model->timeline().segments.size(), 3u) << "the chunk is not selected any more";
-  model->seek(9);
+  model->playback().seek(9);
   press(Qt::Key_X);
   EXPECT_EQ(model->timeline().shapeClips.size(), 2u);
   EXPECT_EQ(model->timeline().segments.size(), 3u);

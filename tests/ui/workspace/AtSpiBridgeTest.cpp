@@ -97,7 +97,7 @@ class AtSpiBridgeTest : public WorkspaceScreenTest {
 TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAccessibleHoldsThem) {
   show(recordedModel(timelineOf({1.0, 1.5})));
   model->editing().selectSegment(model->timeline().segments.at(1).id, false);
-  model->presentExportForm();
+  model->exports().presentForm();
   ASSERT_NE(screen->exportForm(), nullptr);
   QTRY_VERIFY(screen->exportForm()->isVisible());
   std::set<std::tuple<std::string, std::string, bool>> held;

@@ -54,7 +54,7 @@ class ExportFormSheetTest : public WorkspaceScreenTest {
   // The screen of a paused recorded project with the form open and active.
   ExportFormSheet& openForm() {
     show(recordedModel(timelineOf({1.0})));
-    model->presentExportForm();
+    model->exports().presentForm();
     ExportFormSheet* form = screen->exportForm();
     EXPECT_NE(form, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->isVisible() && form->isActiveWindow(); }, 5000));
@@ -136,7 +136,7 @@ TEST_F(ExportFormSheetTest, OpensInsideTheWorkspacesWindowCentredOverIt) {
 // shadow's room falls outside. Made smaller after opening, the form follows the window.
 TEST_F(ExportFormSheetTest, TheCardStaysCentredInALowWindow) {
   show(recordedModel(timelineOf({1.0})), {}, QSize(1001, 640));
-  model->presentExportForm();
+  model->exports().presentForm();
   ExportFormSheet* form = screen->exportForm();
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));
@@ -202,7 +202,7 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
     realChoosers.real = std::make_unique<FileDialogChoosers>(screen.get());
     const std::filesystem::path chosen = out / "Chosen";
     std::filesystem::create_directories(chosen);
-    model->presentExportForm();
+    model->exports().presentForm();
     ExportFormSheet* form = screen->exportForm();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible() && form->isActiveWindow(); }, 5000));
@@ -249,7 +249,7 @@ TEST_F(ExportFormSheetTest, TheWorkspaceShowsDimmedRoundTheCard) {
   QScreen* display = QGuiApplication::primaryScreen();
   const QRect window = screen->geometry();
   const QImage before = display->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32).copy(window);
-  model->presentExportForm();
+  model->exports().presentForm();
   ExportFormSheet* form = screen->exportForm();
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }));
@@ -340,7 +340,7 @@ TEST_F(ExportFormSheetTest, EscapeCloseAndCancelCloseTheFormAndKeepTheDrafts) {
   openForm();
   for (Way way : {Way::escape, Way::close, Way::cancel}) {
     SCOPED_TRACE(static_cast<int>(way));
-    model->presentExportForm();
+    model->exports().presentForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->exportForm() && screen->exportForm()->isActiveWindow(); }));
     ExportFormSheet& form = *screen->exportForm();
     formClick(form, form.nameField());

@@ -58,7 +58,7 @@ class ExportOverlayScreenTest : public WorkspaceScreenTest {
 
   // Opens the form and presses Return in it, as a user starts an export.
   void exportWithReturn() {
-    model->presentExportForm();
+    model->exports().presentForm();
     ExportFormSheet* form = screen->exportForm();
     ASSERT_NE(form, nullptr);
     QTRY_VERIFY(form->isActiveWindow());
@@ -141,7 +141,7 @@ TEST_F(ExportOverlayScreenTest, EscapeCancelsARunningExportAndClosesItsResult) {
   key(Qt::Key_Escape);
   EXPECT_FALSE(overlay().cancelButton().isEnabled()) << "asked once, as a click asks";
   QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 20000);
-  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
   EXPECT_EQ(QApplication::focusWidget(), &overlay().doneButton()) << "the result takes the focus on Done";
   key(Qt::Key_Escape);
   EXPECT_FALSE(overlay().isVisible());
@@ -251,7 +251,7 @@ TEST_F(ExportOverlayScreenTest, CancelStopsARunawayExportFromItsFirstPercent) {
   QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 20000);
 
   EXPECT_FALSE(model->isExporting());
-  EXPECT_EQ(model->exportStatus(), RecordingWorkspaceModel::exportCancelledStatus);
+  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_EQ(outputNames(), std::vector<std::string>{}) << "no file, hidden or not, is left";
   // A cancel is the user's choice: it says so, without the failure's warning sign, and offers

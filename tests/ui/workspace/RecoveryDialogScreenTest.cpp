@@ -60,7 +60,7 @@ class RecoveryDialogScreenTest : public WorkspaceScreenTest {
     auto m = std::make_unique<RecordingWorkspaceModel>(
         RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, &revealer},
         projectStore ? projectStore : store);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->isRestoringInterruptedTake(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->restore().isRestoringInterruptedTake(); }, 20000));
     EXPECT_TRUE(m->isRecoveryDialogPresented());
     return show(std::move(m));
   }
@@ -108,7 +108,7 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
   ASSERT_EQ(model->recordingState(), RecordingState::paused) << "a restored take is paused and editable";
   // Everything a key could act on: a cursor inside the first chunk, that chunk selected, a
   // range set.
-  model->seek(2);
+  model->playback().seek(2);
   model->editing().selectSegment(model->timeline().segments.front().id, false);
   model->setEditRangeStart(0.5);
   model->setEditRangeEnd(1.5);

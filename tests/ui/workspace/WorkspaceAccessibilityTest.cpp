@@ -104,7 +104,7 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
   expectClean("a selected shape and its tools");
   model->editing().undo();
 
-  model->presentExportForm();
+  model->exports().presentForm();
   ASSERT_NE(screen->exportForm(), nullptr);
   QTRY_VERIFY(screen->exportForm()->isVisible());
   expectClean("the export form");

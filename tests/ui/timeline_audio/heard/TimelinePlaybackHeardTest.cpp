@@ -86,7 +86,7 @@ TEST_F(TimelinePlaybackHeardTest, APlaybackSoundsOnOneOutput) {
   sink.startRecording(test::NullSinkMonitor::Latency::serverDefault);
   // The monitor gives its first sound a while after it is opened: playback starts once it does.
   ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 0.3; }));
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_TRUE(model->isPlaybackPlaying());
   // Up to just before the end: once it has ended, the next playback's output is made ready.
   ASSERT_TRUE(waitUntil([&] { return model->playbackTime() >= 2.8 || !model->isPlaybackPlaying(); }));
@@ -123,7 +123,7 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
   ASSERT_NE(player, nullptr);
   ASSERT_TRUE(waitUntil([&] { return player->installCount() == 1; }));
   // The cursor at the end, as a take leaves it: Space plays from the start.
-  model->seek(model->timeline().duration);
+  model->playback().seek(model->timeline().duration);
   ASSERT_TRUE(waitUntil([&] { return player->player().soundStartCount() == 1; }));
   test::processEventsFor(300ms);
 
@@ -133,7 +133,7 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
   test::processEventsFor(400ms);
   test::SinkInputWatch outputs(sink.name());
   const auto space = std::chrono::steady_clock::now();
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_TRUE(model->isPlaybackPlaying());
   // Up to just before the end: once it has ended, the next playback's output is made ready.
   ASSERT_TRUE(waitUntil([&] { return model->playbackTime() >= 1.8 || !model->isPlaybackPlaying(); }, 5s));
@@ -189,7 +189,7 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
   ASSERT_NE(player, nullptr);
   ASSERT_TRUE(waitUntil([&] { return player->installCount() == 1; }));
   constexpr double kStart = 0.5;
-  model->seek(kStart);
+  model->playback().seek(kStart);
   ASSERT_TRUE(waitUntil([&] { return player->player().soundStartCount() == 1; }));
   test::processEventsFor(300ms);
 
@@ -200,7 +200,7 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
   // The playhead on the steady clock, as often as the events are processed.
   std::vector<std::pair<std::chrono::steady_clock::time_point, double>> playhead;
   const auto space = std::chrono::steady_clock::now();
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_TRUE(model->isPlaybackPlaying());
   ASSERT_TRUE(waitUntil(
       [&] {
@@ -208,7 +208,7 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
         return model->playbackTime() >= 1.5 || !model->isPlaybackPlaying();
       },
       5s));
-  model->togglePlayback();
+  model->playback().toggle();
   ASSERT_TRUE(waitUntil([&] { return output.recordedSeconds() >= 3.5; }, 15s));
   const std::vector<float> heard = output.stopRecording();
 
