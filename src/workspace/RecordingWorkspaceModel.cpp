@@ -18,7 +18,7 @@ class RecordingWorkspaceModel::PlaybackSide final : public PlaybackWorkspace {
   const std::vector<AudioRecordingAsset>& audioAssets() const override { return model_.state_.audioAssets; }
   bool isAudioMuted() const override { return model_.state_.isAudioMuted; }
   void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
-  void refreshPreviews() override { model_.startPreviewRefresh(); }
+  void refreshPreviews() override { model_.previews_.startRefresh(); }
 
  private:
   RecordingWorkspaceModel& model_;
@@ -133,6 +133,18 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::PreviewsSide final : public PreviewsWorkspace {
+ public:
+  explicit PreviewsSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  bool isCursorAtTimelineEnd() const override { return model_.isCursorAtTimelineEnd(); }
+  const SourceDefinition& binding(SourceID slot) const override { return model_.binding(slot); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspace {
  public:
   explicit PermissionsSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -172,6 +184,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
               WorkspaceExportState::initial(state_.projectMetadata.createdAt, services.folders.moviesFolder())),
       playbackSide_(std::make_unique<PlaybackSide>(*this)),
       playback_(*playbackSide_, services.clock, projectStore_.get()),
+      previewsSide_(std::make_unique<PreviewsSide>(*this)),
+      previews_(*previewsSide_, managers_.previewManager, managers_.sourceCatalog, services.clock),
       takeMicrophone_(services.capture.microphones(), services.clock, *this),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
@@ -207,6 +221,13 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
   connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
           &RecordingWorkspaceModel::isPlaybackPlayingChanged);
+  // The preview owner's properties are the model's.
+  connect(&previews_, &WorkspacePreviews::sourcePreviewFramesChanged, this,
+          &RecordingWorkspaceModel::sourcePreviewFramesChanged);
+  connect(&previews_, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged, this,
+          &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
+  connect(&previews_, &WorkspacePreviews::sourcePreviewErrorMessagesChanged, this,
+          &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
   // The permission owner's signals are the model's.
   connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
           &RecordingWorkspaceModel::microphoneAuthorizationChanged);

@@ -94,12 +94,8 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   setPlaybackTime(state_.elapsedTime);
   setRecordingState(RecordingState::paused);
   if (slot) {
-    mutate(
-        state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[*slot] = message; },
-        &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-    mutate(
-        state_.livePreviewUnavailableSourceIDs, [&](SourceIDSet& unavailable) { unavailable.insert(*slot); },
-        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
+    previews_.showError(*slot, message);
+    previews_.markUnavailable(*slot);
   }
   const CaptureStopResult stopped = co_await stopCapture();
   if (!guard) co_return;

@@ -383,8 +383,8 @@ void RecordingWorkspaceModel::recordOpeningLayoutAction() {
 
 void RecordingWorkspaceModel::appendRawAssets(std::vector<RawRecordingAsset> assets) {
   for (RawRecordingAsset& asset : assets) {
-    const auto frame = state_.sourcePreviewFrames.find(asset.sourceID);
-    if (frame == state_.sourcePreviewFrames.end()) continue;
+    const auto frame = previews_.sourcePreviewFrames().find(asset.sourceID);
+    if (frame == previews_.sourcePreviewFrames().end()) continue;
     const QImage& image = frame->second.image;
     const QSize captured = livePictureSourceSize(image);
     asset.sourceAspectRatio =
@@ -410,12 +410,8 @@ void RecordingWorkspaceModel::markSourcesUnavailable(const std::vector<SourceKin
   for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
     const std::optional<SourceKind> kind = binding(slot).kind;
     if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) continue;
-    mutate(
-        state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.insert(slot); },
-        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-    mutate(
-        state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = message; },
-        &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+    previews_.markUnavailable(slot);
+    previews_.showError(slot, message);
   }
 }
 

@@ -58,7 +58,8 @@ std::optional<SourceID> RecordingWorkspaceModel::firstWindowSourceID() const {
 }
 
 bool RecordingWorkspaceModel::isSourceUnavailable(SourceID slot) const {
-  return vorna::isSourceUnavailable(slot, binding(slot), state_.livePreviewUnavailableSourceIDs, state_.sourceOptions);
+  return vorna::isSourceUnavailable(slot, binding(slot), previews_.livePreviewUnavailableSourceIDs(),
+                                    state_.sourceOptions);
 }
 
 void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, SourceID slot) {
@@ -75,12 +76,7 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
     setSource2(std::move(bound));
   }
   applyDefaultFraming(slot, option.kind);
-  mutate(
-      state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.erase(slot); },
-      &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-  mutate(
-      state_.sourcePreviewErrorMessages, [slot](SourceMessages& messages) { messages.erase(slot); },
-      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  previews_.clearFailure(slot);
   if (option.kind == SourceKind::windowCapture) {
     setActiveControlledSource(slot);
     updateWindowStageTargets({slot});
@@ -94,9 +90,7 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
 }
 
 void RecordingWorkspaceModel::showScreenChoiceFailure(SourceID slot, const std::string& text) {
-  mutate(
-      state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = text; },
-      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  previews_.showError(slot, text);
   permissions_.showScreenChoiceFailure(text);
 }
 
@@ -112,16 +106,9 @@ void RecordingWorkspaceModel::clearSource(SourceID slot) {
   } else {
     setSource2(SourceDefinition::placeholder(slot));
   }
-  mutate(
-      state_.sourcePreviewFrames, [slot](SourcePreviewFrames& frames) { frames.erase(slot); },
-      &RecordingWorkspaceModel::sourcePreviewFramesChanged);
-  mutate(
-      state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.erase(slot); },
-      &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-  mutate(
-      state_.sourcePreviewErrorMessages, [slot](SourceMessages& messages) { messages.erase(slot); },
-      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-  stopPreviewOf(slot);  // queued before the refresh below
+  previews_.dropFrame(slot);
+  previews_.clearFailure(slot);
+  previews_.stop(slot);  // queued before the refresh below
   releaseDesktopChoice(slot);
   if (state_.activeControlledSource == slot) setActiveControlledSource(firstWindowSourceID());
   autosave(isCaptureActive());

@@ -83,6 +83,14 @@ struct WorkspaceRestoreState {
   int missingRecoveredAssetCount = 0;
 };
 
+// The slots' live pictures, unavailable marks and error texts: what the preview owner keeps
+// (WorkspacePreviews.hpp).
+struct WorkspacePreviewsState {
+  SourcePreviewFrames sourcePreviewFrames;
+  SourceIDSet livePreviewUnavailableSourceIDs;
+  SourceMessages sourcePreviewErrorMessages;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -122,10 +130,7 @@ struct WorkspaceModelState {
   AudioWaveformDurations audioWaveformDurations;
   bool isAudioMuted = false;
 
-  // Live previews.
-  SourcePreviewFrames sourcePreviewFrames;
-  SourceIDSet livePreviewUnavailableSourceIDs;
-  SourceMessages sourcePreviewErrorMessages;
+  // The start being prepared and the controlled slot.
   bool isPreparingRecording = false;
   std::optional<SourceID> activeControlledSource;
 
@@ -140,7 +145,11 @@ struct WorkspaceModelState {
 };
 
 // The whole observable state as one value: the model's part and each owner's part.
-struct WorkspaceState : WorkspaceModelState, WorkspaceExportState, WorkspacePlaybackState, WorkspaceRestoreState {
+struct WorkspaceState : WorkspaceModelState,
+                        WorkspaceExportState,
+                        WorkspacePlaybackState,
+                        WorkspaceRestoreState,
+                        WorkspacePreviewsState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.
