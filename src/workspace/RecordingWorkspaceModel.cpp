@@ -93,7 +93,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   void stopRunningWork() override {
     model_.recordingTimer_.reset();
     model_.stopPlayback();
-    model_.stopLivePreviews({}, false);  // runs on by itself and holds the model weakly
+    model_.previews_.stopExcept({}, false);  // runs on by itself and holds the model weakly
   }
   void resetToNewProject() override { model_.resetToNewProject(); }
 
@@ -159,7 +159,7 @@ class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspa
     model_.markSourcesUnavailable(kinds, message);
   }
   void requestAccessibilityAccess() override { model_.requestAccessibilityAccess(); }
-  QCoro::Task<void> refreshPreviews() override { return model_.refreshPreviews(); }
+  QCoro::Task<void> refreshPreviews() override { return model_.previews_.refresh(); }
 
  private:
   RecordingWorkspaceModel& model_;

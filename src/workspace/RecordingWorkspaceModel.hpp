@@ -718,13 +718,9 @@ class RecordingWorkspaceModel final : public QObject {
   bool canControlWindows() { return permissions_.canControlWindows(); }
   const char* windowStageUnavailableText() const { return permissions_.windowStageUnavailableText(); }
 
-  // The live previews: the preview owner's operations (WorkspacePreviews.hpp, which states
-  // each).
-  QCoro::Task<void> refreshPreviews() { return previews_.refresh(); }
-  QCoro::Task<void> stopLivePreviews(std::set<SourceID> keep, bool keepingFrames) {
-    return previews_.stopExcept(std::move(keep), keepingFrames);
-  }
-  void handleLivePreviewFrame(SourceID slot, const QImage& image) { previews_.showFrame(slot, image); }
+  // The live previews, their pictures, marks and texts (WorkspacePreviews.hpp).
+  WorkspacePreviews& previews() { return previews_; }
+  const WorkspacePreviews& previews() const { return previews_; }
   // A recorder's picture of `slot`: as a live picture, then the aspect ratio of the asset
   // being recorded.
   void handleRecorderFrame(SourceID slot, const QImage& image);

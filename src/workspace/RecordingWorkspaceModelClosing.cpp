@@ -74,7 +74,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   recordTakeFrameCounts(stopped);
   setCaptureStatus("Raw capture stopped");
   takeStop.reset();  // the take has ended
-  co_await stopLivePreviews({}, false);
+  co_await previews_.stopExcept({}, false);
   if (!guard) co_return;
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);

@@ -60,7 +60,7 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   applyTimelineComposition(playback_.playbackTime());
   setRecordingState(RecordingState::paused);
   stop.reset();  // the take has ended
-  co_await refreshPreviews();
+  co_await previews_.refresh();
   if (!guard) co_return;
   autosave(false);
   // The take has ended once its last save is on disk.
@@ -103,7 +103,7 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   if (!guard) co_return;
   stop.reset();  // the take has ended
   setCaptureStatus(std::string(slot ? kCaptureInterruptedPrefix : kAudioInterruptedPrefix) + message);
-  co_await refreshPreviews();
+  co_await previews_.refresh();
   if (!guard) co_return;
   autosave(true);
   co_await autosaveFinished();

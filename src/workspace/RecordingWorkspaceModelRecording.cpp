@@ -187,7 +187,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
                                                         RecordingState previousState, bool wasAtTimelineEnd) {
   QPointer<RecordingWorkspaceModel> guard(this);
   start->phase = RecordingStart::Phase::capture;
-  co_await stopLivePreviews(cameraSourceIDs(), true);
+  co_await previews_.stopExcept(cameraSourceIDs(), true);
   if (!guard || start->cancelled) co_return;
   if (previousState != RecordingState::idle && previousState != RecordingState::paused &&
       previousState != RecordingState::playback) {
@@ -305,7 +305,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
     const std::string message = failure ? workspaceErrorText(failure) : kSourcesDidNotStartMessage;
     setCaptureStatus(std::string(failure ? kCaptureFailedPrefix : kCaptureUnavailablePrefix) + message);
     markSourcesUnavailable(message);
-    co_await refreshPreviews();
+    co_await previews_.refresh();
     co_return;
   }
 

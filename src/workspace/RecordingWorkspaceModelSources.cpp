@@ -82,7 +82,7 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
     updateWindowStageTargets({slot});
   }
   // The preview first: its stream grabs the first picture while the project is saved.
-  refreshPreviews();  // runs on by itself
+  previews_.startRefresh();
   // After the preview's update is queued, as a clear does: the slot now uses what it is bound
   // to (a source the other slot shares lives on), and what it used before is let go.
   if (chooser != nullptr) chooser->bind(option, desktopChoiceKey(slot));
@@ -112,7 +112,7 @@ void RecordingWorkspaceModel::clearSource(SourceID slot) {
   releaseDesktopChoice(slot);
   if (state_.activeControlledSource == slot) setActiveControlledSource(firstWindowSourceID());
   autosave(isCaptureActive());
-  refreshPreviews();  // runs on by itself
+  previews_.startRefresh();
 }
 
 // The lists are read on the reader's threads: listing waits on the display server, the
