@@ -18,7 +18,7 @@ class RecordingWorkspaceModel::PlaybackSide final : public PlaybackWorkspace {
   const std::vector<AudioRecordingAsset>& audioAssets() const override { return model_.state_.audioAssets; }
   bool isAudioMuted() const override { return model_.state_.isAudioMuted; }
   void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
-  void refreshPreviews() override { model_.startPreviewRefresh(); }
+  void refreshPreviews() override { model_.previews_.startRefresh(); }
 
  private:
   RecordingWorkspaceModel& model_;
@@ -124,7 +124,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   void stopRunningWork() override {
     model_.recordingTimer_.reset();
     model_.stopPlayback();
-    model_.stopLivePreviews({}, false);  // runs on by itself and holds the model weakly
+    model_.previews_.stopExcept({}, false);  // runs on by itself and holds the model weakly
   }
   void resetToNewProject() override { model_.resetToNewProject(); }
 
@@ -166,6 +166,18 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::PreviewsSide final : public PreviewsWorkspace {
+ public:
+  explicit PreviewsSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  bool isCursorAtTimelineEnd() const override { return model_.isCursorAtTimelineEnd(); }
+  const SourceDefinition& binding(SourceID slot) const override { return model_.binding(slot); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspace {
  public:
   explicit PermissionsSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -180,7 +192,7 @@ class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspa
     model_.markSourcesUnavailable(kinds, message);
   }
   void requestAccessibilityAccess() override { model_.requestAccessibilityAccess(); }
-  QCoro::Task<void> refreshPreviews() override { return model_.refreshPreviews(); }
+  QCoro::Task<void> refreshPreviews() override { return model_.previews_.refresh(); }
 
  private:
   RecordingWorkspaceModel& model_;
@@ -208,6 +220,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       editingSide_(std::make_unique<EditingSide>(*this)),
       editing_(*editingSide_),
       laneEditing_(*editingSide_, editing_),
+      previewsSide_(std::make_unique<PreviewsSide>(*this)),
+      previews_(*previewsSide_, managers_.previewManager, managers_.sourceCatalog, services.clock),
       takeMicrophone_(services.capture.microphones(), services.clock, *this),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
@@ -257,6 +271,13 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(&editing_, &WorkspaceEditing::editRangeEndChanged, this, &RecordingWorkspaceModel::editRangeEndChanged);
   connect(&editing_, &WorkspaceEditing::rangeEditDestinationOverlayChanged, this,
           &RecordingWorkspaceModel::rangeEditDestinationOverlayChanged);
+  // The preview owner's properties are the model's.
+  connect(&previews_, &WorkspacePreviews::sourcePreviewFramesChanged, this,
+          &RecordingWorkspaceModel::sourcePreviewFramesChanged);
+  connect(&previews_, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged, this,
+          &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
+  connect(&previews_, &WorkspacePreviews::sourcePreviewErrorMessagesChanged, this,
+          &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
   // The permission owner's signals are the model's.
   connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
           &RecordingWorkspaceModel::microphoneAuthorizationChanged);

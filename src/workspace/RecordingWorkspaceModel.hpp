@@ -47,6 +47,7 @@
 #include "workspace/WorkspacePermissionItem.hpp"
 #include "workspace/WorkspacePermissions.hpp"
 #include "workspace/WorkspacePlayback.hpp"
+#include "workspace/WorkspacePreviews.hpp"
 #include "workspace/WorkspaceRestore.hpp"
 #include "workspace/WorkspaceState.hpp"
 
@@ -78,14 +79,15 @@ namespace vorna {
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
 // permission rows and checks, the start's permission gate and the sound server's last answer
-// about the microphone are WorkspacePermissions's; the edit transaction with undo and redo,
+// about the microphone are WorkspacePermissions's; the live previews with their pictures,
+// marks and texts are WorkspacePreviews's; the edit transaction with undo and redo,
 // the selections, the In/Out range and the commands on chunks and ranges are
 // WorkspaceEditing's, and the action block, shape, highlight and volume commands are
 // WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction. Views and
 // tests call an owner's operations through its accessor (`exports()`, `playback()`,
-// `restore()`, `permissions()`, `editing()`, `laneEditing()`): the model forwards its
-// properties (and the saves and the playback stop that every area calls), not its
-// operations, and keeps those of its own that span owners (`canExport`,
+// `restore()`, `permissions()`, `previews()`, `editing()`, `laneEditing()`): the model
+// forwards its properties (and the saves and the playback stop that every area calls), not
+// its operations, and keeps those of its own that span owners (`canExport`,
 // `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
@@ -246,6 +248,9 @@ class RecordingWorkspaceModel final : public QObject {
   const WorkspaceRestore& restore() const { return restore_; }
   WorkspacePermissions& permissions() { return permissions_; }
   const WorkspacePermissions& permissions() const { return permissions_; }
+  // The live previews, their pictures, marks and texts (WorkspacePreviews.hpp).
+  WorkspacePreviews& previews() { return previews_; }
+  const WorkspacePreviews& previews() const { return previews_; }
   // The edit transaction with undo and redo, the selections, the In/Out range and the
   // commands on chunks and ranges (WorkspaceEditing.hpp).
   WorkspaceEditing& editing() { return editing_; }
@@ -297,9 +302,9 @@ class RecordingWorkspaceModel final : public QObject {
   bool isAudioMuted() const { return state_.isAudioMuted; }
 
   // Live previews
-  const SourcePreviewFrames& sourcePreviewFrames() const { return state_.sourcePreviewFrames; }
-  const SourceIDSet& livePreviewUnavailableSourceIDs() const { return state_.livePreviewUnavailableSourceIDs; }
-  const SourceMessages& sourcePreviewErrorMessages() const { return state_.sourcePreviewErrorMessages; }
+  const SourcePreviewFrames& sourcePreviewFrames() const { return previews_.sourcePreviewFrames(); }
+  const SourceIDSet& livePreviewUnavailableSourceIDs() const { return previews_.livePreviewUnavailableSourceIDs(); }
+  const SourceMessages& sourcePreviewErrorMessages() const { return previews_.sourcePreviewErrorMessages(); }
   bool isPreparingRecording() const { return state_.isPreparingRecording; }
   std::optional<SourceID> activeControlledSource() const { return state_.activeControlledSource; }
 
@@ -373,10 +378,14 @@ class RecordingWorkspaceModel final : public QObject {
   void setAudioWaveformDurations(AudioWaveformDurations value);
   void setIsAudioMuted(bool value);
 
-  // Live previews
-  void setSourcePreviewFrames(SourcePreviewFrames value);
-  void setLivePreviewUnavailableSourceIDs(SourceIDSet value);
-  void setSourcePreviewErrorMessages(SourceMessages value);
+  // Live previews (the first three kept by the preview owner)
+  void setSourcePreviewFrames(SourcePreviewFrames value) { previews_.setSourcePreviewFrames(std::move(value)); }
+  void setLivePreviewUnavailableSourceIDs(SourceIDSet value) {
+    previews_.setLivePreviewUnavailableSourceIDs(std::move(value));
+  }
+  void setSourcePreviewErrorMessages(SourceMessages value) {
+    previews_.setSourcePreviewErrorMessages(std::move(value));
+  }
   void setIsPreparingRecording(bool value);
   void setActiveControlledSource(std::optional<SourceID> value);
 
@@ -448,7 +457,7 @@ class RecordingWorkspaceModel final : public QObject {
   bool canExport() const;
 
   // -- Sources, permissions, live previews, live direction and window staging
-  //    (RecordingWorkspaceModelSources.cpp, RecordingWorkspaceModelPreviews.cpp,
+  //    (RecordingWorkspaceModelSources.cpp, WorkspacePreviews.hpp,
   //    WorkspacePermissions.hpp, RecordingWorkspaceModelDirection.cpp,
   //    RecordingWorkspaceModelWindowStage.cpp) --
 
@@ -496,19 +505,6 @@ class RecordingWorkspaceModel final : public QObject {
   // and the screen capture row shows it as `screenChoiceFailure`.
   void showScreenChoiceFailure(SourceID slot, const std::string& text);
 
-  // Brings the live previews in line with the two bindings and stores each slot's start
-  // failure as its error text and unavailable mark (clearing them for the others); pictures
-  // are left alone. Does nothing while recording (the recorders deliver the pictures), nor
-  // in playback unless the cursor stands at the timeline's end. A preview that stops by
-  // itself later marks its slot with its text in the same way.
-  QCoro::Task<void> refreshPreviews();
-  // Stops the previews of every slot not in `keep`; unless `keepingFrames`, drops their
-  // pictures too. The kept slots lose their unavailable marks; other marks and every error
-  // text stay.
-  QCoro::Task<void> stopLivePreviews(std::set<SourceID> keep, bool keepingFrames);
-  // A live picture of `slot`: becomes the slot's frame and clears its mark and error text
-  // (all three signalled, changed or not).
-  void handleLivePreviewFrame(SourceID slot, const QImage& image);
   // A recorder's picture of `slot`: as a live picture, then the aspect ratio of the asset
   // being recorded.
   void handleRecorderFrame(SourceID slot, const QImage& image);
@@ -841,6 +837,13 @@ class RecordingWorkspaceModel final : public QObject {
   std::unique_ptr<EditingSide> editingSide_;
   WorkspaceEditing editing_;
   WorkspaceLaneEditing laneEditing_;
+  // What the preview owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class PreviewsSide;
+  // The live previews, their pictures, marks and texts and the hidden-window poll; never
+  // replaced. Declared after the managers, whose preview manager and catalogue it uses: it
+  // goes first, and a callback of a preview still running then does nothing.
+  std::unique_ptr<PreviewsSide> previewsSide_;
+  WorkspacePreviews previews_;
 
   // -- Sources, live direction and window staging: private part --
   struct AccessibilityPoll;
@@ -853,21 +856,6 @@ class RecordingWorkspaceModel final : public QObject {
   // The paused branch of `recordTimelineAction` once its guards hold: the undoable edit of
   // the timeline at the cursor or over the In/Out range, then `commitLiveChange`.
   void recordPausedLiveChange(const TimelineActionType& type, const TimelineActionLane& lane);
-  void handlePreviewFailure(SourceID slot, const std::string& text);
-  // Counts running previews that stopped by themselves; `previewFailureMarks_` holds, per
-  // slot, the count at its latest such stop, so an update that was under way meanwhile
-  // knows which of its answers are older than a failure.
-  std::uint64_t previewFailureCount_ = 0;
-  std::map<SourceID, std::uint64_t> previewFailureMarks_;
-  // A window slot whose window was hidden (minimised, or unmapped while the window manager
-  // restarted) is looked for again every `kHiddenWindowPollInterval` while its preview could
-  // run: once the window it is bound to is on screen again, the previews are refreshed, and
-  // the slot shows it without being chosen again. The poll ends when no slot waits.
-  static constexpr std::chrono::milliseconds kHiddenWindowPollInterval{500};
-  void watchForHiddenWindows();
-  void lookForHiddenWindows();
-  std::unique_ptr<WorkspaceTimer> hiddenWindowPoll_;  // runs while a slot waits for its window
-  QCoro::Task<void> stopPreviewOf(SourceID slot);
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }
@@ -880,8 +868,6 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> runAudioWaveformTask(AudioRecordingAsset asset, int attempt,
                                          std::optional<std::filesystem::path> url,
                                          std::shared_ptr<AudioWaveformTask> task);
-  // Asks the live previews to refresh, in a task of their own.
-  void startPreviewRefresh();
   std::map<Uuid, std::shared_ptr<AudioWaveformTask>> audioWaveformTasks_;  // by audio asset id
   std::map<Uuid, std::unique_ptr<WorkspaceTimer>> audioWaveformRetries_;   // waits before the next attempt
   // The timeline's actions in evaluation order, made on first use after each change of the

@@ -25,7 +25,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   if (!guard) co_return;
   isClosingWorkspace_ = true;
   recordingTimer_.reset();
-  hiddenWindowPoll_.reset();
+  previews_.close();
 
   // A start under way: its permission check and countdown end here and now; a capture start
   // is waited for, then stops what it started and puts the model back, silently.
@@ -74,7 +74,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   recordTakeFrameCounts(stopped);
   setCaptureStatus("Raw capture stopped");
   takeStop.reset();  // the take has ended
-  co_await stopLivePreviews({}, false);
+  co_await previews_.stopExcept({}, false);
   if (!guard) co_return;
   releaseDesktopChoice(SourceID::source1);
   releaseDesktopChoice(SourceID::source2);

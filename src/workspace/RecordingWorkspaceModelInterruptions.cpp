@@ -60,7 +60,7 @@ QCoro::Task<void> RecordingWorkspaceModel::pauseRecording() {
   applyTimelineComposition(playback_.playbackTime());
   setRecordingState(RecordingState::paused);
   stop.reset();  // the take has ended
-  co_await refreshPreviews();
+  co_await previews_.refresh();
   if (!guard) co_return;
   autosave(false);
   // The take has ended once its last save is on disk.
@@ -94,12 +94,8 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   setPlaybackTime(state_.elapsedTime);
   setRecordingState(RecordingState::paused);
   if (slot) {
-    mutate(
-        state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[*slot] = message; },
-        &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-    mutate(
-        state_.livePreviewUnavailableSourceIDs, [&](SourceIDSet& unavailable) { unavailable.insert(*slot); },
-        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
+    previews_.showError(*slot, message);
+    previews_.markUnavailable(*slot);
   }
   const CaptureStopResult stopped = co_await stopCapture();
   if (!guard) co_return;
@@ -107,7 +103,7 @@ QCoro::Task<void> RecordingWorkspaceModel::handleInterruption(std::optional<Sour
   if (!guard) co_return;
   stop.reset();  // the take has ended
   setCaptureStatus(std::string(slot ? kCaptureInterruptedPrefix : kAudioInterruptedPrefix) + message);
-  co_await refreshPreviews();
+  co_await previews_.refresh();
   if (!guard) co_return;
   autosave(true);
   co_await autosaveFinished();

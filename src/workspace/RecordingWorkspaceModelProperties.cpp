@@ -74,17 +74,6 @@ void RecordingWorkspaceModel::setIsAudioMuted(bool value) {
 }
 
 // Live previews
-void RecordingWorkspaceModel::setSourcePreviewFrames(SourcePreviewFrames value) {
-  store(state_.sourcePreviewFrames, std::move(value), &RecordingWorkspaceModel::sourcePreviewFramesChanged);
-}
-void RecordingWorkspaceModel::setLivePreviewUnavailableSourceIDs(SourceIDSet value) {
-  store(state_.livePreviewUnavailableSourceIDs, std::move(value),
-        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-}
-void RecordingWorkspaceModel::setSourcePreviewErrorMessages(SourceMessages value) {
-  store(state_.sourcePreviewErrorMessages, std::move(value),
-        &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-}
 void RecordingWorkspaceModel::setIsPreparingRecording(bool value) {
   store(state_.isPreparingRecording, std::move(value), &RecordingWorkspaceModel::isPreparingRecordingChanged);
 }

@@ -187,7 +187,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
                                                         RecordingState previousState, bool wasAtTimelineEnd) {
   QPointer<RecordingWorkspaceModel> guard(this);
   start->phase = RecordingStart::Phase::capture;
-  co_await stopLivePreviews(cameraSourceIDs(), true);
+  co_await previews_.stopExcept(cameraSourceIDs(), true);
   if (!guard || start->cancelled) co_return;
   if (previousState != RecordingState::idle && previousState != RecordingState::paused &&
       previousState != RecordingState::playback) {
@@ -304,7 +304,7 @@ QCoro::Task<void> RecordingWorkspaceModel::startCapture(std::shared_ptr<Recordin
     const std::string message = failure ? workspaceErrorText(failure) : kSourcesDidNotStartMessage;
     setCaptureStatus(std::string(failure ? kCaptureFailedPrefix : kCaptureUnavailablePrefix) + message);
     markSourcesUnavailable(message);
-    co_await refreshPreviews();
+    co_await previews_.refresh();
     co_return;
   }
 
@@ -381,8 +381,8 @@ void RecordingWorkspaceModel::recordOpeningLayoutAction() {
 
 void RecordingWorkspaceModel::appendRawAssets(std::vector<RawRecordingAsset> assets) {
   for (RawRecordingAsset& asset : assets) {
-    const auto frame = state_.sourcePreviewFrames.find(asset.sourceID);
-    if (frame == state_.sourcePreviewFrames.end()) continue;
+    const auto frame = previews_.sourcePreviewFrames().find(asset.sourceID);
+    if (frame == previews_.sourcePreviewFrames().end()) continue;
     const QImage& image = frame->second.image;
     const QSize captured = livePictureSourceSize(image);
     asset.sourceAspectRatio =
@@ -408,12 +408,8 @@ void RecordingWorkspaceModel::markSourcesUnavailable(const std::vector<SourceKin
   for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
     const std::optional<SourceKind> kind = binding(slot).kind;
     if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) continue;
-    mutate(
-        state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.insert(slot); },
-        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-    mutate(
-        state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = message; },
-        &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+    previews_.markUnavailable(slot);
+    previews_.showError(slot, message);
   }
 }
 

@@ -58,7 +58,8 @@ std::optional<SourceID> RecordingWorkspaceModel::firstWindowSourceID() const {
 }
 
 bool RecordingWorkspaceModel::isSourceUnavailable(SourceID slot) const {
-  return vorna::isSourceUnavailable(slot, binding(slot), state_.livePreviewUnavailableSourceIDs, state_.sourceOptions);
+  return vorna::isSourceUnavailable(slot, binding(slot), previews_.livePreviewUnavailableSourceIDs(),
+                                    state_.sourceOptions);
 }
 
 void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, SourceID slot) {
@@ -75,18 +76,13 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
     setSource2(std::move(bound));
   }
   applyDefaultFraming(slot, option.kind);
-  mutate(
-      state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.erase(slot); },
-      &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-  mutate(
-      state_.sourcePreviewErrorMessages, [slot](SourceMessages& messages) { messages.erase(slot); },
-      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  previews_.clearFailure(slot);
   if (option.kind == SourceKind::windowCapture) {
     setActiveControlledSource(slot);
     updateWindowStageTargets({slot});
   }
   // The preview first: its stream grabs the first picture while the project is saved.
-  refreshPreviews();  // runs on by itself
+  previews_.startRefresh();
   // After the preview's update is queued, as a clear does: the slot now uses what it is bound
   // to (a source the other slot shares lives on), and what it used before is let go.
   if (chooser != nullptr) chooser->bind(option, desktopChoiceKey(slot));
@@ -94,9 +90,7 @@ void RecordingWorkspaceModel::selectSource(const CaptureSourceOption& option, So
 }
 
 void RecordingWorkspaceModel::showScreenChoiceFailure(SourceID slot, const std::string& text) {
-  mutate(
-      state_.sourcePreviewErrorMessages, [&](SourceMessages& messages) { messages[slot] = text; },
-      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  previews_.showError(slot, text);
   permissions_.showScreenChoiceFailure(text);
 }
 
@@ -112,20 +106,13 @@ void RecordingWorkspaceModel::clearSource(SourceID slot) {
   } else {
     setSource2(SourceDefinition::placeholder(slot));
   }
-  mutate(
-      state_.sourcePreviewFrames, [slot](SourcePreviewFrames& frames) { frames.erase(slot); },
-      &RecordingWorkspaceModel::sourcePreviewFramesChanged);
-  mutate(
-      state_.livePreviewUnavailableSourceIDs, [slot](SourceIDSet& unavailable) { unavailable.erase(slot); },
-      &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-  mutate(
-      state_.sourcePreviewErrorMessages, [slot](SourceMessages& messages) { messages.erase(slot); },
-      &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-  stopPreviewOf(slot);  // queued before the refresh below
+  previews_.dropFrame(slot);
+  previews_.clearFailure(slot);
+  previews_.stop(slot);  // queued before the refresh below
   releaseDesktopChoice(slot);
   if (state_.activeControlledSource == slot) setActiveControlledSource(firstWindowSourceID());
   autosave(isCaptureActive());
-  refreshPreviews();  // runs on by itself
+  previews_.startRefresh();
 }
 
 // The lists are read on the reader's threads: listing waits on the display server, the

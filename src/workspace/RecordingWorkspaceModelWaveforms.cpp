@@ -88,8 +88,4 @@ QCoro::Task<void> RecordingWorkspaceModel::runAudioWaveformTask(AudioRecordingAs
       }));
 }
 
-void RecordingWorkspaceModel::startPreviewRefresh() {
-  refreshPreviews();  // runs on by itself and holds the model weakly
-}
-
 }  // namespace vorna

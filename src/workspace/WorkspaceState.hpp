@@ -96,6 +96,14 @@ struct WorkspaceEditingState {
   std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay;
 };
 
+// The slots' live pictures, unavailable marks and error texts: what the preview owner keeps
+// (WorkspacePreviews.hpp).
+struct WorkspacePreviewsState {
+  SourcePreviewFrames sourcePreviewFrames;
+  SourceIDSet livePreviewUnavailableSourceIDs;
+  SourceMessages sourcePreviewErrorMessages;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -127,10 +135,7 @@ struct WorkspaceModelState {
   AudioWaveformDurations audioWaveformDurations;
   bool isAudioMuted = false;
 
-  // Live previews.
-  SourcePreviewFrames sourcePreviewFrames;
-  SourceIDSet livePreviewUnavailableSourceIDs;
-  SourceMessages sourcePreviewErrorMessages;
+  // The start being prepared and the controlled slot.
   bool isPreparingRecording = false;
   std::optional<SourceID> activeControlledSource;
 
@@ -149,7 +154,8 @@ struct WorkspaceState : WorkspaceModelState,
                         WorkspaceExportState,
                         WorkspacePlaybackState,
                         WorkspaceRestoreState,
-                        WorkspaceEditingState {
+                        WorkspaceEditingState,
+                        WorkspacePreviewsState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.

@@ -18,7 +18,7 @@ using test::runToEnd;
 class WindowSourceAfterRestartTest : public test::WorkspaceModelTest {
  protected:
   void TearDown() override {
-    EXPECT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+    EXPECT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
     model.reset();
   }
 

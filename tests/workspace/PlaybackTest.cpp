@@ -309,7 +309,7 @@ TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {
     model->setSource1(camera);
     c.act(*model);
     EXPECT_EQ(pictureArrives(*model), c.refreshes) << c.what;
-    runToEnd(model->stopLivePreviews({}, false));
+    runToEnd(model->previews().stopExcept({}, false));
   }
 }
 

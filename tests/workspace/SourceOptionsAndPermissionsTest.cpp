@@ -360,7 +360,7 @@ TEST_F(PermissionsTest, AGrantedCameraRefreshesThePreviews) {
   ASSERT_TRUE(runToEnd(model->permissions().check(ID::camera)));
   EXPECT_EQ(model->captureStatus(), "Camera ready");
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source2});
-  ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+  ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
 }
 
 TEST_F(PermissionsTest, AccessibilityGoesToTheWindowStageRequest) {

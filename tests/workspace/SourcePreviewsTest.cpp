@@ -26,7 +26,7 @@ class SourcePreviewsTest : public test::WorkspaceModelTest {
 
   void TearDown() override {
     // Every preview stops before the model goes.
-    EXPECT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+    EXPECT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
     EXPECT_TRUE(model->previewManager().activeSlots().empty());
     model.reset();
   }
@@ -189,7 +189,7 @@ TEST_F(SourcePreviewsTest, AClosedWindowMarksItsSlotWithItsText) {
   EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source1), 1U) << "the last picture stays";
 
   // The next refresh tries again, finds the window gone, and keeps the slot marked.
-  ASSERT_TRUE(runToEnd(model->refreshPreviews()));
+  ASSERT_TRUE(runToEnd(model->previews().refresh()));
   EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
   EXPECT_EQ(model->sourcePreviewErrorMessages().count(SourceID::source1), 1U);
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
@@ -265,14 +265,14 @@ TEST_F(SourcePreviewsTest, StoppingPreviewsKeepsOrDropsPicturesAndMarks) {
 
   // As a take starts: the camera runs on and loses any mark, the window slot keeps its last
   // picture, its mark and its text.
-  ASSERT_TRUE(runToEnd(model->stopLivePreviews({SourceID::source2}, true)));
+  ASSERT_TRUE(runToEnd(model->previews().stopExcept({SourceID::source2}, true)));
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source2});
   EXPECT_EQ(model->sourcePreviewFrames().size(), 2U);
   EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
   EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was closed."}}));
 
   // As the workspace closes: everything stops, the pictures go, the mark and text stay.
-  ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+  ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
   EXPECT_TRUE(model->sourcePreviewFrames().empty());
   EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
@@ -303,7 +303,7 @@ TEST_F(SourcePreviewsTest, AWindowClosedWhileTheOtherSlotStartsKeepsItsMark) {
 TEST_F(SourcePreviewsTest, RefreshStaysOutOfTakesAndOfPlaybackAwayFromTheEnd) {
   model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
   ASSERT_TRUE(previewsSettle());
-  ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+  ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
 
   struct Case {
     const char* what;
@@ -324,9 +324,9 @@ TEST_F(SourcePreviewsTest, RefreshStaysOutOfTakesAndOfPlaybackAwayFromTheEnd) {
     SCOPED_TRACE(c.what);
     model->setRecordingState(c.state);
     model->setPlaybackTime(c.cursor);
-    ASSERT_TRUE(runToEnd(model->refreshPreviews()));
+    ASSERT_TRUE(runToEnd(model->previews().refresh()));
     EXPECT_EQ(model->previewManager().activeSlots().size(), c.refreshes ? 1U : 0U);
-    ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+    ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
   }
   model->setRecordingState(RecordingState::idle);
 }

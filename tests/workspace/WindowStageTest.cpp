@@ -72,7 +72,7 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
   windows.x.sync();
   model->stageWindows(false, SourceID::source2);
   EXPECT_EQ(model->windowStageStatus(), "Window unavailable");
-  ASSERT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+  ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
 }
 
 // A scripted window system: one window of process 42, on a 1440 x 900 screen.

@@ -84,7 +84,7 @@ namespace {
 
 // A coroutine of its own, so that nothing it uses lives in the caller's lambda.
 QCoro::Task<void> refreshPreviewsOf(QPointer<RecordingWorkspaceModel> model) {
-  if (model) co_await model->refreshPreviews();
+  if (model) co_await model->previews().refresh();
 }
 
 QCoro::Task<void> startRecordingOf(QPointer<RecordingWorkspaceModel> model) {

@@ -68,7 +68,7 @@ class CanvasModelHostTest : public test::WorkspaceModelTest {
   void distinctValues() {
     model->setSource1(boundSource(SourceID::source1, SourceKind::displayCapture, "Display"));
     model->setSource2(boundSource(SourceID::source2, SourceKind::cameraCapture, "Camera"));
-    model->handleLivePreviewFrame(SourceID::source1, test::markedPicture({192, 108}, Qt::red));
+    model->previews().showFrame(SourceID::source1, test::markedPicture({192, 108}, Qt::red));
     model->setLivePreviewUnavailableSourceIDs({SourceID::source2});
     model->setIsTransitionPreviewVisible(false);
     model->setRecordCountdownValue(2);
@@ -243,7 +243,7 @@ TEST_F(BoundCanvasTest, ABurstOfChangesRefreshesTheCanvasOnceOnTheNextTurn) {
   c.isInverted = true;
   model->setCompositionState(c);
   model->setIsSafeZonesVisible(false);
-  model->handleLivePreviewFrame(SourceID::source1, test::markedPicture({64, 36}, Qt::blue));
+  model->previews().showFrame(SourceID::source1, test::markedPicture({64, 36}, Qt::blue));
   EXPECT_FALSE(canvas.view.inputs().composition.isInverted) << "not before the event loop turns";
   QCoreApplication::processEvents();
   EXPECT_EQ(binding->updateCount(), before + 1);
@@ -260,7 +260,7 @@ TEST_F(BoundCanvasTest, ABurstOfChangesRefreshesTheCanvasOnceOnTheNextTurn) {
 TEST_F(BoundCanvasTest, TheCanvasTellsTheSizeItDrawsEachLivePictureAtUntilItGoes) {
   bind();
   model->setSource1(boundSource(SourceID::source1, SourceKind::displayCapture, "Display"));
-  model->handleLivePreviewFrame(SourceID::source1, test::markedPicture({1920, 1080}, Qt::red));
+  model->previews().showFrame(SourceID::source1, test::markedPicture({1920, 1080}, Qt::red));
   QCoreApplication::processEvents();
   (void)canvas.view.grab();  // painted as the user sees it
 
@@ -317,7 +317,7 @@ TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtR
   c.setPercent(SplitValue::fifty, SourceID::source1);
   c.source1Framing = {SourceFitMode::fill, SourceAnchor::center, {}};
   model->setCompositionState(c);
-  model->handleLivePreviewFrame(SourceID::source1, test::markedPicture({1920, 1080}, Qt::red));
+  model->previews().showFrame(SourceID::source1, test::markedPicture({1920, 1080}, Qt::red));
   bind();
 
   const QPointF start = blockCentre(SourceID::source1);

@@ -50,7 +50,7 @@ class PickersOnScreen : public test::WorkspaceModelTest {
   }
   void TearDown() override {
     if (model) {
-      EXPECT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+      EXPECT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
     }
     view.reset();
   }

@@ -49,7 +49,7 @@ class SourceCardsOnModel : public test::WorkspaceModelTest {
   }
   void TearDown() override {
     if (model) {
-      EXPECT_TRUE(runToEnd(model->stopLivePreviews({}, false)));
+      EXPECT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
     }
     view.reset();
   }
@@ -333,7 +333,7 @@ TEST_F(SourceCardsOnModel, ZoomAndFramingRowsFollowAndSetTheLiveComposition) {
   EXPECT_EQ(anchors(), vertical);
   QImage wide(320, 180, QImage::Format_RGB32);
   wide.fill(Qt::gray);
-  model->handleLivePreviewFrame(SourceID::source2, wide);
+  model->previews().showFrame(SourceID::source2, wide);
   model->setSplit(SourceID::source2, SplitValue::hundred);
   settle();
   EXPECT_EQ(anchors(), horizontal);

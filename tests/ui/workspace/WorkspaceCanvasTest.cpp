@@ -68,7 +68,7 @@ TEST_F(WorkspaceCanvasTest, AFramingDragClearsTheShapeAtOnceAndRecordsOnlyAtItsR
   recorded->setPlaybackTime(2);
   QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::red);
-  recorded->handleLivePreviewFrame(SourceID::source1, picture);
+  recorded->previews().showFrame(SourceID::source1, picture);
   show(std::move(recorded));
   // Slot 1 shows the test server's display, as the screen's own source list offers it.
   ASSERT_TRUE(bindTestDisplayToSlot1());
