@@ -1,6 +1,7 @@
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 #include "document/Date.hpp"
+#include "workspace/RecordingWorkspaceModelTakeSide.hpp"
 #include "workspace/WorkspaceAutosave.hpp"
 
 namespace vorna {
@@ -91,7 +92,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   }
 
   void stopRunningWork() override {
-    model_.recordingTimer_.reset();
+    model_.take_.stopRecordingTimer();
     model_.stopPlayback();
     model_.stopLivePreviews({}, false);  // runs on by itself and holds the model weakly
   }
@@ -172,7 +173,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
               WorkspaceExportState::initial(state_.projectMetadata.createdAt, services.folders.moviesFolder())),
       playbackSide_(std::make_unique<PlaybackSide>(*this)),
       playback_(*playbackSide_, services.clock, projectStore_.get()),
-      takeMicrophone_(services.capture.microphones(), services.clock, *this),
+      takeSide_(std::make_unique<TakeSide>(*this)),
+      take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
   // The export owner's properties are the model's.
@@ -226,10 +228,10 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
     const bool enabled = isAudioInputEnabled();
     permissions_.followAudioInput(enabled);
-    takeMicrophone_.select(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
+    take_.selectMicrophone(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
   });
   const auto followTake = [this] {
-    takeMicrophone_.setTakeNear(state_.isPreparingRecording || vorna::isCaptureActive(state_.recordingState));
+    take_.setTakeNear(state_.isPreparingRecording || vorna::isCaptureActive(state_.recordingState));
   };
   connect(this, &RecordingWorkspaceModel::isPreparingRecordingChanged, this, followTake);
   connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, followTake);
