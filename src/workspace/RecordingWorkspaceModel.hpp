@@ -856,14 +856,11 @@ class RecordingWorkspaceModel final : public QObject {
   // concern the old project no more.
   void resetToNewProject();
 
-  // -- Recording takes: WorkspaceTake's (WorkspaceTake.hpp, which states each); closing,
-  //    which spans the owners, in RecordingWorkspaceModelClosing.cpp --
+  // -- Recording takes: WorkspaceTake's operations, through `take()` (WorkspaceTake.hpp, which
+  //    states each); closing, which spans the owners, in RecordingWorkspaceModelClosing.cpp --
 
-  bool canStartRecording() const { return take_.canStartRecording(); }
-  bool isRecording() const { return take_.isRecording(); }
-  std::string elapsedTimeText() const { return take_.elapsedTimeText(); }
-  QCoro::Task<void> startRecording() { return take_.startRecording(); }
-  QCoro::Task<void> pauseRecording() { return take_.pauseRecording(); }
+  WorkspaceTake& take() { return take_; }
+  const WorkspaceTake& take() const { return take_; }
   // The workspace's last operation: waits for the reading of an interrupted take and for a
   // take's stop under way, cancels a start under way (a capture start is awaited and rolled
   // back), stops an export, the accessibility poll, playback, a running take (closed at its
@@ -873,17 +870,6 @@ class RecordingWorkspaceModel final : public QObject {
   // fails); but a package whose recovery is unanswered, or whose documents could not be read,
   // is left as it is. The owner drops the model afterwards; nothing can start after it.
   QCoro::Task<void> closeWorkspace();
-  QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message) {
-    return take_.handleCaptureInterruption(slot, std::move(message));
-  }
-  QCoro::Task<void> handleAudioInterruption(std::string message) {
-    return take_.handleAudioInterruption(std::move(message));
-  }
-  bool isStartingRecording() const { return take_.isStartingRecording(); }
-  QCoro::Task<bool> ensureCapturePermissions() { return take_.ensureCapturePermissions(); }
-  void openRecordingSegment() { take_.openRecordingSegment(); }
-  void recordOpeningLayoutAction() { take_.recordOpeningLayoutAction(); }
-  void recordingTick() { take_.recordingTick(); }
 
   // -- Plain state, never signalled --
 
@@ -901,7 +887,6 @@ class RecordingWorkspaceModel final : public QObject {
   std::optional<WorkspaceClock::TimePoint> playbackStartedAt() const { return playback_.startedAt(); }
   double playbackStartTime() const { return playback_.startTime(); }
   bool hasPlaybackTimer() const { return playback_.hasTimer(); }
-  bool hasRecordingTimer() const { return take_.hasRecordingTimer(); }
   const std::vector<TimelineProject>& undoStack() const { return undoStack_; }
   const std::vector<TimelineProject>& redoStack() const { return redoStack_; }
 

@@ -81,7 +81,7 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
 
   // Plain fields.
   EXPECT_EQ(model->projectStore(), store);
-  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->hasPlaybackTimer());
   EXPECT_EQ(model->playbackStartedAt(), std::nullopt);
   EXPECT_EQ(model->playbackStartTime(), 0);
