@@ -114,7 +114,7 @@ void BM_RecordingTick(benchmark::State& state) {
   model.setTimeline(largeTimeline());
   model.setElapsedTime(1000);
   model.setRecordingState(RecordingState::recording);
-  for (auto _ : state) model.recordingTick();
+  for (auto _ : state) model.take().recordingTick();
   benchmark::DoNotOptimize(model.timeline().duration);
 }
 BENCHMARK(BM_RecordingTick)->Unit(benchmark::kMicrosecond);
@@ -132,16 +132,16 @@ void BM_EleventhTickSave(benchmark::State& state) {
   model.setAutosaveStatus("bench");
   // The saves are written on the writer's thread: each is waited for outside the timing.
   while (model.autosaveStatus() == "bench") {
-    model.recordingTick();
+    model.take().recordingTick();
     model.finishAutosaveNow();
   }
   for (auto _ : state) {
     state.PauseTiming();
     model.finishAutosaveNow();
-    for (int i = 0; i < 10; ++i) model.recordingTick();
+    for (int i = 0; i < 10; ++i) model.take().recordingTick();
     model.setAutosaveStatus("bench");
     state.ResumeTiming();
-    model.recordingTick();
+    model.take().recordingTick();
   }
   model.finishAutosaveNow();
   if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the tick did not save");
@@ -168,13 +168,13 @@ void BM_RecordToRecording(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    run(model.startRecording());
+    run(model.take().startRecording());
     state.PauseTiming();
     if (model.recordingState() != RecordingState::recording) {
       state.SkipWithError(model.captureStatus().c_str());
       break;
     }
-    run(model.pauseRecording());
+    run(model.take().pauseRecording());
     state.ResumeTiming();
   }
   run(model.closeWorkspace());

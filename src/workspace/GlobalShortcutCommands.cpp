@@ -7,10 +7,10 @@ namespace vorna {
 void performGlobalShortcut(RecordingWorkspaceModel& model, GlobalShortcutAction action) {
   switch (action) {
     case GlobalShortcutAction::record:
-      if (model.canStartRecording()) static_cast<void>(model.startRecording());
+      if (model.take().canStartRecording()) static_cast<void>(model.take().startRecording());
       return;
     case GlobalShortcutAction::pause:
-      if (model.isRecording()) static_cast<void>(model.pauseRecording());
+      if (model.take().isRecording()) static_cast<void>(model.take().pauseRecording());
       return;
   }
 }

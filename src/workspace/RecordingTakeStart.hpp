@@ -1,8 +1,7 @@
 #pragma once
 
 // The start of a take while it is under way, shared by the start itself, the interruption
-// handlers and closing (RecordingWorkspaceModelRecording.cpp, …Interruptions.cpp,
-// …Closing.cpp). Main thread only.
+// handlers and closing's cancel (WorkspaceTake.cpp, WorkspaceTakeEnds.cpp). Main thread only.
 
 #include <QFuture>
 #include <QPromise>
@@ -11,11 +10,11 @@
 #include <string>
 
 #include "concurrency/Promises.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceTake.hpp"
 
 namespace vorna {
 
-struct RecordingWorkspaceModel::RecordingStart {
+struct WorkspaceTake::RecordingStart {
   enum class Phase { permissions, countdown, capture };
 
   // A recorder's report that came before the take was recording; no slot: the microphone.

@@ -1,6 +1,7 @@
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 #include "document/Date.hpp"
+#include "workspace/RecordingWorkspaceModelTakeSide.hpp"
 #include "workspace/WorkspaceAutosave.hpp"
 
 namespace vorna {
@@ -122,7 +123,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   }
 
   void stopRunningWork() override {
-    model_.recordingTimer_.reset();
+    model_.take_.stopRecordingTimer();
     model_.stopPlayback();
     model_.previews_.stopExcept({}, false);  // runs on by itself and holds the model weakly
   }
@@ -222,7 +223,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       laneEditing_(*editingSide_, editing_),
       previewsSide_(std::make_unique<PreviewsSide>(*this)),
       previews_(*previewsSide_, managers_.previewManager, managers_.sourceCatalog, services.clock),
-      takeMicrophone_(services.capture.microphones(), services.clock, *this),
+      takeSide_(std::make_unique<TakeSide>(*this)),
+      take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
   // The export owner's properties are the model's.
@@ -297,10 +299,10 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
     const bool enabled = isAudioInputEnabled();
     permissions_.followAudioInput(enabled);
-    takeMicrophone_.select(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
+    take_.selectMicrophone(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
   });
   const auto followTake = [this] {
-    takeMicrophone_.setTakeNear(state_.isPreparingRecording || vorna::isCaptureActive(state_.recordingState));
+    take_.setTakeNear(state_.isPreparingRecording || vorna::isCaptureActive(state_.recordingState));
   };
   connect(this, &RecordingWorkspaceModel::isPreparingRecordingChanged, this, followTake);
   connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, followTake);

@@ -31,11 +31,9 @@
 #include "workspace/MediaProbeWorker.hpp"
 #include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
-#include "workspace/RunningTake.hpp"
 #include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/SessionInhibitor.hpp"
 #include "workspace/StandardFolders.hpp"
-#include "workspace/TakeMicrophoneHold.hpp"
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
@@ -50,6 +48,7 @@
 #include "workspace/WorkspacePreviews.hpp"
 #include "workspace/WorkspaceRestore.hpp"
 #include "workspace/WorkspaceState.hpp"
+#include "workspace/WorkspaceTake.hpp"
 
 namespace vorna {
 
@@ -79,16 +78,16 @@ namespace vorna {
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
 // permission rows and checks, the start's permission gate and the sound server's last answer
-// about the microphone are WorkspacePermissions's; the live previews with their pictures,
-// marks and texts are WorkspacePreviews's; the edit transaction with undo and redo,
-// the selections, the In/Out range and the commands on chunks and ranges are
-// WorkspaceEditing's, and the action block, shape, highlight and volume commands are
-// WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction. Views and
-// tests call an owner's operations through its accessor (`exports()`, `playback()`,
-// `restore()`, `permissions()`, `previews()`, `editing()`, `laneEditing()`): the model
-// forwards its properties (and the saves and the playback stop that every area calls), not
-// its operations, and keeps those of its own that span owners (`canExport`,
-// `showScreenChoiceFailure`).
+// about the microphone are WorkspacePermissions's; a take's start, clock, timer and ends,
+// with the held microphone, are WorkspaceTake's; the live previews with their pictures, marks
+// and texts are WorkspacePreviews's; the edit transaction with undo and redo, the selections,
+// the In/Out range and the commands on chunks and ranges are WorkspaceEditing's, and the
+// action block, shape, highlight and volume commands are WorkspaceLaneEditing's, which edits
+// through WorkspaceEditing's transaction. Views and tests call an owner's operations through
+// its accessor (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`,
+// `take()`, `editing()`, `laneEditing()`): the model forwards its properties (and the saves
+// and the playback stop that every area calls), not its operations, and keeps those of its
+// own that span owners (`canExport`, `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -248,6 +247,9 @@ class RecordingWorkspaceModel final : public QObject {
   const WorkspaceRestore& restore() const { return restore_; }
   WorkspacePermissions& permissions() { return permissions_; }
   const WorkspacePermissions& permissions() const { return permissions_; }
+  // A take's start, countdown, clock, pause, interruptions and ends (WorkspaceTake.hpp).
+  WorkspaceTake& take() { return take_; }
+  const WorkspaceTake& take() const { return take_; }
   // The live previews, their pictures, marks and texts (WorkspacePreviews.hpp).
   WorkspacePreviews& previews() { return previews_; }
   const WorkspacePreviews& previews() const { return previews_; }
@@ -590,41 +592,8 @@ class RecordingWorkspaceModel final : public QObject {
   // concern the old project no more.
   void resetToNewProject();
 
-  // -- Recording takes: start, countdown, clock, pause, interruptions and closing
-  //    (RecordingWorkspaceModelRecording.cpp, RecordingWorkspaceModelInterruptions.cpp,
-  //    RecordingWorkspaceModelClosing.cpp) --
-  //
-  // A take runs from Record to one of its four ends (pause, a slot's interruption, the
-  // microphone's interruption, closing the workspace). Its clock is measured: every tick of
-  // the 0.1 s timer puts `elapsedTime` at the take's start time plus the monotonic time since
-  // the capture start was asked for (the instant where the take's files begin), and the
-  // timeline's duration follows it; every eleventh tick saves with the recovery record set. A take always opens a
-  // segment of its own at the end of the timeline, and once its capture has started nothing from before it can be
-  // undone. Its end goes through one stop at a time (RunningTake.hpp): the clock stops at the
-  // stop's first step, and a Pause, a report or a close that comes while a stop is under way
-  // waits for it or does nothing, so that the take ends where its files end.
+  // -- Closing, which spans the owners (RecordingWorkspaceModelClosing.cpp) --
 
-  // A slot is bound, no start is being prepared, no export runs, nothing plays, the state is
-  // idle, paused or in playback, and no recovery dialog waits for its answer.
-  bool canStartRecording() const;
-  // Recording, and no export runs.
-  bool isRecording() const;
-  // The cursor as whole minutes and seconds, "MM:SS" (minutes not capped).
-  std::string elapsedTimeText() const;
-
-  // Record: the permission gate (stops at the first refusal, with its texts, marks and pane),
-  // the countdown when it is enabled (3, 2, 1, one second apart), then the capture start.
-  // From idle on a project without takes the timeline starts afresh (its shapes stay);
-  // otherwise the take continues the timeline at its end. A failed capture start stops every
-  // recorder and puts the model back as it was before it ("Capture failed: " and the error's
-  // text); nothing is saved then. Does nothing unless `canStartRecording`. The returned task
-  // may be dropped: the start goes on.
-  QCoro::Task<void> startRecording();
-  // Pause: closes the take's segment, stops every recorder, puts the cursor at the end, saves
-  // twice (with the recovery record, then without) and restarts the previews. Only while
-  // recording; while the take's stop is under way (another Pause, a report), it waits for
-  // that stop to end, then pauses only a take that still records.
-  QCoro::Task<void> pauseRecording();
   // The workspace's last operation: waits for the reading of an interrupted take and for a
   // take's stop under way, cancels a start under way (a capture start is awaited and rolled
   // back), stops an export, the accessibility poll, playback, a running take (closed at its
@@ -634,65 +603,6 @@ class RecordingWorkspaceModel final : public QObject {
   // fails); but a package whose recovery is unanswered, or whose documents could not be read,
   // is left as it is. The owner drops the model afterwards; nothing can start after it.
   QCoro::Task<void> closeWorkspace();
-  // A slot's (the microphone's) capture stopped during a take: the take ends like a pause,
-  // with "Capture interrupted: " ("Audio interrupted: ") and the recorder's message, the slot
-  // marked unavailable with it, and a save with the recovery record set. Only the first
-  // report of a take is handled, and none while its stop is under way; one that arrives while
-  // the take's capture is still starting is handled as soon as the take records.
-  QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message);
-  QCoro::Task<void> handleAudioInterruption(std::string message);
-
-  // Whether a start is under way (permission gate, countdown or capture start).
-  bool isStartingRecording() const { return recordingStart_ != nullptr; }
-
-  // The steps of a take, each on its own.
-  // Screen Recording, camera, then microphone, as the bindings need them; false at the first
-  // refusal, after its texts, marks and pane (the permission owner's gate, told whether the
-  // start under way was cancelled).
-  QCoro::Task<bool> ensureCapturePermissions();
-  // Both clocks at the timeline's end, the composition `composition` (else the timeline's own
-  // at its end), In/Out and the action and chunk selections cleared.
-  void prepareRecordingAtTimelineEnd(std::optional<CompositionState> composition);
-  // Closes a segment still open (at the timeline's duration) and appends a new open segment
-  // at `elapsedTime`.
-  void openRecordingSegment();
-  // A layout action with the live composition at `elapsedTime`, replacing a layout action
-  // within 0.0001 s of it; the actions are normalised on the header's composition.
-  void recordOpeningLayoutAction();
-  // Appends the take's raw assets (with the aspect ratio of the slot's picture, when there is
-  // one) and names each in its slot's `rawFilePath`.
-  void appendRawAssets(std::vector<RawRecordingAsset> assets);
-  // Marks every bound slot (of one of `kinds`) unavailable with `message`.
-  void markSourcesUnavailable(const std::string& message);
-  void markSourcesUnavailable(const std::vector<SourceKind>& kinds, const std::string& message);
-  // Replaces the recording timer; its ticks call `recordingTick`.
-  void startRecordingTimer();
-  void recordingTick();
-  // The frames the running take's screens lost so far, into `frameLossStatus`.
-  void showLiveFrameLoss();
-  // A stopped take's frame counts: into its slots' asset records (saved with the take) and,
-  // when a slot fell short, into `frameLossStatus`.
-  void recordTakeFrameCounts(const CaptureStopResult& stopped);
-  // `elapsedTime` and the timeline's duration to the take clock's time now; false (and
-  // nothing changed) when the take's clock gives no time (no take, or its stop has begun).
-  bool advanceTakeClock();
-  // `elapsedTime` and the timeline's duration to `elapsed`.
-  void setTakeTime(double elapsed);
-  // Ends the last open segment at `elapsedTime`, brought to the take clock's time first while
-  // recording; returns its id, none when none is open.
-  std::optional<Uuid> closeOpenSegment();
-  // Stops every recorder, starts the waveform loads of the audio assets, "Raw capture
-  // stopped", and saves (recovery record while the state is still recording); returns how
-  // each file ended.
-  QCoro::Task<CaptureStopResult> stopCapture();
-  // When a file of the take recorded under `segmentID` could not be written to its end
-  // (`stopped`), reads how far each of its files plays (off the main thread) and ends the
-  // segment where the shortest that plays ends, when that is before its end, cutting what
-  // follows (`timelineEndingSegmentWithItsMedia`; no file plays: the segment goes, unless one
-  // could not be read: then it stays as it is); the take's records go as `dropTakeRecords`
-  // says (the files stay) and the cursor moves to the end. Saves nothing. Nothing when every
-  // file ended whole.
-  QCoro::Task<void> endTakeWhereItsMediaEnd(std::optional<Uuid> segmentID, CaptureStopResult stopped);
 
   // -- Plain state, never signalled --
 
@@ -706,7 +616,6 @@ class RecordingWorkspaceModel final : public QObject {
   // Where the canvases tell the sizes they draw the live pictures at.
   LivePictureSizes& livePictureSizes() { return services_.capture.livePictureSizes(); }
   const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
-  bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
 
  signals:
   // Recording clock and live composition
@@ -805,20 +714,16 @@ class RecordingWorkspaceModel final : public QObject {
   WorkspaceModelState state_;
 
   // Plain fields, in the order they are set up.
-  std::unique_ptr<WorkspaceTimer> recordingTimer_;
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
   // What the restore owner reaches of the model (RecordingWorkspaceModel.cpp).
   class RestoreSide;
   // The restore, the recovery and the saves, with the autosave writer; never replaced.
-  // Declared between the project store and the take: it goes after the take, the export and
+  // Declared between the project store and the export: it goes after the take, the export and
   // playback (nothing of theirs saves once it is gone), and its writer, which finishes the
   // saves handed over as it goes, ends before the managers and the project store go.
   std::unique_ptr<RestoreSide> restoreSide_;
   WorkspaceRestore restore_;
-  // The running take's clock, from the monotonic instant its capture start was asked for
-  // (where its files begin) and the timeline time it began at, and its one stop at a time.
-  RunningTake take_;
   // The export form, run, results and watermark settings; never replaced. Its run ends
   // before the managers and the project store it uses go.
   std::unique_ptr<ExportSide> exportSide_;
@@ -874,23 +779,19 @@ class RecordingWorkspaceModel final : public QObject {
   // timeline: a playback tick then costs a search and a short fold.
   mutable std::optional<SortedTimelineActions> sortedActions_;
 
-  // -- Recording takes: private part --
-  // A start under way: what closing needs to cancel it, and an interruption that arrived
-  // before the take was recording.
-  struct RecordingStart;
-  std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
-  QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
-  // Waits until the held microphone gives sound (at most `kMicrophoneWarmUpLimit`), so that
-  // the take's sound begins with its first instant also without a countdown.
-  QCoro::Task<void> awaitMicrophoneSound(std::shared_ptr<RecordingStart> start);
-  // The selected microphone, held only while a take is near: from the Record press to a while
-  // after the take.
-  TakeMicrophoneHold takeMicrophone_;
-  QCoro::Task<void> startCapture(std::shared_ptr<RecordingStart> start, RecordingState previousState,
-                                 bool wasAtTimelineEnd);
-  // Both interruption handlers; no slot: the microphone.
-  QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
+  // -- Recording takes: the model's part --
+  // Marks every bound slot (of one of `kinds`) unavailable with `message`
+  // (RecordingWorkspaceModelTakeSide.cpp).
+  void markSourcesUnavailable(const std::string& message);
+  void markSourcesUnavailable(const std::vector<SourceKind>& kinds, const std::string& message);
   bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
+  // What the take owner reaches of the model (RecordingWorkspaceModelTakeSide.hpp).
+  class TakeSide;
+  std::unique_ptr<TakeSide> takeSide_;
+  // The take's start, clock, timer, ends and held microphone; never replaced. Declared after
+  // the restore, export and playback owners and the managers it reaches through its side: it
+  // goes before them, and with it its timers and its hold on the microphone.
+  WorkspaceTake take_;
 
   // The slot no longer uses a source the desktop shares: its sharing ends unless the other
   // slot uses it too.

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "workspace/RecordingTakeStart.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 // Closing the workspace: the model's last operation before its owner drops it. Everything
@@ -24,56 +23,22 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   co_await qCoro(take_.stopEnded()).waitForFinished();
   if (!guard) co_return;
   isClosingWorkspace_ = true;
-  recordingTimer_.reset();
+  take_.stopRecordingTimer();
   previews_.close();
 
   // A start under way: its permission check and countdown end here and now; a capture start
   // is waited for, then stops what it started and puts the model back, silently.
-  if (const std::shared_ptr<RecordingStart> start = recordingStart_) {
-    start->cancelled = true;
-    recordingStart_.reset();
-    if (start->phase == RecordingStart::Phase::capture) {
-      co_await qCoro(start->ended->future()).waitForFinished();
-      if (!guard) co_return;
-    }
-    // What the start changed before it could roll back: the countdown, and the flag.
-    start->countdownStep.reset();
-    setRecordCountdownValue(std::nullopt);
-    if (state_.recordingState == RecordingState::countdown) setRecordingState(start->previousState);
-    setIsPreparingRecording(false);
-  }
+  co_await take_.cancelStartForClosing();
+  if (!guard) co_return;
 
   co_await export_.stopForClosing();
   if (!guard) co_return;
   cancelAccessibilityPolling();
   stopPlayback();
 
-  // The take's stop lasts until its files are closed: a Pause meanwhile waits for it.
-  std::optional<RunningTake::Stop> takeStop;
-  if (state_.recordingState == RecordingState::recording) {
-    closeOpenSegment();
-    takeStop = take_.beginStop();  // the take's clock stops
-    mutate(
-        state_.timeline,
-        [this](TimelineProject& timeline) {
-          timeline.duration = state_.elapsedTime;
-          timeline.updatedAt = Date::now();
-        },
-        &RecordingWorkspaceModel::timelineChanged);
-    setPlaybackTime(state_.elapsedTime);
-    setRecordingState(RecordingState::paused);
-  }
-
-  CaptureStopResult stopped;
-  try {
-    stopped = co_await managers_.captureManager.stopAll();
-  } catch (...) {
-    // The manager went with the model.
-  }
+  // A running take is closed and paused, and every recorder stops; a Pause meanwhile waits.
+  co_await take_.stopForClosing();
   if (!guard) co_return;
-  recordTakeFrameCounts(stopped);
-  setCaptureStatus("Raw capture stopped");
-  takeStop.reset();  // the take has ended
   co_await previews_.stopExcept({}, false);
   if (!guard) co_return;
   releaseDesktopChoice(SourceID::source1);

@@ -47,7 +47,7 @@ TEST_F(GlobalShortcutsInTheApp, KeysTypedWhileAnotherClientHasTheFocusStartAndEn
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace() != nullptr; }, 5000));
   RecordingWorkspaceModel& model = *app->rootView().model();
   ASSERT_TRUE(bindDisplayWithoutCountdown(model));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.canStartRecording(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.take().canStartRecording(); }, 10000));
 
   // Another application's window takes the keyboard.
   XTestWindows windows;
@@ -64,7 +64,7 @@ TEST_F(GlobalShortcutsInTheApp, KeysTypedWhileAnotherClientHasTheFocusStartAndEn
   ASSERT_TRUE(other.typeWithCtrlAltShift('o'));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.recordingState() == RecordingState::recording; }, 20000))
       << model.captureStatus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.isRecording() && !model.isPreparingRecording(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.take().isRecording() && !model.isPreparingRecording(); }, 20000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.timeline().duration >= 0.5; }, 20000));
   ASSERT_TRUE(other.typeWithCtrlAltShift('p'));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model.recordingState() == RecordingState::paused; }, 20000))

@@ -82,11 +82,11 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   model.setSelectedAudioInput(AudioInputDefinition{microphone, "Test microphone"});
   if (std::getenv(kCountdownVariable) == nullptr) {
     model.setIsRecordCountdownEnabled(false);
-    ASSERT_TRUE(runToEnd(model.startRecording()));
+    ASSERT_TRUE(runToEnd(model.take().startRecording()));
   } else {
     // The countdown counts on the clock, which ticks in real time meanwhile.
     bool started = false;
-    test::detail::markDone(model.startRecording(), started);
+    test::detail::markDone(model.take().startRecording(), started);
     for (int tick = 0; tick < 300 && !started; ++tick) {
       test::runEventLoopFor(100);
       workspace.clock.advance(std::chrono::milliseconds(100));

@@ -54,7 +54,7 @@ TEST_F(RecordingClockTest, ElapsedTimeIsMeasuredAndTheSegmentMatchesItsFiles) {
   // The segment ends at the last tick; the recorders stop now, up to a tick later (more on a
   // loaded machine).
   const double sinceLastTick = std::chrono::duration<double>(std::chrono::steady_clock::now() - lastTick).count();
-  ASSERT_TRUE(test::runToEnd(model->pauseRecording()));
+  ASSERT_TRUE(test::runToEnd(model->take().pauseRecording()));
   const RecordingSegment& segment = model->timeline().segments.at(0);
   const double length = *segment.endTime - segment.startTime + sinceLastTick;
   const test::MediaInfo audio = test::probeMedia(packageFile(model->audioAssets().at(0).relativePath));
@@ -78,7 +78,7 @@ TEST_F(RecordingClockTest, APauseRightAfterAStallEndsTheSegmentWithItsFiles) {
   bool paused = false;
   QTimer::singleShot(1000, model.get(), [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    test::detail::markDone(model->pauseRecording(), paused);
+    test::detail::markDone(model->take().pauseRecording(), paused);
   });
   ASSERT_TRUE(runEventsUntil([&] { return paused; }, std::chrono::seconds(20)));
 

@@ -40,9 +40,9 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
   EXPECT_EQ(model->captureStatus(), "Raw and audio capture active");
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_TRUE(model->isRecording());
-  EXPECT_FALSE(model->canStartRecording());
-  EXPECT_TRUE(model->hasRecordingTimer());
+  EXPECT_TRUE(model->take().isRecording());
+  EXPECT_FALSE(model->take().canStartRecording());
+  EXPECT_TRUE(model->take().hasRecordingTimer());
   EXPECT_EQ(files->saves, std::vector<bool>{true}) << "saved with the recovery record as the take starts";
 
   const TimelineProject& timeline = model->timeline();
@@ -74,7 +74,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   clock.advance(std::chrono::milliseconds(1000));
   EXPECT_DOUBLE_EQ(model->elapsedTime(), 1.0);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 1.0);
-  EXPECT_EQ(model->elapsedTimeText(), "00:01");
+  EXPECT_EQ(model->take().elapsedTimeText(), "00:01");
   EXPECT_EQ(files->saves.size(), 1U) << "ten ticks do not save";
   clock.advance(std::chrono::milliseconds(100));
   model->finishAutosaveNow();  // the tick's save is written on the writer's thread
@@ -86,7 +86,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   pause();
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_EQ(model->captureStatus(), "Raw capture stopped");
-  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_EQ(files->saves, (std::vector<bool>{true, false})) << "inside the stop, then at the end of the pause";
   EXPECT_FALSE(savedNeedsRecovery());
@@ -94,7 +94,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   EXPECT_DOUBLE_EQ(*model->timeline().segments[0].endTime, 1.5);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 1.5);
   EXPECT_DOUBLE_EQ(model->playbackTime(), 1.5);
-  EXPECT_TRUE(model->canStartRecording());
+  EXPECT_TRUE(model->take().canStartRecording());
   EXPECT_EQ(model->previewManager().activeSlots(), (std::set<SourceID>{SourceID::source1, SourceID::source2}))
       << "the live previews run again";
   for (const RawRecordingAsset& asset : model->rawAssets()) {
@@ -107,16 +107,16 @@ TEST_F(RecordingTakeTest, CountdownStepsOneSecondApartThenRecords) {
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   QSignalSpy values(model.get(), &RecordingWorkspaceModel::recordCountdownValueChanged);
   bool done = false;
-  test::detail::markDone(model->startRecording(), done);
+  test::detail::markDone(model->take().startRecording(), done);
 
   EXPECT_EQ(model->recordingState(), RecordingState::countdown);
   EXPECT_EQ(model->recordCountdownValue(), 3);
   EXPECT_EQ(model->captureStatus(), "Recording starts in 3");
   EXPECT_FALSE(model->isPreparingRecording()) << "not while counting down";
-  EXPECT_FALSE(model->canStartRecording());
+  EXPECT_FALSE(model->take().canStartRecording());
   clock.advance(std::chrono::milliseconds(999));
   EXPECT_EQ(model->recordCountdownValue(), 3);
-  ASSERT_TRUE(runToEnd(model->pauseRecording()));
+  ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
   EXPECT_EQ(model->recordingState(), RecordingState::countdown) << "a countdown cannot be paused";
   clock.advance(std::chrono::milliseconds(1));
   ASSERT_TRUE(runEventsUntil([&] { return model->recordCountdownValue() == 2; }));
@@ -198,7 +198,7 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   EXPECT_DOUBLE_EQ(*model->timeline().segments.back().endTime, 0.7);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 0.7);
   EXPECT_DOUBLE_EQ(model->playbackTime(), 0.7);
-  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
   EXPECT_TRUE(model->sourcePreviewFrames().empty());
@@ -207,7 +207,7 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   EXPECT_TRUE(std::filesystem::exists(store->packageURL()));
 
   // Nothing starts after closing.
-  ASSERT_TRUE(runToEnd(model->startRecording()));
+  ASSERT_TRUE(runToEnd(model->take().startRecording()));
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   model.reset();
 }
@@ -225,7 +225,7 @@ TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheSt
   const std::size_t panesBefore = capture.services->privacyPanes().requestCount(PrivacyPane::microphone);
 
   const auto started = std::make_shared<bool>(false);
-  test::detail::markDone(model->startRecording(), started);
+  test::detail::markDone(model->take().startRecording(), started);
   ASSERT_EQ(model->captureStatus(), "Checking microphone access");
   ASSERT_TRUE(runToEnd(model->closeWorkspace()));
   const std::string closedStatus = model->captureStatus();
@@ -250,7 +250,7 @@ TEST_F(RecordingTakeTest, OnASlowDiskTheStartEndsOnceItsOwnSaveIsOnDiskWhileTheT
   model->setIsRecordCountdownEnabled(false);
   files->recoveryRecordMilliseconds = 250;
   const auto started = std::make_shared<bool>(false);
-  test::detail::markDone(model->startRecording(), started);
+  test::detail::markDone(model->take().startRecording(), started);
   ASSERT_TRUE(runEventsUntil([&] { return model->recordingState() == RecordingState::recording; }));
 
   // A second of take every 150 ms: a save is always waiting or written.
@@ -286,7 +286,7 @@ TEST_F(RecordingTakeTest, APauseWhileTheCloseStopsTheTakeEndsOnceTheTakesFilesHa
   // The close says "Raw capture stopped" once every file of the take is closed.
   std::optional<std::string> statusWhenThePauseEnded;
   const auto pauseAndLook = [&]() -> QCoro::Task<void> {
-    co_await model->pauseRecording();
+    co_await model->take().pauseRecording();
     statusWhenThePauseEnded = model->captureStatus();
   };
   auto pause = pauseAndLook();
@@ -385,7 +385,7 @@ TEST_F(RecordingTakeTest, CaptureFailureAfterCountdownFromPausedPutsEverythingBa
   files->saves.clear();
   model->setIsRecordCountdownEnabled(true);
   bool done = false;
-  test::detail::markDone(model->startRecording(), done);
+  test::detail::markDone(model->take().startRecording(), done);
   ASSERT_TRUE(runEventsUntil([&] { return model->recordingState() == RecordingState::countdown; }))
       << "after the microphone check";
   for (const int next : {2, 1}) {
@@ -400,7 +400,7 @@ TEST_F(RecordingTakeTest, CaptureFailureAfterCountdownFromPausedPutsEverythingBa
   EXPECT_EQ(status.rfind("Capture failed: ", 0), 0U) << status;
   EXPECT_NE(status.find("is unavailable."), std::string::npos) << status;
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_TRUE(model->canStartRecording());
+  EXPECT_TRUE(model->take().canStartRecording());
   EXPECT_TRUE(files->saves.empty()) << "a rollback saves nothing";
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_TRUE(runEventsUntil([&] { return test::recordingStreamsOf(microphone.name()) == 0; }))
@@ -502,7 +502,7 @@ TEST_F(RecordingTakeTest, OpeningLayoutActionReplacesOneWithinATenthOfAMilliseco
     model->setTimeline(timeline);
     model->setElapsedTime(2);
     model->setCompositionState(onScreen);
-    model->recordOpeningLayoutAction();
+    model->take().recordOpeningLayoutAction();
     const auto& actions = model->timeline().actions;
     EXPECT_EQ(actions.size(), c.layoutsAfter);
     const auto opening =
@@ -519,7 +519,7 @@ TEST_F(RecordingTakeTest, SegmentLeftOpenIsClosedAndTheTakeGetsItsOwn) {
   restored.segments = {{Uuid::random(), std::nullopt, 0, 1, 0}, {open, std::nullopt, 1, std::nullopt, 0}};
   model->setTimeline(restored);
   model->setElapsedTime(3);
-  model->openRecordingSegment();
+  model->take().openRecordingSegment();
   const auto& segments = model->timeline().segments;
   ASSERT_EQ(segments.size(), 3U);
   EXPECT_EQ(segments[1].id, open);
@@ -572,7 +572,7 @@ TEST_F(RecordingTakeTest, ElapsedTimeTextTruncatesToWholeSeconds) {
       {0.9999999999999999, "00:00"}, {59.99, "00:59"}, {61, "01:01"}, {6000, "100:00"}};
   for (const auto& [time, text] : cases) {
     model->setElapsedTime(time);
-    EXPECT_EQ(model->elapsedTimeText(), text) << time;
+    EXPECT_EQ(model->take().elapsedTimeText(), text) << time;
   }
 }
 

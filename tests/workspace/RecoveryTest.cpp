@@ -354,7 +354,7 @@ TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsB
   auto model = openWhileReading();
   EXPECT_EQ(model->recordingState(), RecordingState::recovery);
   EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_FALSE(model->canStartRecording());
+  EXPECT_FALSE(model->take().canStartRecording());
   EXPECT_FALSE(model->isTimelineEditable());
   ASSERT_EQ(model->timeline().segments.size(), 1u);
   EXPECT_TRUE(model->timeline().segments[0].isOpen()) << "the take as saved until its files answer";
@@ -566,10 +566,10 @@ TEST_F(RecoveryTest, ClosingWithTheDialogUpKeepsTheRecoveryForTheNextOpen) {
     SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
     camera.kind = SourceKind::cameraCapture;
     model->setSource1(camera);
-    EXPECT_FALSE(model->canStartRecording()) << "no take into a project that may be discarded";
+    EXPECT_FALSE(model->take().canStartRecording()) << "no take into a project that may be discarded";
     if (opening == 3) {
       model->restore().confirmRecovery();
-      EXPECT_TRUE(model->canStartRecording());
+      EXPECT_TRUE(model->take().canStartRecording());
       finishAutosaves();
       break;
     }

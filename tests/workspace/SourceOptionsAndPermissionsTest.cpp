@@ -39,9 +39,9 @@ TEST_F(SourceOptionsTest, TheSelectedMicrophoneRunsUntilNoneIsSelected) {
     return streams();
   };
   const auto take = [&] {
-    ASSERT_TRUE(runToEnd(model->startRecording()));
+    ASSERT_TRUE(runToEnd(model->take().startRecording()));
     ASSERT_EQ(model->recordingState(), RecordingState::recording);
-    ASSERT_TRUE(runToEnd(model->pauseRecording()));
+    ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
   };
   ASSERT_EQ(streams(), 0);
   ASSERT_TRUE(windows.connected());
@@ -349,7 +349,7 @@ TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSou
   EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::unreachable);
   EXPECT_EQ(microphoneRow(), Status::required);
   service.microphone = CaptureAuthorization::granted;
-  ASSERT_TRUE(runToEnd(model->ensureCapturePermissions()));
+  ASSERT_TRUE(runToEnd(model->take().ensureCapturePermissions()));
   EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
   EXPECT_EQ(microphoneRow(), Status::ready);
   EXPECT_EQ(service.microphoneAsksOnMainThread, 0);

@@ -75,7 +75,7 @@ TEST_F(StalledSoundServerTakeTest, ATakeWhoseLastSoundNeverCameSaysSoAtItsEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(runToEnd(model->startRecording()));
+    ASSERT_TRUE(runToEnd(model->take().startRecording()));
     ASSERT_EQ(model->recordingState(), RecordingState::recording);
     test::runEventLoopFor(800);
     if (c.stalledBeforeStopMs >= 0) {
@@ -89,7 +89,7 @@ TEST_F(StalledSoundServerTakeTest, ATakeWhoseLastSoundNeverCameSaysSoAtItsEnd) {
         daemon.resume();
       });
     }
-    const bool paused = runToEnd(model->pauseRecording());
+    const bool paused = runToEnd(model->take().pauseRecording());
     daemon.resume();
     ASSERT_TRUE(paused);
     EXPECT_EQ(model->recordingState(), RecordingState::paused) << "the Pause ended the take, not a stall";

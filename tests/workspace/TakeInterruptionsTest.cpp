@@ -36,7 +36,7 @@ TEST_F(TakeInterruptionsTest, DestroyedWindowEndsTheTakeAndMarksItsSlot) {
   ASSERT_TRUE(runEventsUntil([&] { return files->saves.size() == 2; }));
   EXPECT_GT(model->captureStatus().size(), std::string("Capture interrupted: ").size()) << "with the message";
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_EQ(*model->timeline().segments.back().endTime, 0.3);
   EXPECT_EQ(model->playbackTime(), 0.3);
@@ -74,9 +74,9 @@ TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
   bool first = false;
   bool second = false;
   bool third = false;
-  test::detail::markDone(model->handleCaptureInterruption(SourceID::source1, "First failure."), first);
-  test::detail::markDone(model->handleCaptureInterruption(SourceID::source2, "Second failure."), second);
-  test::detail::markDone(model->handleAudioInterruption("Third failure."), third);
+  test::detail::markDone(model->take().handleCaptureInterruption(SourceID::source1, "First failure."), first);
+  test::detail::markDone(model->take().handleCaptureInterruption(SourceID::source2, "Second failure."), second);
+  test::detail::markDone(model->take().handleAudioInterruption("Third failure."), third);
   EXPECT_TRUE(second && third) << "ignored at once";
   ASSERT_TRUE(runEventsUntil([&] { return first; }));
   EXPECT_EQ(model->captureStatus(), "Capture interrupted: First failure.");
@@ -85,7 +85,7 @@ TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
   EXPECT_EQ(model->sourcePreviewErrorMessages().count(SourceID::source2), 0U);
 
   // A pause afterwards finds the take ended.
-  ASSERT_TRUE(runToEnd(model->pauseRecording()));
+  ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
   EXPECT_EQ(files->saves.size(), 2U);
 }
 
@@ -172,8 +172,8 @@ TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
     const char* what;
     std::function<QCoro::Task<void>()> secondEnd;
   } cases[] = {
-      {"a second Pause", [&] { return model->pauseRecording(); }},
-      {"a recorder's report", [&] { return model->handleCaptureInterruption(SourceID::source1, "Went away."); }},
+      {"a second Pause", [&] { return model->take().pauseRecording(); }},
+      {"a recorder's report", [&] { return model->take().handleCaptureInterruption(SourceID::source1, "Went away."); }},
       {"closing the workspace", [&] { return model->closeWorkspace(); }},  // last: nothing records after it
   };
   double previousEnd = 0;
@@ -187,7 +187,7 @@ TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
     test::runEventLoopFor(100);
     bool paused = false;
     bool secondEnded = false;
-    test::detail::markDone(model->pauseRecording(), paused);
+    test::detail::markDone(model->take().pauseRecording(), paused);
     ASSERT_FALSE(paused) << "the stop waits for the recorders";
     clock.advance(std::chrono::milliseconds(250));
     test::detail::markDone(c.secondEnd(), secondEnded);
@@ -214,7 +214,7 @@ TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
 TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   bool started = false;
-  test::detail::markDone(model->startRecording(), started);
+  test::detail::markDone(model->take().startRecording(), started);
   clock.advance(std::chrono::milliseconds(1500));
   ASSERT_EQ(model->recordingState(), RecordingState::countdown);
 
@@ -223,7 +223,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
   EXPECT_EQ(model->recordCountdownValue(), std::nullopt);
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_FALSE(model->isStartingRecording());
+  EXPECT_FALSE(model->take().isStartingRecording());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_EQ(clock.pendingTimers(), 0U) << "no countdown second and no tick left";
   EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
@@ -237,7 +237,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack
   capture.microphones->shut();
   model->setIsRecordCountdownEnabled(false);
   bool started = false;
-  test::detail::markDone(model->startRecording(), started);
+  test::detail::markDone(model->take().startRecording(), started);
   ASSERT_TRUE(runEventsUntil([&] { return capture.microphones->waiting() == 1; }));
   ASSERT_TRUE(model->isPreparingRecording());
 
@@ -254,7 +254,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack
   EXPECT_TRUE(model->audioAssets().empty());
   EXPECT_FALSE(model->isPreparingRecording());
   EXPECT_FALSE(model->captureManager().isRecording());
-  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_EQ(model->captureStatus(), "Raw capture stopped");
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
   // What the abandoned start's recorders wrote stays, in a package saved as it is closed (one

@@ -77,7 +77,7 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
 
   model->setIsRecordCountdownEnabled(true);
   bool started = false;
-  test::detail::markDone(model->startRecording(), started);
+  test::detail::markDone(model->take().startRecording(), started);
   ASSERT_TRUE(runEventsUntil([&] { return model->recordingState() == RecordingState::countdown; }));
   runEventsUntil([&] { return streams() > 0; }, 5s);
   note("the countdown", streams(), 1);
@@ -87,7 +87,7 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   note("the take", streams(), 1);
   test::runEventLoopFor(500);
   advance(500ms);
-  ASSERT_TRUE(runToEnd(model->pauseRecording()));
+  ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
   note("just after the take", streamsAfterAWhile(), 1);
   advance(TakeMicrophoneHold::kKeptAfterTake - 1s);
   note("59 s after the take", streamsAfterAWhile(), 1);
@@ -112,7 +112,7 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   note("exporting", streamsAfterAWhile(), 0);
   ASSERT_TRUE(runToEnd(model->exports().stopForClosing()));
   model->setIsRecordCountdownEnabled(false);
-  ASSERT_TRUE(runToEnd(model->startRecording()));
+  ASSERT_TRUE(runToEnd(model->take().startRecording()));
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
   note("the next take, without the countdown", streams(), 1);
 
@@ -144,10 +144,10 @@ TEST_F(TakeMicrophoneTest, ATakeAfterALongPauseBeginsWithSoundAlsoWithoutTheCoun
   for (const char* take : {"the first take", "a take two minutes after the last"}) {
     SCOPED_TRACE(take);
     EXPECT_EQ(streams(), 0) << "not open before the Record press";
-    ASSERT_TRUE(runToEnd(model->startRecording()));
+    ASSERT_TRUE(runToEnd(model->take().startRecording()));
     ASSERT_EQ(model->recordingState(), RecordingState::recording);
     test::runEventLoopFor(600);
-    ASSERT_TRUE(runToEnd(model->pauseRecording()));
+    ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
     const auto file = store->packageURL() / model->audioAssets().back().relativePath;
     const test::DecodedAudio audio = test::decodeAudio(file);
     const double length = static_cast<double>(audio.mono.size()) / audio.sampleRate;

@@ -244,9 +244,9 @@ class TakeTest : public TempDirTest {
   // Record without the countdown, run until the start has ended.
   void record() {
     model->setIsRecordCountdownEnabled(false);
-    ASSERT_TRUE(runToEnd(model->startRecording()));
+    ASSERT_TRUE(runToEnd(model->take().startRecording()));
   }
-  void pause() { ASSERT_TRUE(runToEnd(model->pauseRecording())); }
+  void pause() { ASSERT_TRUE(runToEnd(model->take().pauseRecording())); }
 
   std::filesystem::path packageFile(const std::string& relativePath) const {
     return store->packageURL() / relativePath;

@@ -81,7 +81,7 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
 
   // Plain fields.
   EXPECT_EQ(model->projectStore(), store);
-  EXPECT_FALSE(model->hasRecordingTimer());
+  EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->playback().hasTimer());
   EXPECT_EQ(model->playback().startedAt(), std::nullopt);
   EXPECT_EQ(model->playback().startTime(), 0);

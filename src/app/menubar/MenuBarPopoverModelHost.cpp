@@ -17,9 +17,9 @@ MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& mod
   inputs.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
   inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
   inputs.selectedAudioInput = model.selectedAudioInput();
-  inputs.canStartRecording = !isClosing && model.canStartRecording();
-  inputs.isRecording = !isClosing && model.isRecording();
-  inputs.elapsedTimeText = QString::fromStdString(model.elapsedTimeText());
+  inputs.canStartRecording = !isClosing && model.take().canStartRecording();
+  inputs.isRecording = !isClosing && model.take().isRecording();
+  inputs.elapsedTimeText = QString::fromStdString(model.take().elapsedTimeText());
   inputs.canvas = menuBarCanvasInputs(model);
   return inputs;
 }
@@ -28,10 +28,10 @@ namespace {
 
 // Coroutines of their own, so that nothing they use lives in the caller's lambda.
 QCoro::Task<void> startRecordingOf(QPointer<RecordingWorkspaceModel> model) {
-  if (model) co_await model->startRecording();
+  if (model) co_await model->take().startRecording();
 }
 QCoro::Task<void> pauseRecordingOf(QPointer<RecordingWorkspaceModel> model) {
-  if (model) co_await model->pauseRecording();
+  if (model) co_await model->take().pauseRecording();
 }
 
 }  // namespace

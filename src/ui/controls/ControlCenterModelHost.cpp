@@ -70,8 +70,8 @@ ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model
   inputs.isExporting = model.isExporting();
   inputs.exportProgress = model.exportProgress();
   inputs.recordingState = model.recordingState();
-  inputs.canStartRecording = model.canStartRecording();
-  inputs.isRecording = model.isRecording();
+  inputs.canStartRecording = model.take().canStartRecording();
+  inputs.isRecording = model.take().isRecording();
   inputs.isPreparingRecording = model.isPreparingRecording();
   inputs.isRecordCountdownEnabled = model.isRecordCountdownEnabled();
   inputs.compositionState = model.compositionState();
@@ -88,11 +88,11 @@ QCoro::Task<void> refreshPreviewsOf(QPointer<RecordingWorkspaceModel> model) {
 }
 
 QCoro::Task<void> startRecordingOf(QPointer<RecordingWorkspaceModel> model) {
-  if (model) co_await model->startRecording();
+  if (model) co_await model->take().startRecording();
 }
 
 QCoro::Task<void> pauseRecordingOf(QPointer<RecordingWorkspaceModel> model) {
-  if (model) co_await model->pauseRecording();
+  if (model) co_await model->take().pauseRecording();
 }
 
 // The permission tiles as last read from the system. Reading asks the platform (an X

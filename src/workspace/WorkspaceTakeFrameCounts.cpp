@@ -1,5 +1,5 @@
 #include "workspace/FrameLossStatus.hpp"
-#include "workspace/RecordingWorkspaceModel.hpp"
+#include "workspace/WorkspaceTake.hpp"
 
 // What the take's screens could not capture or write new, told to the creator while the take
 // records and kept with the take's records once it stops. Main thread only.
@@ -14,14 +14,15 @@ SlotNames slotNames(const SourceDefinition& source1, const SourceDefinition& sou
 
 }  // namespace
 
-void RecordingWorkspaceModel::showLiveFrameLoss() {
-  setFrameLossStatus(vorna::frameLossStatus(managers_.captureManager.frameCounts(),
-                                            slotNames(binding(SourceID::source1), binding(SourceID::source2)), true));
+void WorkspaceTake::showLiveFrameLoss() {
+  workspace_.setFrameLossStatus(vorna::frameLossStatus(
+      workspace_.captureManager().frameCounts(),
+      slotNames(workspace_.source(SourceID::source1), workspace_.source(SourceID::source2)), true));
 }
 
-void RecordingWorkspaceModel::recordTakeFrameCounts(const CaptureStopResult& stopped) {
+void WorkspaceTake::recordTakeFrameCounts(const CaptureStopResult& stopped) {
   std::map<SourceID, RecordedFrameCounts> counts;
-  RawRecordingAssets records = state_.rawAssets;
+  RawRecordingAssets records = workspace_.rawAssets();
   bool recorded = false;
   for (const CaptureFileOutcome& file : stopped.files) {
     if (!file.slot || !file.frameCounts) continue;
@@ -32,9 +33,9 @@ void RecordingWorkspaceModel::recordTakeFrameCounts(const CaptureStopResult& sto
       recorded = true;
     }
   }
-  if (recorded) setRawAssets(std::move(records));
-  setFrameLossStatus(
-      vorna::frameLossStatus(counts, slotNames(binding(SourceID::source1), binding(SourceID::source2)), false));
+  if (recorded) workspace_.setRawAssets(std::move(records));
+  workspace_.setFrameLossStatus(vorna::frameLossStatus(
+      counts, slotNames(workspace_.source(SourceID::source1), workspace_.source(SourceID::source2)), false));
 }
 
 }  // namespace vorna
