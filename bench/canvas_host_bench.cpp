@@ -86,7 +86,7 @@ struct PausedWorkspace {
     model.setSource1(display);
     QImage picture(960, 540, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    model.handleLivePreviewFrame(SourceID::source1, picture);
+    model.previews().showFrame(SourceID::source1, picture);
   }
 };
 

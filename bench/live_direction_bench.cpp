@@ -88,7 +88,7 @@ void BM_PicturesOfTwoSlots(benchmark::State& state) {
   picture.fill(Qt::darkCyan);
   for (auto _ : state) {
     for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
-      model.handleLivePreviewFrame(slot, picture);
+      model.previews().showFrame(slot, picture);
       model.handleRecorderFrame(slot, picture);
     }
   }

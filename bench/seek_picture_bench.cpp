@@ -289,7 +289,7 @@ struct SeekWorkspace {
     for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
       QImage picture(960, 540, QImage::Format_RGB32);
       picture.fill(slot == SourceID::source1 ? Qt::darkCyan : Qt::darkMagenta);
-      model.handleLivePreviewFrame(slot, picture);
+      model.previews().showFrame(slot, picture);
     }
     QCoreApplication::processEvents();
     Take take{Uuid::random(), {}, {}};
