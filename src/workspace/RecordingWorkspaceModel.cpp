@@ -89,7 +89,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   }
   void loadAudioWaveforms() override {
     for (const AudioRecordingAsset& asset : AudioRecordingAssets(model_.state_.audioAssets)) {
-      model_.loadAudioWaveform(asset, 1);
+      model_.waveforms_.loadAudioWaveform(asset, 1);
     }
   }
   void keepRawAssets(RawRecordingAssets kept) override {
@@ -179,6 +179,20 @@ class RecordingWorkspaceModel::PreviewsSide final : public PreviewsWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::WaveformsSide final : public WaveformsWorkspace {
+ public:
+  explicit WaveformsSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  const AudioRecordingAssets& audioAssets() const override { return model_.state_.audioAssets; }
+  std::optional<std::filesystem::path> mediaFileURL(std::string_view relativePath) const override {
+    return model_.playback_.mediaFileURL(relativePath);
+  }
+  MediaProbeWorker& probes() override { return model_.playback_.probes(); }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspace {
  public:
   explicit PermissionsSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -223,6 +237,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       laneEditing_(*editingSide_, editing_),
       previewsSide_(std::make_unique<PreviewsSide>(*this)),
       previews_(*previewsSide_, managers_.previewManager, managers_.sourceCatalog, services.clock),
+      waveformsSide_(std::make_unique<WaveformsSide>(*this)),
+      waveforms_(*waveformsSide_, services.clock, projectStore_.get()),
       takeSide_(std::make_unique<TakeSide>(*this)),
       take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
@@ -280,6 +296,11 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
           &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
   connect(&previews_, &WorkspacePreviews::sourcePreviewErrorMessagesChanged, this,
           &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
+  // The waveform owner's properties are the model's.
+  connect(&waveforms_, &WorkspaceWaveforms::audioWaveformSamplesChanged, this,
+          &RecordingWorkspaceModel::audioWaveformSamplesChanged);
+  connect(&waveforms_, &WorkspaceWaveforms::audioWaveformDurationsChanged, this,
+          &RecordingWorkspaceModel::audioWaveformDurationsChanged);
   // The permission owner's signals are the model's.
   connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
           &RecordingWorkspaceModel::microphoneAuthorizationChanged);

@@ -49,6 +49,7 @@
 #include "workspace/WorkspaceRestore.hpp"
 #include "workspace/WorkspaceState.hpp"
 #include "workspace/WorkspaceTake.hpp"
+#include "workspace/WorkspaceWaveforms.hpp"
 
 namespace vorna {
 
@@ -80,14 +81,16 @@ namespace vorna {
 // permission rows and checks, the start's permission gate and the sound server's last answer
 // about the microphone are WorkspacePermissions's; a take's start, clock, timer and ends,
 // with the held microphone, are WorkspaceTake's; the live previews with their pictures, marks
-// and texts are WorkspacePreviews's; the edit transaction with undo and redo, the selections,
+// and texts are WorkspacePreviews's; the audio waveforms with their reads and retries are
+// WorkspaceWaveforms's; the edit transaction with undo and redo, the selections,
 // the In/Out range and the commands on chunks and ranges are WorkspaceEditing's, and the
 // action block, shape, highlight and volume commands are WorkspaceLaneEditing's, which edits
 // through WorkspaceEditing's transaction. Views and tests call an owner's operations through
 // its accessor (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`,
-// `take()`, `editing()`, `laneEditing()`): the model forwards its properties (and the saves
-// and the playback stop that every area calls), not its operations, and keeps those of its
-// own that span owners (`canExport`, `showScreenChoiceFailure`).
+// `waveforms()`, `take()`, `editing()`, `laneEditing()`): the model forwards its
+// properties (and the saves and the playback stop that every area calls), not its
+// operations, and keeps those of its own that span owners (`canExport`,
+// `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -253,6 +256,9 @@ class RecordingWorkspaceModel final : public QObject {
   // The live previews, their pictures, marks and texts (WorkspacePreviews.hpp).
   WorkspacePreviews& previews() { return previews_; }
   const WorkspacePreviews& previews() const { return previews_; }
+  // The audio waveforms and their reads (WorkspaceWaveforms.hpp).
+  WorkspaceWaveforms& waveforms() { return waveforms_; }
+  const WorkspaceWaveforms& waveforms() const { return waveforms_; }
   // The edit transaction with undo and redo, the selections, the In/Out range and the
   // commands on chunks and ranges (WorkspaceEditing.hpp).
   WorkspaceEditing& editing() { return editing_; }
@@ -299,8 +305,8 @@ class RecordingWorkspaceModel final : public QObject {
   // Recorded media and waveforms
   const RawRecordingAssets& rawAssets() const { return state_.rawAssets; }
   const AudioRecordingAssets& audioAssets() const { return state_.audioAssets; }
-  const AudioWaveformSamples& audioWaveformSamples() const { return state_.audioWaveformSamples; }
-  const AudioWaveformDurations& audioWaveformDurations() const { return state_.audioWaveformDurations; }
+  const AudioWaveformSamples& audioWaveformSamples() const { return waveforms_.audioWaveformSamples(); }
+  const AudioWaveformDurations& audioWaveformDurations() const { return waveforms_.audioWaveformDurations(); }
   bool isAudioMuted() const { return state_.isAudioMuted; }
 
   // Live previews
@@ -373,11 +379,13 @@ class RecordingWorkspaceModel final : public QObject {
     editing_.setRangeEditDestinationOverlay(std::move(value));
   }
 
-  // Recorded media and waveforms
+  // Recorded media and waveforms (the waveforms kept by the waveform owner)
   void setRawAssets(RawRecordingAssets value);
   void setAudioAssets(AudioRecordingAssets value);
-  void setAudioWaveformSamples(AudioWaveformSamples value);
-  void setAudioWaveformDurations(AudioWaveformDurations value);
+  void setAudioWaveformSamples(AudioWaveformSamples value) { waveforms_.setAudioWaveformSamples(std::move(value)); }
+  void setAudioWaveformDurations(AudioWaveformDurations value) {
+    waveforms_.setAudioWaveformDurations(std::move(value));
+  }
   void setIsAudioMuted(bool value);
 
   // Live previews (the first three kept by the preview owner)
@@ -560,22 +568,12 @@ class RecordingWorkspaceModel final : public QObject {
   void cancelAccessibilityPolling();
   bool isPollingAccessibility() const;
 
-  // -- Shapes, segments and waveforms at the cursor (RecordingWorkspaceModelWaveforms.cpp) --
+  // -- Shapes and segments at the cursor (RecordingWorkspaceModelCursorShapes.cpp) --
 
   // See PlaybackPlans.hpp, on the current timeline.
   bool segmentContains(const RecordingSegment& segment, double time) const;
   // The shapes to draw at `currentTime`, the selected one always among them.
   std::vector<ShapeClip> visibleShapes() const;
-  // The recorded length of an audio asset, else the length its waveform measured; none when
-  // neither is known.
-  std::optional<double> audioWaveformDuration(const Uuid& assetID) const;
-  // Measures the waveform of an audio asset on a worker thread, unless it is loaded or being
-  // loaded or the project has no store. A failed attempt waits 0.16 s and tries again, up to
-  // the 12th attempt; then the asset stays without a waveform until asked again. The samples
-  // and the length go into `audioWaveformSamples` and `audioWaveformDurations`.
-  void loadAudioWaveform(const AudioRecordingAsset& asset, int attempt);
-  // Whether a waveform of the asset is being read now.
-  bool isLoadingAudioWaveform(const Uuid& assetID) const { return audioWaveformTasks_.count(assetID) != 0; }
 
   // -- Restore and recovery: the model's own part (RecordingWorkspaceModelRecovery.cpp); the
   //    restore owner's operations are reached through `restore()` (WorkspaceRestore.hpp) --
@@ -749,6 +747,13 @@ class RecordingWorkspaceModel final : public QObject {
   // goes first, and a callback of a preview still running then does nothing.
   std::unique_ptr<PreviewsSide> previewsSide_;
   WorkspacePreviews previews_;
+  // What the waveform owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class WaveformsSide;
+  // The audio waveforms, their reads and retry timers; never replaced. Declared after the
+  // project store it reads and the playback owner whose probe worker reads the files: it goes
+  // before both, and with it its retry timers; a read that ends after it went stores nothing.
+  std::unique_ptr<WaveformsSide> waveformsSide_;
+  WorkspaceWaveforms waveforms_;
 
   // -- Sources, live direction and window staging: private part --
   struct AccessibilityPoll;
@@ -765,16 +770,6 @@ class RecordingWorkspaceModel final : public QObject {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }
 
-  // Waveforms.
-  // A waveform read under way; a reset to a new project cancels it, and it then stores nothing.
-  struct AudioWaveformTask {
-    bool cancelled = false;
-  };
-  QCoro::Task<void> runAudioWaveformTask(AudioRecordingAsset asset, int attempt,
-                                         std::optional<std::filesystem::path> url,
-                                         std::shared_ptr<AudioWaveformTask> task);
-  std::map<Uuid, std::shared_ptr<AudioWaveformTask>> audioWaveformTasks_;  // by audio asset id
-  std::map<Uuid, std::unique_ptr<WorkspaceTimer>> audioWaveformRetries_;   // waits before the next attempt
   // The timeline's actions in evaluation order, made on first use after each change of the
   // timeline: a playback tick then costs a search and a short fold.
   mutable std::optional<SortedTimelineActions> sortedActions_;

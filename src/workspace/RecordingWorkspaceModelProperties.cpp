@@ -63,12 +63,6 @@ void RecordingWorkspaceModel::setRawAssets(RawRecordingAssets value) {
 void RecordingWorkspaceModel::setAudioAssets(AudioRecordingAssets value) {
   store(state_.audioAssets, std::move(value), &RecordingWorkspaceModel::audioAssetsChanged);
 }
-void RecordingWorkspaceModel::setAudioWaveformSamples(AudioWaveformSamples value) {
-  store(state_.audioWaveformSamples, std::move(value), &RecordingWorkspaceModel::audioWaveformSamplesChanged);
-}
-void RecordingWorkspaceModel::setAudioWaveformDurations(AudioWaveformDurations value) {
-  store(state_.audioWaveformDurations, std::move(value), &RecordingWorkspaceModel::audioWaveformDurationsChanged);
-}
 void RecordingWorkspaceModel::setIsAudioMuted(bool value) {
   store(state_.isAudioMuted, std::move(value), &RecordingWorkspaceModel::isAudioMutedChanged);
 }

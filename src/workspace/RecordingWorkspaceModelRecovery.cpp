@@ -86,9 +86,7 @@ void RecordingWorkspaceModel::resetToNewProject() {
   setExportDraftMode(ExportMode::full);
   editing_.forgetHistory();
   cancelAccessibilityPolling();
-  for (auto& [id, task] : audioWaveformTasks_) task->cancelled = true;
-  audioWaveformTasks_.clear();
-  audioWaveformRetries_.clear();  // a retry of the old project's file would land in the new one
+  waveforms_.cancelLoads();  // a read or a retry of the old project's file would land in the new one
   setCaptureStatus(kCaptureReadyStatus);
 }
 

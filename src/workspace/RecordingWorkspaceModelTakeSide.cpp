@@ -37,9 +37,7 @@ void RecordingWorkspaceModel::TakeSide::startFreshTimeline() {
   model_.setAudioAssets({});
   model_.setAudioWaveformSamples({});
   model_.setAudioWaveformDurations({});
-  for (auto& [id, task] : model_.audioWaveformTasks_) task->cancelled = true;
-  model_.audioWaveformTasks_.clear();
-  model_.audioWaveformRetries_.clear();
+  model_.waveforms_.cancelLoads();
   for (SourceDefinition* source : {&state.source1, &state.source2}) {
     if (!source->rawFilePath) continue;
     model_.mutate(

@@ -70,7 +70,7 @@ class RecordingWorkspaceModel::TakeSide final : public TakeWorkspace {
   void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
   void loadAudioWaveforms() override {
     for (const AudioRecordingAsset& asset : AudioRecordingAssets(model_.state_.audioAssets)) {
-      model_.loadAudioWaveform(asset, 1);
+      model_.waveforms_.loadAudioWaveform(asset, 1);
     }
   }
   void keepTakeRecords(RawRecordingAssets raw, AudioRecordingAssets audio) override;

@@ -35,7 +35,8 @@ WorkspaceModelState WorkspaceModelState::initial(Date now) {
 WorkspaceState WorkspaceState::initial(Date now, std::optional<std::filesystem::path> moviesFolder) {
   return WorkspaceState{WorkspaceModelState::initial(now), WorkspaceExportState::initial(now, std::move(moviesFolder)),
                         WorkspacePlaybackState{},          WorkspaceRestoreState{},
-                        WorkspaceEditingState{},           WorkspacePreviewsState{}};
+                        WorkspaceEditingState{},           WorkspacePreviewsState{},
+                        WorkspaceWaveformsState{}};
 }
 
 }  // namespace vorna

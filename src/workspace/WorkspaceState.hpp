@@ -104,6 +104,13 @@ struct WorkspacePreviewsState {
   SourceMessages sourcePreviewErrorMessages;
 };
 
+// The measured waveforms of the audio assets: what the waveform owner keeps
+// (WorkspaceWaveforms.hpp).
+struct WorkspaceWaveformsState {
+  AudioWaveformSamples audioWaveformSamples;
+  AudioWaveformDurations audioWaveformDurations;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -128,11 +135,9 @@ struct WorkspaceModelState {
   bool isRecordCountdownEnabled = true;
   std::optional<int> recordCountdownValue;
 
-  // Recorded media and its waveforms.
+  // Recorded media.
   RawRecordingAssets rawAssets;
   AudioRecordingAssets audioAssets;
-  AudioWaveformSamples audioWaveformSamples;
-  AudioWaveformDurations audioWaveformDurations;
   bool isAudioMuted = false;
 
   // The start being prepared and the controlled slot.
@@ -155,7 +160,8 @@ struct WorkspaceState : WorkspaceModelState,
                         WorkspacePlaybackState,
                         WorkspaceRestoreState,
                         WorkspaceEditingState,
-                        WorkspacePreviewsState {
+                        WorkspacePreviewsState,
+                        WorkspaceWaveformsState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.

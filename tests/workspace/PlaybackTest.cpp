@@ -551,7 +551,7 @@ class WaveformLoadTest : public PlaybackTest {
   void SetUp() override { std::filesystem::create_directories(store->paths().assetsDirectory); }
   AudioRecordingAsset asset(const std::string& name) const { return audioAsset(Uuid::random(), "Assets/" + name); }
   static bool settle(RecordingWorkspaceModel& model, const Uuid& id) {
-    return QTest::qWaitFor([&] { return !model.isLoadingAudioWaveform(id); }, 20000);
+    return QTest::qWaitFor([&] { return !model.waveforms().isLoadingAudioWaveform(id); }, 20000);
   }
 };
 
@@ -561,34 +561,34 @@ TEST_F(WaveformLoadTest, StoresTheSamplesAndTheMeasuredLength) {
   AudioRecordingAsset audio = asset("audio-1.m4a");
   model->setAudioAssets({audio});
   QSignalSpy samplesChanged(model.get(), &RecordingWorkspaceModel::audioWaveformSamplesChanged);
-  model->loadAudioWaveform(audio, 1);
-  EXPECT_TRUE(model->isLoadingAudioWaveform(audio.id));
-  model->loadAudioWaveform(audio, 1);  // already loading: no second read
+  model->waveforms().loadAudioWaveform(audio, 1);
+  EXPECT_TRUE(model->waveforms().isLoadingAudioWaveform(audio.id));
+  model->waveforms().loadAudioWaveform(audio, 1);  // already loading: no second read
   ASSERT_TRUE(settle(*model, audio.id));
   EXPECT_EQ(samplesChanged.count(), 1);
   EXPECT_EQ(model->audioWaveformSamples().at(audio.id).size(), 240u);
   EXPECT_NEAR(model->audioWaveformDurations().at(audio.id), 1.0, 0.05);
-  EXPECT_EQ(model->audioWaveformDuration(audio.id), model->audioWaveformDurations().at(audio.id));
+  EXPECT_EQ(model->waveforms().audioWaveformDuration(audio.id), model->audioWaveformDurations().at(audio.id));
 
-  model->loadAudioWaveform(audio, 1);  // loaded: nothing to do
-  EXPECT_FALSE(model->isLoadingAudioWaveform(audio.id));
+  model->waveforms().loadAudioWaveform(audio, 1);  // loaded: nothing to do
+  EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(audio.id));
   audio.duration = 0.97;
   model->setAudioAssets({audio});
-  EXPECT_EQ(model->audioWaveformDuration(audio.id), 0.97);
-  EXPECT_EQ(model->audioWaveformDuration(Uuid::random()), std::nullopt);
+  EXPECT_EQ(model->waveforms().audioWaveformDuration(audio.id), 0.97);
+  EXPECT_EQ(model->waveforms().audioWaveformDuration(Uuid::random()), std::nullopt);
 }
 
 TEST_F(WaveformLoadTest, AMissingFileIsTriedTwelveTimesThenLeftUnloaded) {
   auto model = makeModel();
   const AudioRecordingAsset audio = asset("audio-missing.m4a");
-  model->loadAudioWaveform(audio, 1);
+  model->waveforms().loadAudioWaveform(audio, 1);
   int attempts = 0;
   while (true) {
     ASSERT_TRUE(settle(*model, audio.id));
     ++attempts;
     if (clock.pendingTimers() == 0) break;
     clock.advance(159ms);
-    EXPECT_FALSE(model->isLoadingAudioWaveform(audio.id)) << "the wait is 0.16 s";
+    EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(audio.id)) << "the wait is 0.16 s";
     clock.advance(1ms);
     ASSERT_LE(attempts, 12);
   }
@@ -597,7 +597,7 @@ TEST_F(WaveformLoadTest, AMissingFileIsTriedTwelveTimesThenLeftUnloaded) {
 
   // Asked again, the file is read once it is there.
   test::writeTestTone(store->packageURL() / "Assets/audio-missing.m4a", shortTone(1));
-  model->loadAudioWaveform(audio, 1);
+  model->waveforms().loadAudioWaveform(audio, 1);
   ASSERT_TRUE(settle(*model, audio.id));
   EXPECT_EQ(model->audioWaveformSamples().at(audio.id).size(), 240u);
 }
@@ -606,8 +606,8 @@ TEST_F(WaveformLoadTest, NothingIsLoadedWithoutAStore) {
   auto model =
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, nullptr);
   const AudioRecordingAsset audio = asset("audio-1.m4a");
-  model->loadAudioWaveform(audio, 1);
-  EXPECT_FALSE(model->isLoadingAudioWaveform(audio.id));
+  model->waveforms().loadAudioWaveform(audio, 1);
+  EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(audio.id));
 }
 
 // Resumes `model.hasPlayableVideo` from outside, as a view's task would.
@@ -623,9 +623,9 @@ TEST_F(WaveformLoadTest, DroppingTheModelWhileReadsWaitTouchesNothingAfterwards)
   auto model = makeModel();
   const AudioRecordingAsset longAudio = asset("audio-long.m4a");
   const AudioRecordingAsset missing = asset("audio-missing.m4a");
-  model->loadAudioWaveform(missing, 1);
+  model->waveforms().loadAudioWaveform(missing, 1);
   ASSERT_TRUE(settle(*model, missing.id));  // now waiting for its second attempt
-  model->loadAudioWaveform(longAudio, 1);
+  model->waveforms().loadAudioWaveform(longAudio, 1);
   int answers = 0;
   askPlayable(*model, store->packageURL() / "Assets/take.mp4", answers);
   model.reset();

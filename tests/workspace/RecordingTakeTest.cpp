@@ -203,7 +203,7 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
   EXPECT_TRUE(model->sourcePreviewFrames().empty());
   EXPECT_EQ(files->saves, std::vector<bool>{false});
-  EXPECT_FALSE(model->isLoadingAudioWaveform(model->audioAssets().at(0).id)) << "no waveform load";
+  EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(model->audioAssets().at(0).id)) << "no waveform load";
   EXPECT_TRUE(std::filesystem::exists(store->packageURL()));
 
   // Nothing starts after closing.

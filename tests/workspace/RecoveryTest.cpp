@@ -122,7 +122,7 @@ class RecoveryTest : public WorkspaceModelTest {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           for (const AudioRecordingAsset& a : model.audioAssets())
-            if (model.isLoadingAudioWaveform(a.id)) return false;
+            if (model.waveforms().isLoadingAudioWaveform(a.id)) return false;
           return true;
         },
         20000));
@@ -717,7 +717,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   s.audioAssets = {audio(segment, "Assets/audio-1.m4a")};
   save(s);
   auto model = makeModel();
-  ASSERT_TRUE(model->isLoadingAudioWaveform(s.audioAssets[0].id));
+  ASSERT_TRUE(model->waveforms().isLoadingAudioWaveform(s.audioAssets[0].id));
 
   // Values the reset leaves alone, and values it puts back.
   const Uuid shape = Uuid::random();
@@ -768,7 +768,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_EQ(model->recoveryDialogMessage(), "");
   EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
   EXPECT_TRUE(model->editing().undoStack().empty());
-  EXPECT_FALSE(model->isLoadingAudioWaveform(s.audioAssets[0].id));
+  EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(s.audioAssets[0].id));
 
   EXPECT_EQ(model->selectedShapeID(), shape);
   EXPECT_EQ(model->sourceOptions().size(), 1u);

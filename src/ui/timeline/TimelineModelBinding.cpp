@@ -55,7 +55,7 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.selectedShapeID = model.selectedShapeID();
   in.isAudioMuted = model.isAudioMuted();
   in.audioClips = audioTimelineClips(timeline.segments, model.audioAssets(),
-                                     [&](const Uuid& id) { return model.audioWaveformDuration(id); });
+                                     [&](const Uuid& id) { return model.waveforms().audioWaveformDuration(id); });
   in.showsGroupAction = model.editing().canGroupSelectedSegments() && !model.editing().isSelectionAGroup();
   in.showsUngroupAction = model.editing().canUngroupSelectedSegments() && model.editing().isSelectionAGroup();
   return in;

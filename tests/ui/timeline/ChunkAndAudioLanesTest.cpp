@@ -386,8 +386,8 @@ TEST_F(ChunkLanesTest, AClipWithoutSamplesShowsItsCentreLineAndARealFileItsBars)
   EXPECT_GT(line, qGray(background) + 15) << "the centre line";
 
   // The model measures the second file; its bars appear.
-  model->loadAudioWaveform(assets[1], 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingAudioWaveform(assets[1].id); }, 20000));
+  model->waveforms().loadAudioWaveform(assets[1], 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->waveforms().isLoadingAudioWaveform(assets[1].id); }, 20000));
   ASSERT_FALSE(model->audioWaveformSamples().at(assets[1].id).empty());
   grab = viewport()->grab().toImage();
   int whiteColumns = 0;
