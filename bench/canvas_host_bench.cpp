@@ -113,7 +113,7 @@ void BM_FramingStepToRefreshedCanvas(benchmark::State& state) {
   new PreviewCanvasModelBinding(workspace.model, view, PreviewCanvasHost::workspace);
   int step = 0;
   for (auto _ : state) {
-    workspace.model.setFramingPosition(SourceID::source1, (step++ % 100) / 100.0, 0, false);
+    workspace.model.direction().setFramingPosition(SourceID::source1, (step++ % 100) / 100.0, 0, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // the binding's refresh
   }
 }

@@ -177,7 +177,7 @@ void BM_ModelBoundRefreshAfterCompositionChange(benchmark::State& state) {
   QCoreApplication::processEvents();
   int step = 0;
   for (auto _ : state) {
-    model.setFramingPosition(SourceID::source1, (step++ % 100) / 100.0, 0, false);
+    model.direction().setFramingPosition(SourceID::source1, (step++ % 100) / 100.0, 0, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);  // the panel's refresh
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }

@@ -100,7 +100,7 @@ void BM_PausedLiveChangeWithAutosave(benchmark::State& state) {
   }
   bool high = false;
   for (auto _ : state) {
-    workspace.model.setZoom(high ? ZoomLevel::oneSeventyFive : ZoomLevel::oneTwentyFive, SourceID::source1);
+    workspace.model.direction().setZoom(high ? ZoomLevel::oneSeventyFive : ZoomLevel::oneTwentyFive, SourceID::source1);
     high = !high;
   }
   if (workspace.model.editing().undoStack().empty()) state.SkipWithError("no change reached the timeline");

@@ -105,7 +105,7 @@ void liveChanges(benchmark::State& state, bool saved) {
   bool zoomed = false;
   for (auto _ : state) {
     model.setElapsedTime(clock += 0.1);
-    model.setZoom(zoomed ? ZoomLevel::oneHundred : ZoomLevel::oneSeventyFive, SourceID::source2);
+    model.direction().setZoom(zoomed ? ZoomLevel::oneHundred : ZoomLevel::oneSeventyFive, SourceID::source2);
     zoomed = !zoomed;
   }
   model.finishAutosaveNow();  // the saves are written on the writer's thread

@@ -193,6 +193,37 @@ class RecordingWorkspaceModel::WaveformsSide final : public WaveformsWorkspace {
   RecordingWorkspaceModel& model_;
 };
 
+class RecordingWorkspaceModel::DirectionSide final : public DirectionWorkspace {
+ public:
+  explicit DirectionSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  RecordingState recordingState() const override { return model_.state_.recordingState; }
+  double elapsedTime() const override { return model_.state_.elapsedTime; }
+  double playbackTime() const override { return model_.playback_.playbackTime(); }
+  bool isPlaybackPlaying() const override { return model_.playback_.isPlaybackPlaying(); }
+  double currentTime() const override { return model_.currentTime(); }
+  bool isTimelineEditable() const override { return model_.isTimelineEditable(); }
+  bool isCursorAtTimelineEnd() const override { return model_.isCursorAtTimelineEnd(); }
+  const CompositionState& compositionState() const override { return model_.state_.compositionState; }
+  void changeComposition(const std::function<void(CompositionState&)>& change) override {
+    model_.mutate(model_.state_.compositionState, change, &RecordingWorkspaceModel::compositionStateChanged);
+  }
+  const ProjectMetadata& projectMetadata() const override { return model_.state_.projectMetadata; }
+  const TimelineProject& timeline() const override { return model_.state_.timeline; }
+  void setTimeline(TimelineProject timeline) override { model_.setTimeline(std::move(timeline)); }
+  void changeTimeline(const std::function<void(TimelineProject&)>& change) override {
+    model_.mutate(model_.state_.timeline, change, &RecordingWorkspaceModel::timelineChanged);
+  }
+  void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
+  void autosave(bool needsRecovery) override { model_.autosave(needsRecovery); }
+  void updateWindowStageTargets(const std::vector<SourceID>& targets) override {
+    model_.updateWindowStageTargets(targets);
+  }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
 class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspace {
  public:
   explicit PermissionsSide(RecordingWorkspaceModel& model) : model_(model) {}
@@ -239,6 +270,8 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       previews_(*previewsSide_, managers_.previewManager, managers_.sourceCatalog, services.clock),
       waveformsSide_(std::make_unique<WaveformsSide>(*this)),
       waveforms_(*waveformsSide_, services.clock, projectStore_.get()),
+      directionSide_(std::make_unique<DirectionSide>(*this)),
+      direction_(*directionSide_, editing_, laneEditing_),
       takeSide_(std::make_unique<TakeSide>(*this)),
       take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),

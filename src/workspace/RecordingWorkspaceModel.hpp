@@ -37,6 +37,7 @@
 #include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
+#include "workspace/WorkspaceDirection.hpp"
 #include "workspace/WorkspaceEditing.hpp"
 #include "workspace/WorkspaceExport.hpp"
 #include "workspace/WorkspaceFileChoosers.hpp"
@@ -85,12 +86,13 @@ namespace vorna {
 // WorkspaceWaveforms's; the edit transaction with undo and redo, the selections,
 // the In/Out range and the commands on chunks and ranges are WorkspaceEditing's, and the
 // action block, shape, highlight and volume commands are WorkspaceLaneEditing's, which edits
-// through WorkspaceEditing's transaction. Views and tests call an owner's operations through
-// its accessor (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`,
-// `waveforms()`, `take()`, `editing()`, `laneEditing()`): the model forwards its
-// properties (and the saves and the playback stop that every area calls), not its
-// operations, and keeps those of its own that span owners (`canExport`,
-// `showScreenChoiceFailure`).
+// through WorkspaceEditing's transaction; the live controls and the recording of their
+// changes are WorkspaceDirection's, which keeps no state and changes the composition and the
+// timeline through its side. Views and tests call an owner's operations through its accessor
+// (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`, `waveforms()`,
+// `take()`, `editing()`, `laneEditing()`, `direction()`): the model forwards its properties
+// (and the saves and the playback stop that every area calls), not its operations, and keeps
+// those of its own that span owners (`canExport`, `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -266,6 +268,9 @@ class RecordingWorkspaceModel final : public QObject {
   // The action block, shape, highlight and audio volume commands (WorkspaceLaneEditing.hpp).
   WorkspaceLaneEditing& laneEditing() { return laneEditing_; }
   const WorkspaceLaneEditing& laneEditing() const { return laneEditing_; }
+  // The live controls and the recording of each live change (WorkspaceDirection.hpp).
+  WorkspaceDirection& direction() { return direction_; }
+  const WorkspaceDirection& direction() const { return direction_; }
 
   // -- Observable properties: getters --
 
@@ -466,10 +471,10 @@ class RecordingWorkspaceModel final : public QObject {
   // media was recorded.
   bool canExport() const;
 
-  // -- Sources, permissions, live previews, live direction and window staging
+  // -- Sources, permissions, live previews and window staging
   //    (RecordingWorkspaceModelSources.cpp, WorkspacePreviews.hpp,
-  //    WorkspacePermissions.hpp, RecordingWorkspaceModelDirection.cpp,
-  //    RecordingWorkspaceModelWindowStage.cpp) --
+  //    WorkspacePermissions.hpp, RecordingWorkspaceModelWindowStage.cpp); the live controls
+  //    are the direction owner's, reached through `direction()` (WorkspaceDirection.hpp) --
 
   // What the two bindings hold (see SourceBindings.hpp), read afresh on every call.
   bool hasScreenSource() const;
@@ -521,31 +526,6 @@ class RecordingWorkspaceModel final : public QObject {
   // While recording, gives the slot's newest asset of the open segment that has no aspect
   // ratio yet the image's width / max(height, 1). Saves nothing.
   void updateRawAssetGeometry(SourceID slot, const QImage& image);
-
-  // The live controls. Each changes the live composition in place (always signalled), hands
-  // the change to `recordTimelineAction` and, where the layout changes, resizes the window
-  // sources shown to their new slots. See RecordingWorkspaceModelDirection.cpp for the
-  // guards of each.
-  void toggleInvertLayout();
-  void togglePopup();
-  void setPopup(SourceID primary);
-  void setPopupPosition(PopupPosition position);
-  void setPopupSize(PopupSize size);
-  void setPopupShape(PopupShape shape);
-  void toggleSourceVisible(SourceID slot);
-  void setSplit(SourceID slot, SplitValue value);
-  void setZoom(ZoomLevel level, SourceID slot);
-  void setFraming(const SourceFraming& framing, SourceID slot);
-  // A drag of the slot's picture inside its frame: x and y are clamped to -1...1 (values that
-  // are not finite are ignored: nothing changes); only a call with `record` set records and
-  // saves, also when the framing did not change.
-  void setFramingPosition(SourceID slot, double x, double y, bool record);
-  // What one live change does to the timeline, by recording state: while recording, an
-  // action at `elapsedTime`, normalised, committed and saved with recovery; while paused or in
-  // playback with the cursor at the end and no In/Out range, only a save; otherwise, paused,
-  // editable and not playing, the timeline edit at the cursor (`recordPausedLiveChange`);
-  // in any other state nothing.
-  void recordTimelineAction(const TimelineActionType& type, const TimelineActionLane& lane);
 
   // Window staging. The default framing of `kind` (WindowStageRules.hpp) replaces the slot's
   // framing and is recorded as a live framing change.
@@ -754,18 +734,19 @@ class RecordingWorkspaceModel final : public QObject {
   // before both, and with it its retry timers; a read that ends after it went stores nothing.
   std::unique_ptr<WaveformsSide> waveformsSide_;
   WorkspaceWaveforms waveforms_;
+  // What the direction owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class DirectionSide;
+  // The live controls and the recording of their changes; never replaced. It keeps no state
+  // and starts no work; declared after the editing owners whose transaction it uses, it goes
+  // before them.
+  std::unique_ptr<DirectionSide> directionSide_;
+  WorkspaceDirection direction_;
 
-  // -- Sources, live direction and window staging: private part --
+  // -- Sources and window staging: private part --
   struct AccessibilityPoll;
   // The latest accessibility poll; kept after it ends, replaced by the next request.
   std::shared_ptr<AccessibilityPoll> accessibilityRefreshTask_;
   QCoro::Task<void> pollAccessibility(std::weak_ptr<AccessibilityPoll> poll);
-  // Steps 4 to 6 of a recorded live change: the actions normalised on the header's
-  // composition, `updatedAt` stamped, the commit, the composition at the cursor, the save.
-  void commitLiveChange();
-  // The paused branch of `recordTimelineAction` once its guards hold: the undoable edit of
-  // the timeline at the cursor or over the In/Out range, then `commitLiveChange`.
-  void recordPausedLiveChange(const TimelineActionType& type, const TimelineActionLane& lane);
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }

@@ -35,7 +35,7 @@ void RecordingWorkspaceModel::applyDefaultFraming(SourceID slot, SourceKind kind
   mutate(
       state_.compositionState, [&](CompositionState& c) { c.framing(slot) = framing; },
       &RecordingWorkspaceModel::compositionStateChanged);
-  recordTimelineAction(TimelineActionType::framing(slot, framing), TimelineActionLane::framing(slot));
+  direction_.recordTimelineAction(TimelineActionType::framing(slot, framing), TimelineActionLane::framing(slot));
 }
 
 void RecordingWorkspaceModel::updateWindowStageTargets(const std::vector<SourceID>& targets) {

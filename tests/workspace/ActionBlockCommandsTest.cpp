@@ -220,7 +220,7 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
     const auto model = pausedModel(timeline, 8);
     model->setEditRangeStart(3);
     model->setEditRangeEnd(4.5);
-    model->setZoom(ZoomLevel::oneSeventyFive, SourceID::source1);
+    model->direction().setZoom(ZoomLevel::oneSeventyFive, SourceID::source1);
     EXPECT_EQ(zoomAt(*model, 3), ZoomLevel::oneSeventyFive);
     EXPECT_EQ(zoomAt(*model, 4.5), ZoomLevel::oneFifty);
     EXPECT_TRUE(model->rangeEditDestinationOverlay());
@@ -237,7 +237,7 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
     model->setPlaybackTime(8);
     model->setEditRangeStart(2);
     model->setEditRangeEnd(2.04);
-    model->setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
+    model->direction().setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
     EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneTwentyFive) << "a range of 0.04 s edits the selected block";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::twoHundred);
     EXPECT_EQ(model->editing().editRange(), (TimeRange{2, 2.04}));
@@ -247,8 +247,8 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
   {
     const auto model = pausedModel(timeline, 8);
     model->applyTimelineComposition(8);
-    model->setZoom(ZoomLevel::oneHundred, SourceID::source1);
-    model->setZoom(ZoomLevel::oneFifty, SourceID::source1);
+    model->direction().setZoom(ZoomLevel::oneHundred, SourceID::source1);
+    model->direction().setZoom(ZoomLevel::oneFifty, SourceID::source1);
     EXPECT_EQ(model->timeline().actions.size(), 3u) << "the second change at 8 s rewrote the first";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::oneFifty);
     EXPECT_EQ(model->editing().undoStack().size(), 2u);
@@ -260,7 +260,7 @@ TEST_F(ActionBlockCommandsTest, APausedLiveChangeInNoSegmentStillStampsAndSaves)
   TimelineProject timeline = zoomTimeline();
   timeline.segments.front().endTime = 6;
   const auto model = pausedModel(timeline, 8);
-  model->toggleSourceVisible(SourceID::source2);
+  model->direction().toggleSourceVisible(SourceID::source2);
   EXPECT_EQ(model->timeline().actions, timeline.actions);
   EXPECT_NE(model->timeline().updatedAt, timeline.updatedAt);
   EXPECT_EQ(model->editing().undoStack().size(), 1u);

@@ -43,24 +43,24 @@ struct Control {
 
 std::vector<Control> controls() {
   return {
-      {"invert", [](Model& m) { m.toggleInvertLayout(); },
+      {"invert", [](Model& m) { m.direction().toggleInvertLayout(); },
        [](const CompositionState& c) { return TimelineActionType::layout(c); }},
-      {"popup on", [](Model& m) { m.togglePopup(); },
+      {"popup on", [](Model& m) { m.direction().togglePopup(); },
        [](const CompositionState& c) { return TimelineActionType::popup(c.popup); }},
-      {"popup of source2", [](Model& m) { m.setPopup(SourceID::source2); },
+      {"popup of source2", [](Model& m) { m.direction().setPopup(SourceID::source2); },
        [](const CompositionState& c) { return TimelineActionType::popup(c.popup); }},
-      {"hide source1", [](Model& m) { m.toggleSourceVisible(SourceID::source1); },
+      {"hide source1", [](Model& m) { m.direction().toggleSourceVisible(SourceID::source1); },
        [](const CompositionState&) { return TimelineActionType::visibility(SourceID::source1, false); }},
-      {"split 50", [](Model& m) { m.setSplit(SourceID::source2, SplitValue::fifty); },
+      {"split 50", [](Model& m) { m.direction().setSplit(SourceID::source2, SplitValue::fifty); },
        [](const CompositionState& c) { return TimelineActionType::layout(c); }},
-      {"zoom 150", [](Model& m) { m.setZoom(ZoomLevel::oneFifty, SourceID::source2); },
+      {"zoom 150", [](Model& m) { m.direction().setZoom(ZoomLevel::oneFifty, SourceID::source2); },
        [](const CompositionState&) { return TimelineActionType::zoom(SourceID::source2, ZoomLevel::oneFifty); }},
       {"framing fill",
        [](Model& m) {
-         m.setFraming({SourceFitMode::fill, SourceAnchor::bottomCenter, {}}, SourceID::source1);
+         m.direction().setFraming({SourceFitMode::fill, SourceAnchor::bottomCenter, {}}, SourceID::source1);
        },
        [](const CompositionState& c) { return TimelineActionType::framing(SourceID::source1, c.source1Framing); }},
-      {"framing dropped", [](Model& m) { m.setFramingPosition(SourceID::source2, 0.5, -0.25, true); },
+      {"framing dropped", [](Model& m) { m.direction().setFramingPosition(SourceID::source2, 0.5, -0.25, true); },
        [](const CompositionState& c) { return TimelineActionType::framing(SourceID::source2, c.source2Framing); }},
   };
 }
@@ -134,18 +134,22 @@ TEST_F(LiveDirectionTest, OutsideATakeTheCompositionChangesAndTheTimelineStays) 
 
 TEST_F(LiveDirectionTest, ChangesThatChangeNothingDoNothing) {
   enter(RecordingState::recording, 1);
-  model->setFramingPosition(SourceID::source1, 0.5, 0.5, false);
+  model->direction().setFramingPosition(SourceID::source1, 0.5, 0.5, false);
   announced.clear();
   const std::vector<std::pair<const char*, std::function<void()>>> noOps = {
-      {"zoom at its level", [&] { model->setZoom(ZoomLevel::oneHundred, SourceID::source1); }},
-      {"popup position without a popup", [&] { model->setPopupPosition(PopupPosition::topLeft); }},
-      {"popup size without a popup", [&] { model->setPopupSize(PopupSize::large); }},
-      {"popup shape without a popup", [&] { model->setPopupShape(PopupShape::circle); }},
-      {"framing as it is", [&] { model->setFraming(model->compositionState().source1Framing, SourceID::source1); }},
-      {"drag step where it stands", [&] { model->setFramingPosition(SourceID::source1, 0.5, 0.5, false); }},
-      {"drag step to nowhere", [&] { model->setFramingPosition(SourceID::source1, std::nan(""), 0.2, true); }},
+      {"zoom at its level", [&] { model->direction().setZoom(ZoomLevel::oneHundred, SourceID::source1); }},
+      {"popup position without a popup", [&] { model->direction().setPopupPosition(PopupPosition::topLeft); }},
+      {"popup size without a popup", [&] { model->direction().setPopupSize(PopupSize::large); }},
+      {"popup shape without a popup", [&] { model->direction().setPopupShape(PopupShape::circle); }},
+      {"framing as it is",
+       [&] { model->direction().setFraming(model->compositionState().source1Framing, SourceID::source1); }},
+      {"drag step where it stands", [&] { model->direction().setFramingPosition(SourceID::source1, 0.5, 0.5, false); }},
+      {"drag step to nowhere",
+       [&] { model->direction().setFramingPosition(SourceID::source1, std::nan(""), 0.2, true); }},
       {"drag step to infinity",
-       [&] { model->setFramingPosition(SourceID::source1, 0.1, std::numeric_limits<double>::infinity(), true); }},
+       [&] {
+         model->direction().setFramingPosition(SourceID::source1, 0.1, std::numeric_limits<double>::infinity(), true);
+       }},
   };
   for (const auto& [what, change] : noOps) {
     SCOPED_TRACE(what);
@@ -153,39 +157,39 @@ TEST_F(LiveDirectionTest, ChangesThatChangeNothingDoNothing) {
     EXPECT_TRUE(announced.signalled().empty());
     EXPECT_TRUE(model->timeline().actions.empty());
   }
-  model->togglePopup();
+  model->direction().togglePopup();
   announced.clear();
-  model->setPopup(SourceID::source1);
+  model->direction().setPopup(SourceID::source1);
   EXPECT_TRUE(announced.signalled().empty()) << "source1 is the popup's primary already";
 }
 
 TEST_F(LiveDirectionTest, PopupsAndSplitsFollowTheirRules) {
   enter(RecordingState::recording, 1);
-  model->setPopup(SourceID::source2);
+  model->direction().setPopup(SourceID::source2);
   EXPECT_EQ(model->compositionState().popup,
             (PopupState{SourceID::source2, SourceID::source1, PopupPosition::bottomRight, PopupSize::medium,
                         PopupShape::roundedRectangle}));
   model->setElapsedTime(2);
-  model->setPopupPosition(PopupPosition::topLeft);
-  model->setPopupSize(PopupSize::large);
-  model->setPopupShape(PopupShape::circle);
+  model->direction().setPopupPosition(PopupPosition::topLeft);
+  model->direction().setPopupSize(PopupSize::large);
+  model->direction().setPopupShape(PopupShape::circle);
   model->setElapsedTime(3);
-  model->setPopup(SourceID::source1);
+  model->direction().setPopup(SourceID::source1);
   EXPECT_EQ(model->compositionState().popup, (PopupState{SourceID::source1, SourceID::source2, PopupPosition::topLeft,
                                                          PopupSize::large, PopupShape::circle}))
       << "a new primary keeps where, how large and which shape";
 
   // Off and on again: the default popup, nothing remembered.
   model->setElapsedTime(4);
-  model->togglePopup();
+  model->direction().togglePopup();
   model->setElapsedTime(5);
-  model->togglePopup();
+  model->direction().togglePopup();
   EXPECT_EQ(model->compositionState().popup, PopupState{});
 
   // A split removes the popup and records both in one layout action; the same split again
   // still records.
   model->setElapsedTime(6);
-  model->setSplit(SourceID::source1, SplitValue::seventyFive);
+  model->direction().setSplit(SourceID::source1, SplitValue::seventyFive);
   const TimelineAction& split = model->timeline().actions.back();
   EXPECT_EQ(split.timestamp, 6);
   const auto* layout = split.type.as<TimelineActionType::Layout>();
@@ -194,18 +198,18 @@ TEST_F(LiveDirectionTest, PopupsAndSplitsFollowTheirRules) {
   EXPECT_EQ(layout->composition.source1Percent, SplitValue::seventyFive);
   const std::size_t count = model->timeline().actions.size();
   model->setElapsedTime(7);
-  model->setSplit(SourceID::source1, SplitValue::seventyFive);
+  model->direction().setSplit(SourceID::source1, SplitValue::seventyFive);
   EXPECT_EQ(model->timeline().actions.size(), count + 1);
 }
 
 TEST_F(LiveDirectionTest, DragsClampAndRecordOnceAtTheirEnd) {
   enter(RecordingState::recording, 1);
-  model->setFramingPosition(SourceID::source1, 3, -7, false);
+  model->direction().setFramingPosition(SourceID::source1, 3, -7, false);
   EXPECT_EQ(model->compositionState().source1Framing.position, (SourceFramePosition{1, -1}));
   EXPECT_TRUE(model->timeline().actions.empty()) << "drag steps record nothing";
 
-  model->setFramingPosition(SourceID::source1, 0.2, 0.3, false);
-  model->setFramingPosition(SourceID::source1, 0.2, 0.3, true);
+  model->direction().setFramingPosition(SourceID::source1, 0.2, 0.3, false);
+  model->direction().setFramingPosition(SourceID::source1, 0.2, 0.3, true);
   ASSERT_EQ(model->timeline().actions.size(), 1U) << "the drag ended where it stood, and records once";
   EXPECT_EQ(model->timeline().actions[0].type,
             TimelineActionType::framing(
@@ -214,8 +218,8 @@ TEST_F(LiveDirectionTest, DragsClampAndRecordOnceAtTheirEnd) {
 
 TEST_F(LiveDirectionTest, TwoChangesOfOneLaneInOneInstantLeaveTheLaterOne) {
   enter(RecordingState::recording, 1.5);
-  model->setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
-  model->setZoom(ZoomLevel::twoHundred, SourceID::source1);
+  model->direction().setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
+  model->direction().setZoom(ZoomLevel::twoHundred, SourceID::source1);
   ASSERT_EQ(model->timeline().actions.size(), 1U);
   EXPECT_EQ(model->timeline().actions[0].type, TimelineActionType::zoom(SourceID::source1, ZoomLevel::twoHundred));
   finishAutosaves();
@@ -223,13 +227,13 @@ TEST_F(LiveDirectionTest, TwoChangesOfOneLaneInOneInstantLeaveTheLaterOne) {
 }
 
 TEST_F(LiveDirectionTest, IdleChangesStayLiveAndOnlyFramingIsSaved) {
-  model->setZoom(ZoomLevel::oneFifty, SourceID::source1);
+  model->direction().setZoom(ZoomLevel::oneFifty, SourceID::source1);
   EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::oneFifty);
   EXPECT_EQ(saves(), 0);
   finishAutosaves();
   EXPECT_FALSE(store->load()) << "nothing reached the disk";
 
-  model->setFraming({SourceFitMode::fit, SourceAnchor::center, {}}, SourceID::source2);
+  model->direction().setFraming({SourceFitMode::fit, SourceAnchor::center, {}}, SourceID::source2);
   EXPECT_EQ(saves(), 1);
   finishAutosaves();
   const auto saved = store->load();

@@ -451,7 +451,7 @@ TEST_F(RecordingTakeTest, TakeOpensWithTheCompositionOnScreenAtTheEndElseTheTime
   model->selectSource(option(SourceKind::displayCapture), SourceID::source2);
   record();
   clock.advance(std::chrono::milliseconds(300));
-  model->toggleInvertLayout();  // recorded at 0.3
+  model->direction().toggleInvertLayout();  // recorded at 0.3
   clock.advance(std::chrono::milliseconds(300));
   pause();
   ASSERT_TRUE(model->compositionState().isInverted);
@@ -469,7 +469,7 @@ TEST_F(RecordingTakeTest, TakeOpensWithTheCompositionOnScreenAtTheEndElseTheTime
   pause();
 
   // At the end: a live change made since the pause opens the take.
-  model->toggleInvertLayout();
+  model->direction().toggleInvertLayout();
   ASSERT_FALSE(model->compositionState().isInverted);
   record();
   EXPECT_FALSE(model->compositionState().isInverted);

@@ -103,7 +103,8 @@ TEST_F(SourcePreviewsTest, BoundDisplayWindowAndCameraShowTheirPictures) {
 TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedDuringATake) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Framed"), 1300, 300, 160, 120);
   const CaptureSourceOption windowSource = windowOption(window);
-  model->setFraming(SourceFraming{SourceFitMode::fill, SourceAnchor::leftCenter, {0.5, 0.5}}, SourceID::source1);
+  model->direction().setFraming(SourceFraming{SourceFitMode::fill, SourceAnchor::leftCenter, {0.5, 0.5}},
+                                SourceID::source1);
 
   struct Case {
     const char* what;
@@ -136,7 +137,7 @@ TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedD
 
   // Selecting the same camera again: the binding is unchanged (not signalled), the framing is
   // reset once more.
-  model->setFramingPosition(SourceID::source2, 0.25, 0.25, true);
+  model->direction().setFramingPosition(SourceID::source2, 0.25, 0.25, true);
   test::PropertySignals announced(*model);
   model->selectSource(cases[2].option, SourceID::source2);
   EXPECT_EQ(announced.count("source2"), 0);

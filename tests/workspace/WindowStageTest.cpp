@@ -52,7 +52,7 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
   EXPECT_NEAR(static_cast<double>((*geometry)[2]) / (*geometry)[3], 2.25, 0.01);
 
   // An even split makes it 1080 x 960.
-  model->setSplit(SourceID::source1, SplitValue::fifty);
+  model->direction().setSplit(SourceID::source1, SplitValue::fifty);
   geometry = windows.x.geometry(window);
   ASSERT_TRUE(geometry);
   EXPECT_NEAR(static_cast<double>((*geometry)[2]) / (*geometry)[3], 1.125, 0.01);
@@ -163,7 +163,7 @@ TEST_F(WindowStageTest, SlotsThatAreNoWindowsAreLeftAlone) {
 
   // A layout change without window sources leaves the status alone.
   model->setWindowStageStatus("Window staged");
-  model->toggleInvertLayout();
+  model->direction().toggleInvertLayout();
   EXPECT_EQ(model->windowStageStatus(), "Window staged");
   EXPECT_TRUE(scripted.windows->requests.empty());
 }
@@ -172,14 +172,14 @@ TEST_F(WindowStageTest, LayoutChangesResizeOnlyTheWindowsShown) {
   model->setSource2(windowBinding(SourceID::source2));
 
   // Hiding the slot resizes nothing; a split change then skips it.
-  model->toggleSourceVisible(SourceID::source2);
-  model->setSplit(SourceID::source1, SplitValue::fifty);
+  model->direction().toggleSourceVisible(SourceID::source2);
+  model->direction().setSplit(SourceID::source1, SplitValue::fifty);
   EXPECT_TRUE(scripted.windows->requests.empty());
-  model->toggleSourceVisible(SourceID::source2);
+  model->direction().toggleSourceVisible(SourceID::source2);
   EXPECT_TRUE(scripted.windows->requests.empty()) << "visibility is no layout change";
 
   // A zero share leaves the slot without a frame: skipped too.
-  model->setSplit(SourceID::source1, SplitValue::hundred);
+  model->direction().setSplit(SourceID::source1, SplitValue::hundred);
   EXPECT_TRUE(scripted.windows->requests.empty());
   EXPECT_EQ(model->stageAspectRatio(SourceID::source2), 0.5625);
 
@@ -191,7 +191,7 @@ TEST_F(WindowStageTest, LayoutChangesResizeOnlyTheWindowsShown) {
 
   // Back to a share: the window follows.
   scripted.windows->requests.clear();
-  model->setSplit(SourceID::source2, SplitValue::fifty);
+  model->direction().setSplit(SourceID::source2, SplitValue::fifty);
   ASSERT_FALSE(scripted.windows->requests.empty());
   EXPECT_EQ(model->windowStageStatus(), "Window resized");
   const Rect resized = scripted.windows->requests.back().second;

@@ -69,7 +69,7 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
   inputs.onFramePositionChange = [guard](SourceID slot, SourceFramePosition position, bool ended) {
     if (!guard) return;
     guard->setSelectedShapeID(std::nullopt);
-    if (guard) guard->setFramingPosition(slot, position.x, position.y, ended);
+    if (guard) guard->direction().setFramingPosition(slot, position.x, position.y, ended);
   };
   inputs.onSelectShape = [guard](const ShapeClip& shape) {
     if (guard) guard->laneEditing().selectShape(shape, false);

@@ -161,22 +161,22 @@ ControlCenterBinding controlCenterBinding(RecordingWorkspaceModel& model) {
     if (guard) guard->exports().presentForm();
   };
   binding.actions.toggleInvertLayout = [guard] {
-    if (guard) guard->toggleInvertLayout();
+    if (guard) guard->direction().toggleInvertLayout();
   };
   binding.actions.togglePopup = [guard] {
-    if (guard) guard->togglePopup();
+    if (guard) guard->direction().togglePopup();
   };
   binding.actions.setPopupPrimarySource = [guard](SourceID primary) {
-    if (guard) guard->setPopup(primary);
+    if (guard) guard->direction().setPopup(primary);
   };
   binding.actions.setPopupPosition = [guard](PopupPosition position) {
-    if (guard) guard->setPopupPosition(position);
+    if (guard) guard->direction().setPopupPosition(position);
   };
   binding.actions.setPopupSize = [guard](PopupSize size) {
-    if (guard) guard->setPopupSize(size);
+    if (guard) guard->direction().setPopupSize(size);
   };
   binding.actions.setPopupShape = [guard](PopupShape shape) {
-    if (guard) guard->setPopupShape(shape);
+    if (guard) guard->direction().setPopupShape(shape);
   };
   binding.actions.autosave = [guard] {
     if (guard) guard->autosave(guard->isCaptureActive());

@@ -93,25 +93,25 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (guard) guard->clearSource(slot);
   };
   actions.toggleSourceVisible = [guard](SourceID slot) {
-    if (guard) guard->toggleSourceVisible(slot);
+    if (guard) guard->direction().toggleSourceVisible(slot);
   };
   actions.openPermissionSettings = [guard](SourceID slot) {
     if (guard) guard->permissions().openPermissionSettings(slot);
   };
   actions.setSplit = [guard](SourceID slot, SplitValue value) {
-    if (guard) guard->setSplit(slot, value);
+    if (guard) guard->direction().setSplit(slot, value);
   };
   actions.setZoom = [guard](ZoomLevel level, SourceID slot) {
-    if (guard) guard->setZoom(level, slot);
+    if (guard) guard->direction().setZoom(level, slot);
   };
   actions.stageWindow = [guard](bool stage, SourceID slot) {
     if (guard) guard->stageWindows(stage, slot);
   };
   actions.setFraming = [guard](const SourceFraming& framing, SourceID slot) {
-    if (guard) guard->setFraming(framing, slot);
+    if (guard) guard->direction().setFraming(framing, slot);
   };
   actions.resetFramingPosition = [guard](SourceID slot, double x, double y) {
-    if (guard) guard->setFramingPosition(slot, x, y, true);
+    if (guard) guard->direction().setFramingPosition(slot, x, y, true);
   };
   return binding;
 }

@@ -291,7 +291,7 @@ TEST_F(SourceCardsOnModel, ZoomAndFramingRowsFollowAndSetTheLiveComposition) {
 
   // A drag on the canvas moves the position: the text and the reset follow.
   SourceFramingControlRow& framing = *second.framingRow();
-  model->setFramingPosition(SourceID::source2, 0.125, -0.4, true);
+  model->direction().setFramingPosition(SourceID::source2, 0.125, -0.4, true);
   settle();
   EXPECT_EQ(framing.positionLabel()->text(), "Position 13, -40");
   EXPECT_TRUE(framing.resetPositionButton()->isEnabled());
@@ -302,7 +302,7 @@ TEST_F(SourceCardsOnModel, ZoomAndFramingRowsFollowAndSetTheLiveComposition) {
   settle();
   QTest::mouseClick(framing.fitModeButton(SourceFitMode::smart), Qt::LeftButton);
   settle();
-  model->setFramingPosition(SourceID::source2, 0.3, 0.2, true);
+  model->direction().setFramingPosition(SourceID::source2, 0.3, 0.2, true);
   settle();
   ASSERT_TRUE(framing.fitModeButton(SourceFitMode::smart)->isSelected());
   QTest::mouseClick(framing.fitModeButton(SourceFitMode::smart), Qt::LeftButton);
@@ -310,7 +310,7 @@ TEST_F(SourceCardsOnModel, ZoomAndFramingRowsFollowAndSetTheLiveComposition) {
   settle();
   EXPECT_EQ(framing.positionLabel()->text(), "Position 0, 0");
   EXPECT_FALSE(framing.resetPositionButton()->isEnabled());
-  model->setFramingPosition(SourceID::source2, -0.5, 0.5, true);
+  model->direction().setFramingPosition(SourceID::source2, -0.5, 0.5, true);
   settle();
   QTest::mouseClick(framing.resetPositionButton(), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(model->compositionState().source2Framing.position.y, 0);
@@ -334,7 +334,7 @@ TEST_F(SourceCardsOnModel, ZoomAndFramingRowsFollowAndSetTheLiveComposition) {
   QImage wide(320, 180, QImage::Format_RGB32);
   wide.fill(Qt::gray);
   model->previews().showFrame(SourceID::source2, wide);
-  model->setSplit(SourceID::source2, SplitValue::hundred);
+  model->direction().setSplit(SourceID::source2, SplitValue::hundred);
   settle();
   EXPECT_EQ(anchors(), horizontal);
 }

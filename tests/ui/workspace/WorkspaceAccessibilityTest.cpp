@@ -219,7 +219,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   RecordingWorkspaceView& s = show(recordedModel(timelineOf({1.0, 1.5})));
   // Slot 1 shows the test server's display, zoomed.
   ASSERT_TRUE(bindTestDisplayToSlot1());
-  model->setZoom(ZoomLevel::twoHundred, SourceID::source1);
+  model->direction().setZoom(ZoomLevel::twoHundred, SourceID::source1);
   QApplication::processEvents();
   PreviewCanvasView& canvas = s.canvas();
   test::saveGrabForReview(grab(), QStringLiteral("workspace-parts-zoomed-display"));
@@ -235,7 +235,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   // layout has run; filled, it overflows it both ways.
   const QStringList sideways{QStringLiteral("Move framing left"), QStringLiteral("Move framing right")};
   EXPECT_TRUE(actionsAre(sideways));
-  model->setFraming({SourceFitMode::fill, SourceAnchor::center, {}}, SourceID::source1);
+  model->direction().setFraming({SourceFitMode::fill, SourceAnchor::center, {}}, SourceID::source1);
   ASSERT_TRUE(
       actionsAre(sideways + QStringList{QStringLiteral("Move framing up"), QStringLiteral("Move framing down")}))
       << "a zoomed block's framing can be dragged either way";
