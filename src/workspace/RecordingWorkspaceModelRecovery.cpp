@@ -85,7 +85,7 @@ void RecordingWorkspaceModel::resetToNewProject() {
   setExportDraftPreset(ExportSettings::defaultState().preset);
   setExportDraftMode(ExportMode::full);
   editing_.forgetHistory();
-  cancelAccessibilityPolling();
+  sources_.cancelAccessibilityPolling();
   for (auto& [id, task] : audioWaveformTasks_) task->cancelled = true;
   audioWaveformTasks_.clear();
   audioWaveformRetries_.clear();  // a retry of the old project's file would land in the new one

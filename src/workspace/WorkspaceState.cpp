@@ -33,9 +33,13 @@ WorkspaceModelState WorkspaceModelState::initial(Date now) {
 }
 
 WorkspaceState WorkspaceState::initial(Date now, std::optional<std::filesystem::path> moviesFolder) {
-  return WorkspaceState{WorkspaceModelState::initial(now), WorkspaceExportState::initial(now, std::move(moviesFolder)),
-                        WorkspacePlaybackState{},          WorkspaceRestoreState{},
-                        WorkspaceEditingState{},           WorkspacePreviewsState{}};
+  return WorkspaceState{WorkspaceModelState::initial(now),
+                        WorkspaceExportState::initial(now, std::move(moviesFolder)),
+                        WorkspacePlaybackState{},
+                        WorkspaceRestoreState{},
+                        WorkspaceEditingState{},
+                        WorkspacePreviewsState{},
+                        WorkspaceSourcesState{}};
 }
 
 }  // namespace vorna
