@@ -126,7 +126,7 @@ std::optional<double> chooseDisplay(CaptureServices& capture) {
     return std::nullopt;
   }
   // The picker lists the sources before anything can be chosen.
-  workspace.model.refreshSourceOptions();
+  workspace.model.sources().refreshSourceOptions();
   runUntil([&] { return !workspace.model.isRefreshingSourceOptions(); });
   const auto& options = workspace.model.sourceOptions();
   const auto display = std::find_if(options.begin(), options.end(),
@@ -144,7 +144,7 @@ std::optional<double> chooseDisplay(CaptureServices& capture) {
   app.shownAt.reset();
   app.waiting = &loop;
   const auto chosenAt = Clock::now();
-  workspace.model.selectSource(chosen, SourceID::source1);
+  workspace.model.sources().selectSource(chosen, SourceID::source1);
   if (!app.shownAt) loop.exec();
   app.waiting = nullptr;
   app.canvas = nullptr;

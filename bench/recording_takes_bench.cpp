@@ -154,12 +154,12 @@ void BM_RecordToRecording(benchmark::State& state) {
   Workspace workspace(
       std::make_shared<ProjectStorageManager>(scratch.path() / "Take.vorna", std::make_shared<PosixFileSystem>()));
   RecordingWorkspaceModel& model = workspace.model;
-  run(model.refreshSourceOptions());
+  run(model.sources().refreshSourceOptions());
   for (const CaptureSourceOption& option : model.sourceOptions()) {
     if (option.kind == SourceKind::displayCapture && !model.source1().kind)
-      model.selectSource(option, SourceID::source1);
+      model.sources().selectSource(option, SourceID::source1);
     if (option.kind == SourceKind::cameraCapture && !model.source2().kind)
-      model.selectSource(option, SourceID::source2);
+      model.sources().selectSource(option, SourceID::source2);
   }
   model.setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Test microphone"});
   model.setIsRecordCountdownEnabled(false);

@@ -217,8 +217,54 @@ class RecordingWorkspaceModel::DirectionSide final : public DirectionWorkspace {
   void applyTimelineComposition(double time) override { model_.applyTimelineComposition(time); }
   void autosave(bool needsRecovery) override { model_.autosave(needsRecovery); }
   void updateWindowStageTargets(const std::vector<SourceID>& targets) override {
-    model_.updateWindowStageTargets(targets);
+    model_.sources_.updateWindowStageTargets(targets);
   }
+
+ private:
+  RecordingWorkspaceModel& model_;
+};
+
+class RecordingWorkspaceModel::SourcesSide final : public SourcesWorkspace {
+ public:
+  explicit SourcesSide(RecordingWorkspaceModel& model) : model_(model) {}
+
+  const SourceDefinition& binding(SourceID slot) const override { return model_.binding(slot); }
+  void setBinding(SourceID slot, SourceDefinition binding) override {
+    if (slot == SourceID::source1) {
+      model_.setSource1(std::move(binding));
+    } else {
+      model_.setSource2(std::move(binding));
+    }
+  }
+  const std::optional<AudioInputDefinition>& selectedAudioInput() const override {
+    return model_.state_.selectedAudioInput;
+  }
+  const CompositionState& compositionState() const override { return model_.state_.compositionState; }
+  void changeFraming(SourceID slot, const SourceFraming& framing) override {
+    model_.mutate(
+        model_.state_.compositionState, [&](CompositionState& c) { c.framing(slot) = framing; },
+        &RecordingWorkspaceModel::compositionStateChanged);
+  }
+  void recordFramingChange(SourceID slot, const SourceFraming& framing) override {
+    model_.direction_.recordTimelineAction(TimelineActionType::framing(slot, framing), TimelineActionLane::framing(slot));
+  }
+  const SourceIDSet& livePreviewUnavailableSourceIDs() const override {
+    return model_.previews_.livePreviewUnavailableSourceIDs();
+  }
+  void clearPreviewFailure(SourceID slot) override { model_.previews_.clearFailure(slot); }
+  void dropPreview(SourceID slot) override {
+    model_.previews_.dropFrame(slot);
+    model_.previews_.clearFailure(slot);
+    model_.previews_.stop(slot);  // runs on by itself and holds the preview owner weakly
+  }
+  void refreshPreviews() override { model_.previews_.startRefresh(); }
+  void sourceChosen(SourceKind kind) override { model_.permissions_.sourceChosen(kind); }
+  void refreshPermissions() override { model_.permissions_.refresh(); }
+  void showScreenChoiceFailure(SourceID slot, const std::string& text) override {
+    model_.showScreenChoiceFailure(slot, text);
+  }
+  bool isCaptureActive() const override { return model_.isCaptureActive(); }
+  void autosave(bool needsRecovery) override { model_.restore_.autosave(needsRecovery); }
 
  private:
   RecordingWorkspaceModel& model_;
@@ -228,16 +274,16 @@ class RecordingWorkspaceModel::PermissionsSide final : public PermissionsWorkspa
  public:
   explicit PermissionsSide(RecordingWorkspaceModel& model) : model_(model) {}
 
-  bool hasScreenSource() const override { return model_.hasScreenSource(); }
-  bool hasWindowSource() const override { return model_.hasWindowSource(); }
-  bool hasCameraSource() const override { return model_.hasCameraSource(); }
-  bool isAudioInputEnabled() const override { return model_.isAudioInputEnabled(); }
+  bool hasScreenSource() const override { return model_.sources_.hasScreenSource(); }
+  bool hasWindowSource() const override { return model_.sources_.hasWindowSource(); }
+  bool hasCameraSource() const override { return model_.sources_.hasCameraSource(); }
+  bool isAudioInputEnabled() const override { return model_.sources_.isAudioInputEnabled(); }
   std::optional<SourceKind> sourceKind(SourceID slot) const override { return model_.binding(slot).kind; }
   void setCaptureStatus(std::string status) override { model_.setCaptureStatus(std::move(status)); }
   void markSourcesUnavailable(const std::vector<SourceKind>& kinds, const std::string& message) override {
     model_.markSourcesUnavailable(kinds, message);
   }
-  void requestAccessibilityAccess() override { model_.requestAccessibilityAccess(); }
+  void requestAccessibilityAccess() override { model_.sources_.requestAccessibilityAccess(); }
   QCoro::Task<void> refreshPreviews() override { return model_.previews_.refresh(); }
 
  private:
@@ -272,6 +318,9 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       waveforms_(*waveformsSide_, services.clock, projectStore_.get()),
       directionSide_(std::make_unique<DirectionSide>(*this)),
       direction_(*directionSide_, editing_, laneEditing_),
+      sourcesSide_(std::make_unique<SourcesSide>(*this)),
+      sources_(*sourcesSide_, {services.capture, managers_.sourceCatalog, managers_.sourceOptionsReader,
+                               managers_.windowManager, services.clock}),
       takeSide_(std::make_unique<TakeSide>(*this)),
       take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
@@ -334,6 +383,16 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
           &RecordingWorkspaceModel::audioWaveformSamplesChanged);
   connect(&waveforms_, &WorkspaceWaveforms::audioWaveformDurationsChanged, this,
           &RecordingWorkspaceModel::audioWaveformDurationsChanged);
+  // The sources owner's properties are the model's.
+  connect(&sources_, &WorkspaceSources::sourceOptionsChanged, this, &RecordingWorkspaceModel::sourceOptionsChanged);
+  connect(&sources_, &WorkspaceSources::audioInputOptionsChanged, this,
+          &RecordingWorkspaceModel::audioInputOptionsChanged);
+  connect(&sources_, &WorkspaceSources::isRefreshingSourceOptionsChanged, this,
+          &RecordingWorkspaceModel::isRefreshingSourceOptionsChanged);
+  connect(&sources_, &WorkspaceSources::activeControlledSourceChanged, this,
+          &RecordingWorkspaceModel::activeControlledSourceChanged);
+  connect(&sources_, &WorkspaceSources::windowStageStatusChanged, this,
+          &RecordingWorkspaceModel::windowStageStatusChanged);
   // The permission owner's signals are the model's.
   connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
           &RecordingWorkspaceModel::microphoneAuthorizationChanged);
@@ -351,7 +410,7 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
   // Audio input that becomes enabled asks the sound server about the microphone again; the
   // selected microphone is held while a take is near (a Record press until the take's stop).
   connect(this, &RecordingWorkspaceModel::selectedAudioInputChanged, this, [this] {
-    const bool enabled = isAudioInputEnabled();
+    const bool enabled = sources_.isAudioInputEnabled();
     permissions_.followAudioInput(enabled);
     take_.selectMicrophone(enabled ? std::optional(state_.selectedAudioInput->id) : std::nullopt);
   });
@@ -380,14 +439,19 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
 
 RecordingWorkspaceModel::~RecordingWorkspaceModel() {
   // What the desktop shares for the slots ends with the project.
-  releaseDesktopChoice(SourceID::source1);
-  releaseDesktopChoice(SourceID::source2);
+  sources_.releaseDesktopChoice(SourceID::source1);
+  sources_.releaseDesktopChoice(SourceID::source2);
   if (services_.inhibitor != nullptr) services_.inhibitor->hold(std::nullopt);
 }
 
 bool RecordingWorkspaceModel::canExport() const {
   return isTimelineEditable() && !playback_.isPlaybackPlaying() && state_.timeline.duration > 0 &&
          !state_.rawAssets.empty();
+}
+
+void RecordingWorkspaceModel::showScreenChoiceFailure(SourceID slot, const std::string& text) {
+  previews_.showError(slot, text);
+  permissions_.showScreenChoiceFailure(text);
 }
 
 void RecordingWorkspaceModel::applyTimelineComposition(double time) {

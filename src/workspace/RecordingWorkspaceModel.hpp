@@ -48,6 +48,7 @@
 #include "workspace/WorkspacePlayback.hpp"
 #include "workspace/WorkspacePreviews.hpp"
 #include "workspace/WorkspaceRestore.hpp"
+#include "workspace/WorkspaceSources.hpp"
 #include "workspace/WorkspaceState.hpp"
 #include "workspace/WorkspaceTake.hpp"
 #include "workspace/WorkspaceWaveforms.hpp"
@@ -83,16 +84,19 @@ namespace vorna {
 // about the microphone are WorkspacePermissions's; a take's start, clock, timer and ends,
 // with the held microphone, are WorkspaceTake's; the live previews with their pictures, marks
 // and texts are WorkspacePreviews's; the audio waveforms with their reads and retries are
-// WorkspaceWaveforms's; the edit transaction with undo and redo, the selections,
-// the In/Out range and the commands on chunks and ranges are WorkspaceEditing's, and the
-// action block, shape, highlight and volume commands are WorkspaceLaneEditing's, which edits
-// through WorkspaceEditing's transaction; the live controls and the recording of their
-// changes are WorkspaceDirection's, which keeps no state and changes the composition and the
-// timeline through its side. Views and tests call an owner's operations through its accessor
-// (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`, `waveforms()`,
-// `take()`, `editing()`, `laneEditing()`, `direction()`): the model forwards its properties
-// (and the saves and the playback stop that every area calls), not its operations, and keeps
-// those of its own that span owners (`canExport`, `showScreenChoiceFailure`).
+// WorkspaceWaveforms's; the option lists, binding and clearing the slots, the controlled slot
+// and window staging with its accessibility poll are WorkspaceSources's (the bindings
+// themselves, which every area reads, stay the model's); the edit transaction with undo and
+// redo, the selections, the In/Out range and the commands on chunks and ranges are
+// WorkspaceEditing's, and the action block, shape, highlight and volume commands are
+// WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction; the live
+// controls and the recording of their changes are WorkspaceDirection's, which keeps no state
+// and changes the composition and the timeline through its side. Views and tests call an
+// owner's operations through its accessor (`exports()`, `playback()`, `restore()`,
+// `permissions()`, `previews()`, `waveforms()`, `sources()`, `take()`, `editing()`,
+// `laneEditing()`, `direction()`): the model forwards its properties (and the saves and the
+// playback stop that every area calls), not its operations, and keeps those of its own that
+// span owners (`canExport`, `showScreenChoiceFailure`).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -261,6 +265,10 @@ class RecordingWorkspaceModel final : public QObject {
   // The audio waveforms and their reads (WorkspaceWaveforms.hpp).
   WorkspaceWaveforms& waveforms() { return waveforms_; }
   const WorkspaceWaveforms& waveforms() const { return waveforms_; }
+  // The option lists, binding and clearing the slots, what the bindings imply, and window
+  // staging (WorkspaceSources.hpp).
+  WorkspaceSources& sources() { return sources_; }
+  const WorkspaceSources& sources() const { return sources_; }
   // The edit transaction with undo and redo, the selections, the In/Out range and the
   // commands on chunks and ranges (WorkspaceEditing.hpp).
   WorkspaceEditing& editing() { return editing_; }
@@ -284,9 +292,9 @@ class RecordingWorkspaceModel final : public QObject {
   const SourceDefinition& source1() const { return state_.source1; }
   const SourceDefinition& source2() const { return state_.source2; }
   const std::optional<AudioInputDefinition>& selectedAudioInput() const { return state_.selectedAudioInput; }
-  const CaptureSourceOptions& sourceOptions() const { return state_.sourceOptions; }
-  const AudioInputOptions& audioInputOptions() const { return state_.audioInputOptions; }
-  bool isRefreshingSourceOptions() const { return state_.isRefreshingSourceOptions; }
+  const CaptureSourceOptions& sourceOptions() const { return sources_.sourceOptions(); }
+  const AudioInputOptions& audioInputOptions() const { return sources_.audioInputOptions(); }
+  bool isRefreshingSourceOptions() const { return sources_.isRefreshingSourceOptions(); }
 
   // Timeline, view switches, playback and selection
   const TimelineProject& timeline() const { return state_.timeline; }
@@ -319,10 +327,10 @@ class RecordingWorkspaceModel final : public QObject {
   const SourceIDSet& livePreviewUnavailableSourceIDs() const { return previews_.livePreviewUnavailableSourceIDs(); }
   const SourceMessages& sourcePreviewErrorMessages() const { return previews_.sourcePreviewErrorMessages(); }
   bool isPreparingRecording() const { return state_.isPreparingRecording; }
-  std::optional<SourceID> activeControlledSource() const { return state_.activeControlledSource; }
+  std::optional<SourceID> activeControlledSource() const { return sources_.activeControlledSource(); }
 
   // Status texts
-  const std::string& windowStageStatus() const { return state_.windowStageStatus; }
+  const std::string& windowStageStatus() const { return sources_.windowStageStatus(); }
   const std::string& autosaveStatus() const { return restore_.autosaveStatus(); }
   const std::string& captureStatus() const { return state_.captureStatus; }
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
@@ -358,9 +366,10 @@ class RecordingWorkspaceModel final : public QObject {
   void setSource1(SourceDefinition value);
   void setSource2(SourceDefinition value);
   void setSelectedAudioInput(std::optional<AudioInputDefinition> value);
-  void setSourceOptions(CaptureSourceOptions value);
-  void setAudioInputOptions(AudioInputOptions value);
-  void setIsRefreshingSourceOptions(bool value);
+  // (the option lists and the refreshing flag: kept by the sources owner)
+  void setSourceOptions(CaptureSourceOptions value) { sources_.setSourceOptions(std::move(value)); }
+  void setAudioInputOptions(AudioInputOptions value) { sources_.setAudioInputOptions(std::move(value)); }
+  void setIsRefreshingSourceOptions(bool value) { sources_.setIsRefreshingSourceOptions(value); }
 
   // Timeline, view switches, playback and selection
   void setTimeline(TimelineProject value);
@@ -402,10 +411,11 @@ class RecordingWorkspaceModel final : public QObject {
     previews_.setSourcePreviewErrorMessages(std::move(value));
   }
   void setIsPreparingRecording(bool value);
-  void setActiveControlledSource(std::optional<SourceID> value);
+  // (kept by the sources owner)
+  void setActiveControlledSource(std::optional<SourceID> value) { sources_.setActiveControlledSource(value); }
 
   // Status texts
-  void setWindowStageStatus(std::string value);
+  void setWindowStageStatus(std::string value) { sources_.setWindowStageStatus(std::move(value)); }
   void setAutosaveStatus(std::string value) { restore_.setAutosaveStatus(std::move(value)); }
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
@@ -471,44 +481,10 @@ class RecordingWorkspaceModel final : public QObject {
   // media was recorded.
   bool canExport() const;
 
-  // -- Sources, permissions, live previews and window staging
-  //    (RecordingWorkspaceModelSources.cpp, WorkspacePreviews.hpp,
-  //    WorkspacePermissions.hpp, RecordingWorkspaceModelWindowStage.cpp); the live controls
-  //    are the direction owner's, reached through `direction()` (WorkspaceDirection.hpp) --
-
-  // What the two bindings hold (see SourceBindings.hpp), read afresh on every call.
-  bool hasScreenSource() const;
-  bool hasWindowSource() const;
-  bool hasCameraSource() const;
-  // A microphone is selected and its id is not empty.
-  bool isAudioInputEnabled() const;
-  bool hasSelectedSource(SourceID slot) const;
-  std::set<SourceID> cameraSourceIDs() const;
-  std::optional<SourceID> firstWindowSourceID() const;
-  // The slot's preview failed, or the options are loaded and none is what it is bound to.
-  bool isSourceUnavailable(SourceID slot) const;
-
-  // Binds `slot` to `option` (keeping its mute and visibility switches), gives it the default
-  // framing of the kind (recorded as a live framing change, also when the binding did not
-  // change), clears its unavailable mark and error text (its last picture stays until the
-  // next one), makes a window source the controlled slot and resizes its window to the slot,
-  // saves, and starts a refresh of the previews. Returns before the refresh runs.
-  void selectSource(const CaptureSourceOption& option, SourceID slot);
-  // Unbinds `slot`, drops its picture, mark and error text, ends the desktop's sharing of what
-  // was chosen for it in the desktop's dialog (a Wayland session), starts stopping its preview,
-  // hands the control to the other slot when that is a window source (else to none) if this
-  // slot had it, saves, and then starts a refresh of the previews. Returns before either
-  // task runs; the stop is queued before the refresh.
-  void clearSource(SourceID slot);
-  // Lists the capturable sources (displays, then windows, then cameras) and the microphones
-  // again and stores both lists; the bindings stay as they are. `isRefreshingSourceOptions`
-  // is true meanwhile, and a call made then returns at once and changes nothing. The lists
-  // are read off the main thread. Window titles and application names are only shown:
-  // nothing is ever built from them.
-  QCoro::Task<void> refreshSourceOptions();
-  // The displays, the windows, then the cameras, as the catalogue gives them now; read off the
-  // main thread.
-  QCoro::Task<CaptureSourceOptions> loadSourceOptions();
+  // -- Sources, permissions, live previews and live direction: the sources owner's (reached
+  //    through `sources()`, WorkspaceSources.hpp), the permission and preview owners'
+  //    (WorkspacePermissions.hpp, WorkspacePreviews.hpp) and the direction owner's
+  //    (`direction()`, WorkspaceDirection.hpp) --
 
   // The permissions: the permission owner's, reached through `permissions()`
   // (WorkspacePermissions.hpp, which states each operation). Its two observed values are the
@@ -526,27 +502,6 @@ class RecordingWorkspaceModel final : public QObject {
   // While recording, gives the slot's newest asset of the open segment that has no aspect
   // ratio yet the image's width / max(height, 1). Saves nothing.
   void updateRawAssetGeometry(SourceID slot, const QImage& image);
-
-  // Window staging. The default framing of `kind` (WindowStageRules.hpp) replaces the slot's
-  // framing and is recorded as a live framing change.
-  void applyDefaultFraming(SourceID slot, SourceKind kind);
-  // Auto-resizes the window source of each of `targets` that the current layout shows; other
-  // slots are skipped silently.
-  void updateWindowStageTargets(const std::vector<SourceID>& targets);
-  // Auto-resizes (`stage` false) or stages beside this application (`stage` true) the window
-  // bound to `slot`, which becomes the controlled slot; `windowStageStatus` tells the outcome.
-  // Synchronous requests to the window system.
-  void stageWindows(bool stage, std::optional<SourceID> slot);
-  // The slot's shape on the canvas (WindowStageRules.hpp).
-  double stageAspectRatio(SourceID slot) const;
-  // Asks for the right to move other applications' windows; when it is missing, requests the
-  // accessibility pane and polls every 0.5 s for up to 10 s until it is there.
-  void requestAccessibilityAccess();
-  void startAccessibilityPolling();
-  // Ends a running poll at its next wake-up, leaving the status as it is (a new request and
-  // the reset to another project do this).
-  void cancelAccessibilityPolling();
-  bool isPollingAccessibility() const;
 
   // -- Shapes and segments at the cursor (RecordingWorkspaceModelCursorShapes.cpp) --
 
@@ -742,11 +697,16 @@ class RecordingWorkspaceModel final : public QObject {
   std::unique_ptr<DirectionSide> directionSide_;
   WorkspaceDirection direction_;
 
-  // -- Sources and window staging: private part --
-  struct AccessibilityPoll;
-  // The latest accessibility poll; kept after it ends, replaced by the next request.
-  std::shared_ptr<AccessibilityPoll> accessibilityRefreshTask_;
-  QCoro::Task<void> pollAccessibility(std::weak_ptr<AccessibilityPoll> poll);
+  // What the sources owner reaches of the model (RecordingWorkspaceModel.cpp).
+  class SourcesSide;
+  // The option lists, the controlled slot, window staging and the accessibility poll; never
+  // replaced. Declared after the managers, whose catalogue, option reader and window manager
+  // it uses, and after the preview owner it refreshes: it goes before them, and a task of its
+  // own still waiting then (a listing, the desktop's dialog, the poll) does nothing. The take
+  // and permission owners, which read what the bindings imply through it, are declared after
+  // it and go first.
+  std::unique_ptr<SourcesSide> sourcesSide_;
+  WorkspaceSources sources_;
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }
@@ -768,10 +728,6 @@ class RecordingWorkspaceModel final : public QObject {
   // the restore, export and playback owners and the managers it reaches through its side: it
   // goes before them, and with it its timers and its hold on the microphone.
   WorkspaceTake take_;
-
-  // The slot no longer uses a source the desktop shares: its sharing ends unless the other
-  // slot uses it too.
-  void releaseDesktopChoice(SourceID slot);
 
   // What the permission owner reaches of the model (RecordingWorkspaceModel.cpp).
   class PermissionsSide;

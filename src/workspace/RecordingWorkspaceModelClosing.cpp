@@ -33,7 +33,7 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
 
   co_await export_.stopForClosing();
   if (!guard) co_return;
-  cancelAccessibilityPolling();
+  sources_.cancelAccessibilityPolling();
   stopPlayback();
 
   // A running take is closed and paused, and every recorder stops; a Pause meanwhile waits.
@@ -41,8 +41,8 @@ QCoro::Task<void> RecordingWorkspaceModel::closeWorkspace() {
   if (!guard) co_return;
   co_await previews_.stopExcept({}, false);
   if (!guard) co_return;
-  releaseDesktopChoice(SourceID::source1);
-  releaseDesktopChoice(SourceID::source2);
+  sources_.releaseDesktopChoice(SourceID::source1);
+  sources_.releaseDesktopChoice(SourceID::source2);
 
   // The last save, or the deletion of an empty package; a package whose recovery is
   // unanswered, or whose documents could not be read, is left as it is.

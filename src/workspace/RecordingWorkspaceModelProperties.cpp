@@ -28,15 +28,6 @@ void RecordingWorkspaceModel::setSource2(SourceDefinition value) {
 void RecordingWorkspaceModel::setSelectedAudioInput(std::optional<AudioInputDefinition> value) {
   store(state_.selectedAudioInput, std::move(value), &RecordingWorkspaceModel::selectedAudioInputChanged);
 }
-void RecordingWorkspaceModel::setSourceOptions(CaptureSourceOptions value) {
-  store(state_.sourceOptions, std::move(value), &RecordingWorkspaceModel::sourceOptionsChanged);
-}
-void RecordingWorkspaceModel::setAudioInputOptions(AudioInputOptions value) {
-  store(state_.audioInputOptions, std::move(value), &RecordingWorkspaceModel::audioInputOptionsChanged);
-}
-void RecordingWorkspaceModel::setIsRefreshingSourceOptions(bool value) {
-  store(state_.isRefreshingSourceOptions, std::move(value), &RecordingWorkspaceModel::isRefreshingSourceOptionsChanged);
-}
 
 // Timeline, view switches, playback and selection
 void RecordingWorkspaceModel::setTimeline(TimelineProject value) {
@@ -71,14 +62,8 @@ void RecordingWorkspaceModel::setIsAudioMuted(bool value) {
 void RecordingWorkspaceModel::setIsPreparingRecording(bool value) {
   store(state_.isPreparingRecording, std::move(value), &RecordingWorkspaceModel::isPreparingRecordingChanged);
 }
-void RecordingWorkspaceModel::setActiveControlledSource(std::optional<SourceID> value) {
-  store(state_.activeControlledSource, std::move(value), &RecordingWorkspaceModel::activeControlledSourceChanged);
-}
 
 // Status texts
-void RecordingWorkspaceModel::setWindowStageStatus(std::string value) {
-  store(state_.windowStageStatus, std::move(value), &RecordingWorkspaceModel::windowStageStatusChanged);
-}
 void RecordingWorkspaceModel::setCaptureStatus(std::string value) {
   store(state_.captureStatus, std::move(value), &RecordingWorkspaceModel::captureStatusChanged);
 }

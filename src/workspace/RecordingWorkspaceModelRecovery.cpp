@@ -85,7 +85,7 @@ void RecordingWorkspaceModel::resetToNewProject() {
   setExportDraftPreset(ExportSettings::defaultState().preset);
   setExportDraftMode(ExportMode::full);
   editing_.forgetHistory();
-  cancelAccessibilityPolling();
+  sources_.cancelAccessibilityPolling();
   waveforms_.cancelLoads();  // a read or a retry of the old project's file would land in the new one
   setCaptureStatus(kCaptureReadyStatus);
 }

@@ -55,7 +55,7 @@ class RecordingWorkspaceModel::TakeSide final : public TakeWorkspace {
   }
   void stopPlayback() override { model_.stopPlayback(); }
   QCoro::Task<void> stopCameraPreviews() override {
-    return model_.previews_.stopExcept(model_.cameraSourceIDs(), true);
+    return model_.previews_.stopExcept(model_.sources_.cameraSourceIDs(), true);
   }
   QCoro::Task<void> refreshPreviews() override { return model_.previews_.refresh(); }
   void startFreshTimeline() override;

@@ -2,7 +2,7 @@
 
 // What the workspace derives from its two slot bindings: which kinds of source are bound,
 // the binding an offered source gives a slot, and whether a bound source is unavailable.
-// Pure functions of their arguments; the model calls them with its current state.
+// Pure functions of their arguments; the sources owner calls them with the current bindings.
 
 #include <optional>
 #include <set>

@@ -2,7 +2,7 @@
 
 // The rules of window staging that need no window: the framing a newly bound source starts
 // with, the canvas shape a window is resized to, and the status text of each outcome. Pure
-// functions; the model's staging operations (RecordingWorkspaceModelWindowStage.cpp) use them.
+// functions; the sources owner's staging operations (WorkspaceSources.hpp) use them.
 
 #include <set>
 #include <string>

@@ -36,7 +36,7 @@ WorkspaceState WorkspaceState::initial(Date now, std::optional<std::filesystem::
   return WorkspaceState{WorkspaceModelState::initial(now), WorkspaceExportState::initial(now, std::move(moviesFolder)),
                         WorkspacePlaybackState{},          WorkspaceRestoreState{},
                         WorkspaceEditingState{},           WorkspacePreviewsState{},
-                        WorkspaceWaveformsState{}};
+                        WorkspaceWaveformsState{},         WorkspaceSourcesState{}};
 }
 
 }  // namespace vorna

@@ -111,6 +111,16 @@ struct WorkspaceWaveformsState {
   AudioWaveformDurations audioWaveformDurations;
 };
 
+// The lists a slot can be bound to, the controlled slot and the window-stage status: what the
+// sources owner keeps (WorkspaceSources.hpp).
+struct WorkspaceSourcesState {
+  CaptureSourceOptions sourceOptions;
+  AudioInputOptions audioInputOptions;
+  bool isRefreshingSourceOptions = false;
+  std::optional<SourceID> activeControlledSource;
+  std::string windowStageStatus = kStageReadyStatus;
+};
+
 // What the model keeps itself: every property that no owner of its own keeps yet. In
 // declaration order; the comment names what writes or explains each group.
 struct WorkspaceModelState {
@@ -124,9 +134,6 @@ struct WorkspaceModelState {
   SourceDefinition source1 = SourceDefinition::placeholder(SourceID::source1);
   SourceDefinition source2 = SourceDefinition::placeholder(SourceID::source2);
   std::optional<AudioInputDefinition> selectedAudioInput;
-  CaptureSourceOptions sourceOptions;
-  AudioInputOptions audioInputOptions;
-  bool isRefreshingSourceOptions = false;
 
   // The timeline and the view switches.
   TimelineProject timeline = TimelineProject::empty();
@@ -140,12 +147,10 @@ struct WorkspaceModelState {
   AudioRecordingAssets audioAssets;
   bool isAudioMuted = false;
 
-  // The start being prepared and the controlled slot.
+  // The start being prepared.
   bool isPreparingRecording = false;
-  std::optional<SourceID> activeControlledSource;
 
   // Status texts.
-  std::string windowStageStatus = kStageReadyStatus;
   std::string captureStatus = kCaptureReadyStatus;
   std::string frameLossStatus;
 
@@ -161,7 +166,8 @@ struct WorkspaceState : WorkspaceModelState,
                         WorkspaceRestoreState,
                         WorkspaceEditingState,
                         WorkspacePreviewsState,
-                        WorkspaceWaveformsState {
+                        WorkspaceWaveformsState,
+                        WorkspaceSourcesState {
   // The state of a newly opened workspace: every field at its initial value, the project
   // header new and created at `now`, the export draft named after `now`'s day and aimed at
   // `moviesFolder`.

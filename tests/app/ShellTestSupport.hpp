@@ -113,13 +113,14 @@ inline bool runToEnd(QCoro::Task<void> task) {
 // Binds the test X server's display to source 1 through the model, with the countdown off, so
 // that Record starts a take at once.
 inline ::testing::AssertionResult bindDisplayWithoutCountdown(RecordingWorkspaceModel& model) {
-  if (!runToEnd(model.refreshSourceOptions())) return ::testing::AssertionFailure() << "the sources were never listed";
+  if (!runToEnd(model.sources().refreshSourceOptions()))
+    return ::testing::AssertionFailure() << "the sources were never listed";
   const auto& options = model.sourceOptions();
   const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
     return option.kind == SourceKind::displayCapture;
   });
   if (display == options.end()) return ::testing::AssertionFailure() << "the test X server offers no display";
-  model.selectSource(*display, SourceID::source1);
+  model.sources().selectSource(*display, SourceID::source1);
   model.setIsRecordCountdownEnabled(false);
   return ::testing::AssertionSuccess();
 }

@@ -62,7 +62,7 @@ class PortalWorkspaceTest : public test::TempDirTest {
   // was not bound to before.
   void choose(const std::string& name, SourceID slot, SourceKind kind) {
     const SourceDefinition before = bound(slot);
-    model->selectSource(entry(name), slot);
+    model->sources().selectSource(entry(name), slot);
     ASSERT_TRUE(test::runEventsUntil([&] { return bound(slot).kind == kind && bound(slot) != before; }))
         << name << " was not bound";
   }
@@ -70,7 +70,7 @@ class PortalWorkspaceTest : public test::TempDirTest {
   // The listing's own entry for the display or window shared under `id` (not the desktop's
   // dialog), as the other slot's picker offers it.
   CaptureSourceOption listedEntry(SourceKind kind, std::uint32_t id) {
-    test::await(model->refreshSourceOptions());
+    test::await(model->sources().refreshSourceOptions());
     const CaptureSourceOptions& options = model->sourceOptions();
     const auto found = std::find_if(options.begin(), options.end(), [&](const CaptureSourceOption& option) {
       return option.kind == kind && (kind == SourceKind::windowCapture ? option.windowID : option.displayID) == id;
@@ -103,7 +103,7 @@ class PortalWorkspaceTest : public test::TempDirTest {
 
 TEST_F(PortalWorkspaceTest, PickingAChooserEntryBindsTheSlotToTheSourceChosenInTheDesktopsDialog) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
 
   struct Case {
     const char* entry;
@@ -118,21 +118,21 @@ TEST_F(PortalWorkspaceTest, PickingAChooserEntryBindsTheSlotToTheSourceChosenInT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    model->selectSource(entry(c.entry), c.slot);
+    model->sources().selectSource(entry(c.entry), c.slot);
     const auto bound = [&] { return c.slot == SourceID::source1 ? model->source1() : model->source2(); };
     ASSERT_TRUE(test::runEventsUntil([&] { return bound().kind == c.kind; }));
     EXPECT_EQ(bound().displayName, c.name);
     EXPECT_TRUE(c.kind == SourceKind::displayCapture ? bound().displayID.has_value() : bound().windowID.has_value());
-    EXPECT_FALSE(model->isSourceUnavailable(c.slot));
+    EXPECT_FALSE(model->sources().isSourceUnavailable(c.slot));
   }
 }
 
 TEST_F(PortalWorkspaceTest, ClosingTheDesktopsDialogBindsNothingAndRefusesScreenCapture) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   desktop.answerDialogWith(QStringLiteral("cancel"));
   const uint dialogs = desktop.dialogCount();
-  model->selectSource(entry("Choose a Window…"), SourceID::source2);
+  model->sources().selectSource(entry("Choose a Window…"), SourceID::source2);
   ASSERT_TRUE(test::runEventsUntil([&] { return desktop.dialogCount() == dialogs + 1; }));
   test::runEventLoopFor(200);
   EXPECT_FALSE(model->source2().kind.has_value());
@@ -151,7 +151,7 @@ TEST_F(PortalWorkspaceTest, ClosingTheDesktopsDialogBindsNothingAndRefusesScreen
 
 TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePermissionRow) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   struct Case {
     const char* what;
     const char* answer;
@@ -166,7 +166,7 @@ TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     desktop.answerDialogWith(QString::fromLatin1(c.answer));
-    model->selectSource(entry("Choose a Display…"), SourceID::source1);
+    model->sources().selectSource(entry("Choose a Display…"), SourceID::source1);
     ASSERT_TRUE(test::runEventsUntil([&] { return model->sourcePreviewErrorMessages().contains(SourceID::source1); }));
     EXPECT_EQ(model->sourcePreviewErrorMessages().at(SourceID::source1), c.text);
     EXPECT_FALSE(model->source1().kind.has_value());
@@ -177,11 +177,11 @@ TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePe
     // The row's check asks again: the text goes until the desktop says otherwise.
     test::await(model->permissions().check(WorkspacePermissionItem::ID::screenRecording));
     EXPECT_EQ(screenRow().status, WorkspacePermissionStatus::ready);
-    model->clearSource(SourceID::source1);
+    model->sources().clearSource(SourceID::source1);
   }
   // A choice that succeeds clears what the last one said.
   desktop.answerDialogWith(QStringLiteral("refuse"));
-  model->selectSource(entry("Choose a Window…"), SourceID::source2);
+  model->sources().selectSource(entry("Choose a Window…"), SourceID::source2);
   ASSERT_TRUE(test::runEventsUntil([&] { return model->screenChoiceFailure().has_value(); }));
   desktop.answerDialogWith(QStringLiteral("choose"));
   choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
@@ -194,14 +194,14 @@ TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePe
 TEST_F(PortalWorkspaceTest, ASlotHoldsOneSessionOfTheDesktopsClosedWhenTheSlotOrProjectGoes) {
   ASSERT_TRUE(desktop.reachable());
   ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   for (int choice = 0; choice < 5; ++choice) choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 1 && desktop.producerStreams() == 1; }))
       << desktop.openSessions() << " sessions, " << desktop.producerStreams() << " streams";
   choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 2; }));
 
-  model->clearSource(SourceID::source1);
+  model->sources().clearSource(SourceID::source1);
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 1 && desktop.producerStreams() == 1; }));
   EXPECT_EQ(model->source2().kind, SourceKind::windowCapture);
 
@@ -210,7 +210,7 @@ TEST_F(PortalWorkspaceTest, ASlotHoldsOneSessionOfTheDesktopsClosedWhenTheSlotOr
 
   // A project dropped without its close ends its sharing too.
   model = std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store);
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
   model.reset();
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
@@ -228,16 +228,17 @@ TEST_F(PortalWorkspaceTest, ASourceBothSlotsUseLivesUntilNeitherUsesIt) {
     uint sessionsAfter;  // open at the desktop once slot 1 moved
   };
   const Case cases[] = {
-      {"slot 1 is cleared", [&] { model->clearSource(SourceID::source1); }, 1},
+      {"slot 1 is cleared", [&] { model->sources().clearSource(SourceID::source1); }, 1},
       {"slot 1 chooses again", [&] { choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture); }, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
-    test::await(model->refreshSourceOptions());
+    test::await(model->sources().refreshSourceOptions());
     choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
     ASSERT_TRUE(model->source1().displayID);
-    model->selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID), SourceID::source2);
+    model->sources().selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID),
+                                  SourceID::source2);
     ASSERT_EQ(model->source2().displayID, model->source1().displayID);
     ASSERT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source2] >= 2; }));
     EXPECT_EQ(desktop.openSessions(), 1U);
@@ -246,15 +247,15 @@ TEST_F(PortalWorkspaceTest, ASourceBothSlotsUseLivesUntilNeitherUsesIt) {
     pictures[SourceID::source2] = 0;
     EXPECT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source2] >= 5; }))
         << pictures[SourceID::source2] << " pictures; " << desktop.openSessions() << " sessions open";
-    EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+    EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
     EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2));
     EXPECT_EQ(desktop.openSessions(), c.sessionsAfter);
 
     // Neither slot uses it any longer: its session closes.
-    model->clearSource(SourceID::source2);
+    model->sources().clearSource(SourceID::source2);
     EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == c.sessionsAfter - 1; }))
         << desktop.openSessions() << " sessions open";
-    model->clearSource(SourceID::source1);
+    model->sources().clearSource(SourceID::source1);
   }
 }
 
@@ -264,23 +265,23 @@ TEST_F(PortalWorkspaceTest, BindingASlotToAListedSourceEndsTheSharingItChoseBefo
   ASSERT_TRUE(desktop.reachable());
   countPictures();
   ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
   choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
   ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 2; }));
 
   const CaptureSourceOption display = listedEntry(SourceKind::displayCapture, *model->source1().displayID);
-  model->selectSource(display, SourceID::source2);
+  model->sources().selectSource(display, SourceID::source2);
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 1 && desktop.producerStreams() == 1; }))
       << desktop.openSessions() << " sessions, " << desktop.producerStreams() << " streams";
   pictures.clear();
   EXPECT_TRUE(
       test::runEventsUntil([&] { return pictures[SourceID::source1] >= 3 && pictures[SourceID::source2] >= 3; }));
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source1));
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source1));
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
 
   // Bound again to what it uses: nothing changes.
-  model->selectSource(display, SourceID::source2);
+  model->sources().selectSource(display, SourceID::source2);
   test::runEventLoopFor(200);
   EXPECT_EQ(desktop.openSessions(), 1U);
 }
@@ -289,7 +290,7 @@ TEST_F(PortalWorkspaceTest, BindingASlotToAListedSourceEndsTheSharingItChoseBefo
 // slot's kept token as it was: the next choice restores what the user last kept, or asks.
 TEST_F(PortalWorkspaceTest, AChoiceDroppedWhileTheDesktopAsksLeavesTheKeptToken) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   const QString key = QStringLiteral("ScreenSharingRestoreTokens/") +
                       QString::fromLatin1(QByteArray("source1").toHex()) + QStringLiteral("-display");
   struct Case {
@@ -301,15 +302,15 @@ TEST_F(PortalWorkspaceTest, AChoiceDroppedWhileTheDesktopAsksLeavesTheKeptToken)
     QSettings().remove(key);
     if (c.tokenKept) {
       choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
-      model->clearSource(SourceID::source1);
+      model->sources().clearSource(SourceID::source1);
     }
     ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
     const QVariant kept = QSettings().value(key);
     ASSERT_EQ(kept.isValid(), c.tokenKept);
 
     const uint closes = desktop.sessionCloses();
-    model->selectSource(entry("Choose a Display…"), SourceID::source1);
-    model->clearSource(SourceID::source1);
+    model->sources().selectSource(entry("Choose a Display…"), SourceID::source1);
+    model->sources().clearSource(SourceID::source1);
     // The desktop answered, and the session of the dropped choice closed.
     ASSERT_TRUE(test::runEventsUntil([&] { return desktop.sessionCloses() == closes + 1; }));
     test::runEventLoopFor(100);
@@ -323,7 +324,7 @@ TEST_F(PortalWorkspaceTest, AChoiceDroppedWhileTheDesktopAsksLeavesTheKeptToken)
 // "Choose a Display…" gives it next.
 TEST_F(PortalWorkspaceTest, AWindowsTokenDoesNotRestoreADisplay) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
   const uint dialogs = desktop.dialogCount();
   choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
@@ -339,7 +340,7 @@ TEST_F(PortalWorkspaceTest, AWindowsTokenDoesNotRestoreADisplay) {
 // silences the pickers nor stays: the desktop asks, and the token it gives replaces it.
 TEST_F(PortalWorkspaceTest, AHugeRestoreTokenFallsBackToTheDialogAndIsReplaced) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   const QString hexKey = QString::fromLatin1(QByteArray("source1").toHex());
   // The slot's token under its key of either form: one per slot, and one per slot and kind.
   const QStringList keys{QStringLiteral("ScreenSharingRestoreTokens/") + hexKey,
@@ -368,7 +369,7 @@ TEST_F(PortalWorkspaceTest, AHugeRestoreTokenFallsBackToTheDialogAndIsReplaced) 
     EXPECT_FALSE(kept.isEmpty());
     EXPECT_LE(kept.size(), 1024);
     EXPECT_FALSE(settings.contains(keys.front()));
-    model->clearSource(SourceID::source1);
+    model->sources().clearSource(SourceID::source1);
   }
 }
 
@@ -381,19 +382,19 @@ TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
       waylandServices(portal::PortalSourceBounds{std::chrono::milliseconds(300), std::chrono::milliseconds(600)});
   auto workspace =
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*quick, clock, folders}, store);
-  test::await(workspace->refreshSourceOptions());
+  test::await(workspace->sources().refreshSourceOptions());
   const CaptureSourceOptions& options = workspace->sourceOptions();
   const auto chooser = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
     return option.displayName == "Choose a Display…";
   });
   ASSERT_NE(chooser, options.end());
-  workspace->selectSource(*chooser, SourceID::source1);
+  workspace->sources().selectSource(*chooser, SourceID::source1);
   ASSERT_TRUE(
       test::runEventsUntil([&] { return workspace->sourcePreviewErrorMessages().contains(SourceID::source1); }));
   EXPECT_EQ(workspace->sourcePreviewErrorMessages().at(SourceID::source1),
             "The desktop sent no picture of the display.");
   EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
-  EXPECT_TRUE(workspace->isSourceUnavailable(SourceID::source1));
+  EXPECT_TRUE(workspace->sources().isSourceUnavailable(SourceID::source1));
   // Given up on, the source is shared no longer: the desktop sees its session closed at once,
   // with the slot still bound to it.
   EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }))
@@ -417,11 +418,12 @@ TEST_F(PortalWorkspaceTest, ASecondSlotOnADisplayTheFirstShowsGetsItsPictureOver
     SCOPED_TRACE(mode);
     desktop.sendFrames(QString::fromLatin1(mode));
     ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
-    test::await(model->refreshSourceOptions());
+    test::await(model->sources().refreshSourceOptions());
     pictures.clear();
     choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
     ASSERT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source1] >= 1; }));
-    model->selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID), SourceID::source2);
+    model->sources().selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID),
+                                  SourceID::source2);
     EXPECT_TRUE(test::runEventsUntil([&] {
       return pictures[SourceID::source2] >= 1 || model->sourcePreviewErrorMessages().contains(SourceID::source2);
     }));
@@ -431,9 +433,9 @@ TEST_F(PortalWorkspaceTest, ASecondSlotOnADisplayTheFirstShowsGetsItsPictureOver
     EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2))
         << model->sourcePreviewErrorMessages().at(SourceID::source2);
     EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source1));
-    EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
-    model->clearSource(SourceID::source2);
-    model->clearSource(SourceID::source1);
+    EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
+    model->sources().clearSource(SourceID::source2);
+    model->sources().clearSource(SourceID::source1);
   }
 }
 
@@ -441,7 +443,7 @@ TEST_F(PortalWorkspaceTest, ASecondSlotOnADisplayTheFirstShowsGetsItsPictureOver
 // does not make it required, and its row says why it is not there.
 TEST_F(PortalWorkspaceTest, WindowControlSaysThatWaylandMovesNoOtherAppsWindowsAndIsNeverRequired) {
   ASSERT_TRUE(desktop.reachable());
-  test::await(model->refreshSourceOptions());
+  test::await(model->sources().refreshSourceOptions());
   for (const bool windowChosen : {false, true}) {
     SCOPED_TRACE(windowChosen ? "a window chosen" : "nothing chosen");
     if (windowChosen) choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);

@@ -52,13 +52,13 @@ TEST_F(WindowSourceAfterRestartTest, TheWindowIsShownAgainOnceTheWindowManagerHa
   std::optional<CaptureSourceOption> option;
   ASSERT_TRUE(runEventsUntil(
       [&] {
-        if (!runToEnd(model->refreshSourceOptions())) return false;
+        if (!runToEnd(model->sources().refreshSourceOptions())) return false;
         option = test::optionForWindow(model->sourceOptions(), window);
         return option.has_value();
       },
       std::chrono::seconds(5)))
       << "the framed window is not listed";
-  model->selectSource(*option, SourceID::source1);
+  model->sources().selectSource(*option, SourceID::source1);
   ASSERT_TRUE(showsPictureOf(SourceID::source1, kWindowRed));
 
   // Asked as a user asks it; the asking command's log goes into the test's folder.

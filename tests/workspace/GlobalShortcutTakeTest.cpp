@@ -21,7 +21,7 @@ TEST_F(GlobalShortcutTakeTest, KeysTypedIntoAnotherClientsWindowStartAndEndATake
   test::XTestKeyboard other;
   const xcb_window_t editor = windows.create(test::uniqueTitle("Editor"), 1250, 80, 240, 180);
   other.focus(editor);
-  model->selectSource(option(SourceKind::displayCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::displayCapture), SourceID::source1);
   model->setIsRecordCountdownEnabled(false);
 
   x11::X11GlobalShortcuts shortcuts;

@@ -73,12 +73,12 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Killed Take"), 1250, 80, 240, 180);
   Workspace workspace{package, std::getenv(kPlatformMicrophonesVariable) != nullptr};
   RecordingWorkspaceModel& model = *workspace.model;
-  ASSERT_TRUE(runToEnd(model.refreshSourceOptions()));
+  ASSERT_TRUE(runToEnd(model.sources().refreshSourceOptions()));
   const auto display = test::firstOfKind(model.sourceOptions(), SourceKind::displayCapture);
   const auto painted = test::optionForWindow(model.sourceOptions(), window);
   ASSERT_TRUE(display && painted);
-  if (std::getenv(kWindowOnlyVariable) == nullptr) model.selectSource(*display, SourceID::source1);
-  model.selectSource(*painted, SourceID::source2);
+  if (std::getenv(kWindowOnlyVariable) == nullptr) model.sources().selectSource(*display, SourceID::source1);
+  model.sources().selectSource(*painted, SourceID::source2);
   model.setSelectedAudioInput(AudioInputDefinition{microphone, "Test microphone"});
   if (std::getenv(kCountdownVariable) == nullptr) {
     model.setIsRecordCountdownEnabled(false);

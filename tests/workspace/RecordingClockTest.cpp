@@ -27,7 +27,7 @@ class RecordingClockTest : public test::TakeTest {
 
 TEST_F(RecordingClockTest, ElapsedTimeIsMeasuredAndTheSegmentMatchesItsFiles) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Clocked"), 1250, 650, 240, 180);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   useMicrophone();
   // The capture start is asked for right after this text: the instant the take's files begin.
   std::optional<std::chrono::steady_clock::time_point> requested;
@@ -71,7 +71,7 @@ TEST_F(RecordingClockTest, ElapsedTimeIsMeasuredAndTheSegmentMatchesItsFiles) {
 // long as the files the recorders wrote on meanwhile.
 TEST_F(RecordingClockTest, APauseRightAfterAStallEndsTheSegmentWithItsFiles) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Stalled"), 1250, 650, 240, 180);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);

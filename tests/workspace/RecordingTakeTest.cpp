@@ -22,8 +22,8 @@ using RecordingTakeTest = test::TakeTest;
 
 TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Take"), 1250, 80, 240, 180);
-  model->selectSource(option(SourceKind::displayCapture), SourceID::source1);
-  model->selectSource(windowOption(window), SourceID::source2);
+  model->sources().selectSource(option(SourceKind::displayCapture), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source2);
   useMicrophone();
   // A new project whose timeline holds only a shape: the shape stays, the take starts at 0.
   TimelineProject withShape = model->timeline();
@@ -104,7 +104,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
 }
 
 TEST_F(RecordingTakeTest, CountdownStepsOneSecondApartThenRecords) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   QSignalSpy values(model.get(), &RecordingWorkspaceModel::recordCountdownValueChanged);
   bool done = false;
   test::detail::markDone(model->take().startRecording(), done);
@@ -158,8 +158,8 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
        {},
        PrivacyPane::microphone},
   };
-  model->selectSource(windowOption(window), SourceID::source1);
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source2);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source2);
   useMicrophone();
   ASSERT_TRUE(runEventsUntil([&] { return !model->previewManager().isBusy(); }));
   const TimelineProject timeline = model->timeline();
@@ -186,7 +186,7 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
 }
 
 TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecovery) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
@@ -216,7 +216,7 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
 // The answer that comes afterwards is kept for the microphone's row, but its refusal neither
 // shows in the status nor opens the sound settings, and no take starts.
 TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheStartThere) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   ASSERT_TRUE(runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
   model->setIsRecordCountdownEnabled(false);
@@ -246,7 +246,7 @@ TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheSt
 // ends once its own record is on disk, and the live controls open then, not only once the
 // writer falls idle.
 TEST_F(RecordingTakeTest, OnASlowDiskTheStartEndsOnceItsOwnSaveIsOnDiskWhileTheTakesSavesGoOn) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   model->setIsRecordCountdownEnabled(false);
   files->recoveryRecordMilliseconds = 250;
   const auto started = std::make_shared<bool>(false);
@@ -271,7 +271,7 @@ TEST_F(RecordingTakeTest, OnASlowDiskTheStartEndsOnceItsOwnSaveIsOnDiskWhileTheT
 // A Pause that comes while the close stops the take (the tray's, or a shortcut's) waits for the
 // take's end, as it waits for any stop under way: it ends once the take's files have ended.
 TEST_F(RecordingTakeTest, APauseWhileTheCloseStopsTheTakeEndsOnceTheTakesFilesHaveEnded) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
@@ -320,8 +320,8 @@ TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(store->packageURL());
     model = makeModel(clock);
-    ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
-    model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);  // saves: the package exists
+    ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
+    model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);  // saves: the package exists
     if (c.takeBeforeFirstTick) {
       record();
       pause();
@@ -372,7 +372,7 @@ struct Workspace {
 
 TEST_F(RecordingTakeTest, CaptureFailureAfterCountdownFromPausedPutsEverythingBack) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Closing soon"), 1250, 300, 200, 150);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
@@ -408,7 +408,7 @@ TEST_F(RecordingTakeTest, CaptureFailureAfterCountdownFromPausedPutsEverythingBa
 }
 
 TEST_F(RecordingTakeTest, SecondTakeOpensItsOwnSegmentAndFilesAndEmptiesUndo) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   record();
   clock.advance(std::chrono::milliseconds(600));
@@ -447,8 +447,8 @@ TEST_F(RecordingTakeTest, SecondTakeOpensItsOwnSegmentAndFilesAndEmptiesUndo) {
 }
 
 TEST_F(RecordingTakeTest, TakeOpensWithTheCompositionOnScreenAtTheEndElseTheTimelinesEnd) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
-  model->selectSource(option(SourceKind::displayCapture), SourceID::source2);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::displayCapture), SourceID::source2);
   record();
   clock.advance(std::chrono::milliseconds(300));
   model->direction().toggleInvertLayout();  // recorded at 0.3
@@ -530,7 +530,7 @@ TEST_F(RecordingTakeTest, SegmentLeftOpenIsClosedAndTheTakeGetsItsOwn) {
 }
 
 TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesItsTakes) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   record();
   clock.advance(std::chrono::milliseconds(500));
   // Real pictures in the file: the restore's media check drops a file that does not play.
@@ -548,8 +548,8 @@ TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesIt
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   ASSERT_TRUE(model->isRecoveryDialogPresented()) << "the record asks for recovery";
   model->restore().confirmRecovery();  // no take is recorded before the answer
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
   const auto& segments = model->timeline().segments;

@@ -46,10 +46,10 @@ TEST_F(SourceOptionsTest, TheSelectedMicrophoneRunsUntilNoneIsSelected) {
   ASSERT_EQ(streams(), 0);
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Microphone Takes"), 1250, 650, 240, 180);
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   const auto option = test::optionForWindow(model->sourceOptions(), window);
   ASSERT_TRUE(option);
-  model->selectSource(*option, SourceID::source1);
+  model->sources().selectSource(*option, SourceID::source1);
   model->setIsRecordCountdownEnabled(false);
 
   model->setSelectedAudioInput(microphone);
@@ -76,9 +76,9 @@ TEST_F(SourceOptionsTest, RefreshListsDisplaysWindowsCamerasAndMicrophonesOnceAt
   QSignalSpy refreshing(model.get(), &RecordingWorkspaceModel::isRefreshingSourceOptionsChanged);
   bool firstDone = false;
   bool secondDone = false;
-  test::detail::markDone(model->refreshSourceOptions(), firstDone);
+  test::detail::markDone(model->sources().refreshSourceOptions(), firstDone);
   EXPECT_TRUE(model->isRefreshingSourceOptions());
-  test::detail::markDone(model->refreshSourceOptions(), secondDone);
+  test::detail::markDone(model->sources().refreshSourceOptions(), secondDone);
   EXPECT_TRUE(secondDone);
   EXPECT_FALSE(firstDone);
   EXPECT_TRUE(model->sourceOptions().empty());
@@ -108,13 +108,13 @@ TEST_F(SourceOptionsTest, AGoneSourceIsUnavailableOnlyOnceOptionsAreLoaded) {
   gone.windowID = 0x7ffffff0;  // no window of the test server
   gone.displayName = "Closed long ago";
   model->setSource1(gone);
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source1)) << "nothing is loaded yet";
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2)) << "unbound";
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source1)) << "nothing is loaded yet";
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2)) << "unbound";
 
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
-  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source1));
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
+  EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source1));
   EXPECT_EQ(model->source1(), gone) << "the binding stays";
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
 
   // Two absent display ids match; an absent id never matches a present one.
   CaptureSourceOption display;
@@ -124,16 +124,16 @@ TEST_F(SourceOptionsTest, AGoneSourceIsUnavailableOnlyOnceOptionsAreLoaded) {
   SourceDefinition bound = SourceDefinition::placeholder(SourceID::source2);
   bound.kind = SourceKind::displayCapture;
   model->setSource2(bound);
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source2));
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
   bound.displayID = 7;
   model->setSource2(bound);
-  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source2));
+  EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source2));
 
   // A failed preview marks a slot whatever the options say.
   model->setSourceOptions({display});
   model->setSource2(SourceDefinition::placeholder(SourceID::source2));
   model->setLivePreviewUnavailableSourceIDs({SourceID::source2});
-  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source2));
+  EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source2));
 }
 
 class PermissionsTest : public test::WorkspaceModelTest {

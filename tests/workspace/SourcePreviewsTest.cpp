@@ -21,7 +21,7 @@ class SourcePreviewsTest : public test::WorkspaceModelTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(windows.connected()) << "no X server at DISPLAY";
-    ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+    ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   }
 
   void TearDown() override {
@@ -32,7 +32,7 @@ class SourcePreviewsTest : public test::WorkspaceModelTest {
   }
 
   CaptureSourceOption windowOption(xcb_window_t window) {
-    EXPECT_TRUE(runToEnd(model->refreshSourceOptions()));
+    EXPECT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
     const auto option = test::optionForWindow(model->sourceOptions(), window);
     EXPECT_TRUE(option) << "the test window is listed";
     return option.value_or(CaptureSourceOption{});
@@ -67,8 +67,8 @@ TEST_F(SourcePreviewsTest, BoundDisplayWindowAndCameraShowTheirPictures) {
   const xcb_window_t onDisplay = windows.create(test::uniqueTitle("Notes"), 1000, 860, 160, 120);
   const CaptureSourceOption windowSource = windowOption(window);
 
-  model->selectSource(windowSource, SourceID::source1);
-  model->selectSource(optionOfKind(SourceKind::displayCapture), SourceID::source2);
+  model->sources().selectSource(windowSource, SourceID::source1);
+  model->sources().selectSource(optionOfKind(SourceKind::displayCapture), SourceID::source2);
   EXPECT_EQ(model->activeControlledSource(), SourceID::source1) << "a window source takes the controls";
 
   // Binding the window resized it to its slot, the upper three quarters of the canvas.
@@ -90,7 +90,7 @@ TEST_F(SourcePreviewsTest, BoundDisplayWindowAndCameraShowTheirPictures) {
   EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
 
   // The camera replaces the display; its picture is the lavfi test pattern, many colours.
-  model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
+  model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
   const auto cameraPicture =
       waitForPicture(SourceID::source2, [](const QImage& i) { return i.size() == QSize(320, 180); });
   ASSERT_TRUE(cameraPicture);
@@ -125,7 +125,7 @@ TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    model->selectSource(c.option, c.slot);
+    model->sources().selectSource(c.option, c.slot);
     EXPECT_EQ(model->compositionState().framing(c.slot), c.framing);
     EXPECT_TRUE(model->timeline().actions.empty()) << "nothing is recorded while idle";
     finishAutosaves();
@@ -139,14 +139,14 @@ TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedD
   // reset once more.
   model->direction().setFramingPosition(SourceID::source2, 0.25, 0.25, true);
   test::PropertySignals announced(*model);
-  model->selectSource(cases[2].option, SourceID::source2);
+  model->sources().selectSource(cases[2].option, SourceID::source2);
   EXPECT_EQ(announced.count("source2"), 0);
   EXPECT_EQ(model->compositionState().framing(SourceID::source2), cases[2].framing);
 
   // During a take the default framing becomes an action at the recording clock.
   model->setRecordingState(RecordingState::recording);
   model->setElapsedTime(2.5);
-  model->selectSource(cases[0].option, SourceID::source2);
+  model->sources().selectSource(cases[0].option, SourceID::source2);
   ASSERT_EQ(model->timeline().actions.size(), 1U);
   EXPECT_EQ(model->timeline().actions[0].timestamp, 2.5);
   EXPECT_EQ(model->timeline().actions[0].type, TimelineActionType::framing(SourceID::source2, cases[0].framing));
@@ -157,13 +157,13 @@ TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedD
 
 TEST_F(SourcePreviewsTest, ClearingASlotStopsItsPreviewAndDropsItsPicture) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Cleared"), 1300, 500, 140, 100);
-  model->selectSource(windowOption(window), SourceID::source2);
-  model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source2);
+  model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
   ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return !i.isNull(); }));
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
   EXPECT_EQ(model->activeControlledSource(), SourceID::source2);
 
-  model->clearSource(SourceID::source2);
+  model->sources().clearSource(SourceID::source2);
   EXPECT_EQ(model->source2(), SourceDefinition::placeholder(SourceID::source2));
   EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source2), 0U);
   EXPECT_EQ(model->activeControlledSource(), std::nullopt) << "the other slot is a camera";
@@ -178,15 +178,15 @@ TEST_F(SourcePreviewsTest, ClearingASlotStopsItsPreviewAndDropsItsPicture) {
 
 TEST_F(SourcePreviewsTest, AClosedWindowMarksItsSlotWithItsText) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Closing"), 1300, 700, 140, 100);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
-  EXPECT_FALSE(model->isSourceUnavailable(SourceID::source1));
+  EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source1));
 
   windows.x.destroy(window);
   windows.x.sync();
   ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
   EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was closed."}}));
-  EXPECT_TRUE(model->isSourceUnavailable(SourceID::source1));
+  EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source1));
   EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source1), 1U) << "the last picture stays";
 
   // The next refresh tries again, finds the window gone, and keeps the slot marked.
@@ -201,7 +201,7 @@ TEST_F(SourcePreviewsTest, AClosedWindowMarksItsSlotWithItsText) {
 // is on screen, without being chosen again.
 TEST_F(SourcePreviewsTest, AHiddenWindowIsFoundAgainWhenItIsShownAgain) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Hiding"), 1300, 560, 140, 100);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
 
   windows.x.unmap(window);
@@ -232,13 +232,13 @@ TEST_F(SourcePreviewsTest, QuickRebindingLeavesOnlyTheLastBindingsRunning) {
   const CaptureSourceOption display = optionOfKind(SourceKind::displayCapture);
 
   for (int round = 0; round < 3; ++round) {
-    model->selectSource(optionA, SourceID::source1);
-    model->selectSource(camera, SourceID::source2);
-    model->clearSource(SourceID::source1);
-    model->selectSource(display, SourceID::source1);
-    model->selectSource(optionB, SourceID::source2);
-    model->clearSource(SourceID::source2);
-    model->selectSource(optionB, SourceID::source1);
+    model->sources().selectSource(optionA, SourceID::source1);
+    model->sources().selectSource(camera, SourceID::source2);
+    model->sources().clearSource(SourceID::source1);
+    model->sources().selectSource(display, SourceID::source1);
+    model->sources().selectSource(optionB, SourceID::source2);
+    model->sources().clearSource(SourceID::source2);
+    model->sources().selectSource(optionB, SourceID::source1);
   }
   ASSERT_TRUE(previewsSettle());
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source1});
@@ -249,15 +249,15 @@ TEST_F(SourcePreviewsTest, QuickRebindingLeavesOnlyTheLastBindingsRunning) {
   EXPECT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
   EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
 
-  model->clearSource(SourceID::source1);
+  model->sources().clearSource(SourceID::source1);
   ASSERT_TRUE(previewsSettle());
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
 }
 
 TEST_F(SourcePreviewsTest, StoppingPreviewsKeepsOrDropsPicturesAndMarks) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Stopped"), 1550, 400, 130, 100);
-  model->selectSource(windowOption(window), SourceID::source1);
-  model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
   ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return !i.isNull(); }));
   windows.x.destroy(window);
@@ -284,11 +284,11 @@ TEST_F(SourcePreviewsTest, AWindowClosedWhileTheOtherSlotStartsKeepsItsMark) {
   // The update that starts the camera began before the window closed: its answer must not
   // wipe the closed window's mark and text when it arrives.
   const xcb_window_t window = windows.create(test::uniqueTitle("Closing"), 1550, 400, 130, 100);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
   ASSERT_TRUE(previewsSettle());
 
-  model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
+  model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
   windows.x.destroy(window);
   windows.x.sync();
   ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
@@ -302,7 +302,7 @@ TEST_F(SourcePreviewsTest, AWindowClosedWhileTheOtherSlotStartsKeepsItsMark) {
 }
 
 TEST_F(SourcePreviewsTest, RefreshStaysOutOfTakesAndOfPlaybackAwayFromTheEnd) {
-  model->selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
   ASSERT_TRUE(previewsSettle());
   ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
 

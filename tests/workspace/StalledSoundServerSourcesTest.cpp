@@ -53,7 +53,7 @@ class StalledSoundServerSourcesTest : public test::TempDirTest {
 TEST_F(StalledSoundServerSourcesTest, TheScreensAndCamerasComeInAndTheWindowAnswersWhileTheMicrophonesWait) {
   ASSERT_TRUE(daemon.ready());
   ASSERT_TRUE(windows.connected());
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   const AudioInputOptions heard = model->audioInputOptions();
   ASSERT_TRUE(lists(heard, test::PrivatePulseDaemon::kSourceName));
 
@@ -61,7 +61,7 @@ TEST_F(StalledSoundServerSourcesTest, TheScreensAndCamerasComeInAndTheWindowAnsw
   const xcb_window_t window = windows.create(test::uniqueTitle("Listed While Stalled"), 1400, 700, 220, 140);
   daemon.stall();
   bool done = false;
-  test::detail::markDone(model->refreshSourceOptions(), done);
+  test::detail::markDone(model->sources().refreshSourceOptions(), done);
   // The event loop runs on and delivers the new screens and cameras while the microphones are
   // still being asked for.
   ASSERT_TRUE(runEventsUntil([&] { return test::optionForWindow(model->sourceOptions(), window).has_value(); }));
@@ -75,7 +75,7 @@ TEST_F(StalledSoundServerSourcesTest, TheScreensAndCamerasComeInAndTheWindowAnsw
   daemon.resume();
   ASSERT_TRUE(runEventsUntil([&] { return done; }));
   EXPECT_FALSE(model->isRefreshingSourceOptions());
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   EXPECT_TRUE(lists(model->audioInputOptions(), test::PrivatePulseDaemon::kSourceName));
 }
 

@@ -22,7 +22,7 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 
 TEST_F(TakeInterruptionsTest, DestroyedWindowEndsTheTakeAndMarksItsSlot) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Destroyed"), 1250, 500, 200, 150);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
@@ -47,7 +47,7 @@ TEST_F(TakeInterruptionsTest, DestroyedWindowEndsTheTakeAndMarksItsSlot) {
 }
 
 TEST_F(TakeInterruptionsTest, SuspendedMicrophoneEndsTheTakeWithoutMarkingASlot) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->captureStatus(), "Raw and audio capture active");
@@ -65,7 +65,7 @@ TEST_F(TakeInterruptionsTest, SuspendedMicrophoneEndsTheTakeWithoutMarkingASlot)
 }
 
 TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   record();
   clock.advance(std::chrono::milliseconds(400));
   files->saves.clear();
@@ -90,7 +90,7 @@ TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
 }
 
 TEST_F(TakeInterruptionsTest, ReportDuringTheCaptureStartIsHandledOnceTheTakeRecords) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   {
     std::lock_guard held(capture.microphones->gate->lock);
@@ -115,7 +115,7 @@ TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
   test::FillableDisk disk(store->paths().assetsDirectory);
   ASSERT_TRUE(disk.mounted()) << "a tmpfs over the package's Assets folder";
   const xcb_window_t window = windows.create(test::uniqueTitle("Full Disk"), 1250, 500, 200, 150);
-  model->selectSource(windowOption(window), SourceID::source1);
+  model->sources().selectSource(windowOption(window), SourceID::source1);
   useMicrophone();
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
@@ -167,7 +167,7 @@ TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
 // report, closing. The take ends where the first end put it: the timeline is exactly as long
 // as the take, and the next take starts right there, without a blank gap.
 TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   const struct {
     const char* what;
     std::function<QCoro::Task<void>()> secondEnd;
@@ -212,7 +212,7 @@ TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
 }
 
 TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   bool started = false;
   test::detail::markDone(model->take().startRecording(), started);
   clock.advance(std::chrono::milliseconds(1500));
@@ -231,7 +231,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
 }
 
 TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack) {
-  model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
   useMicrophone();
   const TimelineProject before = model->timeline();
   capture.microphones->shut();

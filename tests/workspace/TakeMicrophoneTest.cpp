@@ -28,10 +28,10 @@ class TakeMicrophoneTest : public test::WorkspaceModelTest {
   void SetUp() override {
     ASSERT_TRUE(windows.connected()) << "no X server at DISPLAY";
     const xcb_window_t window = windows.create(test::uniqueTitle("Near Takes"), 1250, 650, 240, 180);
-    ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+    ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
     const auto option = test::optionForWindow(model->sourceOptions(), window);
     ASSERT_TRUE(option);
-    model->selectSource(*option, SourceID::source1);
+    model->sources().selectSource(*option, SourceID::source1);
     model->setSelectedAudioInput(AudioInputDefinition{tone.source(), "Test microphone"});
   }
   void TearDown() override {

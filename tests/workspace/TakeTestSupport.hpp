@@ -210,7 +210,7 @@ class TakeTest : public TempDirTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(windows.connected()) << "no X server at DISPLAY";
-    ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+    ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   }
 
   void TearDown() override {
@@ -234,7 +234,7 @@ class TakeTest : public TempDirTest {
     return found.value_or(CaptureSourceOption{});
   }
   CaptureSourceOption windowOption(xcb_window_t window) {
-    EXPECT_TRUE(runToEnd(model->refreshSourceOptions()));
+    EXPECT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
     const auto found = optionForWindow(model->sourceOptions(), window);
     EXPECT_TRUE(found) << "the test window is listed";
     return found.value_or(CaptureSourceOption{});

@@ -39,12 +39,12 @@ class WindowStageX11Test : public test::WorkspaceModelTest {
 TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApplication) {
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Staged"), 600, 500, 400, 300);
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   const auto option = test::optionForWindow(model->sourceOptions(), window);
   ASSERT_TRUE(option);
 
   // source2 holds the lower quarter of the canvas: 1080 x 480, a ratio of 2.25.
-  model->selectSource(*option, SourceID::source2);
+  model->sources().selectSource(*option, SourceID::source2);
   EXPECT_EQ(model->windowStageStatus(), "Window resized");
   EXPECT_EQ(model->activeControlledSource(), SourceID::source2);
   auto geometry = windows.x.geometry(window);
@@ -59,7 +59,7 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
 
   // Staged to the right of the application window (100...500), with its size.
   const auto before = *geometry;
-  model->stageWindows(true, SourceID::source2);
+  model->sources().stageWindows(true, SourceID::source2);
   EXPECT_EQ(model->windowStageStatus(), "Window staged");
   geometry = windows.x.geometry(window);
   ASSERT_TRUE(geometry);
@@ -70,7 +70,7 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
   // Closed: the staging says so and nothing throws.
   windows.x.destroy(window);
   windows.x.sync();
-  model->stageWindows(false, SourceID::source2);
+  model->sources().stageWindows(false, SourceID::source2);
   EXPECT_EQ(model->windowStageStatus(), "Window unavailable");
   ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
 }
@@ -99,7 +99,7 @@ class WindowStageTest : public test::WorkspaceModelTest {
   void advancePolls(int steps) {
     for (int i = 0; i < steps; ++i) {
       clock.advance(500ms);
-      test::runEventsUntil([&] { return clock.pendingTimers() > 0 || !model->isPollingAccessibility(); });
+      test::runEventsUntil([&] { return clock.pendingTimers() > 0 || !model->sources().isPollingAccessibility(); });
     }
   }
 
@@ -138,7 +138,7 @@ TEST_F(WindowStageTest, EveryOutcomeHasItsText) {
     SourceDefinition binding = windowBinding(SourceID::source1);
     c.script(fresh, binding);
     model->setSource1(binding);
-    model->stageWindows(c.stage, SourceID::source1);
+    model->sources().stageWindows(c.stage, SourceID::source1);
     EXPECT_EQ(model->windowStageStatus(), c.status);
     EXPECT_EQ(model->activeControlledSource(), SourceID::source1);
   }
@@ -150,14 +150,14 @@ TEST_F(WindowStageTest, EveryOutcomeHasItsText) {
 
 TEST_F(WindowStageTest, SlotsThatAreNoWindowsAreLeftAlone) {
   model->setWindowStageStatus("Window resized");
-  model->stageWindows(false, std::nullopt);
+  model->sources().stageWindows(false, std::nullopt);
   EXPECT_EQ(model->windowStageStatus(), "Stage ready");
 
   SourceDefinition display = SourceDefinition::placeholder(SourceID::source2);
   display.kind = SourceKind::displayCapture;
   model->setSource2(display);
   model->setWindowStageStatus("Window resized");
-  model->stageWindows(true, SourceID::source2);
+  model->sources().stageWindows(true, SourceID::source2);
   EXPECT_EQ(model->windowStageStatus(), "Stage ready");
   EXPECT_EQ(model->activeControlledSource(), std::nullopt);
 
@@ -181,10 +181,10 @@ TEST_F(WindowStageTest, LayoutChangesResizeOnlyTheWindowsShown) {
   // A zero share leaves the slot without a frame: skipped too.
   model->direction().setSplit(SourceID::source1, SplitValue::hundred);
   EXPECT_TRUE(scripted.windows->requests.empty());
-  EXPECT_EQ(model->stageAspectRatio(SourceID::source2), 0.5625);
+  EXPECT_EQ(model->sources().stageAspectRatio(SourceID::source2), 0.5625);
 
   // Called from the control center, the slot without a frame takes 0.5625.
-  model->stageWindows(false, SourceID::source2);
+  model->sources().stageWindows(false, SourceID::source2);
   ASSERT_FALSE(scripted.windows->requests.empty());
   const Rect asked = scripted.windows->requests.back().second;
   EXPECT_NEAR(asked.width() / asked.height(), 0.5625, 0.01);
@@ -228,10 +228,10 @@ TEST_F(WindowStageTest, SlotShapesOnTheStagingCanvas) {
 
 TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAfterTenSeconds) {
   scripted.windows->trusted = false;
-  model->requestAccessibilityAccess();
+  model->sources().requestAccessibilityAccess();
   EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
   EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::accessibility);
-  EXPECT_TRUE(model->isPollingAccessibility());
+  EXPECT_TRUE(model->sources().isPollingAccessibility());
 
   // Granted 3 s after the request: seen at the next wake-up.
   advancePolls(6);
@@ -239,16 +239,16 @@ TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAft
   scripted.windows->trusted = true;
   advancePolls(1);
   EXPECT_EQ(model->windowStageStatus(), "Window control ready");
-  EXPECT_FALSE(model->isPollingAccessibility());
+  EXPECT_FALSE(model->sources().isPollingAccessibility());
   EXPECT_EQ(clock.pendingTimers(), 0U);
 
   // Never granted: twenty wake-ups, then the poll ends with the status as it was.
   scripted.windows->trusted = false;
-  model->requestAccessibilityAccess();
+  model->sources().requestAccessibilityAccess();
   advancePolls(19);
-  EXPECT_TRUE(model->isPollingAccessibility());
+  EXPECT_TRUE(model->sources().isPollingAccessibility());
   advancePolls(1);
-  EXPECT_FALSE(model->isPollingAccessibility());
+  EXPECT_FALSE(model->sources().isPollingAccessibility());
   EXPECT_EQ(clock.pendingTimers(), 0U);
   scripted.windows->trusted = true;
   advancePolls(2);
@@ -257,19 +257,19 @@ TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAft
 
 TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
   scripted.windows->trusted = false;
-  model->requestAccessibilityAccess();
+  model->sources().requestAccessibilityAccess();
   advancePolls(12);  // 6 s
-  model->requestAccessibilityAccess();
+  model->sources().requestAccessibilityAccess();
   advancePolls(16);  // 14 s after the first request, 8 s after the second
-  EXPECT_TRUE(model->isPollingAccessibility());
+  EXPECT_TRUE(model->sources().isPollingAccessibility());
   scripted.windows->trusted = true;
   advancePolls(1);
   EXPECT_EQ(model->windowStageStatus(), "Window control ready");
 
   scripted.windows->trusted = false;
-  model->requestAccessibilityAccess();
+  model->sources().requestAccessibilityAccess();
   advancePolls(2);
-  model->cancelAccessibilityPolling();
+  model->sources().cancelAccessibilityPolling();
   EXPECT_TRUE(test::runEventsUntil([&] { return clock.pendingTimers() == 0; }));
   scripted.windows->trusted = true;
   advancePolls(2);
@@ -277,9 +277,9 @@ TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
 }
 
 TEST_F(WindowStageTest, ATrustedRequestIsReadyAtOnce) {
-  model->requestAccessibilityAccess();
+  model->sources().requestAccessibilityAccess();
   EXPECT_EQ(model->windowStageStatus(), "Window control ready");
-  EXPECT_FALSE(model->isPollingAccessibility());
+  EXPECT_FALSE(model->sources().isPollingAccessibility());
   EXPECT_EQ(capture->privacyPanes().lastRequested(), std::nullopt);
 }
 

@@ -14,8 +14,8 @@ MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& mod
   inputs.isPlaybackPlaying = model.isPlaybackPlaying();
   inputs.source1 = model.source1();
   inputs.source2 = model.source2();
-  inputs.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
-  inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
+  inputs.isSource1Unavailable = model.sources().isSourceUnavailable(SourceID::source1);
+  inputs.isSource2Unavailable = model.sources().isSourceUnavailable(SourceID::source2);
   inputs.selectedAudioInput = model.selectedAudioInput();
   inputs.canStartRecording = !isClosing && model.take().canStartRecording();
   inputs.isRecording = !isClosing && model.take().isRecording();

@@ -26,8 +26,8 @@ PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model, CanvasPlayb
   inputs.source1PreviewFrame = previewFrameOf(model, SourceID::source1);
   inputs.source2PreviewFrame = previewFrameOf(model, SourceID::source2);
   inputs.isPlaybackPlaying = model.isPlaybackPlaying();
-  inputs.isSource1Unavailable = model.isSourceUnavailable(SourceID::source1);
-  inputs.isSource2Unavailable = model.isSourceUnavailable(SourceID::source2);
+  inputs.isSource1Unavailable = model.sources().isSourceUnavailable(SourceID::source1);
+  inputs.isSource2Unavailable = model.sources().isSourceUnavailable(SourceID::source2);
   inputs.recordCountdownValue = model.recordCountdownValue();
   inputs.watermarkSettings = model.projectMetadata().watermarkSettings;
   inputs.customWatermarkURL = model.exports().customWatermarkURL();

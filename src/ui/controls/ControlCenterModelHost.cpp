@@ -114,8 +114,9 @@ struct PermissionReadings {
   std::vector<PermissionTileItem> tiles;
 
   const std::vector<PermissionTileItem>& current(RecordingWorkspaceModel& model) {
-    const Needs needs{model.hasScreenSource(),     model.hasWindowSource(),         model.hasCameraSource(),
-                      model.isAudioInputEnabled(), model.microphoneAuthorization(), model.screenChoiceFailure()};
+    const Needs needs{model.sources().hasScreenSource(), model.sources().hasWindowSource(),
+                      model.sources().hasCameraSource(), model.sources().isAudioInputEnabled(),
+                      model.microphoneAuthorization(),   model.screenChoiceFailure()};
     if (readFor != needs) {
       tiles = readPermissionTiles(model);
       readFor = needs;

@@ -14,7 +14,7 @@ namespace {
 using Model = RecordingWorkspaceModel;
 
 QCoro::Task<void> refreshSourceOptionsOf(QPointer<Model> model) {
-  if (model) co_await model->refreshSourceOptions();
+  if (model) co_await model->sources().refreshSourceOptions();
 }
 
 // Schedules a refresh of `view` on each of the `changes` signals of `model`; the connections end with
@@ -87,10 +87,10 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
   SourceControlsActions& actions = binding.actions;
   actions.refreshSourceOptions = [guard] { return refreshSourceOptionsOf(guard); };
   actions.selectSource = [guard](const CaptureSourceOption& option, SourceID slot) {
-    if (guard) guard->selectSource(option, slot);
+    if (guard) guard->sources().selectSource(option, slot);
   };
   actions.clearSource = [guard](SourceID slot) {
-    if (guard) guard->clearSource(slot);
+    if (guard) guard->sources().clearSource(slot);
   };
   actions.toggleSourceVisible = [guard](SourceID slot) {
     if (guard) guard->direction().toggleSourceVisible(slot);
@@ -105,7 +105,7 @@ SourceControlsBinding sourceControlsBinding(Model& model) {
     if (guard) guard->direction().setZoom(level, slot);
   };
   actions.stageWindow = [guard](bool stage, SourceID slot) {
-    if (guard) guard->stageWindows(stage, slot);
+    if (guard) guard->sources().stageWindows(stage, slot);
   };
   actions.setFraming = [guard](const SourceFraming& framing, SourceID slot) {
     if (guard) guard->direction().setFraming(framing, slot);

@@ -342,10 +342,10 @@ TEST_F(SourceCardsOnModel, ZoomAndFramingRowsFollowAndSetTheLiveComposition) {
 TEST_F(SourceCardsOnModel, AutoResizeResizesTheBoundWindowAndReportsOnItsCardOnly) {
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Resized"), 1500, 900, 320, 180);
-  ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
+  ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   const auto option = test::optionForWindow(model->sourceOptions(), window);
   ASSERT_TRUE(option);
-  model->selectSource(*option, SourceID::source2);
+  model->sources().selectSource(*option, SourceID::source2);
   settle();
 
   // Someone makes the window square; "Auto resize" gives it its slot's shape again (1080 x

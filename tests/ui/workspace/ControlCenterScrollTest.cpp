@@ -21,7 +21,7 @@ class ControlCenterScrollTest : public WorkspaceScreenTest {
   // The workspace after a take, with the test server's display in slot 1, in `state`.
   void showWithDisplay(QSize size, RecordingState state) {
     show(recordedModel(timelineOf({4})), {}, size);
-    auto refresh = model->refreshSourceOptions();
+    auto refresh = model->sources().refreshSourceOptions();
     ASSERT_TRUE(QTest::qWaitFor([&] { return refresh.isReady(); }, 10000));
     const CaptureSourceOptions& options = model->sourceOptions();
     const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& o) {

@@ -60,7 +60,7 @@ class WorkspaceScreenTest : public ExportModelTest {
   // Binds the test server's display, as the screen's own source list offers it, to slot 1,
   // its live picture taken as available; false where the list never came or holds no display.
   bool bindTestDisplayToSlot1() {
-    auto refresh = model->refreshSourceOptions();
+    auto refresh = model->sources().refreshSourceOptions();
     if (!QTest::qWaitFor([&] { return refresh.isReady(); }, 10000)) return false;
     const CaptureSourceOptions& options = model->sourceOptions();
     const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& o) {
