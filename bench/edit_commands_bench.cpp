@@ -105,7 +105,7 @@ void BM_PausedLiveChangeWithAutosave(benchmark::State& state) {
   }
   if (workspace.model.editing().undoStack().empty()) state.SkipWithError("no change reached the timeline");
   workspace.model.finishAutosaveNow();  // the saves are written on the writer's thread
-  if (workspace.model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (workspace.model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_PausedLiveChangeWithAutosave)
     ->ArgName("point/block/range")

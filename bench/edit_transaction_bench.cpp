@@ -121,7 +121,7 @@ void BM_EditTransactionWithAutosave(benchmark::State& state) {
   workspace.model.autosave(false);  // later saves rotate the backup, as every edit's save does
   for (auto _ : state) stampEdit(workspace.model);
   workspace.model.finishAutosaveNow();  // the saves are written on the writer's thread
-  if (workspace.model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (workspace.model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_EditTransactionWithAutosave)->Unit(benchmark::kMillisecond);
 

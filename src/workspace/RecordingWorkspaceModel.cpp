@@ -145,8 +145,8 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   }
   void autosave(bool needsRecovery) override { model_.autosave(needsRecovery); }
   bool isCaptureActive() const override { return model_.isCaptureActive(); }
-  const std::string& autosaveStatus() const override { return model_.autosaveStatus(); }
-  void setAutosaveStatus(std::string status) override { model_.setAutosaveStatus(std::move(status)); }
+  const std::string& autosaveStatus() const override { return model_.restore_.autosaveStatus(); }
+  void setAutosaveStatus(std::string status) override { model_.restore_.setAutosaveStatus(std::move(status)); }
   RecordingState recordingState() const override { return model_.state_.recordingState; }
   void setRecordingState(RecordingState state) override { model_.setRecordingState(state); }
   const TimelineProject& timeline() const override { return model_.state_.timeline; }
@@ -227,34 +227,6 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
-  // The export owner's properties are the model's.
-  connect(&export_, &WorkspaceExport::exportStatusChanged, this, &RecordingWorkspaceModel::exportStatusChanged);
-  connect(&export_, &WorkspaceExport::exportProgressChanged, this, &RecordingWorkspaceModel::exportProgressChanged);
-  connect(&export_, &WorkspaceExport::exportedVideoURLsChanged, this,
-          &RecordingWorkspaceModel::exportedVideoURLsChanged);
-  connect(&export_, &WorkspaceExport::isExportingChanged, this, &RecordingWorkspaceModel::isExportingChanged);
-  connect(&export_, &WorkspaceExport::isExportResultPresentedChanged, this,
-          &RecordingWorkspaceModel::isExportResultPresentedChanged);
-  connect(&export_, &WorkspaceExport::isExportFormPresentedChanged, this,
-          &RecordingWorkspaceModel::isExportFormPresentedChanged);
-  connect(&export_, &WorkspaceExport::exportDraftNameChanged, this, &RecordingWorkspaceModel::exportDraftNameChanged);
-  connect(&export_, &WorkspaceExport::exportDraftDirectoryChanged, this,
-          &RecordingWorkspaceModel::exportDraftDirectoryChanged);
-  connect(&export_, &WorkspaceExport::exportDraftPresetChanged, this,
-          &RecordingWorkspaceModel::exportDraftPresetChanged);
-  connect(&export_, &WorkspaceExport::exportDraftModeChanged, this, &RecordingWorkspaceModel::exportDraftModeChanged);
-  // The restore owner's properties are the model's.
-  connect(&restore_, &WorkspaceRestore::autosaveStatusChanged, this, &RecordingWorkspaceModel::autosaveStatusChanged);
-  connect(&restore_, &WorkspaceRestore::hasRecoveredAutosaveChanged, this,
-          &RecordingWorkspaceModel::hasRecoveredAutosaveChanged);
-  connect(&restore_, &WorkspaceRestore::isRecoveryDialogPresentedChanged, this,
-          &RecordingWorkspaceModel::isRecoveryDialogPresentedChanged);
-  connect(&restore_, &WorkspaceRestore::recoveryDialogTitleChanged, this,
-          &RecordingWorkspaceModel::recoveryDialogTitleChanged);
-  connect(&restore_, &WorkspaceRestore::recoveryDialogMessageChanged, this,
-          &RecordingWorkspaceModel::recoveryDialogMessageChanged);
-  connect(&restore_, &WorkspaceRestore::missingRecoveredAssetCountChanged, this,
-          &RecordingWorkspaceModel::missingRecoveredAssetCountChanged);
   // The playback owner's properties are the model's.
   connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
   connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
@@ -319,7 +291,7 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       services_.inhibitor->hold(activity);
     };
     connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, keepAwake);
-    connect(this, &RecordingWorkspaceModel::isExportingChanged, this, keepAwake);
+    connect(&export_, &WorkspaceExport::isExportingChanged, this, keepAwake);
   }
   restore_.restoreAutosave();
 }

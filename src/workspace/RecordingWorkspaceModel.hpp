@@ -72,8 +72,8 @@ namespace vorna {
 // of its own.
 //
 // Owners: an area with state and rules of its own is a class of its own, which keeps its
-// state private; the model composes it, keeps its properties (the getters, setters and
-// signals forward to the owner) and lends it what it reads of the rest through a small
+// state private; the model composes it, keeps some of its properties (see below) and lends
+// it what it reads of the rest through a small
 // interface. The export form, run, results and watermark settings are WorkspaceExport's;
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
@@ -85,9 +85,14 @@ namespace vorna {
 // action block, shape, highlight and volume commands are WorkspaceLaneEditing's, which edits
 // through WorkspaceEditing's transaction. Views and tests call an owner's operations through
 // its accessor (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`,
-// `take()`, `editing()`, `laneEditing()`): the model forwards its properties (and the saves
+// `take()`, `editing()`, `laneEditing()`): the model forwards some properties (and the saves
 // and the playback stop that every area calls), not its operations, and keeps those of its
 // own that span owners (`canExport`, `showScreenChoiceFailure`).
+//
+// The owners' properties: the export's and the restore's are Qt properties of the owner
+// itself, which views and tests bind to through its accessor (`exports().exportStatus()`, a
+// connection to `WorkspaceExport::exportStatusChanged`); those of the other owners the model
+// still keeps, with getters, setters and signals that forward to the owner.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -171,40 +176,10 @@ class RecordingWorkspaceModel final : public QObject {
   // Status texts
   Q_PROPERTY(
       std::string windowStageStatus READ windowStageStatus WRITE setWindowStageStatus NOTIFY windowStageStatusChanged)
-  Q_PROPERTY(std::string autosaveStatus READ autosaveStatus WRITE setAutosaveStatus NOTIFY autosaveStatusChanged)
   Q_PROPERTY(std::string captureStatus READ captureStatus WRITE setCaptureStatus NOTIFY captureStatusChanged)
   // The frames the take's screens lost (see FrameLossStatus.hpp): while recording, and after
   // the take when a slot fell short; empty otherwise.
   Q_PROPERTY(std::string frameLossStatus READ frameLossStatus WRITE setFrameLossStatus NOTIFY frameLossStatusChanged)
-
-  // Export form, run and results
-  Q_PROPERTY(std::string exportStatus READ exportStatus WRITE setExportStatus NOTIFY exportStatusChanged)
-  Q_PROPERTY(double exportProgress READ exportProgress WRITE setExportProgress NOTIFY exportProgressChanged)
-  Q_PROPERTY(
-      FileURLs exportedVideoURLs READ exportedVideoURLs WRITE setExportedVideoURLs NOTIFY exportedVideoURLsChanged)
-  Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
-  Q_PROPERTY(bool isExportResultPresented READ isExportResultPresented WRITE setIsExportResultPresented NOTIFY
-                 isExportResultPresentedChanged)
-  Q_PROPERTY(bool isExportFormPresented READ isExportFormPresented WRITE setIsExportFormPresented NOTIFY
-                 isExportFormPresentedChanged)
-  Q_PROPERTY(std::string exportDraftName READ exportDraftName WRITE setExportDraftName NOTIFY exportDraftNameChanged)
-  Q_PROPERTY(std::optional<std::filesystem::path> exportDraftDirectory READ exportDraftDirectory WRITE
-                 setExportDraftDirectory NOTIFY exportDraftDirectoryChanged)
-  Q_PROPERTY(
-      ExportPreset exportDraftPreset READ exportDraftPreset WRITE setExportDraftPreset NOTIFY exportDraftPresetChanged)
-  Q_PROPERTY(ExportMode exportDraftMode READ exportDraftMode WRITE setExportDraftMode NOTIFY exportDraftModeChanged)
-
-  // Restore and recovery
-  Q_PROPERTY(bool hasRecoveredAutosave READ hasRecoveredAutosave WRITE setHasRecoveredAutosave NOTIFY
-                 hasRecoveredAutosaveChanged)
-  Q_PROPERTY(bool isRecoveryDialogPresented READ isRecoveryDialogPresented WRITE setIsRecoveryDialogPresented NOTIFY
-                 isRecoveryDialogPresentedChanged)
-  Q_PROPERTY(std::string recoveryDialogTitle READ recoveryDialogTitle WRITE setRecoveryDialogTitle NOTIFY
-                 recoveryDialogTitleChanged)
-  Q_PROPERTY(std::string recoveryDialogMessage READ recoveryDialogMessage WRITE setRecoveryDialogMessage NOTIFY
-                 recoveryDialogMessageChanged)
-  Q_PROPERTY(int missingRecoveredAssetCount READ missingRecoveredAssetCount WRITE setMissingRecoveredAssetCount NOTIFY
-                 missingRecoveredAssetCountChanged)
 
  public:
   // See kAutosnapThreshold.
@@ -312,28 +287,8 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Status texts
   const std::string& windowStageStatus() const { return state_.windowStageStatus; }
-  const std::string& autosaveStatus() const { return restore_.autosaveStatus(); }
   const std::string& captureStatus() const { return state_.captureStatus; }
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
-
-  // Export form, run and results
-  const std::string& exportStatus() const { return export_.exportStatus(); }
-  double exportProgress() const { return export_.exportProgress(); }
-  const FileURLs& exportedVideoURLs() const { return export_.exportedVideoURLs(); }
-  bool isExporting() const { return export_.isExporting(); }
-  bool isExportResultPresented() const { return export_.isExportResultPresented(); }
-  bool isExportFormPresented() const { return export_.isExportFormPresented(); }
-  const std::string& exportDraftName() const { return export_.exportDraftName(); }
-  const std::optional<std::filesystem::path>& exportDraftDirectory() const { return export_.exportDraftDirectory(); }
-  ExportPreset exportDraftPreset() const { return export_.exportDraftPreset(); }
-  ExportMode exportDraftMode() const { return export_.exportDraftMode(); }
-
-  // Restore and recovery
-  bool hasRecoveredAutosave() const { return restore_.hasRecoveredAutosave(); }
-  bool isRecoveryDialogPresented() const { return restore_.isRecoveryDialogPresented(); }
-  const std::string& recoveryDialogTitle() const { return restore_.recoveryDialogTitle(); }
-  const std::string& recoveryDialogMessage() const { return restore_.recoveryDialogMessage(); }
-  int missingRecoveredAssetCount() const { return restore_.missingRecoveredAssetCount(); }
 
   // -- Observable properties: setters --
 
@@ -393,30 +348,8 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Status texts
   void setWindowStageStatus(std::string value);
-  void setAutosaveStatus(std::string value) { restore_.setAutosaveStatus(std::move(value)); }
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
-
-  // Export form, run and results (kept by the export owner)
-  void setExportStatus(std::string value) { export_.setExportStatus(std::move(value)); }
-  void setExportProgress(double value) { export_.setExportProgress(value); }
-  void setExportedVideoURLs(FileURLs value) { export_.setExportedVideoURLs(std::move(value)); }
-  void setIsExporting(bool value) { export_.setIsExporting(value); }
-  void setIsExportResultPresented(bool value) { export_.setIsExportResultPresented(value); }
-  void setIsExportFormPresented(bool value) { export_.setIsExportFormPresented(value); }
-  void setExportDraftName(std::string value) { export_.setExportDraftName(std::move(value)); }
-  void setExportDraftDirectory(std::optional<std::filesystem::path> value) {
-    export_.setExportDraftDirectory(std::move(value));
-  }
-  void setExportDraftPreset(ExportPreset value) { export_.setExportDraftPreset(value); }
-  void setExportDraftMode(ExportMode value) { export_.setExportDraftMode(value); }
-
-  // Restore and recovery (kept by the restore owner)
-  void setHasRecoveredAutosave(bool value) { restore_.setHasRecoveredAutosave(value); }
-  void setIsRecoveryDialogPresented(bool value) { restore_.setIsRecoveryDialogPresented(value); }
-  void setRecoveryDialogTitle(std::string value) { restore_.setRecoveryDialogTitle(std::move(value)); }
-  void setRecoveryDialogMessage(std::string value) { restore_.setRecoveryDialogMessage(std::move(value)); }
-  void setMissingRecoveredAssetCount(int value) { restore_.setMissingRecoveredAssetCount(value); }
 
   // -- Derived, read-only --
 
@@ -667,28 +600,8 @@ class RecordingWorkspaceModel final : public QObject {
 
   // Status texts
   void windowStageStatusChanged();
-  void autosaveStatusChanged();
   void captureStatusChanged();
   void frameLossStatusChanged();
-
-  // Export form, run and results
-  void exportStatusChanged();
-  void exportProgressChanged();
-  void exportedVideoURLsChanged();
-  void isExportingChanged();
-  void isExportResultPresentedChanged();
-  void isExportFormPresentedChanged();
-  void exportDraftNameChanged();
-  void exportDraftDirectoryChanged();
-  void exportDraftPresetChanged();
-  void exportDraftModeChanged();
-
-  // Restore and recovery
-  void hasRecoveredAutosaveChanged();
-  void isRecoveryDialogPresentedChanged();
-  void recoveryDialogTitleChanged();
-  void recoveryDialogMessageChanged();
-  void missingRecoveredAssetCountChanged();
 
  private:
   // The setter path: stores and emits `changed` only when the value differs.

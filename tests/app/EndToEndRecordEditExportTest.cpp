@@ -306,8 +306,8 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
       [&] { return overlay.isVisible() && overlay.title().text() == QStringLiteral("Export Complete"); }, 180000))
       << overlay.title().text().toStdString() << ": " << overlay.status().text().toStdString();
   saveGrabForReview(app->window(), QStringLiteral("e2e-export-complete"));
-  ASSERT_EQ(model().exportedVideoURLs().size(), 1u);
-  const fs::path exported = model().exportedVideoURLs().front();
+  ASSERT_EQ(model().exports().exportedVideoURLs().size(), 1u);
+  const fs::path exported = model().exports().exportedVideoURLs().front();
   EXPECT_EQ(exported.parent_path(), videos());
   EXPECT_EQ(exported.extension(), ".mp4");
 

@@ -166,7 +166,7 @@ TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
   const std::vector<TimelineProject> redo = model->editing().redoStack();
   const TimelineProject current = model->timeline();
   const auto aged = ageTimelineDocument();
-  const std::string status = model->autosaveStatus();
+  const std::string status = model->restore().autosaveStatus();
 
   const UuidSet dragged{b};
   const auto index = model->editing().segmentDropIndex(dragged, 0.1);
@@ -176,7 +176,7 @@ TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
   EXPECT_EQ(model->editing().undoStack(), undo);
   EXPECT_EQ(model->editing().redoStack(), redo);
   EXPECT_EQ(timelineDocumentWritten(), aged);
-  EXPECT_EQ(model->autosaveStatus(), status);
+  EXPECT_EQ(model->restore().autosaveStatus(), status);
 }
 
 TEST_F(ChunkMoveTest, MovesAreRefusedUnlessEditableStoppedAndAdjacent) {
@@ -201,7 +201,7 @@ TEST_F(ChunkMoveTest, MovesAreRefusedUnlessEditableStoppedAndAdjacent) {
     const auto model = pausedModel(timeline);
     model->setRecordingState(c.state);
     model->setIsPlaybackPlaying(c.playing);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->editing().moveSegments(c.ids, 0);
     EXPECT_EQ(model->timeline(), timeline) << c.what;
     EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;

@@ -91,7 +91,7 @@ class ExportModelTest : public EditingModelTest {
     model->setRecordingState(RecordingState::paused);
     model->setElapsedTime(duration);
     model->setPlaybackTime(duration);
-    model->setExportDraftDirectory(out);
+    model->exports().setExportDraftDirectory(out);
     // Only source 1 is bound: it fills the canvas.
     CompositionState whole = CompositionState::defaultState();
     whole.setPercent(SplitValue::hundred, SourceID::source1);

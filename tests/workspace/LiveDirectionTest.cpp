@@ -115,7 +115,7 @@ TEST_F(LiveDirectionTest, OutsideATakeTheCompositionChangesAndTheTimelineStays) 
       model->setCompositionState(CompositionState::defaultState());
       enter(s.state, s.cursor);
       model->setIsPlaybackPlaying(s.playing);
-      model->setIsExporting(s.exporting);
+      model->exports().setIsExporting(s.exporting);
       const TimelineProject before = model->timeline();
       announced.clear();
 
@@ -129,7 +129,7 @@ TEST_F(LiveDirectionTest, OutsideATakeTheCompositionChangesAndTheTimelineStays) 
     }
   }
   model->setIsPlaybackPlaying(false);
-  model->setIsExporting(false);
+  model->exports().setIsExporting(false);
 }
 
 TEST_F(LiveDirectionTest, ChangesThatChangeNothingDoNothing) {

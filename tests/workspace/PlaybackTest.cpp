@@ -114,7 +114,7 @@ TEST_F(PlaybackTest, PlaybackNeedsAnEditableTimelineWithALength) {
     timeline.duration = c.duration;
     auto model = pausedModel(timeline);
     model->setRecordingState(c.state);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->playback().toggle();
     EXPECT_FALSE(model->isPlaybackPlaying()) << c.what;
     EXPECT_FALSE(model->playback().hasTimer()) << c.what;
@@ -158,7 +158,7 @@ TEST_F(PlaybackTest, ScrubMovesTheCursorOnlyWhilePausedOrInPlayback) {
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
     model->setRecordingState(c.state);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->playback().scrub(7);
     EXPECT_EQ(model->playbackTime(), c.moves ? 2.0 : 0.5) << c.what;
     EXPECT_EQ(zoom(*model), c.moves ? kZoomedIn : ZoomLevel::oneHundred) << c.what;

@@ -37,7 +37,7 @@ class RecorderFrameGeometryTest : public test::WorkspaceModelTest {
 
 TEST_F(RecorderFrameGeometryTest, TheFirstPictureOfASlotGivesItsOpenFileTheRatio) {
   startTake();
-  test::PropertySignals announced(*model);
+  test::PropertySignals announced(test::propertyHolders(*model));
   QImage wide(1920, 1080, QImage::Format_RGB32);
   model->handleRecorderFrame(SourceID::source1, wide);
 

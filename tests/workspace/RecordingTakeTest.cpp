@@ -336,7 +336,7 @@ TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage
     model->finishAutosaveNow();
     files->saves.clear();
     ASSERT_TRUE(runToEnd(model->closeWorkspace()));
-    EXPECT_EQ(model->autosaveStatus(), c.status);
+    EXPECT_EQ(model->restore().autosaveStatus(), c.status);
     EXPECT_EQ(std::filesystem::exists(store->packageURL()), c.packageStays);
     if (c.mediaOfADroppedTake) {
       EXPECT_TRUE(std::filesystem::exists(store->paths().assetsDirectory / c.mediaOfADroppedTake));
@@ -546,7 +546,7 @@ TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesIt
   model = makeModel(clock);
   ASSERT_EQ(model->recordingState(), RecordingState::idle);
   ASSERT_EQ(model->timeline().segments.size(), 1U);
-  ASSERT_TRUE(model->isRecoveryDialogPresented()) << "the record asks for recovery";
+  ASSERT_TRUE(model->restore().isRecoveryDialogPresented()) << "the record asks for recovery";
   model->restore().confirmRecovery();  // no take is recorded before the answer
   ASSERT_TRUE(runToEnd(model->refreshSourceOptions()));
   model->selectSource(option(SourceKind::cameraCapture), SourceID::source1);

@@ -128,7 +128,8 @@ TEST_F(SegmentSelectionTest, AddClicksAddRemoveAndRefuseChunksThatAreNotAdjacent
     model->editing().selectSegment(id[c.clicked], true);
     EXPECT_EQ(model->selectedSegmentIDs(), ids(c.expected)) << c.what;
     EXPECT_EQ(model->selectedSegmentID(), c.primary ? std::optional(id[*c.primary]) : std::nullopt) << c.what;
-    EXPECT_EQ(model->autosaveStatus(), c.refused ? "Select adjacent chunks to group" : "Autosave ready") << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), c.refused ? "Select adjacent chunks to group" : "Autosave ready")
+        << c.what;
   }
 }
 
@@ -141,7 +142,7 @@ TEST_F(SegmentSelectionTest, ClicksWorkWhileRecordingAndPlayingButNotWhileExport
   model->setIsPlaybackPlaying(true);
   model->editing().selectSegment(id['D'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
-  model->setIsExporting(true);
+  model->exports().setIsExporting(true);
   model->editing().selectSegment(id['A'], false);
   EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
   model->editing().selectSegmentAtPlayhead(false);
@@ -238,7 +239,7 @@ TEST_F(SegmentSelectionTest, GroupingListsTheChunksInTimelineOrderAndIsOneUndoSt
   EXPECT_EQ(model->selectedSegmentID(), id['C']);
   EXPECT_GT(model->timeline().updatedAt, timeline.updatedAt);
   EXPECT_EQ(savedTimeline().segmentGroups, std::vector<RecordingSegmentGroup>{group});
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   model->editing().selectSegment(id['D'], false);
@@ -296,7 +297,7 @@ TEST_F(SegmentSelectionTest, GroupingIsRefusedWithAMessageUnlessTheSelectionCanB
     model->setIsPlaybackPlaying(c.playing);
     EXPECT_FALSE(model->editing().canGroupSelectedSegments()) << c.what;
     model->editing().groupSelectedSegments();
-    EXPECT_EQ(model->autosaveStatus(), "Select adjacent chunks to group") << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), "Select adjacent chunks to group") << c.what;
     EXPECT_EQ(model->timeline(), chunks) << c.what;
     EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
     EXPECT_FALSE(packageWritten()) << c.what;

@@ -73,7 +73,7 @@ TEST_F(ShapeCommandsTest, TheShapeGuardOverEveryState) {
     model->setTimeline(timelineOf({c.duration}));
     model->setRecordingState(c.state);
     model->setIsPreparingRecording(c.preparing);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->setIsPlaybackPlaying(c.playing);
     EXPECT_EQ(model->laneEditing().canEditShapes(), c.allowed) << c.what;
     model->laneEditing().addShape();

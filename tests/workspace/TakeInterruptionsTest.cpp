@@ -226,7 +226,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
   EXPECT_FALSE(model->take().isStartingRecording());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_EQ(clock.pendingTimers(), 0U) << "no countdown second and no tick left";
-  EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Empty project discarded");
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
 }
 
@@ -259,7 +259,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
   // What the abandoned start's recorders wrote stays, in a package saved as it is closed (one
   // holding media is never deleted as empty); no recorder writes into it any more.
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   const auto assetSizes = [&] {
     std::map<std::string, std::uintmax_t> sizes;
     for (const auto& entry : std::filesystem::directory_iterator(store->paths().assetsDirectory))

@@ -105,10 +105,10 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   model->playback().toggle();
   ASSERT_FALSE(model->isPlaybackPlaying());
   model->exports().presentForm();
-  model->setExportDraftDirectory(dir.path());
+  model->exports().setExportDraftDirectory(dir.path());
   bool exported = false;
   test::detail::markDone(model->exports().start(), exported);
-  ASSERT_TRUE(model->isExporting());
+  ASSERT_TRUE(model->exports().isExporting());
   note("exporting", streamsAfterAWhile(), 0);
   ASSERT_TRUE(runToEnd(model->exports().stopForClosing()));
   model->setIsRecordCountdownEnabled(false);

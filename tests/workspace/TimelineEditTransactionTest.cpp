@@ -56,14 +56,14 @@ TEST_F(TimelineEditTransactionTest, TwentyOneEditsLeaveTwentyUndoStepsAndTheFirs
 
 TEST_F(TimelineEditTransactionTest, UndoAndRedoOnEmptyStacksChangeAndSaveNothing) {
   const auto model = pausedModel(timelineOf({2, 3}), 1);
-  const PropertySignals announced(*model);
+  const PropertySignals announced(test::propertyHolders(*model));
   const TimelineProject timeline = model->timeline();
   model->editing().undo();
   model->editing().redo();
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{}));
   EXPECT_EQ(model->timeline(), timeline);
   EXPECT_FALSE(packageWritten());
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
 }
 
 TEST_F(TimelineEditTransactionTest, AnEditAfterUndoEmptiesRedo) {
@@ -136,7 +136,7 @@ TEST_F(TimelineEditTransactionTest, UndoWhilePausedPutsClockCursorAndComposition
     EXPECT_EQ(model->playbackTime(), c.restoredCursor) << c.what;
     EXPECT_EQ(model->compositionState(), c.composition) << c.what;
     finishAutosaves();
-    EXPECT_EQ(model->autosaveStatus(), "Autosaved") << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved") << c.what;
     EXPECT_EQ(savedTimeline().duration, 4) << c.what;
 
     model->editing().redo();
@@ -237,7 +237,7 @@ TEST_F(TimelineEditTransactionTest, TheUsualGuardAdmitsEditsOnlyWhenEditableAndS
     const auto model = pausedModel(timelineOf({2}));
     model->setRecordingState(c.state);
     model->setIsPlaybackPlaying(c.playing);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->setIsPreparingRecording(c.preparing);
     const TimelineProject before = model->timeline();
     TimelineProject longer = timelineOf({5});
@@ -287,7 +287,7 @@ TEST_F(TimelineEditTransactionTest, AWithdrawnEditLeavesNoTrace) {
   const std::vector<TimelineProject> undo = model->editing().undoStack();
   const std::vector<TimelineProject> redo = model->editing().redoStack();
   const auto aged = ageTimelineDocument();
-  const PropertySignals announced(*model);
+  const PropertySignals announced(test::propertyHolders(*model));
   bool selected = false;
 
   const TimelineEditOutcome outcome = model->editing().runTimelineEdit({

@@ -100,12 +100,12 @@ TEST_F(WorkspaceAutosaveTest, WritesTheWorkspaceIntoTheFiveDocuments) {
   // Transient state that is never saved.
   model->setSelectedShapeID(Uuid::random());
   model->setRecordCountdownValue(2);
-  model->setExportDraftName("Not saved");
+  model->exports().setExportDraftName("Not saved");
 
   const Date beforeSave = Date::now();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 
   const ProjectMetadata& header = model->projectMetadata();
   EXPECT_EQ(header.source1, cameraBinding());
@@ -215,12 +215,12 @@ TEST_F(WorkspaceAutosaveTest, TheRecoveryRecordFollowsTheTake) {
 
 TEST_F(WorkspaceAutosaveTest, AutosavedIsAnnouncedOnceOverSeveralSaves) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
   for (int i = 0; i < 3; ++i) {
     model->autosave(false);
     finishAutosaves();
   }
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   // The header is written in place on every save, so it is announced every time.
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{"autosaveStatus", 1}, {"projectMetadata", 3}}));
 }
@@ -231,8 +231,8 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   const auto model = makeModel();
   model->autosave(false);
   finishAutosaves();
-  ASSERT_EQ(model->autosaveStatus(), "Autosaved");
-  PropertySignals announced(*model);
+  ASSERT_EQ(model->restore().autosaveStatus(), "Autosaved");
+  PropertySignals announced(test::propertyHolders(*model));
 
   // The timeline document cannot be written: the header before it is, nothing after it.
   files->failOn(FileOperation::writeNewFile, ".timeline.json.");
@@ -240,7 +240,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   model->setRecordingState(RecordingState::paused);
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error") << "with why";
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Input/output error") << "with why";
   EXPECT_EQ(model->projectMetadata().source1, cameraBinding()) << "the header keeps what was written into it";
   EXPECT_EQ(document<ProjectMetadata>(paths().projectJSON).source1, cameraBinding());
   EXPECT_NO_THROW(document<TimelineProject>(paths().timelineJSON)) << "the old timeline document is whole";
@@ -252,7 +252,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   files->clearFailures();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   const auto snapshot = document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON);
   EXPECT_EQ(snapshot.recordingState, RecordingState::paused);
   EXPECT_EQ(snapshot.metadata.source1, cameraBinding());
@@ -267,7 +267,7 @@ TEST_F(WorkspaceAutosaveTest, APackageFolderThatCannotBeMadeFailsTheSave) {
   const auto model = makeModel();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Input/output error");
   EXPECT_FALSE(std::filesystem::exists(paths().packageURL));
 }
 
@@ -283,7 +283,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysWhy) {
   });
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: No space left on device");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: No space left on device");
 
   files->clearFailures();
   std::filesystem::remove(paths().workspaceJSON);
@@ -291,7 +291,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysWhy) {
   for (int save = 0; save < 2; ++save) {
     model->autosave(false);
     finishAutosaves();
-    EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Is a directory");
+    EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Is a directory");
   }
 }
 
@@ -299,7 +299,7 @@ TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {
   const auto model = makeModel(nullptr);
   model->setSource1(cameraBinding());
   const ProjectMetadata before = model->projectMetadata();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
 
   model->autosave(true);
 
@@ -308,7 +308,7 @@ TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {
   finishAutosaves();
   EXPECT_TRUE(announced.signalled().empty());
   EXPECT_EQ(model->projectMetadata(), before);
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -321,7 +321,7 @@ TEST_F(WorkspaceAutosaveTest, ANonFiniteTimeNeverMakesTheSaveFail) {
   model->setEditRangeEnd(-std::numeric_limits<double>::infinity());
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   EXPECT_EQ(document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON).playbackTime, 1.5);
 }
 

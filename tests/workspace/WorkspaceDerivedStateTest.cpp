@@ -237,7 +237,7 @@ TEST_F(WorkspaceModelDerivedTest, StopPlaybackStopsAndRemembersTheCursor) {
   const auto model = makeModel();
   model->setPlaybackTime(4.5);
   model->setIsPlaybackPlaying(true);
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
 
   model->stopPlayback();
   EXPECT_FALSE(model->isPlaybackPlaying());

@@ -66,10 +66,10 @@ void connectMenuBarPopover(VornaMenuBarPopoverView& view, RecordingWorkspaceMode
         &RecordingWorkspaceModel::audioInputOptionsChanged, &RecordingWorkspaceModel::sourcePreviewFramesChanged,
         &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged,
         &RecordingWorkspaceModel::recordCountdownValueChanged, &RecordingWorkspaceModel::isPreparingRecordingChanged,
-        &RecordingWorkspaceModel::isExportingChanged, &RecordingWorkspaceModel::timelineChanged,
-        &RecordingWorkspaceModel::rawAssetsChanged}) {
+        &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::rawAssetsChanged}) {
     QObject::connect(&model, signal, &view, schedule);
   }
+  QObject::connect(&model.exports(), &WorkspaceExport::isExportingChanged, &view, schedule);
 }
 
 }  // namespace vorna

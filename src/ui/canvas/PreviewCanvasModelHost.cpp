@@ -101,34 +101,23 @@ PreviewCanvasModelBinding::PreviewCanvasModelBinding(RecordingWorkspaceModel& mo
   // the cursor (state, both clocks), the playback clips (timeline, assets), unavailability
   // (options, failed previews), shape editing (preparing, exporting) and the custom
   // watermark (the project header).
-  for (auto signal : {&M::recordingStateChanged,
-                      &M::elapsedTimeChanged,
-                      &M::playbackTimeChanged,
-                      &M::compositionStateChanged,
-                      &M::projectMetadataChanged,
-                      &M::source1Changed,
-                      &M::source2Changed,
-                      &M::sourceOptionsChanged,
-                      &M::timelineChanged,
-                      &M::isSafeZonesVisibleChanged,
-                      &M::isTransitionPreviewVisibleChanged,
-                      &M::recordCountdownValueChanged,
-                      &M::isPlaybackPlayingChanged,
-                      &M::selectedShapeIDChanged,
-                      &M::rangeEditDestinationOverlayChanged,
-                      &M::rawAssetsChanged,
-                      &M::sourcePreviewFramesChanged,
-                      &M::livePreviewUnavailableSourceIDsChanged,
-                      &M::isPreparingRecordingChanged,
-                      &M::isExportingChanged}) {
+  for (auto signal :
+       {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::playbackTimeChanged, &M::compositionStateChanged,
+        &M::projectMetadataChanged, &M::source1Changed, &M::source2Changed, &M::sourceOptionsChanged,
+        &M::timelineChanged, &M::isSafeZonesVisibleChanged, &M::isTransitionPreviewVisibleChanged,
+        &M::recordCountdownValueChanged, &M::isPlaybackPlayingChanged, &M::selectedShapeIDChanged,
+        &M::rangeEditDestinationOverlayChanged, &M::rawAssetsChanged, &M::sourcePreviewFramesChanged,
+        &M::livePreviewUnavailableSourceIDsChanged, &M::isPreparingRecordingChanged}) {
     connect(&model, signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
   }
+  connect(&model.exports(), &WorkspaceExport::isExportingChanged, this, &PreviewCanvasModelBinding::scheduleUpdate);
   // What the playback clips are made of: the timeline, the files, the cursor, and whether
   // the timeline is editable.
   for (auto signal : {&M::timelineChanged, &M::rawAssetsChanged, &M::playbackTimeChanged, &M::recordingStateChanged,
-                      &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
+                      &M::isPreparingRecordingChanged}) {
     connect(&model, signal, this, [this] { clips_.reset(); });
   }
+  connect(&model.exports(), &WorkspaceExport::isExportingChanged, this, [this] { clips_.reset(); });
   update();
 }
 

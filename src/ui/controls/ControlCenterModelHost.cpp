@@ -67,8 +67,8 @@ std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& mod
 ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model) {
   ControlCenterInputs inputs;
   inputs.elapsedTimeText = runningTimeText(model.currentTime());
-  inputs.isExporting = model.isExporting();
-  inputs.exportProgress = model.exportProgress();
+  inputs.isExporting = model.exports().isExporting();
+  inputs.exportProgress = model.exports().exportProgress();
   inputs.recordingState = model.recordingState();
   inputs.canStartRecording = model.take().canStartRecording();
   inputs.isRecording = model.take().isRecording();
@@ -189,14 +189,15 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
   for (auto signal :
        {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::elapsedTimeChanged,
         &RecordingWorkspaceModel::playbackTimeChanged, &RecordingWorkspaceModel::compositionStateChanged,
-        &RecordingWorkspaceModel::isExportingChanged, &RecordingWorkspaceModel::exportProgressChanged,
         &RecordingWorkspaceModel::isPreparingRecordingChanged,
         &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
         &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::source1Changed,
         &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
-        &RecordingWorkspaceModel::microphoneAuthorizationChanged, &RecordingWorkspaceModel::screenChoiceFailureChanged,
-        &RecordingWorkspaceModel::isExportFormPresentedChanged})
+        &RecordingWorkspaceModel::microphoneAuthorizationChanged, &RecordingWorkspaceModel::screenChoiceFailureChanged})
     QObject::connect(&model, signal, &view, refresh);
+  for (auto signal : {&WorkspaceExport::isExportingChanged, &WorkspaceExport::exportProgressChanged,
+                      &WorkspaceExport::isExportFormPresentedChanged})
+    QObject::connect(&model.exports(), signal, &view, refresh);
 
   // The source cards and the audio, shapes and Aspect sections, each bound on its own.
   installControlCenterSections(view, model);

@@ -128,9 +128,10 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
         &M::isPlaybackPlayingChanged, &M::selectedActionIDChanged, &M::selectedActionBlockIDChanged,
         &M::selectedShapeIDChanged, &M::selectedSegmentIDChanged, &M::selectedSegmentIDsChanged,
         &M::editRangeStartChanged, &M::editRangeEndChanged, &M::audioAssetsChanged, &M::audioWaveformDurationsChanged,
-        &M::isAudioMutedChanged, &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
+        &M::isAudioMutedChanged, &M::isPreparingRecordingChanged}) {
     connect(&model_, signal, this, [this] { update(); });
   }
+  connect(&model_.exports(), &WorkspaceExport::isExportingChanged, this, [this] { update(); });
   connect(&model_, &M::audioWaveformSamplesChanged, this, [this] {
     rebuildWaveformSamples();
     update();

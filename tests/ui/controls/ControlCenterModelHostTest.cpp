@@ -64,7 +64,7 @@ TEST_F(ControlCenterOnModel, CountdownSwitchChangesTheModelAndWritesThePackage) 
   EXPECT_FALSE(model->isRecordCountdownEnabled());
   ASSERT_TRUE(std::filesystem::exists(workspaceJSON()));
   EXPECT_FALSE(savedCountdown());
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 
   // The model already holds true when the click arrives, before the panel refreshed: the
   // same value is neither stored again nor saved.
@@ -154,8 +154,8 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
        [](M& m) {
          pauseAfterATake(m);
          m.setRecordingState(RecordingState::exporting);
-         m.setIsExporting(true);
-         m.setExportProgress(0.4);
+         m.exports().setIsExporting(true);
+         m.exports().setExportProgress(0.4);
        },
        false, false, true, false, true, false},
       {"playing",

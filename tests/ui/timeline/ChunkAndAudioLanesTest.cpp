@@ -420,7 +420,7 @@ TEST_F(ChunkLanesTest, EverySegmentWithAudioHasItsClipInEveryState) {
   };
   for (const auto& c : cases) {
     model->setRecordingState(c.state);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     QApplication::processEvents();
     std::vector<Uuid> clipSegments;
     for (const AudioTimelineClip& clip : view->inputs().audioClips) clipSegments.push_back(clip.segment.id);

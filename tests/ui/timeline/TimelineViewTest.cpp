@@ -136,7 +136,7 @@ TEST_F(TimelineModelViewTest, ClickSelectsCtrlAddsAndTheSummaryFollows) {
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->lanePoint(15, "source1"));
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, shown->lanePoint(2, "source1"));
   EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[2]}));
-  EXPECT_EQ(model->autosaveStatus(), WorkspaceEditing::selectAdjacentChunksStatus);
+  EXPECT_EQ(model->restore().autosaveStatus(), WorkspaceEditing::selectAdjacentChunksStatus);
 }
 
 // The summary between the toolbar's buttons is one line that shrinks to 0.8 of its size

@@ -112,19 +112,19 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->role(), QAccessible::Dialog);
   EXPECT_FALSE(form->text(QAccessible::Name).isEmpty()) << "the sheet is named by its title";
-  model->setIsExportFormPresented(false);
+  model->exports().setIsExportFormPresented(false);
   QTRY_VERIFY(screen->exportForm() == nullptr);
 
-  model->setIsExporting(true);
+  model->exports().setIsExporting(true);
   expectClean("the running export");
-  model->setIsExporting(false);
-  model->setIsExportResultPresented(true);
+  model->exports().setIsExporting(false);
+  model->exports().setIsExportResultPresented(true);
   expectClean("the export's result");
-  model->setIsExportResultPresented(false);
+  model->exports().setIsExportResultPresented(false);
 
-  model->setRecoveryDialogTitle("Recovered");
-  model->setRecoveryDialogMessage("The take was restored.");
-  model->setIsRecoveryDialogPresented(true);
+  model->restore().setRecoveryDialogTitle("Recovered");
+  model->restore().setRecoveryDialogMessage("The take was restored.");
+  model->restore().setIsRecoveryDialogPresented(true);
   expectClean("the recovery dialog");
 }
 
