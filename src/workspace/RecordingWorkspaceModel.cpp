@@ -78,7 +78,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
     model_.setSource2(SourceDefinition::placeholder(SourceID::source2));
     model_.setSelectedAudioInput(std::nullopt);
     model_.setRecordCountdownValue(std::nullopt);
-    model_.setSelectedShapeID(std::nullopt);
+    model_.editing_.setSelectedShapeID(std::nullopt);
   }
   void takeOverRecordedMedia(RawRecordingAssets raw, AudioRecordingAssets audio, bool isAudioMuted) override {
     model_.setRawAssets(std::move(raw));
@@ -99,7 +99,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   void restAtTimelineEnd(RecordingState state) override {
     model_.setRecordingState(state);
     model_.placeCursorAtTimelineEnd();
-    model_.setIsPlaybackPlaying(false);
+    model_.playback_.setIsPlaybackPlaying(false);
   }
   void clearActiveControlledSource() override { model_.setActiveControlledSource(std::nullopt); }
 
@@ -227,36 +227,6 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
-  // The playback owner's properties are the model's.
-  connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
-  connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
-          &RecordingWorkspaceModel::isPlaybackPlayingChanged);
-  // The editing owner's properties are the model's.
-  connect(&editing_, &WorkspaceEditing::selectedActionIDChanged, this,
-          &RecordingWorkspaceModel::selectedActionIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedActionBlockIDChanged, this,
-          &RecordingWorkspaceModel::selectedActionBlockIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedShapeIDChanged, this, &RecordingWorkspaceModel::selectedShapeIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedSegmentIDChanged, this,
-          &RecordingWorkspaceModel::selectedSegmentIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedSegmentIDsChanged, this,
-          &RecordingWorkspaceModel::selectedSegmentIDsChanged);
-  connect(&editing_, &WorkspaceEditing::editRangeStartChanged, this, &RecordingWorkspaceModel::editRangeStartChanged);
-  connect(&editing_, &WorkspaceEditing::editRangeEndChanged, this, &RecordingWorkspaceModel::editRangeEndChanged);
-  connect(&editing_, &WorkspaceEditing::rangeEditDestinationOverlayChanged, this,
-          &RecordingWorkspaceModel::rangeEditDestinationOverlayChanged);
-  // The preview owner's properties are the model's.
-  connect(&previews_, &WorkspacePreviews::sourcePreviewFramesChanged, this,
-          &RecordingWorkspaceModel::sourcePreviewFramesChanged);
-  connect(&previews_, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged, this,
-          &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-  connect(&previews_, &WorkspacePreviews::sourcePreviewErrorMessagesChanged, this,
-          &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
-  // The permission owner's signals are the model's.
-  connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
-          &RecordingWorkspaceModel::microphoneAuthorizationChanged);
-  connect(&permissions_, &WorkspacePermissions::screenChoiceFailureChanged, this,
-          &RecordingWorkspaceModel::screenChoiceFailureChanged);
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();

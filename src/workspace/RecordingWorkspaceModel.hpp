@@ -72,8 +72,7 @@ namespace vorna {
 // of its own.
 //
 // Owners: an area with state and rules of its own is a class of its own, which keeps its
-// state private; the model composes it, keeps some of its properties (see below) and lends
-// it what it reads of the rest through a small
+// state private; the model composes it and lends it what it reads of the rest through a small
 // interface. The export form, run, results and watermark settings are WorkspaceExport's;
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
@@ -85,14 +84,14 @@ namespace vorna {
 // action block, shape, highlight and volume commands are WorkspaceLaneEditing's, which edits
 // through WorkspaceEditing's transaction. Views and tests call an owner's operations through
 // its accessor (`exports()`, `playback()`, `restore()`, `permissions()`, `previews()`,
-// `take()`, `editing()`, `laneEditing()`): the model forwards some properties (and the saves
-// and the playback stop that every area calls), not its operations, and keeps those of its
+// `take()`, `editing()`, `laneEditing()`): the model forwards only the saves and the playback
+// stop that every area calls, not its operations nor its properties, and keeps those of its
 // own that span owners (`canExport`, `showScreenChoiceFailure`).
 //
-// The owners' properties: the export's and the restore's are Qt properties of the owner
-// itself, which views and tests bind to through its accessor (`exports().exportStatus()`, a
-// connection to `WorkspaceExport::exportStatusChanged`); those of the other owners the model
-// still keeps, with getters, setters and signals that forward to the owner.
+// The owners' properties are Qt properties of the owner itself, under the rules above, which
+// views and tests bind to through its accessor (`exports().exportStatus()`, a connection to
+// `WorkspaceExport::exportStatusChanged`, `exports().setProperty("exportStatus", ...)`); the
+// permission owner's two observed values are a getter and a change signal of its own.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -134,23 +133,6 @@ class RecordingWorkspaceModel final : public QObject {
                  isRecordCountdownEnabledChanged)
   Q_PROPERTY(std::optional<int> recordCountdownValue READ recordCountdownValue WRITE setRecordCountdownValue NOTIFY
                  recordCountdownValueChanged)
-  Q_PROPERTY(double playbackTime READ playbackTime WRITE setPlaybackTime NOTIFY playbackTimeChanged)
-  Q_PROPERTY(bool isPlaybackPlaying READ isPlaybackPlaying WRITE setIsPlaybackPlaying NOTIFY isPlaybackPlayingChanged)
-  Q_PROPERTY(std::optional<Uuid> selectedActionID READ selectedActionID WRITE setSelectedActionID NOTIFY
-                 selectedActionIDChanged)
-  Q_PROPERTY(std::optional<std::string> selectedActionBlockID READ selectedActionBlockID WRITE setSelectedActionBlockID
-                 NOTIFY selectedActionBlockIDChanged)
-  Q_PROPERTY(
-      std::optional<Uuid> selectedShapeID READ selectedShapeID WRITE setSelectedShapeID NOTIFY selectedShapeIDChanged)
-  Q_PROPERTY(std::optional<Uuid> selectedSegmentID READ selectedSegmentID WRITE setSelectedSegmentID NOTIFY
-                 selectedSegmentIDChanged)
-  Q_PROPERTY(
-      UuidSet selectedSegmentIDs READ selectedSegmentIDs WRITE setSelectedSegmentIDs NOTIFY selectedSegmentIDsChanged)
-  Q_PROPERTY(
-      std::optional<double> editRangeStart READ editRangeStart WRITE setEditRangeStart NOTIFY editRangeStartChanged)
-  Q_PROPERTY(std::optional<double> editRangeEnd READ editRangeEnd WRITE setEditRangeEnd NOTIFY editRangeEndChanged)
-  Q_PROPERTY(std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay READ rangeEditDestinationOverlay
-                 WRITE setRangeEditDestinationOverlay NOTIFY rangeEditDestinationOverlayChanged)
 
   // Recorded media and waveforms
   Q_PROPERTY(RawRecordingAssets rawAssets READ rawAssets WRITE setRawAssets NOTIFY rawAssetsChanged)
@@ -162,12 +144,6 @@ class RecordingWorkspaceModel final : public QObject {
   Q_PROPERTY(bool isAudioMuted READ isAudioMuted WRITE setIsAudioMuted NOTIFY isAudioMutedChanged)
 
   // Live previews
-  Q_PROPERTY(SourcePreviewFrames sourcePreviewFrames READ sourcePreviewFrames WRITE setSourcePreviewFrames NOTIFY
-                 sourcePreviewFramesChanged)
-  Q_PROPERTY(SourceIDSet livePreviewUnavailableSourceIDs READ livePreviewUnavailableSourceIDs WRITE
-                 setLivePreviewUnavailableSourceIDs NOTIFY livePreviewUnavailableSourceIDsChanged)
-  Q_PROPERTY(SourceMessages sourcePreviewErrorMessages READ sourcePreviewErrorMessages WRITE
-                 setSourcePreviewErrorMessages NOTIFY sourcePreviewErrorMessagesChanged)
   Q_PROPERTY(bool isPreparingRecording READ isPreparingRecording WRITE setIsPreparingRecording NOTIFY
                  isPreparingRecordingChanged)
   Q_PROPERTY(std::optional<SourceID> activeControlledSource READ activeControlledSource WRITE setActiveControlledSource
@@ -258,18 +234,6 @@ class RecordingWorkspaceModel final : public QObject {
   bool isTransitionPreviewVisible() const { return state_.isTransitionPreviewVisible; }
   bool isRecordCountdownEnabled() const { return state_.isRecordCountdownEnabled; }
   std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
-  double playbackTime() const { return playback_.playbackTime(); }
-  bool isPlaybackPlaying() const { return playback_.isPlaybackPlaying(); }
-  std::optional<Uuid> selectedActionID() const { return editing_.selectedActionID(); }
-  const std::optional<std::string>& selectedActionBlockID() const { return editing_.selectedActionBlockID(); }
-  std::optional<Uuid> selectedShapeID() const { return editing_.selectedShapeID(); }
-  std::optional<Uuid> selectedSegmentID() const { return editing_.selectedSegmentID(); }
-  const UuidSet& selectedSegmentIDs() const { return editing_.selectedSegmentIDs(); }
-  std::optional<double> editRangeStart() const { return editing_.editRangeStart(); }
-  std::optional<double> editRangeEnd() const { return editing_.editRangeEnd(); }
-  const std::optional<RangeEditDestinationOverlay>& rangeEditDestinationOverlay() const {
-    return editing_.rangeEditDestinationOverlay();
-  }
 
   // Recorded media and waveforms
   const RawRecordingAssets& rawAssets() const { return state_.rawAssets; }
@@ -279,9 +243,6 @@ class RecordingWorkspaceModel final : public QObject {
   bool isAudioMuted() const { return state_.isAudioMuted; }
 
   // Live previews
-  const SourcePreviewFrames& sourcePreviewFrames() const { return previews_.sourcePreviewFrames(); }
-  const SourceIDSet& livePreviewUnavailableSourceIDs() const { return previews_.livePreviewUnavailableSourceIDs(); }
-  const SourceMessages& sourcePreviewErrorMessages() const { return previews_.sourcePreviewErrorMessages(); }
   bool isPreparingRecording() const { return state_.isPreparingRecording; }
   std::optional<SourceID> activeControlledSource() const { return state_.activeControlledSource; }
 
@@ -312,21 +273,6 @@ class RecordingWorkspaceModel final : public QObject {
   void setIsTransitionPreviewVisible(bool value);
   void setIsRecordCountdownEnabled(bool value);
   void setRecordCountdownValue(std::optional<int> value);
-  void setPlaybackTime(double value) { playback_.setPlaybackTime(value); }
-  void setIsPlaybackPlaying(bool value) { playback_.setIsPlaybackPlaying(value); }
-  // (the selections, the In and Out points and the range-edit ghost: kept by the editing owner)
-  void setSelectedActionID(std::optional<Uuid> value) { editing_.setSelectedActionID(value); }
-  void setSelectedActionBlockID(std::optional<std::string> value) {
-    editing_.setSelectedActionBlockID(std::move(value));
-  }
-  void setSelectedShapeID(std::optional<Uuid> value) { editing_.setSelectedShapeID(value); }
-  void setSelectedSegmentID(std::optional<Uuid> value) { editing_.setSelectedSegmentID(value); }
-  void setSelectedSegmentIDs(UuidSet value) { editing_.setSelectedSegmentIDs(std::move(value)); }
-  void setEditRangeStart(std::optional<double> value) { editing_.setEditRangeStart(value); }
-  void setEditRangeEnd(std::optional<double> value) { editing_.setEditRangeEnd(value); }
-  void setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value) {
-    editing_.setRangeEditDestinationOverlay(std::move(value));
-  }
 
   // Recorded media and waveforms
   void setRawAssets(RawRecordingAssets value);
@@ -335,14 +281,7 @@ class RecordingWorkspaceModel final : public QObject {
   void setAudioWaveformDurations(AudioWaveformDurations value);
   void setIsAudioMuted(bool value);
 
-  // Live previews (the first three kept by the preview owner)
-  void setSourcePreviewFrames(SourcePreviewFrames value) { previews_.setSourcePreviewFrames(std::move(value)); }
-  void setLivePreviewUnavailableSourceIDs(SourceIDSet value) {
-    previews_.setLivePreviewUnavailableSourceIDs(std::move(value));
-  }
-  void setSourcePreviewErrorMessages(SourceMessages value) {
-    previews_.setSourcePreviewErrorMessages(std::move(value));
-  }
+  // Live previews
   void setIsPreparingRecording(bool value);
   void setActiveControlledSource(std::optional<SourceID> value);
 
@@ -431,10 +370,7 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<CaptureSourceOptions> loadSourceOptions();
 
   // The permissions: the permission owner's, reached through `permissions()`
-  // (WorkspacePermissions.hpp, which states each operation). Its two observed values are the
-  // model's too, with change signals of the same names.
-  std::optional<CaptureAuthorization> microphoneAuthorization() const { return permissions_.microphoneAuthorization(); }
-  const std::optional<std::string>& screenChoiceFailure() const { return permissions_.screenChoiceFailure(); }
+  // (WorkspacePermissions.hpp, which states each operation and its two observed values).
   // The desktop refused or failed to share what was picked in its dialog for `slot` (a
   // Wayland session): the slot's card shows `text` until the slot's next picture or binding,
   // and the screen capture row shows it as `screenChoiceFailure`.
@@ -561,8 +497,6 @@ class RecordingWorkspaceModel final : public QObject {
   void source1Changed();
   void source2Changed();
   void selectedAudioInputChanged();
-  void microphoneAuthorizationChanged();
-  void screenChoiceFailureChanged();
   void sourceOptionsChanged();
   void audioInputOptionsChanged();
   void isRefreshingSourceOptionsChanged();
@@ -573,16 +507,6 @@ class RecordingWorkspaceModel final : public QObject {
   void isTransitionPreviewVisibleChanged();
   void isRecordCountdownEnabledChanged();
   void recordCountdownValueChanged();
-  void playbackTimeChanged();
-  void isPlaybackPlayingChanged();
-  void selectedActionIDChanged();
-  void selectedActionBlockIDChanged();
-  void selectedShapeIDChanged();
-  void selectedSegmentIDChanged();
-  void selectedSegmentIDsChanged();
-  void editRangeStartChanged();
-  void editRangeEndChanged();
-  void rangeEditDestinationOverlayChanged();
 
   // Recorded media and waveforms
   void rawAssetsChanged();
@@ -592,9 +516,6 @@ class RecordingWorkspaceModel final : public QObject {
   void isAudioMutedChanged();
 
   // Live previews
-  void sourcePreviewFramesChanged();
-  void livePreviewUnavailableSourceIDsChanged();
-  void sourcePreviewErrorMessagesChanged();
   void isPreparingRecordingChanged();
   void activeControlledSourceChanged();
 

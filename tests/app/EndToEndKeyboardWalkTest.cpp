@@ -165,13 +165,13 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   saveGrabForReview(app->window(), QStringLiteral("keyboard-walk-timeline-focus"));
   key(Qt::Key_S);
   key(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().isPlaybackPlaying(); }, 3000)) << "Space plays";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().playbackTime() > 0.4; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().playback().isPlaybackPlaying(); }, 3000)) << "Space plays";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().playback().playbackTime() > 0.4; }, 10000));
   key(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isPlaybackPlaying(); }, 3000)) << "Space stops";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().playback().isPlaybackPlaying(); }, 3000)) << "Space stops";
   const std::size_t chunks = model().timeline().segments.size();
   key(Qt::Key_A);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().selectedSegmentIDs().empty(); }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().editing().selectedSegmentIDs().empty(); }, 3000))
       << "A selects the chunk under the playhead";
   key(Qt::Key_X);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks + 1; }, 3000)) << "X splits";
@@ -184,11 +184,11 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   const Uuid secondPart = model().timeline().segments.at(1).id;
   key(Qt::Key_S);
   key(Qt::Key_Up);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playbackTime() - firstPart) < 0.05; }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playback().playbackTime() - firstPart) < 0.05; }, 3000))
       << "Up goes to the next chunk's start";
   key(Qt::Key_Right);
   key(Qt::Key_A);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().selectedSegmentIDs() == UuidSet{secondPart}; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().editing().selectedSegmentIDs() == UuidSet{secondPart}; }, 3000));
   key(Qt::Key_Delete);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks; }, 3000))
       << "Delete takes the selected chunk out";

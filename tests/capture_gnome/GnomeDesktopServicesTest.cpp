@@ -74,7 +74,7 @@ class GnomeDesktopInhibitTest : public ExportModelTest {
 TEST_F(GnomeDesktopInhibitTest, ATakeAndAnExportKeepTheSessionAwakeUntilTheyEnd) {
   modelInhibitor = &inhibitor;
   auto model = recordedModel(timelineOf({20.0}));
-  model->setPlaybackTime(0);
+  model->playback().setPlaybackTime(0);
   const auto reasons = [] { return inhibitionReasons().join(QLatin1Char(',')).toStdString(); };
   // A take: held from its countdown on, released as it pauses.
   for (const RecordingState state : {RecordingState::countdown, RecordingState::recording}) {

@@ -28,7 +28,7 @@ TEST_F(ExportFormTest, CanExportNeedsAnEditableStillTimelineWithRecordedMedia) {
   const std::vector<Case> cases = {
       {"paused with media", [](RecordingWorkspaceModel&) {}, true},
       {"in playback, stopped", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::playback); }, true},
-      {"playing", [](RecordingWorkspaceModel& m) { m.setIsPlaybackPlaying(true); }, false},
+      {"playing", [](RecordingWorkspaceModel& m) { m.playback().setIsPlaybackPlaying(true); }, false},
       {"idle", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::idle); }, false},
       {"recording", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::recording); }, false},
       {"exporting", [](RecordingWorkspaceModel& m) { m.exports().setIsExporting(true); }, false},

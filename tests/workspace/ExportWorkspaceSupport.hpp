@@ -90,7 +90,7 @@ class ExportModelTest : public EditingModelTest {
     model->setRawAssets(std::move(assets));
     model->setRecordingState(RecordingState::paused);
     model->setElapsedTime(duration);
-    model->setPlaybackTime(duration);
+    model->playback().setPlaybackTime(duration);
     model->exports().setExportDraftDirectory(out);
     // Only source 1 is bound: it fills the canvas.
     CompositionState whole = CompositionState::defaultState();

@@ -396,7 +396,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
         EXPECT_LT(*segment.endTime, shortest - kFrame) << "as far as the shortened file plays";
       }
       EXPECT_DOUBLE_EQ(model.timeline().duration, *segment.endTime);
-      EXPECT_DOUBLE_EQ(model.playbackTime(), *segment.endTime);
+      EXPECT_DOUBLE_EQ(model.playback().playbackTime(), *segment.endTime);
       EXPECT_FALSE(model.timeline().actions.empty()) << "the take's opening layout stays";
       EXPECT_EQ(model.rawAssets().size(), 2U - leftOutRaw);
       EXPECT_EQ(model.audioAssets().size(), isUnplayable("microphone") ? 0U : 1U);

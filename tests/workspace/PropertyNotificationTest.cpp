@@ -173,13 +173,13 @@ TEST_F(PropertyNotificationTest, EveryNewPreviewImageIsAnnouncedEvenWithTheSameP
   second.fill(Qt::blue);
   ASSERT_EQ(first, second) << "same pixels";
 
-  model->setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, first}}});
-  model->setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, second}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, first}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, second}}});
   EXPECT_EQ(announced.count("sourcePreviewFrames"), 2) << "a second image of the same slot";
 
   // A copy of the image held is the same image: nothing new to show.
   const QImage copy = second;
-  model->setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, copy}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, copy}}});
   EXPECT_EQ(announced.count("sourcePreviewFrames"), 2);
 }
 
@@ -201,30 +201,30 @@ TEST_F(PropertyNotificationTest, AnEqualCompositionIsNotAnnounced) {
 TEST_F(PropertyNotificationTest, DoublesThatAreNotFiniteAreIgnored) {
   const auto model = makeModel();
   model->setElapsedTime(3);
-  model->setPlaybackTime(2);
+  model->playback().setPlaybackTime(2);
   model->exports().setExportProgress(0.5);
-  model->setEditRangeStart(1.0);
-  model->setEditRangeEnd(2.0);
+  model->editing().setEditRangeStart(1.0);
+  model->editing().setEditRangeEnd(2.0);
   PropertySignals announced(test::propertyHolders(*model));
 
   for (const double bad : {kNaN, kInfinity, -kInfinity}) {
     model->setElapsedTime(bad);
-    model->setPlaybackTime(bad);
+    model->playback().setPlaybackTime(bad);
     model->exports().setExportProgress(bad);
-    model->setEditRangeStart(bad);
-    model->setEditRangeEnd(bad);
+    model->editing().setEditRangeStart(bad);
+    model->editing().setEditRangeEnd(bad);
     ASSERT_TRUE(model->setProperty("elapsedTime", QVariant::fromValue(bad)));
   }
   EXPECT_TRUE(announced.signalled().empty());
   EXPECT_EQ(model->elapsedTime(), 3);
-  EXPECT_EQ(model->playbackTime(), 2);
+  EXPECT_EQ(model->playback().playbackTime(), 2);
   EXPECT_EQ(model->exports().exportProgress(), 0.5);
-  EXPECT_EQ(model->editRangeStart(), 1.0);
-  EXPECT_EQ(model->editRangeEnd(), 2.0);
+  EXPECT_EQ(model->editing().editRangeStart(), 1.0);
+  EXPECT_EQ(model->editing().editRangeEnd(), 2.0);
 
   // Clearing an In/Out point is no number at all, and is taken.
-  model->setEditRangeStart(std::nullopt);
-  EXPECT_EQ(model->editRangeStart(), std::nullopt);
+  model->editing().setEditRangeStart(std::nullopt);
+  EXPECT_EQ(model->editing().editRangeStart(), std::nullopt);
   EXPECT_EQ(announced.count("editRangeStart"), 1);
 }
 

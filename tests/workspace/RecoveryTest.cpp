@@ -238,11 +238,11 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   // No file of the take plays, so the take goes; its files stay until the dialog is answered.
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / kept.relativePath));
-  EXPECT_EQ(model->playbackTime(), 12.0);
+  EXPECT_EQ(model->playback().playbackTime(), 12.0);
   EXPECT_EQ(model->elapsedTime(), 12.0);
   EXPECT_EQ(model->compositionState().source1Zoom, kZoomedIn);
-  EXPECT_FALSE(model->selectedSegmentID());
-  EXPECT_FALSE(model->editRangeStart());
+  EXPECT_FALSE(model->editing().selectedSegmentID());
+  EXPECT_FALSE(model->editing().editRangeStart());
   EXPECT_FALSE(model->isSafeZonesVisible());
   EXPECT_FALSE(model->isRecordCountdownEnabled());
 
@@ -298,7 +298,7 @@ TEST_F(RecoveryTest, AnInterruptedTakeWhoseFilesPlayIsKeptUpToTheShortestOfThem)
   ASSERT_EQ(model->timeline().highlights.size(), 1u);
   EXPECT_EQ(model->rawAssets(), s.rawAssets);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_EQ(model->playbackTime(), *kept.endTime);
+  EXPECT_EQ(model->playback().playbackTime(), *kept.endTime);
   EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 1);
   EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
   // Up to where the kept take ends on the timeline (3.6 s), not the 1.6 s of its media.
@@ -721,7 +721,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
 
   // Values the reset leaves alone, and values it puts back.
   const Uuid shape = Uuid::random();
-  model->setSelectedShapeID(shape);
+  model->editing().setSelectedShapeID(shape);
   model->setSourceOptions({CaptureSourceOption{}});
   model->exports().setIsExportFormPresented(true);
   model->exports().setExportDraftName("Draft");
@@ -731,7 +731,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   model->setCaptureStatus("Camera ready");
   model->exports().setExportDraftMode(ExportMode::chunks);
   model->setIsAudioMuted(true);
-  model->setSelectedSegmentIDs({segment});
+  model->editing().setSelectedSegmentIDs({segment});
   model->editing().pushUndoSnapshot();
   model->playback().toggle();
   const std::optional<std::filesystem::path> draftFolder = model->exports().exportDraftDirectory();
@@ -739,14 +739,14 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   model->restore().discardRecovery();
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
   EXPECT_EQ(model->restore().autosaveStatus(), "Recovery discarded");
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_FALSE(model->playback().hasTimer());
 
   const WorkspaceState initial = WorkspaceState::initial(Date::now(), dir / "Movies");
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
   EXPECT_EQ(model->timeline(), TimelineProject::empty());
   EXPECT_EQ(model->elapsedTime(), 0);
-  EXPECT_EQ(model->playbackTime(), 0);
+  EXPECT_EQ(model->playback().playbackTime(), 0);
   EXPECT_EQ(model->compositionState(), CompositionState::defaultState());
   EXPECT_NE(model->projectMetadata().id, s.metadata.id);
   EXPECT_EQ(model->projectMetadata().projectName, "Untitled Vorna Project");
@@ -754,7 +754,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_TRUE(model->rawAssets().empty());
   EXPECT_TRUE(model->audioAssets().empty());
   EXPECT_FALSE(model->isAudioMuted());
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   EXPECT_TRUE(model->isSafeZonesVisible());
   EXPECT_TRUE(model->isRecordCountdownEnabled());
   EXPECT_EQ(model->windowStageStatus(), initial.windowStageStatus);
@@ -770,7 +770,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_FALSE(model->isLoadingAudioWaveform(s.audioAssets[0].id));
 
-  EXPECT_EQ(model->selectedShapeID(), shape);
+  EXPECT_EQ(model->editing().selectedShapeID(), shape);
   EXPECT_EQ(model->sourceOptions().size(), 1u);
   EXPECT_TRUE(model->exports().isExportFormPresented());
   EXPECT_EQ(model->exports().exportDraftName(), "Draft");
@@ -795,7 +795,7 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   model->playback().seek(1);
   model->playback().toggle();
   QImage picture(4, 4, QImage::Format_RGB32);
-  model->setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
   const TimelineProject restored = model->timeline();
 
   model->restore().discardRecovery();
@@ -803,9 +803,9 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   EXPECT_TRUE(model->restore().isRecoveryDialogPresented());
   EXPECT_EQ(model->timeline(), restored);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(std::filesystem::exists(store->paths().workspaceJSON));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->sourcePreviewFrames().empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->previews().sourcePreviewFrames().empty(); }, 5000));
 }
 
 TEST_F(RecoveryTest, AMediaCheckThatEndsAfterADiscardLeavesTheNewProjectAlone) {

@@ -99,11 +99,11 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   model->laneEditing().addShape();
   note("editing", streamsAfterAWhile(), 0);
   model->playback().start();
-  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(model->playback().isPlaybackPlaying());
   advance(100ms);
   note("playing", streamsAfterAWhile(), 0);
   model->playback().toggle();
-  ASSERT_FALSE(model->isPlaybackPlaying());
+  ASSERT_FALSE(model->playback().isPlaybackPlaying());
   model->exports().presentForm();
   model->exports().setExportDraftDirectory(dir.path());
   bool exported = false;

@@ -85,20 +85,20 @@ TEST_F(WorkspaceAutosaveTest, WritesTheWorkspaceIntoTheFiveDocuments) {
   model->setTimeline(timeline);
   model->setRecordingState(RecordingState::paused);
   model->setElapsedTime(2.5);
-  model->setPlaybackTime(1.25);
+  model->playback().setPlaybackTime(1.25);
   model->setIsSafeZonesVisible(false);
   model->setIsTransitionPreviewVisible(false);
   model->setIsRecordCountdownEnabled(false);
-  model->setSelectedActionID(Uuid::random());
-  model->setSelectedSegmentID(timeline.segments.front().id);
-  model->setEditRangeStart(2.0);
-  model->setEditRangeEnd(0.5);
+  model->editing().setSelectedActionID(Uuid::random());
+  model->editing().setSelectedSegmentID(timeline.segments.front().id);
+  model->editing().setEditRangeStart(2.0);
+  model->editing().setEditRangeEnd(0.5);
   model->setCompositionState(live);
   model->setRawAssets({raw});
   model->setAudioAssets({audio});
   model->setIsAudioMuted(true);
   // Transient state that is never saved.
-  model->setSelectedShapeID(Uuid::random());
+  model->editing().setSelectedShapeID(Uuid::random());
   model->setRecordCountdownValue(2);
   model->exports().setExportDraftName("Not saved");
 
@@ -133,8 +133,8 @@ TEST_F(WorkspaceAutosaveTest, WritesTheWorkspaceIntoTheFiveDocuments) {
   EXPECT_FALSE(snapshot.isSafeZonesVisible);
   EXPECT_FALSE(snapshot.isTransitionPreviewVisible);
   EXPECT_FALSE(snapshot.isRecordCountdownEnabled);
-  EXPECT_EQ(snapshot.selectedActionID, model->selectedActionID());
-  EXPECT_EQ(snapshot.selectedSegmentID, model->selectedSegmentID());
+  EXPECT_EQ(snapshot.selectedActionID, model->editing().selectedActionID());
+  EXPECT_EQ(snapshot.selectedSegmentID, model->editing().selectedSegmentID());
   EXPECT_EQ(snapshot.editRangeStart, 2.0);
   EXPECT_EQ(snapshot.editRangeEnd, 0.5);
   EXPECT_EQ(snapshot.compositionState, live) << "the snapshot always has the live composition";
@@ -315,10 +315,10 @@ TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {
 // A number the documents cannot hold never gets into the workspace, so it never stops a save.
 TEST_F(WorkspaceAutosaveTest, ANonFiniteTimeNeverMakesTheSaveFail) {
   const auto model = makeModel();
-  model->setPlaybackTime(1.5);
-  model->setPlaybackTime(std::numeric_limits<double>::quiet_NaN());
+  model->playback().setPlaybackTime(1.5);
+  model->playback().setPlaybackTime(std::numeric_limits<double>::quiet_NaN());
   model->setElapsedTime(std::numeric_limits<double>::infinity());
-  model->setEditRangeEnd(-std::numeric_limits<double>::infinity());
+  model->editing().setEditRangeEnd(-std::numeric_limits<double>::infinity());
   model->autosave(false);
   finishAutosaves();
   EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");

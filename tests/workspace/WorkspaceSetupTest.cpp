@@ -36,24 +36,24 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
   EXPECT_TRUE(model->isTransitionPreviewVisible());
   EXPECT_TRUE(model->isRecordCountdownEnabled());
   EXPECT_EQ(model->recordCountdownValue(), std::nullopt);
-  EXPECT_EQ(model->playbackTime(), 0);
-  EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_EQ(model->selectedActionID(), std::nullopt);
-  EXPECT_EQ(model->selectedActionBlockID(), std::nullopt);
-  EXPECT_EQ(model->selectedShapeID(), std::nullopt);
-  EXPECT_EQ(model->selectedSegmentID(), std::nullopt);
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
-  EXPECT_EQ(model->editRangeStart(), std::nullopt);
-  EXPECT_EQ(model->editRangeEnd(), std::nullopt);
-  EXPECT_EQ(model->rangeEditDestinationOverlay(), std::nullopt);
+  EXPECT_EQ(model->playback().playbackTime(), 0);
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
+  EXPECT_EQ(model->editing().selectedActionID(), std::nullopt);
+  EXPECT_EQ(model->editing().selectedActionBlockID(), std::nullopt);
+  EXPECT_EQ(model->editing().selectedShapeID(), std::nullopt);
+  EXPECT_EQ(model->editing().selectedSegmentID(), std::nullopt);
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
+  EXPECT_EQ(model->editing().editRangeStart(), std::nullopt);
+  EXPECT_EQ(model->editing().editRangeEnd(), std::nullopt);
+  EXPECT_EQ(model->editing().rangeEditDestinationOverlay(), std::nullopt);
   EXPECT_TRUE(model->rawAssets().empty());
   EXPECT_TRUE(model->audioAssets().empty());
   EXPECT_TRUE(model->audioWaveformSamples().empty());
   EXPECT_TRUE(model->audioWaveformDurations().empty());
   EXPECT_FALSE(model->isAudioMuted());
-  EXPECT_TRUE(model->sourcePreviewFrames().empty());
-  EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
-  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewFrames().empty());
+  EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewErrorMessages().empty());
   EXPECT_FALSE(model->isPreparingRecording());
   EXPECT_EQ(model->activeControlledSource(), std::nullopt);
   EXPECT_EQ(model->windowStageStatus(), "Stage ready");
@@ -164,8 +164,8 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
       EXPECT_TRUE(property.read(holder).isValid()) << property.name();
     }
   }
-  // The table of observable properties, in declaration order: the model's, then the export's
-  // and the restore's.
+  // The table of observable properties, in declaration order: the model's, then the export's,
+  // the restore's, the playback's, the editing's and the previews'.
   const std::vector<std::string> expected{"recordingState",
                                           "elapsedTime",
                                           "compositionState",
@@ -181,24 +181,11 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "isTransitionPreviewVisible",
                                           "isRecordCountdownEnabled",
                                           "recordCountdownValue",
-                                          "playbackTime",
-                                          "isPlaybackPlaying",
-                                          "selectedActionID",
-                                          "selectedActionBlockID",
-                                          "selectedShapeID",
-                                          "selectedSegmentID",
-                                          "selectedSegmentIDs",
-                                          "editRangeStart",
-                                          "editRangeEnd",
-                                          "rangeEditDestinationOverlay",
                                           "rawAssets",
                                           "audioAssets",
                                           "audioWaveformSamples",
                                           "audioWaveformDurations",
                                           "isAudioMuted",
-                                          "sourcePreviewFrames",
-                                          "livePreviewUnavailableSourceIDs",
-                                          "sourcePreviewErrorMessages",
                                           "isPreparingRecording",
                                           "activeControlledSource",
                                           "windowStageStatus",
@@ -219,7 +206,20 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "isRecoveryDialogPresented",
                                           "recoveryDialogTitle",
                                           "recoveryDialogMessage",
-                                          "missingRecoveredAssetCount"};
+                                          "missingRecoveredAssetCount",
+                                          "playbackTime",
+                                          "isPlaybackPlaying",
+                                          "selectedActionID",
+                                          "selectedActionBlockID",
+                                          "selectedShapeID",
+                                          "selectedSegmentID",
+                                          "selectedSegmentIDs",
+                                          "editRangeStart",
+                                          "editRangeEnd",
+                                          "rangeEditDestinationOverlay",
+                                          "sourcePreviewFrames",
+                                          "livePreviewUnavailableSourceIDs",
+                                          "sourcePreviewErrorMessages"};
   EXPECT_EQ(names, expected);
 }
 

@@ -114,8 +114,12 @@ struct PermissionReadings {
   std::vector<PermissionTileItem> tiles;
 
   const std::vector<PermissionTileItem>& current(RecordingWorkspaceModel& model) {
-    const Needs needs{model.hasScreenSource(),     model.hasWindowSource(),         model.hasCameraSource(),
-                      model.isAudioInputEnabled(), model.microphoneAuthorization(), model.screenChoiceFailure()};
+    const Needs needs{model.hasScreenSource(),
+                      model.hasWindowSource(),
+                      model.hasCameraSource(),
+                      model.isAudioInputEnabled(),
+                      model.permissions().microphoneAuthorization(),
+                      model.permissions().screenChoiceFailure()};
     if (readFor != needs) {
       tiles = readPermissionTiles(model);
       readFor = needs;
@@ -188,13 +192,16 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
   const auto refresh = [&view] { view.scheduleRefresh(); };
   for (auto signal :
        {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::elapsedTimeChanged,
-        &RecordingWorkspaceModel::playbackTimeChanged, &RecordingWorkspaceModel::compositionStateChanged,
-        &RecordingWorkspaceModel::isPreparingRecordingChanged,
-        &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
-        &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::source1Changed,
-        &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
-        &RecordingWorkspaceModel::microphoneAuthorizationChanged, &RecordingWorkspaceModel::screenChoiceFailureChanged})
+        &RecordingWorkspaceModel::compositionStateChanged, &RecordingWorkspaceModel::isPreparingRecordingChanged,
+        &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::timelineChanged,
+        &RecordingWorkspaceModel::source1Changed, &RecordingWorkspaceModel::source2Changed,
+        &RecordingWorkspaceModel::selectedAudioInputChanged})
     QObject::connect(&model, signal, &view, refresh);
+  for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged})
+    QObject::connect(&model.playback(), signal, &view, refresh);
+  for (auto signal :
+       {&WorkspacePermissions::microphoneAuthorizationChanged, &WorkspacePermissions::screenChoiceFailureChanged})
+    QObject::connect(&model.permissions(), signal, &view, refresh);
   for (auto signal : {&WorkspaceExport::isExportingChanged, &WorkspaceExport::exportProgressChanged,
                       &WorkspaceExport::isExportFormPresentedChanged})
     QObject::connect(&model.exports(), signal, &view, refresh);

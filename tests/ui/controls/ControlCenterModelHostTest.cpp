@@ -122,7 +122,7 @@ void pauseAfterATake(RecordingWorkspaceModel& m) {
   m.setRawAssets({asset});
   m.setRecordingState(RecordingState::paused);
   m.setElapsedTime(10);
-  m.setPlaybackTime(4);
+  m.playback().setPlaybackTime(4);
 }
 
 TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
@@ -162,7 +162,7 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
        [](M& m) {
          pauseAfterATake(m);
          m.setRecordingState(RecordingState::playback);
-         m.setIsPlaybackPlaying(true);
+         m.playback().setIsPlaybackPlaying(true);
        },
        false, false, true, false, false, false},
   };

@@ -282,7 +282,7 @@ TEST_F(SectionsOnModel, ShapeToolsFollowTheSelectedShape) {
   EXPECT_EQ(shapes.swatch(ShapeColor::orange)->toolTip(), "Orange");
 
   // Clearing the selection brings the "plus" back.
-  model->setSelectedShapeID(std::nullopt);
+  model->editing().setSelectedShapeID(std::nullopt);
   settle();
   EXPECT_TRUE(add->isVisible());
   EXPECT_FALSE(shapes.tools()->isVisible());

@@ -121,7 +121,7 @@ TEST_F(ExportFormSheetTest, OpensInsideTheWorkspacesWindowCentredOverIt) {
   form.setFocus();
   formKey(form, Qt::Key_Space);
   formKey(form, Qt::Key_H);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(model->timeline().highlights.empty());
   EXPECT_TRUE(model->exports().isExportFormPresented());
 

@@ -50,7 +50,7 @@ class ExportOverlayScreenTest : public WorkspaceScreenTest {
   std::unique_ptr<RecordingWorkspaceModel> shortProject() {
     modelRevealer = &dbusRevealer;
     auto m = recordedModel(timelineOf({1.0}));
-    m->setPlaybackTime(0);
+    m->playback().setPlaybackTime(0);
     return m;
   }
 

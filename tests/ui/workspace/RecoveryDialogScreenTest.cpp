@@ -110,8 +110,8 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
   // range set.
   model->playback().seek(2);
   model->editing().selectSegment(model->timeline().segments.front().id, false);
-  model->setEditRangeStart(0.5);
-  model->setEditRangeEnd(1.5);
+  model->editing().setEditRangeStart(0.5);
+  model->editing().setEditRangeEnd(1.5);
   ASSERT_TRUE(savedRecovery().needsRecovery);
   const TimelineProject restored = model->timeline();
 
@@ -130,17 +130,17 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
 
   EXPECT_TRUE(dialog().isVisible());
   EXPECT_EQ(model->timeline(), restored);
-  EXPECT_EQ(model->playbackTime(), 2);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_EQ(model->playback().playbackTime(), 2);
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_EQ(model->editRangeStart(), 0.5);
+  EXPECT_EQ(model->editing().editRangeStart(), 0.5);
   EXPECT_TRUE(savedRecovery().needsRecovery) << "the record on disk still asks for recovery";
 
   // Once answered, the same keys reach the timeline again.
   dialog().continueButton().click();
   key(Qt::Key_Right);
-  EXPECT_GT(model->playbackTime(), 2) << "the arrow steps the cursor now";
+  EXPECT_GT(model->playback().playbackTime(), 2) << "the arrow steps the cursor now";
 }
 
 TEST_F(RecoveryDialogScreenTest, DiscardDeletesThePackage) {

@@ -278,7 +278,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QApplication::processEvents();
   EXPECT_TRUE(second->state().selected);
-  EXPECT_EQ(model->selectedSegmentIDs().size(), 1u);
+  EXPECT_EQ(model->editing().selectedSegmentIDs().size(), 1u);
   second->actionInterface()->doAction(QStringLiteral("Move playhead here"));
   QApplication::processEvents();
   EXPECT_NEAR(model->currentTime(), 1.0, 1e-6) << "the second chunk starts at 1 second";
@@ -303,7 +303,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   layout->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QApplication::processEvents();
   EXPECT_TRUE(layout->state().selected) << layout->text(QAccessible::Name).toStdString();
-  EXPECT_TRUE(model->selectedActionBlockID().has_value());
+  EXPECT_TRUE(model->editing().selectedActionBlockID().has_value());
   layout->actionInterface()->doAction(QStringLiteral("Not an action"));  // does nothing, and no harm
 }
 
