@@ -108,7 +108,7 @@ void BM_AutosaveMainThreadAgainstWholeSave(benchmark::State& state) {
       whole.push_back(millisecondsSince(started));
     }
   }
-  if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 
   const double main = median(mainThread);
   const double floor = median(whole);

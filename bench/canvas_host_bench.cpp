@@ -79,7 +79,7 @@ struct PausedWorkspace {
     model.setRawAssets(std::move(assets));
     model.setRecordingState(RecordingState::paused);
     model.setElapsedTime(segments);
-    model.setPlaybackTime(segments / 2.0);
+    model.playback().setPlaybackTime(segments / 2.0);
     SourceDefinition display = SourceDefinition::placeholder(SourceID::source1);
     display.kind = SourceKind::displayCapture;
     display.displayName = "Display";

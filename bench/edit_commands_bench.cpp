@@ -59,7 +59,7 @@ struct Workspace {
     model.setTimeline(largeTimeline());
     model.setRecordingState(RecordingState::paused);
     model.setElapsedTime(model.timeline().duration);
-    model.setPlaybackTime(500.05);
+    model.playback().setPlaybackTime(500.05);
     model.applyTimelineComposition(500.05);
     if (!package.empty()) model.autosave(false);  // later saves rotate the backup, as every edit's does
   }
@@ -93,10 +93,10 @@ BENCHMARK(BM_SnappedTime)->Unit(benchmark::kMicrosecond);
 void BM_PausedLiveChangeWithAutosave(benchmark::State& state) {
   const ScratchFolder scratch;
   Workspace workspace(scratch.path() / "Large.vorna");
-  if (state.range(0) == 1) workspace.model.setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
+  if (state.range(0) == 1) workspace.model.editing().setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
   if (state.range(0) == 2) {
-    workspace.model.setEditRangeStart(400.02);
-    workspace.model.setEditRangeEnd(600.02);
+    workspace.model.editing().setEditRangeStart(400.02);
+    workspace.model.editing().setEditRangeEnd(600.02);
   }
   bool high = false;
   for (auto _ : state) {
@@ -105,7 +105,7 @@ void BM_PausedLiveChangeWithAutosave(benchmark::State& state) {
   }
   if (workspace.model.editing().undoStack().empty()) state.SkipWithError("no change reached the timeline");
   workspace.model.finishAutosaveNow();  // the saves are written on the writer's thread
-  if (workspace.model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (workspace.model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_PausedLiveChangeWithAutosave)
     ->ArgName("point/block/range")
@@ -114,7 +114,7 @@ BENCHMARK(BM_PausedLiveChangeWithAutosave)
 
 void BM_MoveActionBlock(benchmark::State& state) {
   Workspace workspace({});
-  workspace.model.setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
+  workspace.model.editing().setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
   bool later = false;
   for (auto _ : state) {
     const std::optional<TimelineActionBlock> block = workspace.model.editing().selectedActionBlock();
@@ -134,8 +134,8 @@ void BM_SetAudioVolumeAcrossAllSegments(benchmark::State& state) {
   asset.id = Uuid::random();
   asset.relativePath = "Assets/audio.m4a";
   workspace.model.setAudioAssets({asset});
-  workspace.model.setEditRangeStart(0.5);
-  workspace.model.setEditRangeEnd(999.5);
+  workspace.model.editing().setEditRangeStart(0.5);
+  workspace.model.editing().setEditRangeEnd(999.5);
   bool loud = false;
   for (auto _ : state) {
     workspace.model.laneEditing().setAudioVolume(loud ? 150 : 50);
@@ -147,9 +147,9 @@ BENCHMARK(BM_SetAudioVolumeAcrossAllSegments)->Unit(benchmark::kMillisecond);
 
 void BM_ReconcileWithSelectedBlock(benchmark::State& state) {
   Workspace workspace({});
-  workspace.model.setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
+  workspace.model.editing().setSelectedActionBlockID(workspace.zoomBlockAtCursor().id);
   for (auto _ : state) workspace.model.editing().reconcileAfterTimelineChange(500.05);
-  if (!workspace.model.selectedActionBlockID()) state.SkipWithError("the block selection was lost");
+  if (!workspace.model.editing().selectedActionBlockID()) state.SkipWithError("the block selection was lost");
 }
 BENCHMARK(BM_ReconcileWithSelectedBlock)->Unit(benchmark::kMillisecond);
 

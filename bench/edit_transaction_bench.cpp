@@ -58,12 +58,12 @@ struct Workspace {
     model.setTimeline(largeTimeline(groupsOfFive));
     model.setRecordingState(RecordingState::paused);
     model.setElapsedTime(model.timeline().duration);
-    model.setPlaybackTime(500);
+    model.playback().setPlaybackTime(500);
     model.editing().setSegmentSelection({model.timeline().segments[250].id}, std::nullopt);
   }
   void selectActionBlock() {
     const auto blocks = actionBlocks(model.timeline(), model.projectMetadata().compositionState);
-    model.setSelectedActionBlockID(blocks[blocks.size() / 2].id);
+    model.editing().setSelectedActionBlockID(blocks[blocks.size() / 2].id);
   }
 
   CaptureServices capture;
@@ -102,7 +102,7 @@ void BM_ReconcileWithSelectedBlock(benchmark::State& state) {
   Workspace workspace({});
   workspace.selectActionBlock();
   for (auto _ : state) workspace.model.editing().reconcileAfterTimelineChange(500);
-  if (!workspace.model.selectedActionBlockID()) state.SkipWithError("the block selection was lost");
+  if (!workspace.model.editing().selectedActionBlockID()) state.SkipWithError("the block selection was lost");
 }
 BENCHMARK(BM_ReconcileWithSelectedBlock)->Unit(benchmark::kMillisecond);
 
@@ -121,7 +121,7 @@ void BM_EditTransactionWithAutosave(benchmark::State& state) {
   workspace.model.autosave(false);  // later saves rotate the backup, as every edit's save does
   for (auto _ : state) stampEdit(workspace.model);
   workspace.model.finishAutosaveNow();  // the saves are written on the writer's thread
-  if (workspace.model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (workspace.model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_EditTransactionWithAutosave)->Unit(benchmark::kMillisecond);
 

@@ -109,7 +109,7 @@ void liveChanges(benchmark::State& state, bool saved) {
     zoomed = !zoomed;
   }
   model.finishAutosaveNow();  // the saves are written on the writer's thread
-  if (saved && model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (saved && model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 
 void BM_LiveChangeDuringTake(benchmark::State& state) { liveChanges(state, true); }

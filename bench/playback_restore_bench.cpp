@@ -239,7 +239,7 @@ void BM_PlaybackTickWithPlansOf500Takes(benchmark::State& state) {
   std::size_t pieces = 0;
   for (auto _ : state) {
     workspace.clock.advance(33ms);
-    if (model.playbackTime() > 990) {
+    if (model.playback().playbackTime() > 990) {
       model.playback().seek(0);
       model.playback().start();
     }

@@ -380,7 +380,7 @@ Figures playOnce(const Media& media, int hogCount) {
   model.setSource2(camera);
   model.setRecordingState(RecordingState::paused);
   model.setElapsedTime(media.seconds);
-  model.setPlaybackTime(0);
+  model.playback().setPlaybackTime(0);
 
   SinkRecorder sink;
   PreviewCanvasView canvas;
@@ -406,14 +406,15 @@ Figures playOnce(const Media& media, int hogCount) {
   processEventsUntil([&] { return sink.recordedSeconds() >= 0.5; }, 5s);
 
   std::vector<std::pair<Clock::time_point, double>> pictureTimes;
-  QObject::connect(&model, &RecordingWorkspaceModel::playbackTimeChanged, &model,
-                   [&] { pictureTimes.emplace_back(Clock::now(), model.playbackTime()); });
+  QObject::connect(&model.playback(), &WorkspacePlayback::playbackTimeChanged, &model,
+                   [&] { pictureTimes.emplace_back(Clock::now(), model.playback().playbackTime()); });
   {
     CpuHogs hogs(hogCount);
     std::this_thread::sleep_for(200ms);  // the hogs take the cores
     model.playback().toggle();
-    pictureTimes.emplace_back(Clock::now(), model.playbackTime());
-    processEventsUntil([&] { return !model.isPlaybackPlaying(); }, std::chrono::seconds(int(media.seconds) + 20));
+    pictureTimes.emplace_back(Clock::now(), model.playback().playbackTime());
+    processEventsUntil([&] { return !model.playback().isPlaybackPlaying(); },
+                       std::chrono::seconds(int(media.seconds) + 20));
   }
   const double recordedAtEnd = sink.recordedSeconds();
   processEventsUntil([&] { return sink.recordedSeconds() >= recordedAtEnd + 1.0; }, 5s);

@@ -129,9 +129,9 @@ void BM_EleventhTickSave(benchmark::State& state) {
   model.setElapsedTime(1000);
   model.setRecordingState(RecordingState::recording);
   // Up to the first tick that saves: ten more ticks then lead up to the next one.
-  model.setAutosaveStatus("bench");
+  model.restore().setAutosaveStatus("bench");
   // The saves are written on the writer's thread: each is waited for outside the timing.
-  while (model.autosaveStatus() == "bench") {
+  while (model.restore().autosaveStatus() == "bench") {
     model.take().recordingTick();
     model.finishAutosaveNow();
   }
@@ -139,12 +139,12 @@ void BM_EleventhTickSave(benchmark::State& state) {
     state.PauseTiming();
     model.finishAutosaveNow();
     for (int i = 0; i < 10; ++i) model.take().recordingTick();
-    model.setAutosaveStatus("bench");
+    model.restore().setAutosaveStatus("bench");
     state.ResumeTiming();
     model.take().recordingTick();
   }
   model.finishAutosaveNow();
-  if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the tick did not save");
+  if (model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the tick did not save");
 }
 BENCHMARK(BM_EleventhTickSave)->Unit(benchmark::kMillisecond);
 

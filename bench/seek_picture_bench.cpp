@@ -192,7 +192,7 @@ struct SeekWorkspace {
     model.setRawAssets(assets);
     model.setRecordingState(RecordingState::paused);
     model.setElapsedTime(kBaseSeconds);
-    model.setPlaybackTime(0.5);
+    model.playback().setPlaybackTime(0.5);
     for (const SourceID slot : {SourceID::source1, SourceID::source2}) {
       SourceDefinition source = SourceDefinition::placeholder(slot);
       source.kind = slot == SourceID::source1 ? SourceKind::displayCapture : SourceKind::cameraCapture;
@@ -303,7 +303,7 @@ struct SeekWorkspace {
     model.setTimeline(timeline);
     model.setRawAssets(assets);
     model.setElapsedTime(timeline.duration);
-    model.setPlaybackTime(timeline.duration);
+    model.playback().setPlaybackTime(timeline.duration);
     const auto landed = std::chrono::steady_clock::now();
     const int refreshes = binding->updateCount();
     model.setRecordingState(RecordingState::paused);

@@ -83,7 +83,7 @@ void BM_AutosaveLargeProject(benchmark::State& state) {
   model.autosave(true);  // later saves rotate the backup, as autosaves during a take do
   for (auto _ : state) model.autosave(true);
   model.finishAutosaveNow();  // the saves are written on the writer's thread
-  if (model.autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
+  if (model.restore().autosaveStatus() != "Autosaved") state.SkipWithError("the autosave failed");
 }
 BENCHMARK(BM_AutosaveLargeProject)->Unit(benchmark::kMillisecond);
 

@@ -83,7 +83,7 @@ struct Screen {
     model->setTimeline(largeTimeline());
     model->setRecordingState(RecordingState::paused);
     model->setElapsedTime(7200);
-    model->setPlaybackTime(3600);
+    model->playback().setPlaybackTime(3600);
     view = std::make_unique<RecordingWorkspaceView>(*model);
     view->resize(1440, 900);
     view->show();
@@ -112,7 +112,7 @@ void BM_PlaybackTick(benchmark::State& state) {
   double time = 3600;
   for (auto _ : state) {
     time += 1.0 / 30;
-    screen.model->setPlaybackTime(time);
+    screen.model->playback().setPlaybackTime(time);
     Screen::settle();
   }
   report(state, app, state.iterations());
@@ -133,7 +133,8 @@ void BM_LivePreviewFrame(benchmark::State& state) {
   for (auto _ : state) {
     // A new image object each frame, as the preview hands over.
     QImage frame = pictures[n++ % 2].copy();
-    screen.model->setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, frame}}});
+    screen.model->previews().setSourcePreviewFrames(
+        {{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, frame}}});
     Screen::settle();
   }
   report(state, app, state.iterations());

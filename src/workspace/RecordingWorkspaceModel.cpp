@@ -78,7 +78,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
     model_.setSource2(SourceDefinition::placeholder(SourceID::source2));
     model_.setSelectedAudioInput(std::nullopt);
     model_.setRecordCountdownValue(std::nullopt);
-    model_.setSelectedShapeID(std::nullopt);
+    model_.editing_.setSelectedShapeID(std::nullopt);
   }
   void takeOverRecordedMedia(RawRecordingAssets raw, AudioRecordingAssets audio, bool isAudioMuted) override {
     model_.setRawAssets(std::move(raw));
@@ -99,7 +99,7 @@ class RecordingWorkspaceModel::RestoreSide final : public RestoreWorkspace {
   void restAtTimelineEnd(RecordingState state) override {
     model_.setRecordingState(state);
     model_.placeCursorAtTimelineEnd();
-    model_.setIsPlaybackPlaying(false);
+    model_.playback_.setIsPlaybackPlaying(false);
   }
   void clearActiveControlledSource() override { model_.setActiveControlledSource(std::nullopt); }
 
@@ -145,8 +145,8 @@ class RecordingWorkspaceModel::ExportSide final : public ExportWorkspace {
   }
   void autosave(bool needsRecovery) override { model_.autosave(needsRecovery); }
   bool isCaptureActive() const override { return model_.isCaptureActive(); }
-  const std::string& autosaveStatus() const override { return model_.autosaveStatus(); }
-  void setAutosaveStatus(std::string status) override { model_.setAutosaveStatus(std::move(status)); }
+  const std::string& autosaveStatus() const override { return model_.restore_.autosaveStatus(); }
+  void setAutosaveStatus(std::string status) override { model_.restore_.setAutosaveStatus(std::move(status)); }
   RecordingState recordingState() const override { return model_.state_.recordingState; }
   void setRecordingState(RecordingState state) override { model_.setRecordingState(state); }
   const TimelineProject& timeline() const override { return model_.state_.timeline; }
@@ -246,7 +246,8 @@ class RecordingWorkspaceModel::SourcesSide final : public SourcesWorkspace {
         &RecordingWorkspaceModel::compositionStateChanged);
   }
   void recordFramingChange(SourceID slot, const SourceFraming& framing) override {
-    model_.direction_.recordTimelineAction(TimelineActionType::framing(slot, framing), TimelineActionLane::framing(slot));
+    model_.direction_.recordTimelineAction(TimelineActionType::framing(slot, framing),
+                                           TimelineActionLane::framing(slot));
   }
   const SourceIDSet& livePreviewUnavailableSourceIDs() const override {
     return model_.previews_.livePreviewUnavailableSourceIDs();
@@ -325,59 +326,6 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       take_(*takeSide_, services.clock, services.capture.microphones()),
       permissionsSide_(std::make_unique<PermissionsSide>(*this)),
       permissions_(*permissionsSide_, services.capture) {
-  // The export owner's properties are the model's.
-  connect(&export_, &WorkspaceExport::exportStatusChanged, this, &RecordingWorkspaceModel::exportStatusChanged);
-  connect(&export_, &WorkspaceExport::exportProgressChanged, this, &RecordingWorkspaceModel::exportProgressChanged);
-  connect(&export_, &WorkspaceExport::exportedVideoURLsChanged, this,
-          &RecordingWorkspaceModel::exportedVideoURLsChanged);
-  connect(&export_, &WorkspaceExport::isExportingChanged, this, &RecordingWorkspaceModel::isExportingChanged);
-  connect(&export_, &WorkspaceExport::isExportResultPresentedChanged, this,
-          &RecordingWorkspaceModel::isExportResultPresentedChanged);
-  connect(&export_, &WorkspaceExport::isExportFormPresentedChanged, this,
-          &RecordingWorkspaceModel::isExportFormPresentedChanged);
-  connect(&export_, &WorkspaceExport::exportDraftNameChanged, this, &RecordingWorkspaceModel::exportDraftNameChanged);
-  connect(&export_, &WorkspaceExport::exportDraftDirectoryChanged, this,
-          &RecordingWorkspaceModel::exportDraftDirectoryChanged);
-  connect(&export_, &WorkspaceExport::exportDraftPresetChanged, this,
-          &RecordingWorkspaceModel::exportDraftPresetChanged);
-  connect(&export_, &WorkspaceExport::exportDraftModeChanged, this, &RecordingWorkspaceModel::exportDraftModeChanged);
-  // The restore owner's properties are the model's.
-  connect(&restore_, &WorkspaceRestore::autosaveStatusChanged, this, &RecordingWorkspaceModel::autosaveStatusChanged);
-  connect(&restore_, &WorkspaceRestore::hasRecoveredAutosaveChanged, this,
-          &RecordingWorkspaceModel::hasRecoveredAutosaveChanged);
-  connect(&restore_, &WorkspaceRestore::isRecoveryDialogPresentedChanged, this,
-          &RecordingWorkspaceModel::isRecoveryDialogPresentedChanged);
-  connect(&restore_, &WorkspaceRestore::recoveryDialogTitleChanged, this,
-          &RecordingWorkspaceModel::recoveryDialogTitleChanged);
-  connect(&restore_, &WorkspaceRestore::recoveryDialogMessageChanged, this,
-          &RecordingWorkspaceModel::recoveryDialogMessageChanged);
-  connect(&restore_, &WorkspaceRestore::missingRecoveredAssetCountChanged, this,
-          &RecordingWorkspaceModel::missingRecoveredAssetCountChanged);
-  // The playback owner's properties are the model's.
-  connect(&playback_, &WorkspacePlayback::playbackTimeChanged, this, &RecordingWorkspaceModel::playbackTimeChanged);
-  connect(&playback_, &WorkspacePlayback::isPlaybackPlayingChanged, this,
-          &RecordingWorkspaceModel::isPlaybackPlayingChanged);
-  // The editing owner's properties are the model's.
-  connect(&editing_, &WorkspaceEditing::selectedActionIDChanged, this,
-          &RecordingWorkspaceModel::selectedActionIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedActionBlockIDChanged, this,
-          &RecordingWorkspaceModel::selectedActionBlockIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedShapeIDChanged, this, &RecordingWorkspaceModel::selectedShapeIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedSegmentIDChanged, this,
-          &RecordingWorkspaceModel::selectedSegmentIDChanged);
-  connect(&editing_, &WorkspaceEditing::selectedSegmentIDsChanged, this,
-          &RecordingWorkspaceModel::selectedSegmentIDsChanged);
-  connect(&editing_, &WorkspaceEditing::editRangeStartChanged, this, &RecordingWorkspaceModel::editRangeStartChanged);
-  connect(&editing_, &WorkspaceEditing::editRangeEndChanged, this, &RecordingWorkspaceModel::editRangeEndChanged);
-  connect(&editing_, &WorkspaceEditing::rangeEditDestinationOverlayChanged, this,
-          &RecordingWorkspaceModel::rangeEditDestinationOverlayChanged);
-  // The preview owner's properties are the model's.
-  connect(&previews_, &WorkspacePreviews::sourcePreviewFramesChanged, this,
-          &RecordingWorkspaceModel::sourcePreviewFramesChanged);
-  connect(&previews_, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged, this,
-          &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged);
-  connect(&previews_, &WorkspacePreviews::sourcePreviewErrorMessagesChanged, this,
-          &RecordingWorkspaceModel::sourcePreviewErrorMessagesChanged);
   // The waveform owner's properties are the model's.
   connect(&waveforms_, &WorkspaceWaveforms::audioWaveformSamplesChanged, this,
           &RecordingWorkspaceModel::audioWaveformSamplesChanged);
@@ -393,11 +341,6 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
           &RecordingWorkspaceModel::activeControlledSourceChanged);
   connect(&sources_, &WorkspaceSources::windowStageStatusChanged, this,
           &RecordingWorkspaceModel::windowStageStatusChanged);
-  // The permission owner's signals are the model's.
-  connect(&permissions_, &WorkspacePermissions::microphoneAuthorizationChanged, this,
-          &RecordingWorkspaceModel::microphoneAuthorizationChanged);
-  connect(&permissions_, &WorkspacePermissions::screenChoiceFailureChanged, this,
-          &RecordingWorkspaceModel::screenChoiceFailureChanged);
   // Every change of the timeline, whole or in place, is signalled: the sorted actions follow it.
   connect(this, &RecordingWorkspaceModel::timelineChanged, this, [this] {
     sortedActions_.reset();
@@ -432,7 +375,7 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
       services_.inhibitor->hold(activity);
     };
     connect(this, &RecordingWorkspaceModel::recordingStateChanged, this, keepAwake);
-    connect(this, &RecordingWorkspaceModel::isExportingChanged, this, keepAwake);
+    connect(&export_, &WorkspaceExport::isExportingChanged, this, keepAwake);
   }
   restore_.restoreAutosave();
 }

@@ -75,8 +75,7 @@ namespace vorna {
 // of its own.
 //
 // Owners: an area with state and rules of its own is a class of its own, which keeps its
-// state private; the model composes it, keeps its properties (the getters, setters and
-// signals forward to the owner) and lends it what it reads of the rest through a small
+// state private; the model composes it and lends it what it reads of the rest through a small
 // interface. The export form, run, results and watermark settings are WorkspaceExport's;
 // playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
 // restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
@@ -94,9 +93,15 @@ namespace vorna {
 // and changes the composition and the timeline through its side. Views and tests call an
 // owner's operations through its accessor (`exports()`, `playback()`, `restore()`,
 // `permissions()`, `previews()`, `waveforms()`, `sources()`, `take()`, `editing()`,
-// `laneEditing()`, `direction()`): the model forwards its properties (and the saves and the
-// playback stop that every area calls), not its operations, and keeps those of its own that
-// span owners (`canExport`, `showScreenChoiceFailure`).
+// `laneEditing()`, `direction()`) and bind to the properties it holds there: the model
+// forwards only the saves and the playback stop that every area calls, not its operations
+// nor its properties, and keeps those of its own that span owners (`canExport`,
+// `showScreenChoiceFailure`).
+//
+// The owners' properties are Qt properties of the owner itself, under the rules above, which
+// views and tests bind to through its accessor (`exports().exportStatus()`, a connection to
+// `WorkspaceExport::exportStatusChanged`, `exports().setProperty("exportStatus", ...)`); the
+// permission owner's two observed values are a getter and a change signal of its own.
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -138,23 +143,6 @@ class RecordingWorkspaceModel final : public QObject {
                  isRecordCountdownEnabledChanged)
   Q_PROPERTY(std::optional<int> recordCountdownValue READ recordCountdownValue WRITE setRecordCountdownValue NOTIFY
                  recordCountdownValueChanged)
-  Q_PROPERTY(double playbackTime READ playbackTime WRITE setPlaybackTime NOTIFY playbackTimeChanged)
-  Q_PROPERTY(bool isPlaybackPlaying READ isPlaybackPlaying WRITE setIsPlaybackPlaying NOTIFY isPlaybackPlayingChanged)
-  Q_PROPERTY(std::optional<Uuid> selectedActionID READ selectedActionID WRITE setSelectedActionID NOTIFY
-                 selectedActionIDChanged)
-  Q_PROPERTY(std::optional<std::string> selectedActionBlockID READ selectedActionBlockID WRITE setSelectedActionBlockID
-                 NOTIFY selectedActionBlockIDChanged)
-  Q_PROPERTY(
-      std::optional<Uuid> selectedShapeID READ selectedShapeID WRITE setSelectedShapeID NOTIFY selectedShapeIDChanged)
-  Q_PROPERTY(std::optional<Uuid> selectedSegmentID READ selectedSegmentID WRITE setSelectedSegmentID NOTIFY
-                 selectedSegmentIDChanged)
-  Q_PROPERTY(
-      UuidSet selectedSegmentIDs READ selectedSegmentIDs WRITE setSelectedSegmentIDs NOTIFY selectedSegmentIDsChanged)
-  Q_PROPERTY(
-      std::optional<double> editRangeStart READ editRangeStart WRITE setEditRangeStart NOTIFY editRangeStartChanged)
-  Q_PROPERTY(std::optional<double> editRangeEnd READ editRangeEnd WRITE setEditRangeEnd NOTIFY editRangeEndChanged)
-  Q_PROPERTY(std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay READ rangeEditDestinationOverlay
-                 WRITE setRangeEditDestinationOverlay NOTIFY rangeEditDestinationOverlayChanged)
 
   // Recorded media and waveforms
   Q_PROPERTY(RawRecordingAssets rawAssets READ rawAssets WRITE setRawAssets NOTIFY rawAssetsChanged)
@@ -166,12 +154,6 @@ class RecordingWorkspaceModel final : public QObject {
   Q_PROPERTY(bool isAudioMuted READ isAudioMuted WRITE setIsAudioMuted NOTIFY isAudioMutedChanged)
 
   // Live previews
-  Q_PROPERTY(SourcePreviewFrames sourcePreviewFrames READ sourcePreviewFrames WRITE setSourcePreviewFrames NOTIFY
-                 sourcePreviewFramesChanged)
-  Q_PROPERTY(SourceIDSet livePreviewUnavailableSourceIDs READ livePreviewUnavailableSourceIDs WRITE
-                 setLivePreviewUnavailableSourceIDs NOTIFY livePreviewUnavailableSourceIDsChanged)
-  Q_PROPERTY(SourceMessages sourcePreviewErrorMessages READ sourcePreviewErrorMessages WRITE
-                 setSourcePreviewErrorMessages NOTIFY sourcePreviewErrorMessagesChanged)
   Q_PROPERTY(bool isPreparingRecording READ isPreparingRecording WRITE setIsPreparingRecording NOTIFY
                  isPreparingRecordingChanged)
   Q_PROPERTY(std::optional<SourceID> activeControlledSource READ activeControlledSource WRITE setActiveControlledSource
@@ -180,40 +162,10 @@ class RecordingWorkspaceModel final : public QObject {
   // Status texts
   Q_PROPERTY(
       std::string windowStageStatus READ windowStageStatus WRITE setWindowStageStatus NOTIFY windowStageStatusChanged)
-  Q_PROPERTY(std::string autosaveStatus READ autosaveStatus WRITE setAutosaveStatus NOTIFY autosaveStatusChanged)
   Q_PROPERTY(std::string captureStatus READ captureStatus WRITE setCaptureStatus NOTIFY captureStatusChanged)
   // The frames the take's screens lost (see FrameLossStatus.hpp): while recording, and after
   // the take when a slot fell short; empty otherwise.
   Q_PROPERTY(std::string frameLossStatus READ frameLossStatus WRITE setFrameLossStatus NOTIFY frameLossStatusChanged)
-
-  // Export form, run and results
-  Q_PROPERTY(std::string exportStatus READ exportStatus WRITE setExportStatus NOTIFY exportStatusChanged)
-  Q_PROPERTY(double exportProgress READ exportProgress WRITE setExportProgress NOTIFY exportProgressChanged)
-  Q_PROPERTY(
-      FileURLs exportedVideoURLs READ exportedVideoURLs WRITE setExportedVideoURLs NOTIFY exportedVideoURLsChanged)
-  Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
-  Q_PROPERTY(bool isExportResultPresented READ isExportResultPresented WRITE setIsExportResultPresented NOTIFY
-                 isExportResultPresentedChanged)
-  Q_PROPERTY(bool isExportFormPresented READ isExportFormPresented WRITE setIsExportFormPresented NOTIFY
-                 isExportFormPresentedChanged)
-  Q_PROPERTY(std::string exportDraftName READ exportDraftName WRITE setExportDraftName NOTIFY exportDraftNameChanged)
-  Q_PROPERTY(std::optional<std::filesystem::path> exportDraftDirectory READ exportDraftDirectory WRITE
-                 setExportDraftDirectory NOTIFY exportDraftDirectoryChanged)
-  Q_PROPERTY(
-      ExportPreset exportDraftPreset READ exportDraftPreset WRITE setExportDraftPreset NOTIFY exportDraftPresetChanged)
-  Q_PROPERTY(ExportMode exportDraftMode READ exportDraftMode WRITE setExportDraftMode NOTIFY exportDraftModeChanged)
-
-  // Restore and recovery
-  Q_PROPERTY(bool hasRecoveredAutosave READ hasRecoveredAutosave WRITE setHasRecoveredAutosave NOTIFY
-                 hasRecoveredAutosaveChanged)
-  Q_PROPERTY(bool isRecoveryDialogPresented READ isRecoveryDialogPresented WRITE setIsRecoveryDialogPresented NOTIFY
-                 isRecoveryDialogPresentedChanged)
-  Q_PROPERTY(std::string recoveryDialogTitle READ recoveryDialogTitle WRITE setRecoveryDialogTitle NOTIFY
-                 recoveryDialogTitleChanged)
-  Q_PROPERTY(std::string recoveryDialogMessage READ recoveryDialogMessage WRITE setRecoveryDialogMessage NOTIFY
-                 recoveryDialogMessageChanged)
-  Q_PROPERTY(int missingRecoveredAssetCount READ missingRecoveredAssetCount WRITE setMissingRecoveredAssetCount NOTIFY
-                 missingRecoveredAssetCountChanged)
 
  public:
   // See kAutosnapThreshold.
@@ -302,18 +254,6 @@ class RecordingWorkspaceModel final : public QObject {
   bool isTransitionPreviewVisible() const { return state_.isTransitionPreviewVisible; }
   bool isRecordCountdownEnabled() const { return state_.isRecordCountdownEnabled; }
   std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
-  double playbackTime() const { return playback_.playbackTime(); }
-  bool isPlaybackPlaying() const { return playback_.isPlaybackPlaying(); }
-  std::optional<Uuid> selectedActionID() const { return editing_.selectedActionID(); }
-  const std::optional<std::string>& selectedActionBlockID() const { return editing_.selectedActionBlockID(); }
-  std::optional<Uuid> selectedShapeID() const { return editing_.selectedShapeID(); }
-  std::optional<Uuid> selectedSegmentID() const { return editing_.selectedSegmentID(); }
-  const UuidSet& selectedSegmentIDs() const { return editing_.selectedSegmentIDs(); }
-  std::optional<double> editRangeStart() const { return editing_.editRangeStart(); }
-  std::optional<double> editRangeEnd() const { return editing_.editRangeEnd(); }
-  const std::optional<RangeEditDestinationOverlay>& rangeEditDestinationOverlay() const {
-    return editing_.rangeEditDestinationOverlay();
-  }
 
   // Recorded media and waveforms
   const RawRecordingAssets& rawAssets() const { return state_.rawAssets; }
@@ -323,36 +263,13 @@ class RecordingWorkspaceModel final : public QObject {
   bool isAudioMuted() const { return state_.isAudioMuted; }
 
   // Live previews
-  const SourcePreviewFrames& sourcePreviewFrames() const { return previews_.sourcePreviewFrames(); }
-  const SourceIDSet& livePreviewUnavailableSourceIDs() const { return previews_.livePreviewUnavailableSourceIDs(); }
-  const SourceMessages& sourcePreviewErrorMessages() const { return previews_.sourcePreviewErrorMessages(); }
   bool isPreparingRecording() const { return state_.isPreparingRecording; }
   std::optional<SourceID> activeControlledSource() const { return sources_.activeControlledSource(); }
 
   // Status texts
   const std::string& windowStageStatus() const { return sources_.windowStageStatus(); }
-  const std::string& autosaveStatus() const { return restore_.autosaveStatus(); }
   const std::string& captureStatus() const { return state_.captureStatus; }
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
-
-  // Export form, run and results
-  const std::string& exportStatus() const { return export_.exportStatus(); }
-  double exportProgress() const { return export_.exportProgress(); }
-  const FileURLs& exportedVideoURLs() const { return export_.exportedVideoURLs(); }
-  bool isExporting() const { return export_.isExporting(); }
-  bool isExportResultPresented() const { return export_.isExportResultPresented(); }
-  bool isExportFormPresented() const { return export_.isExportFormPresented(); }
-  const std::string& exportDraftName() const { return export_.exportDraftName(); }
-  const std::optional<std::filesystem::path>& exportDraftDirectory() const { return export_.exportDraftDirectory(); }
-  ExportPreset exportDraftPreset() const { return export_.exportDraftPreset(); }
-  ExportMode exportDraftMode() const { return export_.exportDraftMode(); }
-
-  // Restore and recovery
-  bool hasRecoveredAutosave() const { return restore_.hasRecoveredAutosave(); }
-  bool isRecoveryDialogPresented() const { return restore_.isRecoveryDialogPresented(); }
-  const std::string& recoveryDialogTitle() const { return restore_.recoveryDialogTitle(); }
-  const std::string& recoveryDialogMessage() const { return restore_.recoveryDialogMessage(); }
-  int missingRecoveredAssetCount() const { return restore_.missingRecoveredAssetCount(); }
 
   // -- Observable properties: setters --
 
@@ -377,21 +294,6 @@ class RecordingWorkspaceModel final : public QObject {
   void setIsTransitionPreviewVisible(bool value);
   void setIsRecordCountdownEnabled(bool value);
   void setRecordCountdownValue(std::optional<int> value);
-  void setPlaybackTime(double value) { playback_.setPlaybackTime(value); }
-  void setIsPlaybackPlaying(bool value) { playback_.setIsPlaybackPlaying(value); }
-  // (the selections, the In and Out points and the range-edit ghost: kept by the editing owner)
-  void setSelectedActionID(std::optional<Uuid> value) { editing_.setSelectedActionID(value); }
-  void setSelectedActionBlockID(std::optional<std::string> value) {
-    editing_.setSelectedActionBlockID(std::move(value));
-  }
-  void setSelectedShapeID(std::optional<Uuid> value) { editing_.setSelectedShapeID(value); }
-  void setSelectedSegmentID(std::optional<Uuid> value) { editing_.setSelectedSegmentID(value); }
-  void setSelectedSegmentIDs(UuidSet value) { editing_.setSelectedSegmentIDs(std::move(value)); }
-  void setEditRangeStart(std::optional<double> value) { editing_.setEditRangeStart(value); }
-  void setEditRangeEnd(std::optional<double> value) { editing_.setEditRangeEnd(value); }
-  void setRangeEditDestinationOverlay(std::optional<RangeEditDestinationOverlay> value) {
-    editing_.setRangeEditDestinationOverlay(std::move(value));
-  }
 
   // Recorded media and waveforms (the waveforms kept by the waveform owner)
   void setRawAssets(RawRecordingAssets value);
@@ -402,44 +304,15 @@ class RecordingWorkspaceModel final : public QObject {
   }
   void setIsAudioMuted(bool value);
 
-  // Live previews (the first three kept by the preview owner)
-  void setSourcePreviewFrames(SourcePreviewFrames value) { previews_.setSourcePreviewFrames(std::move(value)); }
-  void setLivePreviewUnavailableSourceIDs(SourceIDSet value) {
-    previews_.setLivePreviewUnavailableSourceIDs(std::move(value));
-  }
-  void setSourcePreviewErrorMessages(SourceMessages value) {
-    previews_.setSourcePreviewErrorMessages(std::move(value));
-  }
+  // Live previews
   void setIsPreparingRecording(bool value);
   // (kept by the sources owner)
   void setActiveControlledSource(std::optional<SourceID> value) { sources_.setActiveControlledSource(value); }
 
   // Status texts
   void setWindowStageStatus(std::string value) { sources_.setWindowStageStatus(std::move(value)); }
-  void setAutosaveStatus(std::string value) { restore_.setAutosaveStatus(std::move(value)); }
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
-
-  // Export form, run and results (kept by the export owner)
-  void setExportStatus(std::string value) { export_.setExportStatus(std::move(value)); }
-  void setExportProgress(double value) { export_.setExportProgress(value); }
-  void setExportedVideoURLs(FileURLs value) { export_.setExportedVideoURLs(std::move(value)); }
-  void setIsExporting(bool value) { export_.setIsExporting(value); }
-  void setIsExportResultPresented(bool value) { export_.setIsExportResultPresented(value); }
-  void setIsExportFormPresented(bool value) { export_.setIsExportFormPresented(value); }
-  void setExportDraftName(std::string value) { export_.setExportDraftName(std::move(value)); }
-  void setExportDraftDirectory(std::optional<std::filesystem::path> value) {
-    export_.setExportDraftDirectory(std::move(value));
-  }
-  void setExportDraftPreset(ExportPreset value) { export_.setExportDraftPreset(value); }
-  void setExportDraftMode(ExportMode value) { export_.setExportDraftMode(value); }
-
-  // Restore and recovery (kept by the restore owner)
-  void setHasRecoveredAutosave(bool value) { restore_.setHasRecoveredAutosave(value); }
-  void setIsRecoveryDialogPresented(bool value) { restore_.setIsRecoveryDialogPresented(value); }
-  void setRecoveryDialogTitle(std::string value) { restore_.setRecoveryDialogTitle(std::move(value)); }
-  void setRecoveryDialogMessage(std::string value) { restore_.setRecoveryDialogMessage(std::move(value)); }
-  void setMissingRecoveredAssetCount(int value) { restore_.setMissingRecoveredAssetCount(value); }
 
   // -- Derived, read-only --
 
@@ -487,10 +360,7 @@ class RecordingWorkspaceModel final : public QObject {
   //    (`direction()`, WorkspaceDirection.hpp) --
 
   // The permissions: the permission owner's, reached through `permissions()`
-  // (WorkspacePermissions.hpp, which states each operation). Its two observed values are the
-  // model's too, with change signals of the same names.
-  std::optional<CaptureAuthorization> microphoneAuthorization() const { return permissions_.microphoneAuthorization(); }
-  const std::optional<std::string>& screenChoiceFailure() const { return permissions_.screenChoiceFailure(); }
+  // (WorkspacePermissions.hpp, which states each operation and its two observed values).
   // The desktop refused or failed to share what was picked in its dialog for `slot` (a
   // Wayland session): the slot's card shows `text` until the slot's next picture or binding,
   // and the screen capture row shows it as `screenChoiceFailure`.
@@ -561,8 +431,6 @@ class RecordingWorkspaceModel final : public QObject {
   void source1Changed();
   void source2Changed();
   void selectedAudioInputChanged();
-  void microphoneAuthorizationChanged();
-  void screenChoiceFailureChanged();
   void sourceOptionsChanged();
   void audioInputOptionsChanged();
   void isRefreshingSourceOptionsChanged();
@@ -573,16 +441,6 @@ class RecordingWorkspaceModel final : public QObject {
   void isTransitionPreviewVisibleChanged();
   void isRecordCountdownEnabledChanged();
   void recordCountdownValueChanged();
-  void playbackTimeChanged();
-  void isPlaybackPlayingChanged();
-  void selectedActionIDChanged();
-  void selectedActionBlockIDChanged();
-  void selectedShapeIDChanged();
-  void selectedSegmentIDChanged();
-  void selectedSegmentIDsChanged();
-  void editRangeStartChanged();
-  void editRangeEndChanged();
-  void rangeEditDestinationOverlayChanged();
 
   // Recorded media and waveforms
   void rawAssetsChanged();
@@ -592,36 +450,13 @@ class RecordingWorkspaceModel final : public QObject {
   void isAudioMutedChanged();
 
   // Live previews
-  void sourcePreviewFramesChanged();
-  void livePreviewUnavailableSourceIDsChanged();
-  void sourcePreviewErrorMessagesChanged();
   void isPreparingRecordingChanged();
   void activeControlledSourceChanged();
 
   // Status texts
   void windowStageStatusChanged();
-  void autosaveStatusChanged();
   void captureStatusChanged();
   void frameLossStatusChanged();
-
-  // Export form, run and results
-  void exportStatusChanged();
-  void exportProgressChanged();
-  void exportedVideoURLsChanged();
-  void isExportingChanged();
-  void isExportResultPresentedChanged();
-  void isExportFormPresentedChanged();
-  void exportDraftNameChanged();
-  void exportDraftDirectoryChanged();
-  void exportDraftPresetChanged();
-  void exportDraftModeChanged();
-
-  // Restore and recovery
-  void hasRecoveredAutosaveChanged();
-  void isRecoveryDialogPresentedChanged();
-  void recoveryDialogTitleChanged();
-  void recoveryDialogMessageChanged();
-  void missingRecoveredAssetCountChanged();
 
  private:
   // The setter path: stores and emits `changed` only when the value differs.

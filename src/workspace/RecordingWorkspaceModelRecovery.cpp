@@ -13,16 +13,16 @@ namespace vorna {
 void RecordingWorkspaceModel::placeCursorAtTimelineEnd() {
   const double end = state_.timeline.duration;
   setElapsedTime(end);
-  setPlaybackTime(end);
+  playback_.setPlaybackTime(end);
   setCompositionState(
       SortedTimelineActions(state_.timeline.actions).compositionUpTo(end, state_.projectMetadata.compositionState));
-  setSelectedActionID(std::nullopt);
-  setSelectedActionBlockID(std::nullopt);
-  setSelectedSegmentID(std::nullopt);
-  setSelectedSegmentIDs({});
-  setEditRangeStart(std::nullopt);
-  setEditRangeEnd(std::nullopt);
-  setRangeEditDestinationOverlay(std::nullopt);
+  editing_.setSelectedActionID(std::nullopt);
+  editing_.setSelectedActionBlockID(std::nullopt);
+  editing_.setSelectedSegmentID(std::nullopt);
+  editing_.setSelectedSegmentIDs({});
+  editing_.setEditRangeStart(std::nullopt);
+  editing_.setEditRangeEnd(std::nullopt);
+  editing_.setRangeEditDestinationOverlay(std::nullopt);
 }
 
 void RecordingWorkspaceModel::clearStaleRawFilePaths() {
@@ -43,7 +43,7 @@ void RecordingWorkspaceModel::resetToNewProject() {
   restore_.forgetProject();  // the restore's answers concern the old project
   setRecordingState(RecordingState::idle);
   setElapsedTime(0);
-  setPlaybackTime(0);
+  playback_.setPlaybackTime(0);
   setCompositionState(CompositionState::defaultState());
   setProjectMetadata(newProjectMetadata(Date::now()));
   setSource1(SourceDefinition::placeholder(SourceID::source1));
@@ -54,36 +54,36 @@ void RecordingWorkspaceModel::resetToNewProject() {
   setIsTransitionPreviewVisible(true);
   setIsRecordCountdownEnabled(true);
   setRecordCountdownValue(std::nullopt);
-  setIsPlaybackPlaying(false);
-  setSelectedActionID(std::nullopt);
-  setSelectedActionBlockID(std::nullopt);
-  setSelectedSegmentID(std::nullopt);
-  setSelectedSegmentIDs({});
-  setEditRangeStart(std::nullopt);
-  setEditRangeEnd(std::nullopt);
+  playback_.setIsPlaybackPlaying(false);
+  editing_.setSelectedActionID(std::nullopt);
+  editing_.setSelectedActionBlockID(std::nullopt);
+  editing_.setSelectedSegmentID(std::nullopt);
+  editing_.setSelectedSegmentIDs({});
+  editing_.setEditRangeStart(std::nullopt);
+  editing_.setEditRangeEnd(std::nullopt);
   setRawAssets({});
   setAudioAssets({});
   setAudioWaveformSamples({});
   setAudioWaveformDurations({});
   setIsAudioMuted(false);
-  setSourcePreviewFrames({});
-  setLivePreviewUnavailableSourceIDs({});
-  setSourcePreviewErrorMessages({});
+  previews_.setSourcePreviewFrames({});
+  previews_.setLivePreviewUnavailableSourceIDs({});
+  previews_.setSourcePreviewErrorMessages({});
   setIsPreparingRecording(false);
   setActiveControlledSource(std::nullopt);
   setWindowStageStatus(kStageReadyStatus);
-  setHasRecoveredAutosave(false);
-  setIsRecoveryDialogPresented(false);
-  setRecoveryDialogTitle(kRecoverProjectTitle);
-  setRecoveryDialogMessage({});
-  setMissingRecoveredAssetCount(0);
-  setExportStatus(kExportReadyStatus);
-  setExportProgress(0);
-  setExportedVideoURLs({});
-  setIsExporting(false);
-  setIsExportResultPresented(false);
-  setExportDraftPreset(ExportSettings::defaultState().preset);
-  setExportDraftMode(ExportMode::full);
+  restore_.setHasRecoveredAutosave(false);
+  restore_.setIsRecoveryDialogPresented(false);
+  restore_.setRecoveryDialogTitle(kRecoverProjectTitle);
+  restore_.setRecoveryDialogMessage({});
+  restore_.setMissingRecoveredAssetCount(0);
+  export_.setExportStatus(kExportReadyStatus);
+  export_.setExportProgress(0);
+  export_.setExportedVideoURLs({});
+  export_.setIsExporting(false);
+  export_.setIsExportResultPresented(false);
+  export_.setExportDraftPreset(ExportSettings::defaultState().preset);
+  export_.setExportDraftMode(ExportMode::full);
   editing_.forgetHistory();
   sources_.cancelAccessibilityPolling();
   waveforms_.cancelLoads();  // a read or a retry of the old project's file would land in the new one

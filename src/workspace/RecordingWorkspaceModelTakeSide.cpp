@@ -23,15 +23,15 @@ void RecordingWorkspaceModel::TakeSide::changeTakeTime(double elapsed) {
 void RecordingWorkspaceModel::TakeSide::startFreshTimeline() {
   WorkspaceModelState& state = model_.state_;
   model_.setElapsedTime(0);
-  model_.setPlaybackTime(0);
-  model_.setIsPlaybackPlaying(false);
-  model_.setSelectedActionID(std::nullopt);
-  model_.setSelectedActionBlockID(std::nullopt);
-  model_.setSelectedShapeID(std::nullopt);
-  model_.setSelectedSegmentID(std::nullopt);
-  model_.setSelectedSegmentIDs({});
-  model_.setEditRangeStart(std::nullopt);
-  model_.setEditRangeEnd(std::nullopt);
+  model_.playback_.setPlaybackTime(0);
+  model_.playback_.setIsPlaybackPlaying(false);
+  model_.editing_.setSelectedActionID(std::nullopt);
+  model_.editing_.setSelectedActionBlockID(std::nullopt);
+  model_.editing_.setSelectedShapeID(std::nullopt);
+  model_.editing_.setSelectedSegmentID(std::nullopt);
+  model_.editing_.setSelectedSegmentIDs({});
+  model_.editing_.setEditRangeStart(std::nullopt);
+  model_.editing_.setEditRangeEnd(std::nullopt);
   clearUndoHistory();
   model_.setRawAssets({});
   model_.setAudioAssets({});
@@ -57,14 +57,14 @@ void RecordingWorkspaceModel::TakeSide::startFreshTimeline() {
 void RecordingWorkspaceModel::TakeSide::prepareRecordingAtTimelineEnd(std::optional<CompositionState> composition) {
   const double end = model_.state_.timeline.duration;
   model_.setElapsedTime(end);
-  model_.setPlaybackTime(end);
+  model_.playback_.setPlaybackTime(end);
   model_.setCompositionState(composition ? std::move(*composition)
                                          : timelineCompositionAt(model_.state_.timeline, end));
-  model_.setEditRangeStart(std::nullopt);
-  model_.setEditRangeEnd(std::nullopt);
-  model_.setSelectedActionID(std::nullopt);
-  model_.setSelectedSegmentID(std::nullopt);
-  model_.setSelectedSegmentIDs({});
+  model_.editing_.setEditRangeStart(std::nullopt);
+  model_.editing_.setEditRangeEnd(std::nullopt);
+  model_.editing_.setSelectedActionID(std::nullopt);
+  model_.editing_.setSelectedSegmentID(std::nullopt);
+  model_.editing_.setSelectedSegmentIDs({});
 }
 
 TakeRollback RecordingWorkspaceModel::TakeSide::rollbackPoint() const {
@@ -77,7 +77,7 @@ TakeRollback RecordingWorkspaceModel::TakeSide::rollbackPoint() const {
 
 void RecordingWorkspaceModel::TakeSide::rollBack(const TakeRollback& saved) {
   model_.setElapsedTime(saved.elapsedTime);
-  model_.setPlaybackTime(saved.playbackTime);
+  model_.playback_.setPlaybackTime(saved.playbackTime);
   model_.setCompositionState(saved.compositionState);
   model_.setTimeline(saved.timeline);
   model_.setRawAssets(saved.rawAssets);

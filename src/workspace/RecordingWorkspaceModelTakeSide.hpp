@@ -37,8 +37,8 @@ class RecordingWorkspaceModel::TakeSide final : public TakeWorkspace {
 
   void setRecordingState(RecordingState state) override { model_.setRecordingState(state); }
   void setElapsedTime(double time) override { model_.setElapsedTime(time); }
-  void setPlaybackTime(double time) override { model_.setPlaybackTime(time); }
-  void setIsPlaybackPlaying(bool playing) override { model_.setIsPlaybackPlaying(playing); }
+  void setPlaybackTime(double time) override { model_.playback_.setPlaybackTime(time); }
+  void setIsPlaybackPlaying(bool playing) override { model_.playback_.setIsPlaybackPlaying(playing); }
   void setIsPreparingRecording(bool preparing) override { model_.setIsPreparingRecording(preparing); }
   void setRecordCountdownValue(std::optional<int> value) override { model_.setRecordCountdownValue(value); }
   void setCaptureStatus(std::string status) override { model_.setCaptureStatus(std::move(status)); }

@@ -14,10 +14,11 @@
 // SegmentSelection.cpp, the chunk moves in ChunkMoves.cpp and the range commands in
 // EditRangeCommands.cpp.
 //
-// Observation: each field of WorkspaceEditingState has a getter, a setter and a change
-// signal of the same name, with the model's rules (PropertyNotification.hpp): a setter stores
-// and signals only when the value differs, and the In and Out setters ignore a time that is
-// not finite.
+// Observation: each field of WorkspaceEditingState is a Qt property of the same name, with a
+// getter, a setter and a change signal, under the model's rules (PropertyNotification.hpp): a
+// setter stores and signals only when the value differs, and the In and Out setters ignore a
+// time that is not finite. The views bind to these properties here, through the model's
+// `editing()`.
 //
 // Threads and lifetime: main thread only; every operation runs to its end synchronously, its
 // save included. It starts no task and no timer, and holds nothing but its state and the
@@ -87,6 +88,22 @@ class EditingWorkspace {
 
 class WorkspaceEditing final : public QObject {
   Q_OBJECT
+
+  Q_PROPERTY(std::optional<Uuid> selectedActionID READ selectedActionID WRITE setSelectedActionID NOTIFY
+                 selectedActionIDChanged)
+  Q_PROPERTY(std::optional<std::string> selectedActionBlockID READ selectedActionBlockID WRITE setSelectedActionBlockID
+                 NOTIFY selectedActionBlockIDChanged)
+  Q_PROPERTY(
+      std::optional<Uuid> selectedShapeID READ selectedShapeID WRITE setSelectedShapeID NOTIFY selectedShapeIDChanged)
+  Q_PROPERTY(std::optional<Uuid> selectedSegmentID READ selectedSegmentID WRITE setSelectedSegmentID NOTIFY
+                 selectedSegmentIDChanged)
+  Q_PROPERTY(
+      UuidSet selectedSegmentIDs READ selectedSegmentIDs WRITE setSelectedSegmentIDs NOTIFY selectedSegmentIDsChanged)
+  Q_PROPERTY(
+      std::optional<double> editRangeStart READ editRangeStart WRITE setEditRangeStart NOTIFY editRangeStartChanged)
+  Q_PROPERTY(std::optional<double> editRangeEnd READ editRangeEnd WRITE setEditRangeEnd NOTIFY editRangeEndChanged)
+  Q_PROPERTY(std::optional<RangeEditDestinationOverlay> rangeEditDestinationOverlay READ rangeEditDestinationOverlay
+                 WRITE setRangeEditDestinationOverlay NOTIFY rangeEditDestinationOverlayChanged)
 
  public:
   // The most undo snapshots kept.

@@ -5,9 +5,10 @@
 // rest of the workspace reaches them only through its operations, and it reaches the rest
 // through `ExportWorkspace`.
 //
-// Observation: each field of WorkspaceExportState has a getter, a setter and a change signal
-// of the same name, with the model's rules (PropertyNotification.hpp): a setter stores and
-// signals only when the value differs, and ignores a progress that is not finite.
+// Observation: each field of WorkspaceExportState is a Qt property of the same name, with a
+// getter, a setter and a change signal, under the model's rules (PropertyNotification.hpp): a
+// setter stores and signals only when the value differs, and ignores a progress that is not
+// finite. The views bind to these properties here, through the model's `exports()`.
 //
 // A run is one QCoro task on the main thread. Everything up to the first render happens at
 // once when the run starts; the render runs on a worker thread (renderOnWorkerThread), whose
@@ -74,6 +75,22 @@ class ExportWorkspace {
 
 class WorkspaceExport final : public QObject {
   Q_OBJECT
+
+  Q_PROPERTY(std::string exportStatus READ exportStatus WRITE setExportStatus NOTIFY exportStatusChanged)
+  Q_PROPERTY(double exportProgress READ exportProgress WRITE setExportProgress NOTIFY exportProgressChanged)
+  Q_PROPERTY(
+      FileURLs exportedVideoURLs READ exportedVideoURLs WRITE setExportedVideoURLs NOTIFY exportedVideoURLsChanged)
+  Q_PROPERTY(bool isExporting READ isExporting WRITE setIsExporting NOTIFY isExportingChanged)
+  Q_PROPERTY(bool isExportResultPresented READ isExportResultPresented WRITE setIsExportResultPresented NOTIFY
+                 isExportResultPresentedChanged)
+  Q_PROPERTY(bool isExportFormPresented READ isExportFormPresented WRITE setIsExportFormPresented NOTIFY
+                 isExportFormPresentedChanged)
+  Q_PROPERTY(std::string exportDraftName READ exportDraftName WRITE setExportDraftName NOTIFY exportDraftNameChanged)
+  Q_PROPERTY(std::optional<std::filesystem::path> exportDraftDirectory READ exportDraftDirectory WRITE
+                 setExportDraftDirectory NOTIFY exportDraftDirectoryChanged)
+  Q_PROPERTY(
+      ExportPreset exportDraftPreset READ exportDraftPreset WRITE setExportDraftPreset NOTIFY exportDraftPresetChanged)
+  Q_PROPERTY(ExportMode exportDraftMode READ exportDraftMode WRITE setExportDraftMode NOTIFY exportDraftModeChanged)
 
  public:
   // "Export ready" and the other texts of `exportStatus` that a run sets.

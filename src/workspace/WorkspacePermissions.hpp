@@ -14,7 +14,8 @@
 // (PrivacySettingsPanes.hpp).
 //
 // Observation: `microphoneAuthorization` and `screenChoiceFailure` each have a getter and a
-// change signal of the same name, signalled only when the value differs.
+// change signal of the same name, signalled only when the value differs; the views read and
+// connect to them here, through the model's `permissions()`.
 //
 // Threads and lifetime: main thread only. The sound server is asked on the permission checks'
 // thread; its answers come back through the owner's queue, which goes first when the owner

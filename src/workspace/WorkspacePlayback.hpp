@@ -8,9 +8,11 @@
 // the workspace reaches them only through its operations, and it reaches the rest (the
 // timeline, the asset lists, the composition) through `PlaybackWorkspace`.
 //
-// Observation: `playbackTime` and `isPlaybackPlaying` each have a getter, a setter and a
-// change signal of the same name, with the model's rules (PropertyNotification.hpp): a setter
-// stores and signals only when the value differs, and ignores a time that is not finite.
+// Observation: `playbackTime` and `isPlaybackPlaying` are Qt properties of the owner, each with
+// a getter, a setter and a change signal of the same name, under the model's rules
+// (PropertyNotification.hpp): a setter stores and signals only when the value differs, and
+// ignores a time that is not finite. The views bind to them here, through the model's
+// `playback()`.
 //
 // The cursor is measured from where playback started on the monotonic clock, never advanced
 // by a fixed step: late ticks do not slow playback down, and a change of the system time
@@ -72,6 +74,9 @@ class PlaybackWorkspace {
 
 class WorkspacePlayback final : public QObject {
   Q_OBJECT
+
+  Q_PROPERTY(double playbackTime READ playbackTime WRITE setPlaybackTime NOTIFY playbackTimeChanged)
+  Q_PROPERTY(bool isPlaybackPlaying READ isPlaybackPlaying WRITE setIsPlaybackPlaying NOTIFY isPlaybackPlayingChanged)
 
  public:
   // How long the cursor waits for the playback's sound before it runs on without it.

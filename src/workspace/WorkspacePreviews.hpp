@@ -7,10 +7,11 @@
 // workspace reaches them only through its operations, and it reaches the rest (the recording
 // state, the cursor, the bindings) through `PreviewsWorkspace`.
 //
-// Observation: each field of WorkspacePreviewsState has a getter, a setter and a change
-// signal of the same name, with the model's rules (PropertyNotification.hpp): a setter stores
-// and signals only when the value differs (a picture differs when its image object is another
-// one); an operation that changes one slot's entry signals that property always, once.
+// Observation: each field of WorkspacePreviewsState is a Qt property of the same name, with a
+// getter, a setter and a change signal, under the model's rules (PropertyNotification.hpp): a
+// setter stores and signals only when the value differs (a picture differs when its image
+// object is another one); an operation that changes one slot's entry signals that property
+// always, once. The views bind to these properties here, through the model's `previews()`.
 //
 // Threads and lifetime: main thread only. The tasks hold the owner through a QPointer and
 // check it after every wait, and the picture and failure callbacks handed to the preview
@@ -54,6 +55,13 @@ class PreviewsWorkspace {
 
 class WorkspacePreviews final : public QObject {
   Q_OBJECT
+
+  Q_PROPERTY(SourcePreviewFrames sourcePreviewFrames READ sourcePreviewFrames WRITE setSourcePreviewFrames NOTIFY
+                 sourcePreviewFramesChanged)
+  Q_PROPERTY(SourceIDSet livePreviewUnavailableSourceIDs READ livePreviewUnavailableSourceIDs WRITE
+                 setLivePreviewUnavailableSourceIDs NOTIFY livePreviewUnavailableSourceIDsChanged)
+  Q_PROPERTY(SourceMessages sourcePreviewErrorMessages READ sourcePreviewErrorMessages WRITE
+                 setSourcePreviewErrorMessages NOTIFY sourcePreviewErrorMessagesChanged)
 
  public:
   // `manager`, `catalog` and `clock` must outlive the owner.

@@ -10,9 +10,10 @@
 // operations, and it reaches the rest (the header, the timeline, the recorded media, the
 // cursor, the files and their probes) through `RestoreWorkspace`.
 //
-// Observation: each field of WorkspaceRestoreState has a getter, a setter and a change signal
-// of the same name, with the model's rules (PropertyNotification.hpp): a setter stores and
-// signals only when the value differs.
+// Observation: each field of WorkspaceRestoreState is a Qt property of the same name, with a
+// getter, a setter and a change signal, under the model's rules (PropertyNotification.hpp): a
+// setter stores and signals only when the value differs. The views bind to these properties
+// here, through the model's `restore()`.
 //
 // The restore writes nothing: what it drops reaches the package with the first save that the
 // recovery admits (PackageRecovery.hpp), at Continue when the dialog asks about an interrupted
@@ -99,6 +100,18 @@ class RestoreWorkspace {
 
 class WorkspaceRestore final : public QObject {
   Q_OBJECT
+
+  Q_PROPERTY(std::string autosaveStatus READ autosaveStatus WRITE setAutosaveStatus NOTIFY autosaveStatusChanged)
+  Q_PROPERTY(bool hasRecoveredAutosave READ hasRecoveredAutosave WRITE setHasRecoveredAutosave NOTIFY
+                 hasRecoveredAutosaveChanged)
+  Q_PROPERTY(bool isRecoveryDialogPresented READ isRecoveryDialogPresented WRITE setIsRecoveryDialogPresented NOTIFY
+                 isRecoveryDialogPresentedChanged)
+  Q_PROPERTY(std::string recoveryDialogTitle READ recoveryDialogTitle WRITE setRecoveryDialogTitle NOTIFY
+                 recoveryDialogTitleChanged)
+  Q_PROPERTY(std::string recoveryDialogMessage READ recoveryDialogMessage WRITE setRecoveryDialogMessage NOTIFY
+                 recoveryDialogMessageChanged)
+  Q_PROPERTY(int missingRecoveredAssetCount READ missingRecoveredAssetCount WRITE setMissingRecoveredAssetCount NOTIFY
+                 missingRecoveredAssetCountChanged)
 
  public:
   // `projectStore` may be null: nothing is restored and nothing is ever saved then.

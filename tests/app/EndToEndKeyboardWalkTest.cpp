@@ -165,13 +165,13 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   saveGrabForReview(app->window(), QStringLiteral("keyboard-walk-timeline-focus"));
   key(Qt::Key_S);
   key(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().isPlaybackPlaying(); }, 3000)) << "Space plays";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().playbackTime() > 0.4; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().playback().isPlaybackPlaying(); }, 3000)) << "Space plays";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().playback().playbackTime() > 0.4; }, 10000));
   key(Qt::Key_Space);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isPlaybackPlaying(); }, 3000)) << "Space stops";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().playback().isPlaybackPlaying(); }, 3000)) << "Space stops";
   const std::size_t chunks = model().timeline().segments.size();
   key(Qt::Key_A);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().selectedSegmentIDs().empty(); }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().editing().selectedSegmentIDs().empty(); }, 3000))
       << "A selects the chunk under the playhead";
   key(Qt::Key_X);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks + 1; }, 3000)) << "X splits";
@@ -184,11 +184,11 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   const Uuid secondPart = model().timeline().segments.at(1).id;
   key(Qt::Key_S);
   key(Qt::Key_Up);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playbackTime() - firstPart) < 0.05; }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playback().playbackTime() - firstPart) < 0.05; }, 3000))
       << "Up goes to the next chunk's start";
   key(Qt::Key_Right);
   key(Qt::Key_A);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().selectedSegmentIDs() == UuidSet{secondPart}; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().editing().selectedSegmentIDs() == UuidSet{secondPart}; }, 3000));
   key(Qt::Key_Delete);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model().timeline().segments.size() == chunks; }, 3000))
       << "Delete takes the selected chunk out";
@@ -205,11 +205,11 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   exporting.start();
   key(Qt::Key_Return);
   ExportProgressOverlay& overlay = workspace()->exportOverlay();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().isExportResultPresented(); }, 180000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().exports().isExportResultPresented(); }, 180000))
       << overlay.status().text().toStdString();
   std::cout << "the export of " << model().timeline().duration << " s took " << exporting.elapsed() / 1000.0 << " s\n";
   EXPECT_EQ(overlay.title().text(), QStringLiteral("Export Complete"));
-  ASSERT_EQ(model().exportedVideoURLs().size(), 1u);
+  ASSERT_EQ(model().exports().exportedVideoURLs().size(), 1u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &overlay.doneButton(); }, 3000));
   key(Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), &overlay.openFolderButton());
@@ -217,9 +217,10 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   key(Qt::Key_Space);
   ASSERT_TRUE(QTest::qWaitFor([&] { return fileManager.shownItems.size() == 1; }, 5000))
       << "Open Folder shows the file";
-  EXPECT_EQ(fileManager.shownItems.front(),
-            QStringList{
-                QUrl::fromLocalFile(QString::fromStdString(model().exportedVideoURLs().front().string())).toString()});
+  EXPECT_EQ(
+      fileManager.shownItems.front(),
+      QStringList{QUrl::fromLocalFile(QString::fromStdString(model().exports().exportedVideoURLs().front().string()))
+                      .toString()});
   ASSERT_TRUE(tabTo(&overlay.doneButton()));
   key(Qt::Key_Space);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.isVisible(); }, 3000)) << "Done leaves the result card";
@@ -234,9 +235,9 @@ TEST_F(EndToEndKeyboardWalk, FromANewProjectThroughATakeAndAnExportBackToIt) {
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
   key(Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().isExporting() && overlay.isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().exports().isExporting() && overlay.isVisible(); }, 10000));
   key(Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().isExportResultPresented(); }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().exports().isExportResultPresented(); }, 60000));
   EXPECT_EQ(overlay.title().text(), QStringLiteral("Export Cancelled"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &overlay.doneButton(); }, 3000));
   key(Qt::Key_Escape);

@@ -186,8 +186,8 @@ class EndToEndPath : public EndToEndVideosTest {
     const QPointF inLanes = area.viewportPointOf({0, last->top + last->height + 4});
     const QPoint at(int(std::lround(area.viewportXForTime(time))), int(std::lround(inLanes.y())));
     QTest::mouseClick(area.viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playbackTime() - time) < 0.1; }, 3000))
-        << "playhead at " << model().playbackTime() << ", clicked at " << time;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(model().playback().playbackTime() - time) < 0.1; }, 3000))
+        << "playhead at " << model().playback().playbackTime() << ", clicked at " << time;
   }
 
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -279,9 +279,9 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   // what follows it. (A second click would complete the range itself.)
   ASSERT_NO_FATAL_FAILURE(clickLanesAt(0.3));
   key(Qt::Key_I);
-  ASSERT_TRUE(model().editRangeStart());
+  ASSERT_TRUE(model().editing().editRangeStart());
   key(Qt::Key_Right, Qt::ControlModifier);
-  EXPECT_NEAR(model().playbackTime(), *model().editRangeStart() + 0.5, 0.02);
+  EXPECT_NEAR(model().playback().playbackTime(), *model().editing().editRangeStart() + 0.5, 0.02);
   key(Qt::Key_O);
   ASSERT_TRUE(model().editing().editRange()) << "In and Out set";
   key(Qt::Key_C);
@@ -306,8 +306,8 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
       [&] { return overlay.isVisible() && overlay.title().text() == QStringLiteral("Export Complete"); }, 180000))
       << overlay.title().text().toStdString() << ": " << overlay.status().text().toStdString();
   saveGrabForReview(app->window(), QStringLiteral("e2e-export-complete"));
-  ASSERT_EQ(model().exportedVideoURLs().size(), 1u);
-  const fs::path exported = model().exportedVideoURLs().front();
+  ASSERT_EQ(model().exports().exportedVideoURLs().size(), 1u);
+  const fs::path exported = model().exports().exportedVideoURLs().front();
   EXPECT_EQ(exported.parent_path(), videos());
   EXPECT_EQ(exported.extension(), ".mp4");
 

@@ -17,11 +17,12 @@ namespace {
 TEST_F(EndToEndTest, TheMenuStripIsDimmedWithTheWindowUnderTheOverlays) {
   struct Case {
     const char* what;
-    void (RecordingWorkspaceModel::*present)(bool);
+    void (*present)(RecordingWorkspaceModel&, bool);
   };
   const Case cases[] = {
-      {"recovery dialog", &RecordingWorkspaceModel::setIsRecoveryDialogPresented},
-      {"export result", &RecordingWorkspaceModel::setIsExportResultPresented},
+      {"recovery dialog",
+       [](RecordingWorkspaceModel& m, bool shown) { m.restore().setIsRecoveryDialogPresented(shown); }},
+      {"export result", [](RecordingWorkspaceModel& m, bool shown) { m.exports().setIsExportResultPresented(shown); }},
   };
   start();
   QTest::mouseClick(home()->createButton(), Qt::LeftButton);
@@ -43,7 +44,7 @@ TEST_F(EndToEndTest, TheMenuStripIsDimmedWithTheWindowUnderTheOverlays) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    (model.*c.present)(true);
+    c.present(model, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace()->isOverlayShown(); }, 2000));
     QTest::qWait(20);
     const QImage dimmed = grabWindow();
@@ -62,7 +63,7 @@ TEST_F(EndToEndTest, TheMenuStripIsDimmedWithTheWindowUnderTheOverlays) {
     QTest::qWait(50);
     EXPECT_FALSE(window.appMenu()->isVisible());
 
-    (model.*c.present)(false);
+    c.present(model, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace()->isOverlayShown(); }, 2000));
     EXPECT_LE(colourDistance(grabWindow().pixel(title), clear.pixel(title)), 1) << "bright again";
   }

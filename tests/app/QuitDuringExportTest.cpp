@@ -49,10 +49,11 @@ class QuitDuringExport : public EndToEndVideosTest {
     QTest::keyClick(&app->window(), Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
-    ASSERT_EQ(model().exportDraftDirectory(), videos());
+    ASSERT_EQ(model().exports().exportDraftDirectory(), videos());
     QTest::keyClick(workspace()->exportForm(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().exportProgress() > 0 && !hiddenFiles().empty(); }, 60000))
-        << model().exportStatus();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model().exports().exportProgress() > 0 && !hiddenFiles().empty(); }, 60000))
+        << model().exports().exportStatus();
   }
 
   std::vector<std::string> entries() const {
@@ -103,12 +104,12 @@ TEST_F(QuitDuringExport, QuitAndCloseCancelTheExportAndWaitForItsEnd) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
     EXPECT_EQ(runUntilQuit([&] { c.quit(window); }), 0);
     // The loop ended only after the export had ended.
-    EXPECT_FALSE(model().isExporting());
-    EXPECT_EQ(model().exportStatus(), WorkspaceExport::cancelledStatus);
+    EXPECT_FALSE(model().exports().isExporting());
+    EXPECT_EQ(model().exports().exportStatus(), WorkspaceExport::cancelledStatus);
     EXPECT_EQ(entries(), std::vector<std::string>{}) << "neither the hidden file nor an export is left";
 
     // Whatever happened, no render may outlive the application in this process.
-    if (model().isExporting()) {
+    if (model().exports().isExporting()) {
       EXPECT_TRUE(runToEnd(model().exports().stopForClosing()));
     }
     app.reset();

@@ -68,8 +68,9 @@ class TerminationSignalHelper : public EndToEndVideosTest {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
     QTest::keyClick(workspace()->exportForm(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().exportProgress() > 0 && !videosEntries().empty(); }, 60000))
-        << model().exportStatus();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model().exports().exportProgress() > 0 && !videosEntries().empty(); }, 60000))
+        << model().exports().exportStatus();
   }
 
   std::vector<std::string> videosEntries() const {
@@ -107,7 +108,7 @@ TEST_F(TerminationSignalHelper, WorksUntilTheSignal) {
   QObject::connect(&lost, &QTimer::timeout, [] { QCoreApplication::exit(2); });
   lost.start(60'000);
   EXPECT_EQ(QApplication::exec(), 0) << "the signal ended the event loop as Quit does";
-  if (app->rootView().model() != nullptr && app->rootView().model()->isExporting()) {
+  if (app->rootView().model() != nullptr && app->rootView().model()->exports().isExporting()) {
     EXPECT_TRUE(runToEnd(app->rootView().model()->exports().stopForClosing()));
   }
   app.reset();

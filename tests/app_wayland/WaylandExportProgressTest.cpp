@@ -32,8 +32,8 @@ using WaylandExportProgressTest = WaylandWorkspaceTest;
 TEST_F(WaylandExportProgressTest, AtEveryStepBothBarsOnTheMonitorShowTheirValue) {
   showOnMonitor(recordedModel(timelineOf({1.0})));
   ExportProgressOverlay& overlay = screen->exportOverlay();
-  model->setIsExporting(true);
-  model->setExportProgress(0);
+  model->exports().setIsExporting(true);
+  model->exports().setExportProgress(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.isVisible(); }));
   struct Bar {
     const char* what;
@@ -51,7 +51,7 @@ TEST_F(WaylandExportProgressTest, AtEveryStepBothBarsOnTheMonitorShowTheirValue)
   QImage shown;
   for (int step = 1; step <= 20 && missed < 3; ++step) {
     const double progress = step * 0.007;
-    model->setExportProgress(progress);
+    model->exports().setExportProgress(progress);
     QCoreApplication::processEvents();
     const QRect percent = onMonitor(overlay.percent());
     const QImage text =

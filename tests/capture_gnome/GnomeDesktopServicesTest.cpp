@@ -74,7 +74,7 @@ class GnomeDesktopInhibitTest : public ExportModelTest {
 TEST_F(GnomeDesktopInhibitTest, ATakeAndAnExportKeepTheSessionAwakeUntilTheyEnd) {
   modelInhibitor = &inhibitor;
   auto model = recordedModel(timelineOf({20.0}));
-  model->setPlaybackTime(0);
+  model->playback().setPlaybackTime(0);
   const auto reasons = [] { return inhibitionReasons().join(QLatin1Char(',')).toStdString(); };
   // A take: held from its countdown on, released as it pauses.
   for (const RecordingState state : {RecordingState::countdown, RecordingState::recording}) {
@@ -90,25 +90,25 @@ TEST_F(GnomeDesktopInhibitTest, ATakeAndAnExportKeepTheSessionAwakeUntilTheyEnd)
   std::cout << "after the take: [" << reasons() << "]" << std::endl;
 
   // An export of the 20 s: held while it renders, released as it is cancelled.
-  model->setExportDraftName("Long");
+  model->exports().setExportDraftName("Long");
   model->exports().start();
-  ASSERT_TRUE(model->isExporting());
+  ASSERT_TRUE(model->exports().isExporting());
   ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons() == QStringList{QStringLiteral("Exporting")}; }))
       << reasons();
   EXPECT_TRUE(idleAndSuspendInhibited());
-  EXPECT_TRUE(model->isExporting()) << "seen while it renders";
+  EXPECT_TRUE(model->exports().isExporting()) << "seen while it renders";
   std::cout << "during the export: " << reasons() << std::endl;
   QCoro::waitFor(model->exports().stopForClosing());
-  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
+  EXPECT_EQ(model->exports().exportStatus(), WorkspaceExport::cancelledStatus);
   ASSERT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); })) << reasons();
 
   // An export that runs to its end releases it too.
   auto shortModel = recordedModel(timelineOf({0.25}));
-  shortModel->setExportDraftName("Short");
+  shortModel->exports().setExportDraftName("Short");
   auto task = shortModel->exports().start();
-  ASSERT_TRUE(runEventsUntil([&] { return !shortModel->isExporting(); }, std::chrono::minutes(2)));
+  ASSERT_TRUE(runEventsUntil([&] { return !shortModel->exports().isExporting(); }, std::chrono::minutes(2)));
   QCoro::waitFor(std::move(task));
-  EXPECT_EQ(shortModel->exportStatus(), "Exported Short.mp4");
+  EXPECT_EQ(shortModel->exports().exportStatus(), "Exported Short.mp4");
   EXPECT_TRUE(runEventsUntil([] { return inhibitionReasons().isEmpty(); })) << reasons();
 }
 
@@ -264,7 +264,7 @@ TEST_F(GnomeDesktopFileChoiceTest, AFolderAndAnImageTypedIntoGnomesDialogAreWhat
   modelChoosers = &kept;
   auto model = makeExportModel();
   std::filesystem::create_directories(out);
-  model->setExportDraftDirectory(out);
+  model->exports().setExportDraftDirectory(out);
   const std::filesystem::path folder = dir / "Chosen Exports";
   std::filesystem::create_directories(folder);
   const std::filesystem::path image = dir / "Logos" / "Mark.png";
@@ -289,7 +289,7 @@ TEST_F(GnomeDesktopFileChoiceTest, AFolderAndAnImageTypedIntoGnomesDialogAreWhat
   typeWhenShown(folder, QStringLiteral("gnome-portal-export-folder-typed"));
   model->exports().chooseFolder();
   EXPECT_EQ(kept.folders, std::vector<std::optional<std::filesystem::path>>{folder});
-  EXPECT_EQ(model->exportDraftDirectory(), folder);
+  EXPECT_EQ(model->exports().exportDraftDirectory(), folder);
   ASSERT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
       << "the dialog closed";
 

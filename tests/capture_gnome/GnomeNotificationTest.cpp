@@ -108,12 +108,12 @@ class GnomeDesktopNotificationTest : public ExportModelTest {
   void exportFile(const std::string& name) {
     auto exporting = recordedModel(timelineOf({0.25}));
     WorkspaceNotices notices(*exporting, page, notifier);
-    exporting->setExportDraftName(name);
+    exporting->exports().setExportDraftName(name);
     auto task = exporting->exports().start();
-    ASSERT_TRUE(runEventsUntil([&] { return !exporting->isExporting(); }, std::chrono::minutes(2)));
+    ASSERT_TRUE(runEventsUntil([&] { return !exporting->exports().isExporting(); }, std::chrono::minutes(2)));
     QCoro::waitFor(std::move(task));
-    ASSERT_EQ(exporting->exportStatus(), "Exported " + name + ".mp4");
-    ASSERT_TRUE(runEventsUntil([&] { return exporting->isExportResultPresented(); }));
+    ASSERT_EQ(exporting->exports().exportStatus(), "Exported " + name + ".mp4");
+    ASSERT_TRUE(runEventsUntil([&] { return exporting->exports().isExportResultPresented(); }));
   }
 
   GnomeRemoteDesktop desktop{QDBusConnection::sessionBus()};

@@ -81,8 +81,8 @@ class PortalWorkspaceTest : public test::TempDirTest {
 
   // How many new pictures the slot's preview showed since `pictures` was last reset.
   void countPictures() {
-    QObject::connect(model.get(), &RecordingWorkspaceModel::sourcePreviewFramesChanged, model.get(), [this] {
-      for (const auto& [slot, frame] : model->sourcePreviewFrames()) {
+    QObject::connect(&model->previews(), &WorkspacePreviews::sourcePreviewFramesChanged, model.get(), [this] {
+      for (const auto& [slot, frame] : model->previews().sourcePreviewFrames()) {
         if (frame.image.cacheKey() == lastPicture[slot]) continue;
         lastPicture[slot] = frame.image.cacheKey();
         ++pictures[slot];
@@ -167,8 +167,9 @@ TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePe
     SCOPED_TRACE(c.what);
     desktop.answerDialogWith(QString::fromLatin1(c.answer));
     model->sources().selectSource(entry("Choose a Display…"), SourceID::source1);
-    ASSERT_TRUE(test::runEventsUntil([&] { return model->sourcePreviewErrorMessages().contains(SourceID::source1); }));
-    EXPECT_EQ(model->sourcePreviewErrorMessages().at(SourceID::source1), c.text);
+    ASSERT_TRUE(test::runEventsUntil(
+        [&] { return model->previews().sourcePreviewErrorMessages().contains(SourceID::source1); }));
+    EXPECT_EQ(model->previews().sourcePreviewErrorMessages().at(SourceID::source1), c.text);
     EXPECT_FALSE(model->source1().kind.has_value());
     const WorkspacePermissionItem row = screenRow();
     EXPECT_EQ(row.detail, c.text);
@@ -182,10 +183,10 @@ TEST_F(PortalWorkspaceTest, ARefusalOrFailureOfTheDesktopIsSaidOnTheCardAndThePe
   // A choice that succeeds clears what the last one said.
   desktop.answerDialogWith(QStringLiteral("refuse"));
   model->sources().selectSource(entry("Choose a Window…"), SourceID::source2);
-  ASSERT_TRUE(test::runEventsUntil([&] { return model->screenChoiceFailure().has_value(); }));
+  ASSERT_TRUE(test::runEventsUntil([&] { return model->permissions().screenChoiceFailure().has_value(); }));
   desktop.answerDialogWith(QStringLiteral("choose"));
   choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
-  EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2));
+  EXPECT_FALSE(model->previews().sourcePreviewErrorMessages().contains(SourceID::source2));
   EXPECT_EQ(screenRow().status, WorkspacePermissionStatus::ready);
 }
 
@@ -248,7 +249,7 @@ TEST_F(PortalWorkspaceTest, ASourceBothSlotsUseLivesUntilNeitherUsesIt) {
     EXPECT_TRUE(test::runEventsUntil([&] { return pictures[SourceID::source2] >= 5; }))
         << pictures[SourceID::source2] << " pictures; " << desktop.openSessions() << " sessions open";
     EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
-    EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2));
+    EXPECT_FALSE(model->previews().sourcePreviewErrorMessages().contains(SourceID::source2));
     EXPECT_EQ(desktop.openSessions(), c.sessionsAfter);
 
     // Neither slot uses it any longer: its session closes.
@@ -389,9 +390,9 @@ TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
   });
   ASSERT_NE(chooser, options.end());
   workspace->sources().selectSource(*chooser, SourceID::source1);
-  ASSERT_TRUE(
-      test::runEventsUntil([&] { return workspace->sourcePreviewErrorMessages().contains(SourceID::source1); }));
-  EXPECT_EQ(workspace->sourcePreviewErrorMessages().at(SourceID::source1),
+  ASSERT_TRUE(test::runEventsUntil(
+      [&] { return workspace->previews().sourcePreviewErrorMessages().contains(SourceID::source1); }));
+  EXPECT_EQ(workspace->previews().sourcePreviewErrorMessages().at(SourceID::source1),
             "The desktop sent no picture of the display.");
   EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
   EXPECT_TRUE(workspace->sources().isSourceUnavailable(SourceID::source1));
@@ -425,14 +426,15 @@ TEST_F(PortalWorkspaceTest, ASecondSlotOnADisplayTheFirstShowsGetsItsPictureOver
     model->sources().selectSource(listedEntry(SourceKind::displayCapture, *model->source1().displayID),
                                   SourceID::source2);
     EXPECT_TRUE(test::runEventsUntil([&] {
-      return pictures[SourceID::source2] >= 1 || model->sourcePreviewErrorMessages().contains(SourceID::source2);
+      return pictures[SourceID::source2] >= 1 ||
+             model->previews().sourcePreviewErrorMessages().contains(SourceID::source2);
     }));
     EXPECT_GE(pictures[SourceID::source2], 1);
     // Past the bound, neither slot says anything.
     test::runEventLoopFor(static_cast<int>(kPictureBound.count()) + 400);
-    EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source2))
-        << model->sourcePreviewErrorMessages().at(SourceID::source2);
-    EXPECT_FALSE(model->sourcePreviewErrorMessages().contains(SourceID::source1));
+    EXPECT_FALSE(model->previews().sourcePreviewErrorMessages().contains(SourceID::source2))
+        << model->previews().sourcePreviewErrorMessages().at(SourceID::source2);
+    EXPECT_FALSE(model->previews().sourcePreviewErrorMessages().contains(SourceID::source1));
     EXPECT_FALSE(model->sources().isSourceUnavailable(SourceID::source2));
     model->sources().clearSource(SourceID::source2);
     model->sources().clearSource(SourceID::source1);

@@ -27,9 +27,9 @@ class WindowSourceAfterRestartTest : public test::WorkspaceModelTest {
     return runEventsUntil(
         [&] {
           clock.advance(std::chrono::milliseconds(100));
-          const auto it = model->sourcePreviewFrames().find(slot);
-          return it != model->sourcePreviewFrames().end() && !it->second.image.isNull() &&
-                 it->second.image.pixel(2, 2) == pixel && model->livePreviewUnavailableSourceIDs().empty();
+          const auto it = model->previews().sourcePreviewFrames().find(slot);
+          return it != model->previews().sourcePreviewFrames().end() && !it->second.image.isNull() &&
+                 it->second.image.pixel(2, 2) == pixel && model->previews().livePreviewUnavailableSourceIDs().empty();
         },
         std::chrono::seconds(15));
   }
@@ -76,10 +76,10 @@ TEST_F(WindowSourceAfterRestartTest, TheWindowIsShownAgainOnceTheWindowManagerHa
   constexpr QRgb kBlue = 0xff2040d0;
   windows.x.repaint(window, kBlue & 0xffffff);
   EXPECT_TRUE(showsPictureOf(SourceID::source1, kBlue)) << [&] {
-    const auto text = model->sourcePreviewErrorMessages().find(SourceID::source1);
-    return text == model->sourcePreviewErrorMessages().end() ? std::string("no text") : text->second;
+    const auto text = model->previews().sourcePreviewErrorMessages().find(SourceID::source1);
+    return text == model->previews().sourcePreviewErrorMessages().end() ? std::string("no text") : text->second;
   }();
-  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewErrorMessages().empty());
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source1});
   EXPECT_EQ(model->source1().windowID, window) << "the binding is the one chosen";
 }

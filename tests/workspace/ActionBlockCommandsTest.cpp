@@ -46,24 +46,24 @@ TEST_F(ActionBlockCommandsTest, AClickSelectsAndScrubsASecondClickDeselectsInPla
   const TimelineProject timeline = zoomTimeline();
   const auto model = pausedModel(timeline, 8);
   const Uuid shape = Uuid::random();
-  model->setSelectedShapeID(shape);
+  model->editing().setSelectedShapeID(shape);
   model->editing().selectSegment(timeline.segments[0].id, false);
   const TimelineActionBlock block = zoomBlocks(*model)[1];
 
   model->laneEditing().selectActionBlock(block);
-  EXPECT_EQ(model->selectedActionBlockID(), block.id);
-  EXPECT_EQ(model->selectedActionID(), timeline.actions[0].id);
-  EXPECT_EQ(model->playbackTime(), 2);
+  EXPECT_EQ(model->editing().selectedActionBlockID(), block.id);
+  EXPECT_EQ(model->editing().selectedActionID(), timeline.actions[0].id);
+  EXPECT_EQ(model->playback().playbackTime(), 2);
   EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::oneFifty) << "the preview follows the cursor";
-  EXPECT_EQ(model->selectedShapeID(), shape) << "the shape stays selected";
-  EXPECT_FALSE(model->selectedSegmentID());
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_EQ(model->editing().selectedShapeID(), shape) << "the shape stays selected";
+  EXPECT_FALSE(model->editing().selectedSegmentID());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
 
-  model->setPlaybackTime(3);
+  model->playback().setPlaybackTime(3);
   model->laneEditing().selectActionBlock(block);
-  EXPECT_FALSE(model->selectedActionBlockID());
-  EXPECT_FALSE(model->selectedActionID());
-  EXPECT_EQ(model->playbackTime(), 3);
+  EXPECT_FALSE(model->editing().selectedActionBlockID());
+  EXPECT_FALSE(model->editing().selectedActionID());
+  EXPECT_EQ(model->playback().playbackTime(), 3);
   EXPECT_FALSE(packageWritten());
   EXPECT_TRUE(model->editing().undoStack().empty());
 }
@@ -74,8 +74,8 @@ TEST_F(ActionBlockCommandsTest, ASyntheticBlockIsSelectableButNotDeletable) {
   const TimelineActionBlock synthetic = zoomBlocks(*model)[0];
   ASSERT_TRUE(synthetic.isSyntheticBaseline);
   model->laneEditing().selectActionBlock(synthetic);
-  EXPECT_EQ(model->selectedActionBlockID(), synthetic.id);
-  EXPECT_FALSE(model->selectedActionID());
+  EXPECT_EQ(model->editing().selectedActionBlockID(), synthetic.id);
+  EXPECT_FALSE(model->editing().selectedActionID());
   EXPECT_FALSE(model->laneEditing().canDeleteSelectedActionBlock());
 }
 
@@ -91,8 +91,8 @@ TEST_F(ActionBlockCommandsTest, DeletingAZoomBlockMergesItIntoTheOneBefore) {
       << "the action at 7 repeats the restored value and goes too";
   ASSERT_EQ(zoomBlocks(*model).size(), 2u);
   EXPECT_EQ(zoomBlocks(*model)[1].endTime, 10);
-  EXPECT_FALSE(model->selectedActionBlockID());
-  EXPECT_FALSE(model->selectedActionID());
+  EXPECT_FALSE(model->editing().selectedActionBlockID());
+  EXPECT_FALSE(model->editing().selectedActionID());
   EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::oneFifty);
   EXPECT_EQ(savedTimeline().actions.size(), 1u);
   model->editing().undo();
@@ -101,12 +101,12 @@ TEST_F(ActionBlockCommandsTest, DeletingAZoomBlockMergesItIntoTheOneBefore) {
 
 TEST_F(ActionBlockCommandsTest, AStaleBlockIDLeavesItsUndoStepAndSaves) {
   const auto model = pausedModel(zoomTimeline(), 6);
-  model->setSelectedActionBlockID("no such block");
+  model->editing().setSelectedActionBlockID("no such block");
   const TimelineProject before = model->timeline();
   model->laneEditing().deleteSelectedActionBlock();
   EXPECT_EQ(model->timeline(), before);
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
-  EXPECT_FALSE(model->selectedActionBlockID());
+  EXPECT_FALSE(model->editing().selectedActionBlockID());
   EXPECT_TRUE(packageWritten());
 }
 
@@ -125,8 +125,8 @@ TEST_F(ActionBlockCommandsTest, ABlockDroppedNearAnotherLanesActionLandsOnItAndS
   ASSERT_TRUE(selected);
   EXPECT_EQ(selected->startTime, 3.5);
   EXPECT_EQ(selected->lane, kZoom1);
-  EXPECT_EQ(model->selectedActionID(), dragged.sourceActionID);
-  EXPECT_EQ(model->playbackTime(), 3.5);
+  EXPECT_EQ(model->editing().selectedActionID(), dragged.sourceActionID);
+  EXPECT_EQ(model->playback().playbackTime(), 3.5);
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   const TimelineProject after = model->timeline();
@@ -140,11 +140,11 @@ TEST_F(ActionBlockCommandsTest, ABlockDroppedNearAnotherLanesActionLandsOnItAndS
 TEST_F(ActionBlockCommandsTest, ALiveChangeOverARangeWritesTheRangeAndSetsTheGhost) {
   const auto model = pausedModel(zoomTimeline(), 8);
   model->laneEditing().selectActionBlock(zoomBlocks(*model)[2]);
-  model->setPlaybackTime(8);
-  model->setEditRangeStart(4.5);
-  model->setEditRangeEnd(3);
+  model->playback().setPlaybackTime(8);
+  model->editing().setEditRangeStart(4.5);
+  model->editing().setEditRangeEnd(3);
   const auto change = TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneSeventyFive);
-  model->laneEditing().applyLiveChangeToTimeline(model->playbackTime(), change, kZoom1);
+  model->laneEditing().applyLiveChangeToTimeline(model->playback().playbackTime(), change, kZoom1);
 
   EXPECT_EQ(zoomAt(*model, 2.5), ZoomLevel::oneFifty);
   EXPECT_EQ(zoomAt(*model, 3), ZoomLevel::oneSeventyFive);
@@ -155,9 +155,9 @@ TEST_F(ActionBlockCommandsTest, ALiveChangeOverARangeWritesTheRangeAndSetsTheGho
   before.source1Zoom = ZoomLevel::oneFifty;
   CompositionState target = before;
   target.source1Zoom = ZoomLevel::oneSeventyFive;
-  EXPECT_EQ(model->rangeEditDestinationOverlay(), (RangeEditDestinationOverlay{kZoom1, before, target}));
-  EXPECT_FALSE(model->selectedActionBlockID());
-  EXPECT_FALSE(model->selectedActionID());
+  EXPECT_EQ(model->editing().rangeEditDestinationOverlay(), (RangeEditDestinationOverlay{kZoom1, before, target}));
+  EXPECT_FALSE(model->editing().selectedActionBlockID());
+  EXPECT_FALSE(model->editing().selectedActionID());
   EXPECT_EQ(model->editing().editRange(), (TimeRange{3, 4.5})) << "the points stay for further changes";
 }
 
@@ -167,20 +167,20 @@ TEST_F(ActionBlockCommandsTest, ARangeBelowTheMinimumFallsBackToTheBlockOrThePoi
     const auto model = pausedModel(zoomTimeline(), 8);
     const TimelineActionBlock block = zoomBlocks(*model)[1];
     model->laneEditing().selectActionBlock(block);
-    model->setPlaybackTime(8);
-    model->setEditRangeStart(2);
-    model->setEditRangeEnd(2.04);
-    model->setRangeEditDestinationOverlay(RangeEditDestinationOverlay{});
-    model->laneEditing().applyLiveChangeToTimeline(model->playbackTime(), change, kZoom1);
+    model->playback().setPlaybackTime(8);
+    model->editing().setEditRangeStart(2);
+    model->editing().setEditRangeEnd(2.04);
+    model->editing().setRangeEditDestinationOverlay(RangeEditDestinationOverlay{});
+    model->laneEditing().applyLiveChangeToTimeline(model->playback().playbackTime(), change, kZoom1);
     EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneTwentyFive) << "the selected block took the value";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::twoHundred) << "not the cursor";
-    EXPECT_EQ(model->selectedActionBlockID(), block.id);
-    EXPECT_FALSE(model->rangeEditDestinationOverlay());
+    EXPECT_EQ(model->editing().selectedActionBlockID(), block.id);
+    EXPECT_FALSE(model->editing().rangeEditDestinationOverlay());
   }
   {
     const auto model = pausedModel(zoomTimeline(), 8);
     model->laneEditing().selectActionBlock(zoomBlocks(*model)[1]);
-    model->setPlaybackTime(8);
+    model->playback().setPlaybackTime(8);
     model->laneEditing().applyLiveChangeToTimeline(8, TimelineActionType::visibility(SourceID::source1, false),
                                                    TimelineActionLane::visibility(SourceID::source1));
     EXPECT_TRUE(timelineCompositionAt(model->timeline(), 7.9).source1Visible) << "a block of another lane";
@@ -218,12 +218,12 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
   const TimelineProject timeline = zoomTimeline();
   {
     const auto model = pausedModel(timeline, 8);
-    model->setEditRangeStart(3);
-    model->setEditRangeEnd(4.5);
+    model->editing().setEditRangeStart(3);
+    model->editing().setEditRangeEnd(4.5);
     model->direction().setZoom(ZoomLevel::oneSeventyFive, SourceID::source1);
     EXPECT_EQ(zoomAt(*model, 3), ZoomLevel::oneSeventyFive);
     EXPECT_EQ(zoomAt(*model, 4.5), ZoomLevel::oneFifty);
-    EXPECT_TRUE(model->rangeEditDestinationOverlay());
+    EXPECT_TRUE(model->editing().rangeEditDestinationOverlay());
     EXPECT_EQ(model->editing().editRange(), (TimeRange{3, 4.5}));
     EXPECT_EQ(model->compositionState().source1Zoom, ZoomLevel::twoHundred) << "the timeline at the cursor";
     EXPECT_EQ(model->editing().undoStack(), std::vector<TimelineProject>{timeline});
@@ -234,9 +234,9 @@ TEST_F(ActionBlockCommandsTest, PausedLiveControlsEditTheTimelineAsOneUndoStepEa
   {
     const auto model = pausedModel(timeline, 8);
     model->laneEditing().selectActionBlock(zoomBlocks(*model)[1]);
-    model->setPlaybackTime(8);
-    model->setEditRangeStart(2);
-    model->setEditRangeEnd(2.04);
+    model->playback().setPlaybackTime(8);
+    model->editing().setEditRangeStart(2);
+    model->editing().setEditRangeEnd(2.04);
     model->direction().setZoom(ZoomLevel::oneTwentyFive, SourceID::source1);
     EXPECT_EQ(zoomAt(*model, 2), ZoomLevel::oneTwentyFive) << "a range of 0.04 s edits the selected block";
     EXPECT_EQ(zoomAt(*model, 8), ZoomLevel::twoHundred);

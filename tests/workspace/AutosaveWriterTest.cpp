@@ -145,7 +145,7 @@ TEST_F(AutosaveWriterTest, TheMainThreadGoesOnWhileASaveIsWrittenAndTheNewestWai
   saveAt(*model, 3);
   saveAt(*model, 4);
   EXPECT_TRUE(files->isHeld()) << "no autosave waited for the write under way";
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready") << "nothing has been written yet";
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready") << "nothing has been written yet";
 
   files->release();
   const WorkspaceAutosaveSnapshot snapshot = saved();
@@ -154,7 +154,7 @@ TEST_F(AutosaveWriterTest, TheMainThreadGoesOnWhileASaveIsWrittenAndTheNewestWai
   EXPECT_EQ(snapshot.elapsedTime, 4);
   EXPECT_EQ(snapshot.metadata, json::decodeDocument<ProjectMetadata>(test::readFile(store->paths().projectJSON)));
   EXPECT_EQ(savedRecovery(), snapshot.recovery) << "every document is of the same save";
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 }
 
 // A take saves every second: on a slow disk the writer is never idle while it runs. What waits
@@ -177,7 +177,7 @@ TEST_F(AutosaveWriterTest, TheSavesHandedOverSoFarAreWrittenWhileLaterOnesAreSti
   EXPECT_FALSE(finished) << "the second is still written";
   EXPECT_EQ(json::decodeDocument<WorkspaceAutosaveSnapshot>(test::readFile(store->paths().workspaceJSON)).elapsedTime,
             1);
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 
   files->releaseAt();
   ASSERT_TRUE(test::runEventsUntil([&] { return finished; }));
@@ -201,7 +201,7 @@ TEST_F(AutosaveWriterTest, AFailedSaveIsReportedLosesNothingAndEditsMadeDuringAS
   ASSERT_TRUE(files->waitUntilHeld());
   files->release();
   EXPECT_EQ(saved().elapsedTime, 0.5) << "the document keeps its old content, whole";
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Input/output error");
   EXPECT_EQ(model->elapsedTime(), 1) << "nothing is lost in memory";
 
   // Edits made while a save is written go into the next one.
@@ -219,7 +219,7 @@ TEST_F(AutosaveWriterTest, AFailedSaveIsReportedLosesNothingAndEditsMadeDuringAS
   EXPECT_TRUE(snapshot.isAudioMuted);
   EXPECT_FALSE(snapshot.isSafeZonesVisible);
   EXPECT_FALSE(snapshot.recovery.needsRecovery) << "the newest save's record";
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 }
 
 TEST_F(AutosaveWriterTest, ClosingWaitsForTheSaveUnderWayWritesItsOwnAndNothingAfter) {
@@ -237,7 +237,7 @@ TEST_F(AutosaveWriterTest, ClosingWaitsForTheSaveUnderWayWritesItsOwnAndNothingA
   EXPECT_FALSE(files->heldTooLong());
   EXPECT_EQ(files->workspaceWrites(), (std::vector<double>{1, 1})) << "the held save, then the close's";
   EXPECT_FALSE(savedRecovery().needsRecovery);
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 
   // Nothing reaches the package after the close.
   saveAt(*model, 3);
@@ -261,7 +261,7 @@ TEST_F(AutosaveWriterTest, ClosingAnEmptyProjectDeletesItsPackageAfterTheSaveUnd
   ASSERT_TRUE(test::runEventsUntil([&] { return closed; }));
   finishAutosaves();
   EXPECT_FALSE(files->heldTooLong());
-  EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Empty project discarded");
   EXPECT_FALSE(std::filesystem::exists(store->paths().packageURL)) << "no save made the folder again";
   EXPECT_EQ(files->workspaceWrites().size(), 1u);
 }

@@ -19,10 +19,10 @@ class ChunkExportTest : public ExportModelTest {
     TimelineProject timeline = timelineOf({0.25, 0.125, 0.25, 0.125});
     timeline.segmentGroups = {{Uuid::random(), {timeline.segments[1].id, timeline.segments[2].id}}};
     auto model = recordedModel(std::move(timeline));
-    model->setExportDraftName("B");
-    model->setExportDraftMode(ExportMode::chunks);
-    QObject::connect(model.get(), &RecordingWorkspaceModel::exportStatusChanged, &context,
-                     [this, m = model.get()] { statuses.push_back(m->exportStatus()); });
+    model->exports().setExportDraftName("B");
+    model->exports().setExportDraftMode(ExportMode::chunks);
+    QObject::connect(&model->exports(), &WorkspaceExport::exportStatusChanged, &context,
+                     [this, m = model.get()] { statuses.push_back(m->exports().exportStatus()); });
     return model;
   }
 
@@ -34,13 +34,13 @@ TEST_F(ChunkExportTest, EveryChunkBecomesAFileOfItsOwnLength) {
   auto model = exampleModel();
   std::ofstream(out / "B_chunk01.mp4") << "earlier";
   auto task = model->exports().start();
-  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!model->exports().isExporting(), kRenderTimeoutMs);
   QCoro::waitFor(std::move(task));
 
   const FileURLs expected = {out / "B_chunk01_01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"};
-  EXPECT_EQ(model->exportedVideoURLs(), expected);
-  EXPECT_EQ(model->exportStatus(), "Exported 3 chunks");
-  EXPECT_EQ(model->exportProgress(), 1);
+  EXPECT_EQ(model->exports().exportedVideoURLs(), expected);
+  EXPECT_EQ(model->exports().exportStatus(), "Exported 3 chunks");
+  EXPECT_EQ(model->exports().exportProgress(), 1);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   const std::vector<std::int64_t> frames = {8, 12, 4};
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -70,33 +70,34 @@ TEST_F(ChunkExportTest, AChunkFromOnePointTwoToOnePointSixIsTwelveFrames) {
   ASSERT_EQ(timeline.segments[1].startTime, 1.2);
   ASSERT_EQ(timeline.segments[1].endTime, 1.6);
   auto model = recordedModel(std::move(timeline));
-  model->setExportDraftName("B");
-  model->setExportDraftMode(ExportMode::chunks);
+  model->exports().setExportDraftName("B");
+  model->exports().setExportDraftMode(ExportMode::chunks);
   auto task = model->exports().start();
-  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!model->exports().isExporting(), kRenderTimeoutMs);
   QCoro::waitFor(std::move(task));
 
-  ASSERT_EQ(model->exportStatus(), "Exported 2 chunks");
+  ASSERT_EQ(model->exports().exportStatus(), "Exported 2 chunks");
   const std::vector<std::int64_t> frames = {36, 12};
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const MediaInfo info = probeMedia(model->exportedVideoURLs().at(i));
+    const MediaInfo info = probeMedia(model->exports().exportedVideoURLs().at(i));
     ASSERT_TRUE(info.video);
-    EXPECT_EQ(info.video->frameCount, frames[i]) << model->exportedVideoURLs()[i];
+    EXPECT_EQ(info.video->frameCount, frames[i]) << model->exports().exportedVideoURLs()[i];
   }
 }
 
 TEST_F(ChunkExportTest, StoppingBeforeTheThirdChunkKeepsTheFirstTwoAndListsNone) {
   // A long third chunk, so that the stop reaches it while it renders.
   auto model = recordedModel(timelineOf({0.125, 0.125, 2.0}));
-  model->setExportDraftName("B");
-  model->setExportDraftMode(ExportMode::chunks);
+  model->exports().setExportDraftName("B");
+  model->exports().setExportDraftMode(ExportMode::chunks);
   model->exports().start();
-  QTRY_VERIFY_WITH_TIMEOUT(model->exportStatus().rfind("Exporting chunk 3/3", 0) == 0 || !model->isExporting(),
-                           kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      model->exports().exportStatus().rfind("Exporting chunk 3/3", 0) == 0 || !model->exports().isExporting(),
+      kRenderTimeoutMs);
   QCoro::waitFor(model->exports().stopForClosing());
 
-  EXPECT_EQ(model->exportStatus(), "Export cancelled");
-  EXPECT_TRUE(model->exportedVideoURLs().empty());
+  EXPECT_EQ(model->exports().exportStatus(), "Export cancelled");
+  EXPECT_TRUE(model->exports().exportedVideoURLs().empty());
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_EQ(outputNames(), (std::vector<std::string>{"B_chunk01.mp4", "B_chunk02.mp4"}));
 }

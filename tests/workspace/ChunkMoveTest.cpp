@@ -119,9 +119,9 @@ TEST_F(ChunkMoveTest, BDraggedBeforeAComesFirstSelectedWithThePlayheadOnIt) {
   model->editing().moveSegments(dragged, *index);
 
   EXPECT_EQ(test::segmentStarts(model->timeline()), (std::vector<std::pair<Uuid, double>>{{b, 0}, {a, 3}}));
-  EXPECT_EQ(model->selectedSegmentIDs(), UuidSet{b});
-  EXPECT_EQ(model->selectedSegmentID(), b);
-  EXPECT_EQ(model->playbackTime(), 0);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), UuidSet{b});
+  EXPECT_EQ(model->editing().selectedSegmentID(), b);
+  EXPECT_EQ(model->playback().playbackTime(), 0);
   EXPECT_EQ(model->elapsedTime(), 5);
   EXPECT_EQ(model->editing().undoStack(), std::vector<TimelineProject>{timeline});
   EXPECT_TRUE(model->editing().redoStack().empty());
@@ -135,7 +135,7 @@ TEST_F(ChunkMoveTest, BDraggedBeforeAComesFirstSelectedWithThePlayheadOnIt) {
 
   model->editing().undo();
   EXPECT_EQ(model->timeline(), timeline);
-  EXPECT_EQ(model->selectedSegmentIDs(), UuidSet{b});
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), UuidSet{b});
 }
 
 TEST_F(ChunkMoveTest, AGroupMovesAsOneChunk) {
@@ -146,13 +146,14 @@ TEST_F(ChunkMoveTest, AGroupMovesAsOneChunk) {
   const auto model = pausedModel(timeline);
   model->setRecordingState(RecordingState::playback);  // stopped playback: the cursor follows too
   model->editing().selectSegment(s[2], false);
-  model->editing().moveSegments(model->selectedSegmentIDs(), 0);  // the selection itself, which the move replaces
+  model->editing().moveSegments(model->editing().selectedSegmentIDs(),
+                                0);  // the selection itself, which the move replaces
   EXPECT_EQ(test::segmentStarts(savedTimeline()),
             (std::vector<std::pair<Uuid, double>>{{s[1], 0}, {s[2], 2}, {s[0], 5}}));
   EXPECT_EQ(savedTimeline().segmentGroups, (std::vector<RecordingSegmentGroup>{{group, {s[1], s[2]}}}));
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{s[1], s[2]}));
-  EXPECT_EQ(model->selectedSegmentID(), s[2]) << "the primary stays";
-  EXPECT_EQ(model->playbackTime(), 0);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{s[1], s[2]}));
+  EXPECT_EQ(model->editing().selectedSegmentID(), s[2]) << "the primary stays";
+  EXPECT_EQ(model->playback().playbackTime(), 0);
 }
 
 TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
@@ -166,7 +167,7 @@ TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
   const std::vector<TimelineProject> redo = model->editing().redoStack();
   const TimelineProject current = model->timeline();
   const auto aged = ageTimelineDocument();
-  const std::string status = model->autosaveStatus();
+  const std::string status = model->restore().autosaveStatus();
 
   const UuidSet dragged{b};
   const auto index = model->editing().segmentDropIndex(dragged, 0.1);
@@ -176,7 +177,7 @@ TEST_F(ChunkMoveTest, ADropAtTheChunksOwnPlaceLeavesNoTrace) {
   EXPECT_EQ(model->editing().undoStack(), undo);
   EXPECT_EQ(model->editing().redoStack(), redo);
   EXPECT_EQ(timelineDocumentWritten(), aged);
-  EXPECT_EQ(model->autosaveStatus(), status);
+  EXPECT_EQ(model->restore().autosaveStatus(), status);
 }
 
 TEST_F(ChunkMoveTest, MovesAreRefusedUnlessEditableStoppedAndAdjacent) {
@@ -200,8 +201,8 @@ TEST_F(ChunkMoveTest, MovesAreRefusedUnlessEditableStoppedAndAdjacent) {
   for (const auto& c : cases) {
     const auto model = pausedModel(timeline);
     model->setRecordingState(c.state);
-    model->setIsPlaybackPlaying(c.playing);
-    model->setIsExporting(c.exporting);
+    model->playback().setIsPlaybackPlaying(c.playing);
+    model->exports().setIsExporting(c.exporting);
     model->editing().moveSegments(c.ids, 0);
     EXPECT_EQ(model->timeline(), timeline) << c.what;
     EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;

@@ -39,12 +39,12 @@ TEST_F(EditRangeTest, SettingInAndOutFollowsTheFourStates) {
   };
   for (const auto& c : cases) {
     const auto model = pausedModel(timelineOf({10}), 3);
-    model->setEditRangeStart(c.before.first);
-    model->setEditRangeEnd(c.before.second);
-    model->setRangeEditDestinationOverlay(someOverlay());
+    model->editing().setEditRangeStart(c.before.first);
+    model->editing().setEditRangeEnd(c.before.second);
+    model->editing().setRangeEditDestinationOverlay(someOverlay());
     c.setIn ? model->editing().setEditRangeStartAtCursor() : model->editing().setEditRangeEndAtCursor();
-    EXPECT_EQ(Points(model->editRangeStart(), model->editRangeEnd()), c.after) << c.what;
-    EXPECT_FALSE(model->rangeEditDestinationOverlay()) << c.what;
+    EXPECT_EQ(Points(model->editing().editRangeStart(), model->editing().editRangeEnd()), c.after) << c.what;
+    EXPECT_FALSE(model->editing().rangeEditDestinationOverlay()) << c.what;
     EXPECT_TRUE(packageWritten()) << c.what;
     std::filesystem::remove(paths().timelineJSON);
   }
@@ -53,13 +53,13 @@ TEST_F(EditRangeTest, SettingInAndOutFollowsTheFourStates) {
 TEST_F(EditRangeTest, PointsOutOfOrderFormARangeAndASecondInClearsOut) {
   const auto model = pausedModel(timelineOf({10}), 5);
   model->editing().setEditRangeEndAtCursor();
-  model->setPlaybackTime(8);
+  model->playback().setPlaybackTime(8);
   model->editing().setEditRangeStartAtCursor();
   EXPECT_EQ(model->editing().editRange(), (TimeRange{5, 8}));
-  model->setPlaybackTime(3);
+  model->playback().setPlaybackTime(3);
   model->editing().setEditRangeStartAtCursor();
-  EXPECT_EQ(model->editRangeStart(), 3);
-  EXPECT_FALSE(model->editRangeEnd());
+  EXPECT_EQ(model->editing().editRangeStart(), 3);
+  EXPECT_FALSE(model->editing().editRangeEnd());
   EXPECT_FALSE(model->editing().editRange());
 }
 
@@ -68,20 +68,20 @@ TEST_F(EditRangeTest, InSnapsTheCursorToANearbyAction) {
   timeline.actions.push_back({Uuid::random(), 4, TimelineActionType::zoom(SourceID::source1, ZoomLevel::oneFifty)});
   const auto model = pausedModel(timeline, 4.11);
   model->editing().setEditRangeStartAtCursor();
-  EXPECT_EQ(model->editRangeStart(), 4);
-  model->setPlaybackTime(4.13);
+  EXPECT_EQ(model->editing().editRangeStart(), 4);
+  model->playback().setPlaybackTime(4.13);
   model->editing().setEditRangeStartAtCursor();
-  EXPECT_EQ(model->editRangeStart(), 4.13);
+  EXPECT_EQ(model->editing().editRangeStart(), 4.13);
 }
 
 TEST_F(EditRangeTest, CompletingARangeSetsTheMissingPointAndSavesEvenWhenNothingChanged) {
   const auto model = pausedModel(timelineOf({10}));
   model->editing().completeEditRange(4);
-  EXPECT_FALSE(model->editRangeStart());
-  EXPECT_FALSE(model->editRangeEnd());
+  EXPECT_FALSE(model->editing().editRangeStart());
+  EXPECT_FALSE(model->editing().editRangeEnd());
   EXPECT_TRUE(packageWritten()) << "neither point set: nothing changes, yet the workspace is saved";
 
-  model->setEditRangeStart(2);
+  model->editing().setEditRangeStart(2);
   model->editing().completeEditRange(-1);
   EXPECT_EQ(model->editing().editRange(), (TimeRange{0, 2})) << "the pointer time is clamped and snapped";
 
@@ -93,37 +93,38 @@ TEST_F(EditRangeTest, CompletingARangeSetsTheMissingPointAndSavesEvenWhenNothing
 
 TEST_F(EditRangeTest, ClearingLeavesAGhostAloneWhenNoPointIsSetAndSavesOnlyWhatItCleared) {
   const auto model = pausedModel(timelineOf({10}));
-  model->setRangeEditDestinationOverlay(someOverlay());
+  model->editing().setRangeEditDestinationOverlay(someOverlay());
   model->editing().clearEditRange();
   model->editing().clearSelectionOrRange();
-  EXPECT_TRUE(model->rangeEditDestinationOverlay());
+  EXPECT_TRUE(model->editing().rangeEditDestinationOverlay());
   EXPECT_FALSE(packageWritten());
 
-  model->setSelectedShapeID(Uuid::random());
+  model->editing().setSelectedShapeID(Uuid::random());
   model->editing().clearSelectionOrRange();
-  EXPECT_FALSE(model->selectedShapeID());
-  EXPECT_TRUE(model->rangeEditDestinationOverlay()) << "a selection alone leaves the ghost";
+  EXPECT_FALSE(model->editing().selectedShapeID());
+  EXPECT_TRUE(model->editing().rangeEditDestinationOverlay()) << "a selection alone leaves the ghost";
   EXPECT_TRUE(packageWritten());
 
-  model->setEditRangeEnd(4);
+  model->editing().setEditRangeEnd(4);
   model->editing().clearEditRange();
-  EXPECT_FALSE(model->editRangeEnd());
-  EXPECT_FALSE(model->rangeEditDestinationOverlay());
+  EXPECT_FALSE(model->editing().editRangeEnd());
+  EXPECT_FALSE(model->editing().rangeEditDestinationOverlay());
 }
 
 TEST_F(EditRangeTest, EscapeClearsTheRangeAndEverySelection) {
   TimelineProject timeline = timelineOf({4, 4});
   const auto model = pausedModel(timeline);
-  model->setEditRangeStart(1);
-  model->setEditRangeEnd(3);
-  model->setSelectedActionID(Uuid::random());
-  model->setSelectedActionBlockID("block");
-  model->setSelectedSegmentIDs({timeline.segments[0].id});
-  model->setSelectedSegmentID(timeline.segments[0].id);
+  model->editing().setEditRangeStart(1);
+  model->editing().setEditRangeEnd(3);
+  model->editing().setSelectedActionID(Uuid::random());
+  model->editing().setSelectedActionBlockID("block");
+  model->editing().setSelectedSegmentIDs({timeline.segments[0].id});
+  model->editing().setSelectedSegmentID(timeline.segments[0].id);
   model->editing().clearSelectionOrRange();
-  EXPECT_FALSE(model->editRangeStart() || model->editRangeEnd() || model->selectedActionID() ||
-               model->selectedActionBlockID() || model->selectedSegmentID());
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_FALSE(model->editing().editRangeStart() || model->editing().editRangeEnd() ||
+               model->editing().selectedActionID() || model->editing().selectedActionBlockID() ||
+               model->editing().selectedSegmentID());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   EXPECT_TRUE(packageWritten());
 }
 
@@ -141,8 +142,8 @@ TEST_F(EditRangeTest, CutsShorterThanTheMinimumOrWithTimesNotFiniteDoNothing) {
   for (const auto& c : cases) {
     const auto model = pausedModel(timelineOf({10}), 5);
     const TimelineProject before = model->timeline();
-    model->setEditRangeStart(1);
-    model->setEditRangeEnd(2);
+    model->editing().setEditRangeStart(1);
+    model->editing().setEditRangeEnd(2);
     model->editing().cutRange(c.start, c.end);
     EXPECT_EQ(model->timeline(), before) << c.what;
     EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
@@ -158,8 +159,8 @@ TEST_F(EditRangeTest, ACutOfTheMinimumSpanCutsWhereverItLies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.in << " to " << c.out);
     const auto model = pausedModel(timelineOf({20}), 5);
-    model->setEditRangeStart(c.in);
-    model->setEditRangeEnd(c.out);
+    model->editing().setEditRangeStart(c.in);
+    model->editing().setEditRangeEnd(c.out);
     const std::optional<TimeRange> range = model->editing().editRange();
     ASSERT_TRUE(range);
     model->editing().cutRange(range->lower, range->upper);
@@ -171,15 +172,16 @@ TEST_F(EditRangeTest, ACutOfTheMinimumSpanCutsWhereverItLies) {
 
 TEST_F(EditRangeTest, ACutFromBeforeTheStartRemovesTheHeadAndPutsTheCursorOnTheCut) {
   const auto model = pausedModel(timelineOf({4, 6}), 7);
-  model->setEditRangeStart(1);
-  model->setEditRangeEnd(3);
-  model->setRangeEditDestinationOverlay(someOverlay());
+  model->editing().setEditRangeStart(1);
+  model->editing().setEditRangeEnd(3);
+  model->editing().setRangeEditDestinationOverlay(someOverlay());
   const TimelineProject before = model->timeline();
   model->editing().cutRange(-3, 2);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 8);
   EXPECT_DOUBLE_EQ(model->timeline().segments.front().endTime.value(), 2);
-  EXPECT_EQ(model->playbackTime(), 0);
-  EXPECT_FALSE(model->editRangeStart() || model->editRangeEnd() || model->rangeEditDestinationOverlay());
+  EXPECT_EQ(model->playback().playbackTime(), 0);
+  EXPECT_FALSE(model->editing().editRangeStart() || model->editing().editRangeEnd() ||
+               model->editing().rangeEditDestinationOverlay());
   ASSERT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_EQ(model->editing().undoStack().back(), before);
   EXPECT_DOUBLE_EQ(savedTimeline().duration, 8);
@@ -193,9 +195,9 @@ TEST_F(EditRangeTest, TrimmingTheEndCutsFromTheSnappedCursor) {
   model->editing().trimTimelineEnd();
   EXPECT_DOUBLE_EQ(model->timeline().duration, 4) << "the cursor snapped onto the segment edge at 4";
   EXPECT_DOUBLE_EQ(savedTimeline().duration, 4);
-  EXPECT_DOUBLE_EQ(model->playbackTime(), 4);
+  EXPECT_DOUBLE_EQ(model->playback().playbackTime(), 4);
 
-  model->setPlaybackTime(3.97);
+  model->playback().setPlaybackTime(3.97);
   const auto undoDepth = model->editing().undoStack().size();
   model->editing().trimTimelineEnd();
   EXPECT_DOUBLE_EQ(model->timeline().duration, 4) << "less than the minimum left after the snapped cursor";
@@ -235,12 +237,12 @@ TEST_F(EditRangeTest, SplitKeepsTheLeftPartSelected) {
   ASSERT_EQ(model->timeline().segments.size(), 3u);
   EXPECT_EQ(model->timeline().segments[1].id, second);
   EXPECT_EQ(model->timeline().segments[1].endTime, 7);
-  EXPECT_EQ(model->selectedSegmentIDs(), UuidSet{second});
-  EXPECT_EQ(model->selectedSegmentID(), second);
-  EXPECT_EQ(model->playbackTime(), 7);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), UuidSet{second});
+  EXPECT_EQ(model->editing().selectedSegmentID(), second);
+  EXPECT_EQ(model->playback().playbackTime(), 7);
   EXPECT_EQ(savedTimeline().segments.size(), 3u);
 
-  model->setPlaybackTime(6.98);
+  model->playback().setPlaybackTime(6.98);
   model->editing().splitSelectedSegment();
   EXPECT_EQ(model->timeline().segments.size(), 3u) << "0.02 s from the part's end: no split point";
 }
@@ -253,42 +255,42 @@ TEST_F(EditRangeTest, FrameStepsAndJumpsMoveTheCursorOnly) {
   model->setProjectMetadata(metadata);
 
   model->editing().jumpToPreviousSegmentStart();
-  EXPECT_EQ(model->playbackTime(), 0) << "0.49 s lies within one frame of the cursor";
+  EXPECT_EQ(model->playback().playbackTime(), 0) << "0.49 s lies within one frame of the cursor";
   model->editing().jumpToNextSegmentStart();
-  EXPECT_EQ(model->playbackTime(), 0.49);
+  EXPECT_EQ(model->playback().playbackTime(), 0.49);
   model->editing().jumpToNextSegmentStart();
-  EXPECT_EQ(model->playbackTime(), 4);
+  EXPECT_EQ(model->playback().playbackTime(), 4);
   model->editing().jumpToNextSegmentStart();
-  EXPECT_EQ(model->playbackTime(), 10) << "after the last start: the end";
+  EXPECT_EQ(model->playback().playbackTime(), 10) << "after the last start: the end";
   model->editing().stepFrames(-15);
-  EXPECT_DOUBLE_EQ(model->playbackTime(), 9.5);
+  EXPECT_DOUBLE_EQ(model->playback().playbackTime(), 9.5);
   model->editing().stepFrames(100);
-  EXPECT_EQ(model->playbackTime(), 10) << "held at the end";
+  EXPECT_EQ(model->playback().playbackTime(), 10) << "held at the end";
 
   metadata.exportSettings.framesPerSecond = 0;
   model->setProjectMetadata(metadata);
-  model->setPlaybackTime(2);
+  model->playback().setPlaybackTime(2);
   model->editing().stepFrames(1);
-  EXPECT_EQ(model->playbackTime(), 3) << "a frame rate of 0 steps a whole second";
+  EXPECT_EQ(model->playback().playbackTime(), 3) << "a frame rate of 0 steps a whole second";
   EXPECT_FALSE(packageWritten());
   EXPECT_TRUE(model->editing().undoStack().empty());
 
   model->setRecordingState(RecordingState::idle);
   model->editing().stepFrames(1);
-  EXPECT_EQ(model->playbackTime(), 3) << "not editable";
+  EXPECT_EQ(model->playback().playbackTime(), 3) << "not editable";
 }
 
 TEST_F(EditRangeTest, CommandsAreRefusedWhilePlaying) {
   const auto model = pausedModel(timelineOf({10}), 5);
-  model->setIsPlaybackPlaying(true);
+  model->playback().setIsPlaybackPlaying(true);
   model->editing().setEditRangeStartAtCursor();
   model->editing().cutRange(1, 3);
   model->editing().trimTimelineEnd();
-  EXPECT_FALSE(model->editRangeStart());
+  EXPECT_FALSE(model->editing().editRangeStart());
   EXPECT_DOUBLE_EQ(model->timeline().duration, 10);
   EXPECT_FALSE(packageWritten());
   model->editing().stepFrames(30);
-  EXPECT_GT(model->playbackTime(), 5) << "frame steps work during playback";
+  EXPECT_GT(model->playback().playbackTime(), 5) << "frame steps work during playback";
 }
 
 }  // namespace

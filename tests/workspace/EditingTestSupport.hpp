@@ -43,7 +43,7 @@ class EditingModelTest : public WorkspaceModelTest {
     model->setTimeline(std::move(timeline));
     model->setRecordingState(RecordingState::paused);
     model->setElapsedTime(duration);
-    model->setPlaybackTime(cursor);
+    model->playback().setPlaybackTime(cursor);
     return model;
   }
 

@@ -28,10 +28,10 @@ TEST_F(ExportFormTest, CanExportNeedsAnEditableStillTimelineWithRecordedMedia) {
   const std::vector<Case> cases = {
       {"paused with media", [](RecordingWorkspaceModel&) {}, true},
       {"in playback, stopped", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::playback); }, true},
-      {"playing", [](RecordingWorkspaceModel& m) { m.setIsPlaybackPlaying(true); }, false},
+      {"playing", [](RecordingWorkspaceModel& m) { m.playback().setIsPlaybackPlaying(true); }, false},
       {"idle", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::idle); }, false},
       {"recording", [](RecordingWorkspaceModel& m) { m.setRecordingState(RecordingState::recording); }, false},
-      {"exporting", [](RecordingWorkspaceModel& m) { m.setIsExporting(true); }, false},
+      {"exporting", [](RecordingWorkspaceModel& m) { m.exports().setIsExporting(true); }, false},
       {"no raw media", [](RecordingWorkspaceModel& m) { m.setRawAssets({}); }, false},
       {"a timeline of no length",
        [](RecordingWorkspaceModel& m) {
@@ -47,21 +47,21 @@ TEST_F(ExportFormTest, CanExportNeedsAnEditableStillTimelineWithRecordedMedia) {
     c.change(*model);
     EXPECT_EQ(model->canExport(), c.expected);
     model->exports().presentForm();
-    EXPECT_EQ(model->isExportFormPresented(), c.expected);
+    EXPECT_EQ(model->exports().isExportFormPresented(), c.expected);
   }
 }
 
 TEST_F(ExportFormTest, PresentingRefillsTheNameFromTheLastExportAndKeepsAChosenFolder) {
   auto model = recordedModel(timelineOf({0.25}));
-  model->setExportDraftDirectory(std::nullopt);
-  model->setExportDraftMode(ExportMode::chunks);
-  model->setExportDraftName("typed before");
+  model->exports().setExportDraftDirectory(std::nullopt);
+  model->exports().setExportDraftMode(ExportMode::chunks);
+  model->exports().setExportDraftName("typed before");
 
   model->exports().presentForm();
-  EXPECT_EQ(model->exportDraftName(), defaultExportBaseName(Date::now()));
-  EXPECT_EQ(model->exportDraftMode(), ExportMode::full);
-  EXPECT_EQ(model->exportDraftPreset(), ExportPreset::socialReady);
-  EXPECT_EQ(model->exportDraftDirectory(), dir / "Movies");
+  EXPECT_EQ(model->exports().exportDraftName(), defaultExportBaseName(Date::now()));
+  EXPECT_EQ(model->exports().exportDraftMode(), ExportMode::full);
+  EXPECT_EQ(model->exports().exportDraftPreset(), ExportPreset::socialReady);
+  EXPECT_EQ(model->exports().exportDraftDirectory(), dir / "Movies");
   EXPECT_TRUE(model->exports().canConfirm());
 
   // Typed and cancelled: the next presentation shows the stored name again, cleaned.
@@ -69,45 +69,45 @@ TEST_F(ExportFormTest, PresentingRefillsTheNameFromTheLastExportAndKeepsAChosenF
   header.exportSettings.lastExportBaseName = "Launch/teaser.mp4";
   header.exportSettings.preset = ExportPreset::proQuality;
   model->setProjectMetadata(header);
-  model->setExportDraftName("something else");
-  model->setIsExportFormPresented(false);
-  model->setExportDraftDirectory(out);
+  model->exports().setExportDraftName("something else");
+  model->exports().setIsExportFormPresented(false);
+  model->exports().setExportDraftDirectory(out);
   model->exports().presentForm();
-  EXPECT_EQ(model->exportDraftName(), *sanitizedExportBaseName("Launch/teaser.mp4"));
-  EXPECT_EQ(model->exportDraftPreset(), ExportPreset::proQuality);
-  EXPECT_EQ(model->exportDraftDirectory(), out);
+  EXPECT_EQ(model->exports().exportDraftName(), *sanitizedExportBaseName("Launch/teaser.mp4"));
+  EXPECT_EQ(model->exports().exportDraftPreset(), ExportPreset::proQuality);
+  EXPECT_EQ(model->exports().exportDraftDirectory(), out);
 }
 
 TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsChosen) {
   FixedStandardFolders none{std::nullopt};
   auto model = std::make_unique<RecordingWorkspaceModel>(
       RecordingWorkspaceModel::Services{*capture, clock, none, &choosers, &revealer}, store);
-  model->setExportDraftDirectory(std::nullopt);
+  model->exports().setExportDraftDirectory(std::nullopt);
   model->exports().presentForm();  // not exportable: nothing happens
-  EXPECT_FALSE(model->isExportFormPresented());
+  EXPECT_FALSE(model->exports().isExportFormPresented());
   EXPECT_FALSE(model->exports().canConfirm());
 
   choosers.exportFolders = {std::nullopt, out};
   model->exports().chooseFolder();  // cancelled
-  EXPECT_FALSE(model->exportDraftDirectory());
+  EXPECT_FALSE(model->exports().exportDraftDirectory());
   model->exports().chooseFolder();
-  EXPECT_EQ(model->exportDraftDirectory(), out);
+  EXPECT_EQ(model->exports().exportDraftDirectory(), out);
   EXPECT_TRUE(model->exports().canConfirm());
 
-  model->setIsExporting(true);
+  model->exports().setIsExporting(true);
   model->exports().chooseFolder();
   EXPECT_EQ(choosers.exportFolderStarts.size(), 2u);
 
   // The chooser starts in the folder chosen before; cancelling keeps it.
-  model->setIsExporting(false);
+  model->exports().setIsExporting(false);
   model->exports().chooseFolder();
   EXPECT_EQ(choosers.exportFolderStarts,
             (std::vector<std::optional<std::filesystem::path>>{std::nullopt, std::nullopt, out}));
-  EXPECT_EQ(model->exportDraftDirectory(), out);
+  EXPECT_EQ(model->exports().exportDraftDirectory(), out);
 
   // Starting without a folder does nothing at all.
-  model->setExportDraftDirectory(std::nullopt);
-  PropertySignals notified(*model);
+  model->exports().setExportDraftDirectory(std::nullopt);
+  PropertySignals notified(test::propertyHolders(*model));
   QCoro::waitFor(model->exports().start());
   EXPECT_TRUE(notified.signalled().empty());
 }
@@ -116,7 +116,7 @@ TEST_F(ExportFormTest, RevealShowsTheExportedFilesOrNothing) {
   auto model = makeExportModel();
   model->exports().revealResults();
   EXPECT_TRUE(revealer.revealed.empty());
-  model->setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
+  model->exports().setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
   model->exports().revealResults();
   ASSERT_EQ(revealer.revealed.size(), 1u);
   EXPECT_EQ(revealer.revealed[0].size(), 3u);
@@ -130,23 +130,23 @@ class FullExportTest : public ExportModelTest {
     const auto log = [this, &model](const char* name) {
       return [this, &model, name] {
         changes.push_back(name);
-        if (std::string(name) == "exportStatus") statuses.push_back(model.exportStatus());
+        if (std::string(name) == "exportStatus") statuses.push_back(model.exports().exportStatus());
       };
     };
-    QObject::connect(&model, &RecordingWorkspaceModel::isExportFormPresentedChanged, &context,
+    QObject::connect(&model.exports(), &WorkspaceExport::isExportFormPresentedChanged, &context,
                      log("isExportFormPresented"));
     QObject::connect(&model, &RecordingWorkspaceModel::recordingStateChanged, &context, log("recordingState"));
-    QObject::connect(&model, &RecordingWorkspaceModel::isExportingChanged, &context, log("isExporting"));
-    QObject::connect(&model, &RecordingWorkspaceModel::isExportResultPresentedChanged, &context,
+    QObject::connect(&model.exports(), &WorkspaceExport::isExportingChanged, &context, log("isExporting"));
+    QObject::connect(&model.exports(), &WorkspaceExport::isExportResultPresentedChanged, &context,
                      log("isExportResultPresented"));
-    QObject::connect(&model, &RecordingWorkspaceModel::exportProgressChanged, &context, log("exportProgress"));
-    QObject::connect(&model, &RecordingWorkspaceModel::exportedVideoURLsChanged, &context, log("exportedVideoURLs"));
-    QObject::connect(&model, &RecordingWorkspaceModel::exportStatusChanged, &context, log("exportStatus"));
+    QObject::connect(&model.exports(), &WorkspaceExport::exportProgressChanged, &context, log("exportProgress"));
+    QObject::connect(&model.exports(), &WorkspaceExport::exportedVideoURLsChanged, &context, log("exportedVideoURLs"));
+    QObject::connect(&model.exports(), &WorkspaceExport::exportStatusChanged, &context, log("exportStatus"));
   }
 
   void runToEnd(RecordingWorkspaceModel& model) {
     auto task = model.exports().start();
-    QTRY_VERIFY_WITH_TIMEOUT(!model.isExporting(), kRenderTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.exports().isExporting(), kRenderTimeoutMs);
     QCoro::waitFor(std::move(task));
   }
 
@@ -161,17 +161,17 @@ TEST_F(FullExportTest, ARunCommitsTheSettingsRendersAndReportsTheFileInOrder) {
   header.exportSettings.framesPerSecond = 60;
   model->setProjectMetadata(header);
   // A result of an earlier run is still shown and the form is open.
-  model->setExportedVideoURLs({out / "old.mp4"});
-  model->setIsExportResultPresented(true);
-  model->setExportProgress(1);
+  model->exports().setExportedVideoURLs({out / "old.mp4"});
+  model->exports().setIsExportResultPresented(true);
+  model->exports().setExportProgress(1);
   model->exports().presentForm();
-  model->setExportDraftName("B");
-  model->setExportDraftDirectory(out);
+  model->exports().setExportDraftName("B");
+  model->exports().setExportDraftDirectory(out);
   watch(*model);
 
   auto task = model->exports().start();
   // Everything before the render happened at once: the settings are committed and saved.
-  EXPECT_TRUE(model->isExporting());
+  EXPECT_TRUE(model->exports().isExporting());
   EXPECT_EQ(model->recordingState(), RecordingState::exporting);
   finishAutosaves();
   const auto saved = json::decodeDocument<ProjectMetadata>(readFile(paths().projectJSON));
@@ -183,14 +183,14 @@ TEST_F(FullExportTest, ARunCommitsTheSettingsRendersAndReportsTheFileInOrder) {
       "exportProgress",        "exportedVideoURLs", "exportStatus"};
   EXPECT_EQ(changes, start);
 
-  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!model->exports().isExporting(), kRenderTimeoutMs);
   QCoro::waitFor(std::move(task));
-  EXPECT_EQ(model->exportStatus(), "Exported B.mp4");
-  EXPECT_EQ(model->exportedVideoURLs(), FileURLs{out / "B.mp4"});
-  EXPECT_EQ(model->exportProgress(), 1);
-  EXPECT_TRUE(model->isExportResultPresented());
+  EXPECT_EQ(model->exports().exportStatus(), "Exported B.mp4");
+  EXPECT_EQ(model->exports().exportedVideoURLs(), FileURLs{out / "B.mp4"});
+  EXPECT_EQ(model->exports().exportProgress(), 1);
+  EXPECT_TRUE(model->exports().isExportResultPresented());
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_EQ(model->exportDraftName(), "B");
+  EXPECT_EQ(model->exports().exportDraftName(), "B");
   // The tail: result (the progress already stood at 1 after the last frame), then the
   // exporting flag, then the state it found.
   const std::vector<std::string> tail = {"exportedVideoURLs", "exportStatus", "isExportResultPresented", "isExporting",
@@ -215,13 +215,13 @@ TEST_F(FullExportTest, ANameOfSpacesExportsUnderTheDayDefaultAndAClashTakesTheNe
   auto model = recordedModel(timelineOf({0.09}));  // 3 frames
   const std::string day = defaultExportBaseName(Date::now());
   std::ofstream(out / (day + ".mp4")) << "mine";
-  model->setExportDraftName("   ");
+  model->exports().setExportDraftName("   ");
   watch(*model);
 
   runToEnd(*model);
-  EXPECT_EQ(model->exportStatus(), "Exported " + day + "_01.mp4");
-  EXPECT_EQ(model->exportedVideoURLs(), FileURLs{out / (day + "_01.mp4")});
-  EXPECT_EQ(model->exportDraftName(), day);
+  EXPECT_EQ(model->exports().exportStatus(), "Exported " + day + "_01.mp4");
+  EXPECT_EQ(model->exports().exportedVideoURLs(), FileURLs{out / (day + "_01.mp4")});
+  EXPECT_EQ(model->exports().exportDraftName(), day);
   EXPECT_EQ(model->projectMetadata().exportSettings.lastExportBaseName, day);
   EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Exporting 33%"), statuses.end());
   EXPECT_EQ(readFile(out / (day + ".mp4")), "mine");
@@ -229,19 +229,19 @@ TEST_F(FullExportTest, ANameOfSpacesExportsUnderTheDayDefaultAndAClashTakesTheNe
 
 TEST_F(FullExportTest, AFilePlacedAtTheOutputDuringTheRenderIsLeftAndTheResultNamesTheWrittenFile) {
   auto model = recordedModel(timelineOf({1.0}));
-  model->setExportDraftName("B");
+  model->exports().setExportDraftName("B");
   auto task = model->exports().start();
-  QTRY_VERIFY_WITH_TIMEOUT(model->exportProgress() > 0, kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().exportProgress() > 0, kRenderTimeoutMs);
   std::ofstream(out / "B.mp4") << "placed during the render";
 
-  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(!model->exports().isExporting(), kRenderTimeoutMs);
   QCoro::waitFor(std::move(task));
   EXPECT_EQ(readFile(out / "B.mp4"), "placed during the render");
-  ASSERT_EQ(model->exportedVideoURLs().size(), 1u);
-  const std::filesystem::path written = model->exportedVideoURLs()[0];
+  ASSERT_EQ(model->exports().exportedVideoURLs().size(), 1u);
+  const std::filesystem::path written = model->exports().exportedVideoURLs()[0];
   EXPECT_NE(written, out / "B.mp4");
   EXPECT_EQ(written.parent_path(), out);
-  EXPECT_EQ(model->exportStatus(), "Exported " + written.filename().string());
+  EXPECT_EQ(model->exports().exportStatus(), "Exported " + written.filename().string());
   EXPECT_EQ(probeMedia(written).video->frameCount, 30);
 
   model->exports().revealResults();
@@ -266,15 +266,15 @@ TEST_F(FullExportTest, AMissingFolderIsMadeWithItsParentsBeforeTheRender) {
     auto model = recordedModel(timelineOf({0.09}));  // 3 frames
     std::filesystem::remove_all(out);
     ASSERT_FALSE(std::filesystem::exists(c.folder));
-    model->setExportDraftDirectory(std::nullopt);
+    model->exports().setExportDraftDirectory(std::nullopt);
     model->exports().presentForm();
-    if (c.chosen) model->setExportDraftDirectory(c.chosen);
-    ASSERT_EQ(model->exportDraftDirectory(), c.folder);
-    model->setExportDraftName("B");
+    if (c.chosen) model->exports().setExportDraftDirectory(c.chosen);
+    ASSERT_EQ(model->exports().exportDraftDirectory(), c.folder);
+    model->exports().setExportDraftName("B");
 
     runToEnd(*model);
-    EXPECT_EQ(model->exportStatus(), "Exported B.mp4");
-    EXPECT_EQ(model->exportedVideoURLs(), FileURLs{c.folder / "B.mp4"});
+    EXPECT_EQ(model->exports().exportStatus(), "Exported B.mp4");
+    EXPECT_EQ(model->exports().exportedVideoURLs(), FileURLs{c.folder / "B.mp4"});
     EXPECT_EQ(probeMedia(c.folder / "B.mp4").video->frameCount, 3);
   }
 }
@@ -300,8 +300,8 @@ TEST_F(FullExportTest, AFolderThatCannotBeMadeFailsBeforeAnyFrameAndSaysWhy) {
     SCOPED_TRACE(c.what);
     auto model = recordedModel(timelineOf({0.25}));
     model->setRecordingState(RecordingState::playback);
-    model->setExportDraftName("B");
-    model->setExportDraftDirectory(c.folder);
+    model->exports().setExportDraftName("B");
+    model->exports().setExportDraftDirectory(c.folder);
     changes.clear();
     statuses.clear();
     watch(*model);
@@ -310,9 +310,9 @@ TEST_F(FullExportTest, AFolderThatCannotBeMadeFailsBeforeAnyFrameAndSaysWhy) {
     const std::vector<std::string> expected = {
         "Exporting 0%", std::string("Export failed: The export folder could not be created: ") + c.reason + "."};
     EXPECT_EQ(statuses, expected);
-    EXPECT_EQ(model->exportProgress(), 0);
-    EXPECT_TRUE(model->exportedVideoURLs().empty());
-    EXPECT_TRUE(model->isExportResultPresented());
+    EXPECT_EQ(model->exports().exportProgress(), 0);
+    EXPECT_TRUE(model->exports().exportedVideoURLs().empty());
+    EXPECT_TRUE(model->exports().isExportResultPresented());
     EXPECT_EQ(model->recordingState(), RecordingState::playback);
   }
   EXPECT_EQ(readFile(dir / "a-file"), "not a folder");
@@ -329,33 +329,33 @@ TEST_F(FullExportTest, ADamagedMicrophoneFileFailsWithTheFileAndItsReason) {
   microphone.relativePath = "Assets/audio-" + segment.id.toString().substr(0, 8) + ".m4a";
   std::ofstream(paths().packageURL / microphone.relativePath, std::ios::binary) << std::string(4096, '\x5a');
   model->setAudioAssets({microphone});
-  model->setExportDraftName("B");
+  model->exports().setExportDraftName("B");
 
   runToEnd(*model);
-  const std::string status = model->exportStatus();
+  const std::string status = model->exports().exportStatus();
   EXPECT_EQ(status.rfind("Export failed: ", 0), 0u) << status;
   EXPECT_NE(status.find(microphone.relativePath), std::string::npos) << status;
   EXPECT_NE(status.find("Invalid data found when processing input"), std::string::npos) << status;
-  EXPECT_TRUE(model->exportedVideoURLs().empty());
+  EXPECT_TRUE(model->exports().exportedVideoURLs().empty());
 }
 
 TEST_F(FullExportTest, ClosingMidRenderCancelsTheRunAndRestoresTheState) {
   auto model = recordedModel(timelineOf({2.0}));
-  model->setExportDraftName("B");
+  model->exports().setExportDraftName("B");
   // Nothing runs: the stop completes at once.
   QCoro::waitFor(model->exports().stopForClosing());
 
   model->exports().start();  // the screen keeps no handle
-  QTRY_VERIFY_WITH_TIMEOUT(model->exportProgress() > 0, kRenderTimeoutMs);
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().exportProgress() > 0, kRenderTimeoutMs);
   QCoro::waitFor(model->exports().stopForClosing());
 
-  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
-  EXPECT_FALSE(model->isExporting());
-  EXPECT_TRUE(model->isExportResultPresented());
-  EXPECT_TRUE(model->exportedVideoURLs().empty());
+  EXPECT_EQ(model->exports().exportStatus(), WorkspaceExport::cancelledStatus);
+  EXPECT_FALSE(model->exports().isExporting());
+  EXPECT_TRUE(model->exports().isExportResultPresented());
+  EXPECT_TRUE(model->exports().exportedVideoURLs().empty());
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_GT(model->exportProgress(), 0);
-  EXPECT_LT(model->exportProgress(), 1);
+  EXPECT_GT(model->exports().exportProgress(), 0);
+  EXPECT_LT(model->exports().exportProgress(), 1);
   EXPECT_TRUE(outputNames().empty());  // no hidden temporary file either
   // The model can be released now.
   model.reset();

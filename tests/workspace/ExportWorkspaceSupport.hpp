@@ -90,8 +90,8 @@ class ExportModelTest : public EditingModelTest {
     model->setRawAssets(std::move(assets));
     model->setRecordingState(RecordingState::paused);
     model->setElapsedTime(duration);
-    model->setPlaybackTime(duration);
-    model->setExportDraftDirectory(out);
+    model->playback().setPlaybackTime(duration);
+    model->exports().setExportDraftDirectory(out);
     // Only source 1 is bound: it fills the canvas.
     CompositionState whole = CompositionState::defaultState();
     whole.setPercent(SplitValue::hundred, SourceID::source1);

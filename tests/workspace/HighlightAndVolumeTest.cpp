@@ -33,19 +33,19 @@ TEST_F(HighlightAndVolumeTest, AHighlightStandsAtTheCursorUnclamped) {
   model->laneEditing().addHighlightMarker();
   ASSERT_EQ(model->timeline().highlights.size(), 1u);
   EXPECT_EQ(model->timeline().highlights[0].timestamp, 12.5);
-  EXPECT_EQ(model->playbackTime(), 12.5) << "no reconciliation";
+  EXPECT_EQ(model->playback().playbackTime(), 12.5) << "no reconciliation";
   EXPECT_EQ(savedTimeline().highlights, model->timeline().highlights);
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
-  model->setIsPlaybackPlaying(true);
+  model->playback().setIsPlaybackPlaying(true);
   model->laneEditing().addHighlightMarker();
   EXPECT_EQ(model->timeline().highlights.size(), 1u);
 }
 
 TEST_F(HighlightAndVolumeTest, VolumeOverTheRangeIsClampedAndASmallChangeDoesNothing) {
   const auto model = modelWithAudio();
-  model->setEditRangeStart(5);
-  model->setEditRangeEnd(1);
+  model->editing().setEditRangeStart(5);
+  model->editing().setEditRangeEnd(1);
   ASSERT_TRUE(model->laneEditing().canAdjustAudioVolume());
   EXPECT_EQ(model->laneEditing().audioVolumePercent(), 100);
 
@@ -62,7 +62,7 @@ TEST_F(HighlightAndVolumeTest, VolumeOverTheRangeIsClampedAndASmallChangeDoesNot
   EXPECT_EQ(model->timeline().audioVolumeBlocks[0].volumePercent, 200);
   EXPECT_EQ(savedTimeline().audioVolumeBlocks, model->timeline().audioVolumeBlocks);
   EXPECT_EQ(model->editing().editRange(), (TimeRange{1, 5})) << "the range stays";
-  EXPECT_EQ(model->playbackTime(), 2);
+  EXPECT_EQ(model->playback().playbackTime(), 2);
 
   model->laneEditing().setAudioVolume(-20);
   EXPECT_EQ(model->laneEditing().audioVolumePercent(), 0);
@@ -71,8 +71,8 @@ TEST_F(HighlightAndVolumeTest, VolumeOverTheRangeIsClampedAndASmallChangeDoesNot
 
 TEST_F(HighlightAndVolumeTest, AShortRangeFallsBackToTheSelectedChunks) {
   const auto model = modelWithAudio();
-  model->setEditRangeStart(1);
-  model->setEditRangeEnd(1.03);
+  model->editing().setEditRangeStart(1);
+  model->editing().setEditRangeEnd(1.03);
   EXPECT_FALSE(model->laneEditing().canAdjustAudioVolume()) << "no chunk selected either";
   model->editing().selectSegment(model->timeline().segments[1].id, false);
   ASSERT_TRUE(model->laneEditing().canAdjustAudioVolume());

@@ -369,7 +369,7 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
         shortest = std::min(shortest, played.at(kind));
       }
     }
-    EXPECT_EQ(model.recoveryDialogTitle(), "Recover Interrupted Session");
+    EXPECT_EQ(model.restore().recoveryDialogTitle(), "Recover Interrupted Session");
     EXPECT_EQ(model.recordingState(), RecordingState::paused);
     const std::string opening = "Vorna found an interrupted autosave for " + model.projectMetadata().projectName +
                                 ". It was restored as a paused/editable session so you can continue without losing "
@@ -396,23 +396,24 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeIsKeptAsFarAsItsFilesThatPlayAndLo
         EXPECT_LT(*segment.endTime, shortest - kFrame) << "as far as the shortened file plays";
       }
       EXPECT_DOUBLE_EQ(model.timeline().duration, *segment.endTime);
-      EXPECT_DOUBLE_EQ(model.playbackTime(), *segment.endTime);
+      EXPECT_DOUBLE_EQ(model.playback().playbackTime(), *segment.endTime);
       EXPECT_FALSE(model.timeline().actions.empty()) << "the take's opening layout stays";
       EXPECT_EQ(model.rawAssets().size(), 2U - leftOutRaw);
       EXPECT_EQ(model.audioAssets().size(), isUnplayable("microphone") ? 0U : 1U);
-      EXPECT_EQ(model.missingRecoveredAssetCount(), leftOutRaw);
+      EXPECT_EQ(model.restore().missingRecoveredAssetCount(), leftOutRaw);
       const std::string missing = leftOutRaw == 0 ? ""
                                                   : " 1 raw media file was unavailable or unfinished. Playback or "
                                                     "export may show placeholders for those segments.";
-      EXPECT_EQ(model.recoveryDialogMessage(), opening + " The interrupted chunk was recovered up to " +
-                                                   minutesAndSecondsText(*segment.endTime) + "." + missing + leftOut);
+      EXPECT_EQ(model.restore().recoveryDialogMessage(), opening + " The interrupted chunk was recovered up to " +
+                                                             minutesAndSecondsText(*segment.endTime) + "." + missing +
+                                                             leftOut);
     } else {
       EXPECT_TRUE(model.timeline().segments.empty());
       EXPECT_EQ(model.timeline().duration, 0);
       EXPECT_TRUE(model.rawAssets().empty());
       EXPECT_TRUE(model.audioAssets().empty());
-      EXPECT_EQ(model.missingRecoveredAssetCount(), 2);
-      EXPECT_EQ(model.recoveryDialogMessage(),
+      EXPECT_EQ(model.restore().missingRecoveredAssetCount(), 2);
+      EXPECT_EQ(model.restore().recoveryDialogMessage(),
                 opening + " 2 raw media files were unfinished and the interrupted chunk was discarded." + leftOut);
     }
     // Nothing is deleted before the creator answers; Continue deletes the files that do not play.

@@ -25,7 +25,7 @@ class LiveDirectionTest : public test::WorkspaceModelTest {
     model->setTimeline(timeline);
     model->setRecordingState(state);
     model->setElapsedTime(time);
-    model->setPlaybackTime(time);
+    model->playback().setPlaybackTime(time);
   }
 
   int saves() const { return announced.count("projectMetadata"); }
@@ -114,8 +114,8 @@ TEST_F(LiveDirectionTest, OutsideATakeTheCompositionChangesAndTheTimelineStays) 
       SCOPED_TRACE(std::string(s.what) + ": " + control.what);
       model->setCompositionState(CompositionState::defaultState());
       enter(s.state, s.cursor);
-      model->setIsPlaybackPlaying(s.playing);
-      model->setIsExporting(s.exporting);
+      model->playback().setIsPlaybackPlaying(s.playing);
+      model->exports().setIsExporting(s.exporting);
       const TimelineProject before = model->timeline();
       announced.clear();
 
@@ -128,8 +128,8 @@ TEST_F(LiveDirectionTest, OutsideATakeTheCompositionChangesAndTheTimelineStays) 
       EXPECT_EQ(saves(), (s.saved ? 1 : 0) + (savesItself ? 1 : 0));
     }
   }
-  model->setIsPlaybackPlaying(false);
-  model->setIsExporting(false);
+  model->playback().setIsPlaybackPlaying(false);
+  model->exports().setIsExporting(false);
 }
 
 TEST_F(LiveDirectionTest, ChangesThatChangeNothingDoNothing) {

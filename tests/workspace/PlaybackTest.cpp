@@ -52,7 +52,7 @@ class PlaybackTest : public WorkspaceModelTest {
     auto model = makeModel();
     model->setRecordingState(RecordingState::paused);
     model->setTimeline(std::move(timeline));
-    model->setPlaybackTime(cursor);
+    model->playback().setPlaybackTime(cursor);
     return model;
   }
   static ZoomLevel zoom(const RecordingWorkspaceModel& model) { return model.compositionState().source1Zoom; }
@@ -61,21 +61,21 @@ class PlaybackTest : public WorkspaceModelTest {
 TEST_F(PlaybackTest, PlaysByTheClockAppliesTheCompositionAndStopsAtTheEnd) {
   auto model = pausedModel(twoSecondTimeline(), 0.5);
   model->playback().toggle();
-  EXPECT_TRUE(model->isPlaybackPlaying());
+  EXPECT_TRUE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(model->playback().hasTimer());
   EXPECT_EQ(model->playback().startTime(), 0.5);
 
   clock.advance(33ms);
-  EXPECT_NEAR(model->playbackTime(), 0.533, 1e-9);
+  EXPECT_NEAR(model->playback().playbackTime(), 0.533, 1e-9);
   EXPECT_EQ(zoom(*model), ZoomLevel::oneHundred);
   clock.advance(495ms);  // the tick at 0.528 s of playback: 1.028 s on the timeline
-  EXPECT_NEAR(model->playbackTime(), 1.028, 1e-9);
+  EXPECT_NEAR(model->playback().playbackTime(), 1.028, 1e-9);
   EXPECT_EQ(zoom(*model), kZoomedIn);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
 
   clock.advance(2s);
-  EXPECT_EQ(model->playbackTime(), 2.0);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_EQ(model->playback().playbackTime(), 2.0);
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_FALSE(model->playback().hasTimer());
   EXPECT_FALSE(model->playback().startedAt());
   EXPECT_EQ(model->playback().startTime(), 2.0);
@@ -85,17 +85,17 @@ TEST_F(PlaybackTest, PlaysByTheClockAppliesTheCompositionAndStopsAtTheEnd) {
 TEST_F(PlaybackTest, TogglingAtTheEndStartsFromZeroAndTogglingAgainStops) {
   auto model = pausedModel(twoSecondTimeline(), 1.5);
   model->applyTimelineComposition(1.5);
-  model->setPlaybackTime(2.0);
+  model->playback().setPlaybackTime(2.0);
   model->playback().toggle();
-  EXPECT_EQ(model->playbackTime(), 0.0);
+  EXPECT_EQ(model->playback().playbackTime(), 0.0);
   EXPECT_EQ(zoom(*model), ZoomLevel::oneHundred);
   EXPECT_EQ(model->playback().startTime(), 0.0);
   clock.advance(66ms);
   model->playback().toggle();
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_NEAR(model->playback().startTime(), 0.066, 1e-9);
   clock.advance(1s);
-  EXPECT_NEAR(model->playbackTime(), 0.066, 1e-9);
+  EXPECT_NEAR(model->playback().playbackTime(), 0.066, 1e-9);
 }
 
 TEST_F(PlaybackTest, PlaybackNeedsAnEditableTimelineWithALength) {
@@ -114,9 +114,9 @@ TEST_F(PlaybackTest, PlaybackNeedsAnEditableTimelineWithALength) {
     timeline.duration = c.duration;
     auto model = pausedModel(timeline);
     model->setRecordingState(c.state);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->playback().toggle();
-    EXPECT_FALSE(model->isPlaybackPlaying()) << c.what;
+    EXPECT_FALSE(model->playback().isPlaybackPlaying()) << c.what;
     EXPECT_FALSE(model->playback().hasTimer()) << c.what;
   }
 }
@@ -133,15 +133,15 @@ TEST_F(PlaybackTest, SeekHoldsTheCursorWithinTheTimeline) {
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
     model->playback().seek(c.to);
-    EXPECT_EQ(model->playbackTime(), c.cursor) << c.to;
+    EXPECT_EQ(model->playback().playbackTime(), c.cursor) << c.to;
     EXPECT_EQ(zoom(*model), c.zoom) << c.to;
   }
   auto model = pausedModel(twoSecondTimeline(), 0.5);
   model->playback().seek(std::nan(""));
-  EXPECT_EQ(model->playbackTime(), 0.5);
+  EXPECT_EQ(model->playback().playbackTime(), 0.5);
   model->setRecordingState(RecordingState::idle);
   model->playback().seek(1.5);
-  EXPECT_EQ(model->playbackTime(), 0.5);
+  EXPECT_EQ(model->playback().playbackTime(), 0.5);
 }
 
 TEST_F(PlaybackTest, ScrubMovesTheCursorOnlyWhilePausedOrInPlayback) {
@@ -158,14 +158,14 @@ TEST_F(PlaybackTest, ScrubMovesTheCursorOnlyWhilePausedOrInPlayback) {
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
     model->setRecordingState(c.state);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     model->playback().scrub(7);
-    EXPECT_EQ(model->playbackTime(), c.moves ? 2.0 : 0.5) << c.what;
+    EXPECT_EQ(model->playback().playbackTime(), c.moves ? 2.0 : 0.5) << c.what;
     EXPECT_EQ(zoom(*model), c.moves ? kZoomedIn : ZoomLevel::oneHundred) << c.what;
   }
   auto model = pausedModel(twoSecondTimeline(), 0.5);
   model->playback().scrub(std::nan(""));
-  EXPECT_EQ(model->playbackTime(), 0.5);
+  EXPECT_EQ(model->playback().playbackTime(), 0.5);
 }
 
 TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
@@ -178,20 +178,20 @@ TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
   model->setRecordingState(RecordingState::paused);
   model->setTimeline(timeline);
   int ticks = 0;
-  QObject::connect(model.get(), &RecordingWorkspaceModel::playbackTimeChanged, [&] { ++ticks; });
+  QObject::connect(&model->playback(), &WorkspacePlayback::playbackTimeChanged, [&] { ++ticks; });
 
   const auto started = std::chrono::steady_clock::now();
   model->playback().toggle();
   // Mid-way the cursor is what the clock measured since the start, whatever the ticks did.
   QTest::qWait(150);
   const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LE(model->playbackTime(), measured);
-  EXPECT_GE(model->playbackTime(), measured - 0.1);
+  EXPECT_LE(model->playback().playbackTime(), measured);
+  EXPECT_GE(model->playback().playbackTime(), measured - 0.1);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isPlaybackPlaying(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->playback().isPlaybackPlaying(); }, 5000));
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_GE(total, 0.4);
-  EXPECT_EQ(model->playbackTime(), 0.4);
+  EXPECT_EQ(model->playback().playbackTime(), 0.4);
   EXPECT_GE(ticks, 3);
   EXPECT_FALSE(model->playback().hasTimer());
 }
@@ -219,14 +219,14 @@ TEST_F(PlaybackTest, MovingTheCursorWhilePlayingGoesOnFromThere) {
     auto model = pausedModel(timeline, 0);
     model->playback().toggle();
     clock.advance(1485ms);  // 45 ticks
-    ASSERT_NEAR(model->playbackTime(), 1.485, 1e-9) << c.what;
+    ASSERT_NEAR(model->playback().playbackTime(), 1.485, 1e-9) << c.what;
     c.move(*model);
-    EXPECT_NEAR(model->playbackTime(), c.to, 1e-9) << c.what;
+    EXPECT_NEAR(model->playback().playbackTime(), c.to, 1e-9) << c.what;
     clock.advance(33ms);
-    EXPECT_NEAR(model->playbackTime(), c.to + 0.033, 1e-9) << c.what << ": the next tick goes on from there";
+    EXPECT_NEAR(model->playback().playbackTime(), c.to + 0.033, 1e-9) << c.what << ": the next tick goes on from there";
     clock.advance(990ms);
-    EXPECT_NEAR(model->playbackTime(), c.to + 1.023, 1e-9) << c.what;
-    EXPECT_TRUE(model->isPlaybackPlaying()) << c.what;
+    EXPECT_NEAR(model->playback().playbackTime(), c.to + 1.023, 1e-9) << c.what;
+    EXPECT_TRUE(model->playback().isPlaybackPlaying()) << c.what;
     EXPECT_EQ(zoom(*model), c.to + 1.023 >= 5 ? kZoomedIn : ZoomLevel::oneHundred) << c.what;
   }
 }
@@ -251,14 +251,15 @@ TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
     model->playback().awaitSound();
     EXPECT_TRUE(model->playback().isAwaitingSound()) << c.what;
     clock.advance(198ms);  // 6 ticks
-    EXPECT_EQ(model->playbackTime(), 0.5) << c.what << ": the cursor waits";
+    EXPECT_EQ(model->playback().playbackTime(), 0.5) << c.what << ": the cursor waits";
     c.report(*model);
-    EXPECT_NEAR(model->playbackTime(), c.at200ms, 1e-9) << c.what;
+    EXPECT_NEAR(model->playback().playbackTime(), c.at200ms, 1e-9) << c.what;
     clock.advance(300ms);
-    EXPECT_NEAR(model->playbackTime(), c.at500ms, 0.0331) << c.what;
+    EXPECT_NEAR(model->playback().playbackTime(), c.at500ms, 0.0331) << c.what;
     if (model->playback().isAwaitingSound()) continue;
     model->playback().soundHeard(0.3);
-    EXPECT_GE(model->playbackTime(), c.at500ms - 0.0331) << c.what << ": a report after the wait moves nothing";
+    EXPECT_GE(model->playback().playbackTime(), c.at500ms - 0.0331)
+        << c.what << ": a report after the wait moves nothing";
   }
 
   // The wait is bounded: the cursor sets off from where it stood.
@@ -266,12 +267,12 @@ TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
   model->playback().toggle();
   model->playback().awaitSound();
   clock.advance(WorkspacePlayback::kSoundWait - 10ms);
-  EXPECT_EQ(model->playbackTime(), 0.5);
+  EXPECT_EQ(model->playback().playbackTime(), 0.5);
   clock.advance(330ms);
-  EXPECT_TRUE(model->isPlaybackPlaying());
+  EXPECT_TRUE(model->playback().isPlaybackPlaying());
   EXPECT_FALSE(model->playback().isAwaitingSound());
-  EXPECT_GT(model->playbackTime(), 0.5 + 0.25);
-  EXPECT_LT(model->playbackTime(), 0.5 + 0.34);
+  EXPECT_GT(model->playback().playbackTime(), 0.5 + 0.25);
+  EXPECT_LT(model->playback().playbackTime(), 0.5 + 0.34);
 
   // Stopped, there is nothing to wait for.
   model->playback().toggle();
@@ -287,7 +288,7 @@ TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {
   camera.displayName = test::kTestCameraName;
   camera.deviceID = test::kTestCameraID;
   const auto pictureArrives = [](RecordingWorkspaceModel& model) {
-    return QTest::qWaitFor([&] { return model.sourcePreviewFrames().count(SourceID::source1) != 0; }, 3000);
+    return QTest::qWaitFor([&] { return model.previews().sourcePreviewFrames().count(SourceID::source1) != 0; }, 3000);
   };
   const struct {
     const char* what;
@@ -388,14 +389,14 @@ TEST_F(PlaybackPlanTest, SourcePlansFollowTheSegmentKeyAndSkipMissingFiles) {
     std::optional<double> aspect;
   } aspects[] = {{3.0, 0.5}, {4.5, 2.0}};
   for (const auto& row : aspects) {
-    model->setPlaybackTime(row.cursor);
+    model->playback().setPlaybackTime(row.cursor);
     EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, row.aspect) << row.cursor;
   }
   // Without a ratio of its own the first played asset's is used.
   RawRecordingAsset x1WithoutRatio = x1;
   x1WithoutRatio.sourceAspectRatio.reset();
   model->setRawAssets({decoy, a1, x1WithoutRatio, c1, c1b, a2});
-  model->setPlaybackTime(3.0);
+  model->playback().setPlaybackTime(3.0);
   EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->sourceAspectRatio, 1.5);
 }
 
@@ -406,21 +407,21 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   model->setRawAssets({raw(SourceID::source1, a, "a1.mp4", 1.5), outside});
   EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source2));
 
-  model->setPlaybackTime(4.85);
+  model->playback().setPlaybackTime(4.85);
   const std::optional<SourcePlaybackClip> beforeTheEnd = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(beforeTheEnd);
   EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "a clip plays here";
   for (const double cursor : {4.89, 4.95, 5.0}) {
-    model->setPlaybackTime(cursor);
+    model->playback().setPlaybackTime(cursor);
     EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source1)) << cursor;
     // What the first seek back will play, for the canvas to open ahead.
     EXPECT_EQ(model->playback().sourcePlaybackPiecesAhead(SourceID::source1), beforeTheEnd->segments) << cursor;
   }
   EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source2).empty());
-  model->setIsPlaybackPlaying(true);
+  model->playback().setIsPlaybackPlaying(true);
   EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source1).empty()) << "playing on to the end";
-  model->setIsPlaybackPlaying(false);
-  model->setPlaybackTime(4.85);
+  model->playback().setIsPlaybackPlaying(false);
+  model->playback().setPlaybackTime(4.85);
 
   std::filesystem::remove(url("a1.mp4"));
   model->playback().toggle();  // a start of playback looks at the files again
@@ -430,7 +431,7 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
   model->setRecordingState(RecordingState::idle);
   EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source1));
-  model->setPlaybackTime(5.0);
+  model->playback().setPlaybackTime(5.0);
   EXPECT_TRUE(model->playback().sourcePlaybackPiecesAhead(SourceID::source1).empty())
       << "nothing opened ahead when the timeline cannot be edited";
   auto withoutStore =
@@ -538,7 +539,7 @@ TEST_F(PlaybackPlanTest, VisibleShapesKeepTheSelectedOneOutsideItsSpan) {
   const ShapeClip early = shape(0, 1, 2), wide = shape(0.5, 3, 1), late = shape(4, 5, 0), tie = shape(0, 1, 2);
   t.shapeClips = {early, wide, late, tie};
   auto model = pausedModel(t, 0.7);
-  model->setSelectedShapeID(late.id);
+  model->editing().setSelectedShapeID(late.id);
   std::vector<Uuid> ids;
   for (const ShapeClip& s : model->visibleShapes()) ids.push_back(s.id);
   EXPECT_EQ(ids, (std::vector<Uuid>{late.id, wide.id, early.id, tie.id}));

@@ -1,4 +1,4 @@
-// How the workspace model tells its observers: each property by its own signal, once per real
+// How the workspace model and its owners tell their observers: each property by its own signal, once per real
 // change, never for an equal value; always once for an in-place change; doubles that are not
 // finite ignored.
 #include <gtest/gtest.h>
@@ -105,35 +105,45 @@ std::vector<ChangeCase> changeCases() {
 
 TEST_F(PropertyNotificationTest, EachPropertySignalsItsOwnRealChangesOnly) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  const std::vector<QObject*> holders = test::propertyHolders(*model);
+  PropertySignals announced(holders);
+  // The object that holds each property: the model or one of its owners, never two.
+  std::map<std::string, QObject*> holderOf;
+  for (QObject* holder : holders) {
+    const QMetaObject* meta = holder->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+      ASSERT_TRUE(holderOf.emplace(meta->property(i).name(), holder).second) << meta->property(i).name();
+    }
+  }
   const auto cases = changeCases();
-  ASSERT_EQ(cases.size(),
-            static_cast<std::size_t>(model->metaObject()->propertyCount() - model->metaObject()->propertyOffset()));
+  ASSERT_EQ(cases.size(), holderOf.size());
 
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.property);
+    ASSERT_EQ(holderOf.count(c.property), 1u);
+    QObject& holder = *holderOf.at(c.property);
     announced.clear();
     // The value it holds, written again: nothing is told.
-    ASSERT_TRUE(model->setProperty(c.property, model->property(c.property)));
+    ASSERT_TRUE(holder.setProperty(c.property, holder.property(c.property)));
     EXPECT_TRUE(announced.signalled().empty());
 
     // Another value: this property is told once, and no other.
-    ASSERT_NE(model->property(c.property), c.value);
-    ASSERT_TRUE(model->setProperty(c.property, c.value));
-    EXPECT_EQ(model->property(c.property), c.value);
+    ASSERT_NE(holder.property(c.property), c.value);
+    ASSERT_TRUE(holder.setProperty(c.property, c.value));
+    EXPECT_EQ(holder.property(c.property), c.value);
     EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{c.property, 1}}));
 
     // The same value once more: nothing more.
-    ASSERT_TRUE(model->setProperty(c.property, c.value));
+    ASSERT_TRUE(holder.setProperty(c.property, c.value));
     EXPECT_EQ(announced.count(c.property), 1);
   }
 }
 
 TEST_F(PropertyNotificationTest, AStatusTextAlreadyShownIsNotAnnounced) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
   model->setWindowStageStatus("Stage ready");
-  model->setAutosaveStatus("Autosave ready");
+  model->restore().setAutosaveStatus("Autosave ready");
   EXPECT_TRUE(announced.signalled().empty());
 
   model->setWindowStageStatus("Window staged");
@@ -144,7 +154,7 @@ TEST_F(PropertyNotificationTest, AStatusTextAlreadyShownIsNotAnnounced) {
 
 TEST_F(PropertyNotificationTest, ATimelineThatDiffersOnlyInItsUpdateDateIsAnnounced) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
   TimelineProject stamped = model->timeline();
   stamped.updatedAt = stamped.updatedAt.addingSeconds(1);
   model->setTimeline(stamped);
@@ -156,26 +166,26 @@ TEST_F(PropertyNotificationTest, ATimelineThatDiffersOnlyInItsUpdateDateIsAnnoun
 
 TEST_F(PropertyNotificationTest, EveryNewPreviewImageIsAnnouncedEvenWithTheSamePixels) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
   QImage first(8, 8, QImage::Format_ARGB32);
   first.fill(Qt::blue);
   QImage second(8, 8, QImage::Format_ARGB32);
   second.fill(Qt::blue);
   ASSERT_EQ(first, second) << "same pixels";
 
-  model->setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, first}}});
-  model->setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, second}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, first}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, second}}});
   EXPECT_EQ(announced.count("sourcePreviewFrames"), 2) << "a second image of the same slot";
 
   // A copy of the image held is the same image: nothing new to show.
   const QImage copy = second;
-  model->setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, copy}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, {SourceID::source1, copy}}});
   EXPECT_EQ(announced.count("sourcePreviewFrames"), 2);
 }
 
 TEST_F(PropertyNotificationTest, AnEqualCompositionIsNotAnnounced) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
   model->setCompositionState(CompositionState::defaultState());
   EXPECT_EQ(announced.count("compositionState"), 0);
 
@@ -191,30 +201,30 @@ TEST_F(PropertyNotificationTest, AnEqualCompositionIsNotAnnounced) {
 TEST_F(PropertyNotificationTest, DoublesThatAreNotFiniteAreIgnored) {
   const auto model = makeModel();
   model->setElapsedTime(3);
-  model->setPlaybackTime(2);
-  model->setExportProgress(0.5);
-  model->setEditRangeStart(1.0);
-  model->setEditRangeEnd(2.0);
-  PropertySignals announced(*model);
+  model->playback().setPlaybackTime(2);
+  model->exports().setExportProgress(0.5);
+  model->editing().setEditRangeStart(1.0);
+  model->editing().setEditRangeEnd(2.0);
+  PropertySignals announced(test::propertyHolders(*model));
 
   for (const double bad : {kNaN, kInfinity, -kInfinity}) {
     model->setElapsedTime(bad);
-    model->setPlaybackTime(bad);
-    model->setExportProgress(bad);
-    model->setEditRangeStart(bad);
-    model->setEditRangeEnd(bad);
+    model->playback().setPlaybackTime(bad);
+    model->exports().setExportProgress(bad);
+    model->editing().setEditRangeStart(bad);
+    model->editing().setEditRangeEnd(bad);
     ASSERT_TRUE(model->setProperty("elapsedTime", QVariant::fromValue(bad)));
   }
   EXPECT_TRUE(announced.signalled().empty());
   EXPECT_EQ(model->elapsedTime(), 3);
-  EXPECT_EQ(model->playbackTime(), 2);
-  EXPECT_EQ(model->exportProgress(), 0.5);
-  EXPECT_EQ(model->editRangeStart(), 1.0);
-  EXPECT_EQ(model->editRangeEnd(), 2.0);
+  EXPECT_EQ(model->playback().playbackTime(), 2);
+  EXPECT_EQ(model->exports().exportProgress(), 0.5);
+  EXPECT_EQ(model->editing().editRangeStart(), 1.0);
+  EXPECT_EQ(model->editing().editRangeEnd(), 2.0);
 
   // Clearing an In/Out point is no number at all, and is taken.
-  model->setEditRangeStart(std::nullopt);
-  EXPECT_EQ(model->editRangeStart(), std::nullopt);
+  model->editing().setEditRangeStart(std::nullopt);
+  EXPECT_EQ(model->editing().editRangeStart(), std::nullopt);
   EXPECT_EQ(announced.count("editRangeStart"), 1);
 }
 

@@ -37,7 +37,7 @@ class RecorderFrameGeometryTest : public test::WorkspaceModelTest {
 
 TEST_F(RecorderFrameGeometryTest, TheFirstPictureOfASlotGivesItsOpenFileTheRatio) {
   startTake();
-  test::PropertySignals announced(*model);
+  test::PropertySignals announced(test::propertyHolders(*model));
   QImage wide(1920, 1080, QImage::Format_RGB32);
   model->handleRecorderFrame(SourceID::source1, wide);
 
@@ -46,7 +46,7 @@ TEST_F(RecorderFrameGeometryTest, TheFirstPictureOfASlotGivesItsOpenFileTheRatio
   EXPECT_EQ(assets[0].sourceAspectRatio, std::nullopt) << "a closed segment's file is left alone";
   EXPECT_EQ(assets[1].sourceAspectRatio, std::nullopt) << "the other slot";
   EXPECT_EQ(assets[3].sourceAspectRatio, std::nullopt);
-  EXPECT_EQ(model->sourcePreviewFrames().at(SourceID::source1).image.cacheKey(), wide.cacheKey());
+  EXPECT_EQ(model->previews().sourcePreviewFrames().at(SourceID::source1).image.cacheKey(), wide.cacheKey());
   EXPECT_EQ(announced.count("rawAssets"), 1);
   EXPECT_EQ(announced.count("sourcePreviewFrames"), 1);
   EXPECT_EQ(announced.count("livePreviewUnavailableSourceIDs"), 1) << "announced though nothing changed";
@@ -67,7 +67,7 @@ TEST_F(RecorderFrameGeometryTest, OutsideATakeNoRatioIsSet) {
   model->setRecordingState(RecordingState::paused);
   model->handleRecorderFrame(SourceID::source1, QImage(1920, 1080, QImage::Format_RGB32));
   EXPECT_EQ(model->rawAssets()[2].sourceAspectRatio, std::nullopt);
-  EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source1), 1U);
+  EXPECT_EQ(model->previews().sourcePreviewFrames().count(SourceID::source1), 1U);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   shape.endTime = 4;
   withShape.shapeClips.push_back(shape);
   model->setTimeline(withShape);
-  ASSERT_TRUE(runEventsUntil([&] { return model->sourcePreviewFrames().size() == 2; }));
+  ASSERT_TRUE(runEventsUntil([&] { return model->previews().sourcePreviewFrames().size() == 2; }));
   model->finishAutosaveNow();
   files->saves.clear();
 
@@ -93,7 +93,7 @@ TEST_F(RecordingTakeTest, FreshTakeRecordsItsFilesAndPausesWithTwoSaves) {
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   EXPECT_DOUBLE_EQ(*model->timeline().segments[0].endTime, 1.5);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 1.5);
-  EXPECT_DOUBLE_EQ(model->playbackTime(), 1.5);
+  EXPECT_DOUBLE_EQ(model->playback().playbackTime(), 1.5);
   EXPECT_TRUE(model->take().canStartRecording());
   EXPECT_EQ(model->previewManager().activeSlots(), (std::set<SourceID>{SourceID::source1, SourceID::source2}))
       << "the live previews run again";
@@ -167,14 +167,14 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
     SCOPED_TRACE(c.what);
     *capture.permissions = test::ScriptedPermissionService{};
     c.refuse(*capture.permissions);
-    model->setLivePreviewUnavailableSourceIDs({});
-    model->setSourcePreviewErrorMessages({});
+    model->previews().setLivePreviewUnavailableSourceIDs({});
+    model->previews().setSourcePreviewErrorMessages({});
     files->saves.clear();
     const std::size_t panesBefore = capture.services->privacyPanes().requestCount(c.pane);
 
     record();
     EXPECT_EQ(model->captureStatus(), c.status);
-    EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), c.marked);
+    EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs(), c.marked);
     EXPECT_EQ(capture.services->privacyPanes().requestCount(c.pane), panesBefore + 1);
     EXPECT_EQ(model->recordingState(), RecordingState::idle);
     EXPECT_FALSE(model->isPreparingRecording());
@@ -182,7 +182,7 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
     EXPECT_TRUE(files->saves.empty());
     EXPECT_FALSE(model->captureManager().isRecording());
   }
-  EXPECT_EQ(model->sourcePreviewErrorMessages().count(SourceID::source2), 0U);
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages().count(SourceID::source2), 0U);
 }
 
 TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecovery) {
@@ -197,11 +197,11 @@ TEST_F(RecordingTakeTest, ClosingDuringATakeStopsEverythingAndSavesWithoutRecove
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_DOUBLE_EQ(*model->timeline().segments.back().endTime, 0.7);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 0.7);
-  EXPECT_DOUBLE_EQ(model->playbackTime(), 0.7);
+  EXPECT_DOUBLE_EQ(model->playback().playbackTime(), 0.7);
   EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
-  EXPECT_TRUE(model->sourcePreviewFrames().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewFrames().empty());
   EXPECT_EQ(files->saves, std::vector<bool>{false});
   EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(model->audioAssets().at(0).id)) << "no waveform load";
   EXPECT_TRUE(std::filesystem::exists(store->packageURL()));
@@ -233,7 +233,7 @@ TEST_F(RecordingTakeTest, ClosingWhileTheGateAwaitsTheMicrophonesAnswerEndsTheSt
 
   capture.permissions->holdsMicrophoneAnswer = false;
   ASSERT_TRUE(runEventsUntil([&] { return *started; }));
-  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::denied);
+  EXPECT_EQ(model->permissions().microphoneAuthorization(), CaptureAuthorization::denied);
   EXPECT_EQ(model->captureStatus(), closedStatus);
   EXPECT_EQ(capture.services->privacyPanes().requestCount(PrivacyPane::microphone), panesBefore);
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
@@ -336,7 +336,7 @@ TEST_F(RecordingTakeTest, ClosingAProjectWithoutRecordedContentDeletesItsPackage
     model->finishAutosaveNow();
     files->saves.clear();
     ASSERT_TRUE(runToEnd(model->closeWorkspace()));
-    EXPECT_EQ(model->autosaveStatus(), c.status);
+    EXPECT_EQ(model->restore().autosaveStatus(), c.status);
     EXPECT_EQ(std::filesystem::exists(store->packageURL()), c.packageStays);
     if (c.mediaOfADroppedTake) {
       EXPECT_TRUE(std::filesystem::exists(store->paths().assetsDirectory / c.mediaOfADroppedTake));
@@ -364,8 +364,11 @@ struct Workspace {
   RecordingState recordingState;
 
   static Workspace of(const RecordingWorkspaceModel& m) {
-    return {m.elapsedTime(), m.playbackTime(), m.compositionState(), m.timeline(),      m.rawAssets(),
-            m.audioAssets(), m.source1(),      m.source2(),          m.recordingState()};
+    return {m.elapsedTime(),      m.playback().playbackTime(),
+            m.compositionState(), m.timeline(),
+            m.rawAssets(),        m.audioAssets(),
+            m.source1(),          m.source2(),
+            m.recordingState()};
   }
   friend bool operator==(const Workspace&, const Workspace&) = default;
 };
@@ -546,7 +549,7 @@ TEST_F(RecordingTakeTest, RecordFromIdleOnAPackageSavedInTheCountdownContinuesIt
   model = makeModel(clock);
   ASSERT_EQ(model->recordingState(), RecordingState::idle);
   ASSERT_EQ(model->timeline().segments.size(), 1U);
-  ASSERT_TRUE(model->isRecoveryDialogPresented()) << "the record asks for recovery";
+  ASSERT_TRUE(model->restore().isRecoveryDialogPresented()) << "the record asks for recovery";
   model->restore().confirmRecovery();  // no take is recorded before the answer
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
   model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);

@@ -132,20 +132,20 @@ class RecoveryTest : public WorkspaceModelTest {
 
 TEST_F(RecoveryTest, APackageWithoutDocumentsChangesNothing) {
   auto model = makeModel();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
   EXPECT_EQ(model->timeline(), TimelineProject::empty());
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
 }
 
 TEST_F(RecoveryTest, APackageThatCannotBeLoadedIsUnavailableAndLeftAlone) {
   test::writeFile(store->paths().projectJSON, "{ broken");
   test::writeFile(store->paths().timelineJSON, "[]");
   auto model = makeModel();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave unavailable");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave unavailable");
   EXPECT_EQ(model->timeline(), TimelineProject::empty());
   EXPECT_EQ(model->projectMetadata().projectName, "Untitled Vorna Project");
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
   EXPECT_EQ(test::readFile(store->paths().projectJSON), "{ broken");
   EXPECT_FALSE(std::filesystem::exists(store->paths().workspaceJSON));
   ASSERT_TRUE(model->restore().packageLoadFailure().has_value());
@@ -179,9 +179,9 @@ TEST_F(RecoveryTest, AnUnreadableWorkspaceDocumentOpensWithItsMicrophoneAndSaysI
   ASSERT_EQ(model->audioAssets().size(), 1u) << "the Audio lane stays";
   EXPECT_EQ(model->audioAssets()[0].relativePath, microphone);
   EXPECT_EQ(model->audioAssets()[0].segmentID, segment);
-  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
-  ASSERT_TRUE(model->isRecoveryDialogPresented());
-  const std::string message = model->recoveryDialogMessage();
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovered autosave");
+  ASSERT_TRUE(model->restore().isRecoveryDialogPresented());
+  const std::string message = model->restore().recoveryDialogMessage();
   EXPECT_TRUE(message.starts_with("Vorna found an interrupted autosave for Demo.")) << message;
   EXPECT_TRUE(message.ends_with(
       " Its workspace document is damaged; it was opened from its project, timeline and asset documents."))
@@ -238,20 +238,20 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
   // No file of the take plays, so the take goes; its files stay until the dialog is answered.
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source1.mp4"));
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / kept.relativePath));
-  EXPECT_EQ(model->playbackTime(), 12.0);
+  EXPECT_EQ(model->playback().playbackTime(), 12.0);
   EXPECT_EQ(model->elapsedTime(), 12.0);
   EXPECT_EQ(model->compositionState().source1Zoom, kZoomedIn);
-  EXPECT_FALSE(model->selectedSegmentID());
-  EXPECT_FALSE(model->editRangeStart());
+  EXPECT_FALSE(model->editing().selectedSegmentID());
+  EXPECT_FALSE(model->editing().editRangeStart());
   EXPECT_FALSE(model->isSafeZonesVisible());
   EXPECT_FALSE(model->isRecordCountdownEnabled());
 
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 2);
-  EXPECT_TRUE(model->hasRecoveredAutosave());
-  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
-  EXPECT_TRUE(model->isRecoveryDialogPresented());
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
-  EXPECT_EQ(model->recoveryDialogMessage(),
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 2);
+  EXPECT_TRUE(model->restore().hasRecoveredAutosave());
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovered autosave");
+  EXPECT_TRUE(model->restore().isRecoveryDialogPresented());
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_EQ(model->restore().recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
             "continue without losing timeline work. 2 raw media files were unfinished and the interrupted chunk was "
             "discarded. The file open-source1.mp4 does not play and was left out; Continue deletes the file. The "
@@ -265,7 +265,7 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsCutOffAndOfferedForRecovery) {
 
   settle(*model);
   EXPECT_EQ(model->rawAssets(), RawRecordingAssets{kept});  // the kept take plays
-  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovered autosave");
   EXPECT_EQ(test::readFile(store->paths().workspaceJSON), savedWorkspace);  // nothing written
 }
 
@@ -298,11 +298,11 @@ TEST_F(RecoveryTest, AnInterruptedTakeWhoseFilesPlayIsKeptUpToTheShortestOfThem)
   ASSERT_EQ(model->timeline().highlights.size(), 1u);
   EXPECT_EQ(model->rawAssets(), s.rawAssets);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_EQ(model->playbackTime(), *kept.endTime);
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_EQ(model->playback().playbackTime(), *kept.endTime);
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 1);
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
   // Up to where the kept take ends on the timeline (3.6 s), not the 1.6 s of its media.
-  EXPECT_EQ(model->recoveryDialogMessage(),
+  EXPECT_EQ(model->restore().recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
             "continue without losing timeline work. The interrupted chunk was recovered up to 00:03. 1 raw media "
             "file was unavailable or unfinished. Playback or export may show placeholders for those segments.");
@@ -353,7 +353,7 @@ class LongInterruptedTakeTest : public RecoveryTest {
 TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsBefore) {
   auto model = openWhileReading();
   EXPECT_EQ(model->recordingState(), RecordingState::recovery);
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
   EXPECT_FALSE(model->take().canStartRecording());
   EXPECT_FALSE(model->isTimelineEditable());
   ASSERT_EQ(model->timeline().segments.size(), 1u);
@@ -380,9 +380,9 @@ TEST_F(LongInterruptedTakeTest, IsReadWhileTheMainThreadRunsOnAndThenRestoredAsB
   EXPECT_LT(longestGap, 2000) << "no pause of the main thread near the reading's length";
 
   expectRestored(*model);
-  EXPECT_TRUE(model->isRecoveryDialogPresented());
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
-  EXPECT_EQ(model->recoveryDialogMessage(),
+  EXPECT_TRUE(model->restore().isRecoveryDialogPresented());
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_EQ(model->restore().recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
             "continue without losing timeline work. The interrupted chunk was recovered up to " +
                 minutesAndSecondsText(model->timeline().duration) +
@@ -415,11 +415,11 @@ TEST_F(LongInterruptedTakeTest, ClosingWhileItIsReadKeepsTheRecoveryForTheNextOp
   model = openWhileReading();
   awaitRestore(*model);
   expectRestored(*model);
-  EXPECT_TRUE(model->isRecoveryDialogPresented()) << "the recovery is offered again";
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
-  EXPECT_TRUE(model->recoveryDialogMessage().ends_with(
+  EXPECT_TRUE(model->restore().isRecoveryDialogPresented()) << "the recovery is offered again";
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_TRUE(model->restore().recoveryDialogMessage().ends_with(
       " The file open-source2.mp4 does not play and was left out; Continue deletes the file."))
-      << model->recoveryDialogMessage();
+      << model->restore().recoveryDialogMessage();
   EXPECT_TRUE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
   model->restore().confirmRecovery();
   finishAutosaves();
@@ -441,8 +441,8 @@ TEST_F(LongInterruptedTakeTest, DiscardingWhileItIsReadLeavesTheNewProjectAlone)
   EXPECT_FALSE(model->restore().isRestoringInterruptedTake());
   EXPECT_TRUE(model->timeline().segments.empty());
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovery discarded");
 }
 
 // The files the restore left out go only at Continue, and only a regular file inside Assets
@@ -528,8 +528,8 @@ TEST_F(RecoveryTest, AFileOfTheTakeThatCouldNotBeReadIsKeptThroughContinue) {
   EXPECT_NEAR(*model->timeline().segments[0].endTime, 1.6, 1.0 / 25) << "as far as the file that plays";
   EXPECT_EQ(model->rawAssets(), (RawRecordingAssets{plays, refused}));
   EXPECT_TRUE(model->audioAssets().empty());
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
-  EXPECT_EQ(model->recoveryDialogMessage(),
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->restore().recoveryDialogMessage(),
             "Vorna found an interrupted autosave for Demo. It was restored as a paused/editable session so you can "
             "continue without losing timeline work. The interrupted chunk was recovered up to 00:01. The file "
             "audio-open.m4a does not play and was left out; Continue deletes the file. The file open-source2.mp4 "
@@ -559,9 +559,9 @@ TEST_F(RecoveryTest, ClosingWithTheDialogUpKeepsTheRecoveryForTheNextOpen) {
   for (int opening = 1; opening <= 3; ++opening) {
     SCOPED_TRACE(opening);
     auto model = makeModel();
-    ASSERT_TRUE(model->isRecoveryDialogPresented());
-    EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
-    EXPECT_TRUE(model->recoveryDialogMessage().ends_with(
+    ASSERT_TRUE(model->restore().isRecoveryDialogPresented());
+    EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
+    EXPECT_TRUE(model->restore().recoveryDialogMessage().ends_with(
         "The file open-source2.mp4 does not play and was left out; Continue deletes the file."));
     SourceDefinition camera = SourceDefinition::placeholder(SourceID::source1);
     camera.kind = SourceKind::cameraCapture;
@@ -581,7 +581,7 @@ TEST_F(RecoveryTest, ClosingWithTheDialogUpKeepsTheRecoveryForTheNextOpen) {
   EXPECT_FALSE(std::filesystem::exists(store->packageURL() / "Assets/open-source2.mp4"));
   EXPECT_FALSE(
       json::decodeDocument<ProjectRecoveryMetadata>(test::readFile(store->paths().recoveryJSON)).needsRecovery);
-  EXPECT_FALSE(makeModel()->isRecoveryDialogPresented()) << "answered";
+  EXPECT_FALSE(makeModel()->restore().isRecoveryDialogPresented()) << "answered";
 }
 
 TEST_F(RecoveryTest, TheRestoredStateFollowsTheSavedOne) {
@@ -608,9 +608,9 @@ TEST_F(RecoveryTest, TheRestoredStateFollowsTheSavedOne) {
     EXPECT_EQ(model->recordingState(), c.restored) << c.what;
     EXPECT_EQ(model->timeline().segments, t.segments) << c.what;  // nothing cut
     EXPECT_EQ(model->timeline().duration, t.duration) << c.what;
-    EXPECT_EQ(model->autosaveStatus(), "Autosave loaded") << c.what;
-    EXPECT_FALSE(model->isRecoveryDialogPresented()) << c.what;
-    EXPECT_FALSE(model->hasRecoveredAutosave()) << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), "Autosave loaded") << c.what;
+    EXPECT_FALSE(model->restore().isRecoveryDialogPresented()) << c.what;
+    EXPECT_FALSE(model->restore().hasRecoveredAutosave()) << c.what;
   }
 }
 
@@ -624,15 +624,15 @@ TEST_F(RecoveryTest, AMissingRawFileIsReportedAndCountedOnce) {
   const std::string message =
       "Vorna loaded Demo, but the autosave package is incomplete. 1 raw media file was unavailable or unfinished. "
       "Playback or export may show placeholders for those segments.";
-  EXPECT_EQ(model->autosaveStatus(), "Recovered autosave");
-  EXPECT_EQ(model->recoveryDialogTitle(), "Incomplete Project Detected");
-  EXPECT_EQ(model->recoveryDialogMessage(), message);
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovered autosave");
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Incomplete Project Detected");
+  EXPECT_EQ(model->restore().recoveryDialogMessage(), message);
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 1);
 
   settle(*model);
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);
-  EXPECT_EQ(model->recoveryDialogMessage(), message);
-  EXPECT_EQ(model->autosaveStatus(), "Recovered with missing media");
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 1);
+  EXPECT_EQ(model->restore().recoveryDialogMessage(), message);
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovered with missing media");
   EXPECT_EQ(model->rawAssets().size(), 1u);
 }
 
@@ -647,20 +647,20 @@ TEST_F(RecoveryTest, TheMediaCheckDropsFilesThatDoNotPlay) {
   s.rawAssets = {good, text, brief, outside};
   save(s);
   auto model = makeModel();
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 1);  // the path leaving the package
-  EXPECT_EQ(model->recoveryDialogTitle(), "Incomplete Project Detected");
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 1);  // the path leaving the package
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Incomplete Project Detected");
   SourceDefinition bound = SourceDefinition::placeholder(SourceID::source2);
   bound.rawFilePath = text.relativePath;
   model->setSource2(bound);
 
   settle(*model);
   EXPECT_EQ(model->rawAssets(), RawRecordingAssets{good});
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 3);
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 3);
   EXPECT_FALSE(model->source2().rawFilePath);
-  EXPECT_TRUE(model->hasRecoveredAutosave());
-  EXPECT_TRUE(model->isRecoveryDialogPresented());
-  EXPECT_EQ(model->autosaveStatus(), "Recovered with missing media");
-  EXPECT_EQ(model->recoveryDialogMessage(),
+  EXPECT_TRUE(model->restore().hasRecoveredAutosave());
+  EXPECT_TRUE(model->restore().isRecoveryDialogPresented());
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovered with missing media");
+  EXPECT_EQ(model->restore().recoveryDialogMessage(),
             "Vorna loaded Demo, but the autosave package is incomplete. 3 raw media files were unavailable or "
             "unfinished. Playback or export may show placeholders for those segments.");
 }
@@ -672,10 +672,10 @@ TEST_F(RecoveryTest, AWholeProjectLoadsWithoutADialog) {
   save(s);
   auto model = makeModel();
   settle(*model);
-  EXPECT_EQ(model->autosaveStatus(), "Autosave loaded");
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_FALSE(model->hasRecoveredAutosave());
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave loaded");
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().hasRecoveredAutosave());
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Project");
 }
 
 TEST_F(RecoveryTest, ContinueSavesWithTheRecoveryFlagCleared) {
@@ -686,15 +686,15 @@ TEST_F(RecoveryTest, ContinueSavesWithTheRecoveryFlagCleared) {
   save(snapshot(t, RecordingState::recording, true));
   auto model = makeModel();
   std::vector<std::string> statuses;
-  QObject::connect(model.get(), &RecordingWorkspaceModel::autosaveStatusChanged,
-                   [&] { statuses.push_back(model->autosaveStatus()); });
+  QObject::connect(&model->restore(), &WorkspaceRestore::autosaveStatusChanged,
+                   [&] { statuses.push_back(model->restore().autosaveStatus()); });
   model->restore().confirmRecovery();
   finishAutosaves();
   EXPECT_EQ(statuses, (std::vector<std::string>{"Recovery confirmed", "Autosaved"}));
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_FALSE(model->hasRecoveredAutosave());
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Interrupted Session");
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().hasRecoveredAutosave());
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Interrupted Session");
   const auto record = json::decodeDocument<ProjectRecoveryMetadata>(test::readFile(store->paths().recoveryJSON));
   EXPECT_FALSE(record.needsRecovery);
   EXPECT_EQ(record.lastKnownRecordingState, RecordingState::paused);
@@ -721,32 +721,32 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
 
   // Values the reset leaves alone, and values it puts back.
   const Uuid shape = Uuid::random();
-  model->setSelectedShapeID(shape);
+  model->editing().setSelectedShapeID(shape);
   model->setSourceOptions({CaptureSourceOption{}});
-  model->setIsExportFormPresented(true);
-  model->setExportDraftName("Draft");
-  model->setExportStatus("Exported");
-  model->setExportProgress(0.5);
+  model->exports().setIsExportFormPresented(true);
+  model->exports().setExportDraftName("Draft");
+  model->exports().setExportStatus("Exported");
+  model->exports().setExportProgress(0.5);
   model->setWindowStageStatus("Staged");
   model->setCaptureStatus("Camera ready");
-  model->setExportDraftMode(ExportMode::chunks);
+  model->exports().setExportDraftMode(ExportMode::chunks);
   model->setIsAudioMuted(true);
-  model->setSelectedSegmentIDs({segment});
+  model->editing().setSelectedSegmentIDs({segment});
   model->editing().pushUndoSnapshot();
   model->playback().toggle();
-  const std::optional<std::filesystem::path> draftFolder = model->exportDraftDirectory();
+  const std::optional<std::filesystem::path> draftFolder = model->exports().exportDraftDirectory();
 
   model->restore().discardRecovery();
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
-  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovery discarded");
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_FALSE(model->playback().hasTimer());
 
   const WorkspaceState initial = WorkspaceState::initial(Date::now(), dir / "Movies");
   EXPECT_EQ(model->recordingState(), RecordingState::idle);
   EXPECT_EQ(model->timeline(), TimelineProject::empty());
   EXPECT_EQ(model->elapsedTime(), 0);
-  EXPECT_EQ(model->playbackTime(), 0);
+  EXPECT_EQ(model->playback().playbackTime(), 0);
   EXPECT_EQ(model->compositionState(), CompositionState::defaultState());
   EXPECT_NE(model->projectMetadata().id, s.metadata.id);
   EXPECT_EQ(model->projectMetadata().projectName, "Untitled Vorna Project");
@@ -754,27 +754,27 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_TRUE(model->rawAssets().empty());
   EXPECT_TRUE(model->audioAssets().empty());
   EXPECT_FALSE(model->isAudioMuted());
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   EXPECT_TRUE(model->isSafeZonesVisible());
   EXPECT_TRUE(model->isRecordCountdownEnabled());
   EXPECT_EQ(model->windowStageStatus(), initial.windowStageStatus);
   EXPECT_EQ(model->captureStatus(), initial.captureStatus);
-  EXPECT_EQ(model->exportStatus(), initial.exportStatus);
-  EXPECT_EQ(model->exportProgress(), 0);
-  EXPECT_EQ(model->exportDraftMode(), ExportMode::full);
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_FALSE(model->hasRecoveredAutosave());
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
-  EXPECT_EQ(model->recoveryDialogMessage(), "");
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->exports().exportStatus(), initial.exportStatus);
+  EXPECT_EQ(model->exports().exportProgress(), 0);
+  EXPECT_EQ(model->exports().exportDraftMode(), ExportMode::full);
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().hasRecoveredAutosave());
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->restore().recoveryDialogMessage(), "");
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 0);
   EXPECT_TRUE(model->editing().undoStack().empty());
   EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(s.audioAssets[0].id));
 
-  EXPECT_EQ(model->selectedShapeID(), shape);
+  EXPECT_EQ(model->editing().selectedShapeID(), shape);
   EXPECT_EQ(model->sourceOptions().size(), 1u);
-  EXPECT_TRUE(model->isExportFormPresented());
-  EXPECT_EQ(model->exportDraftName(), "Draft");
-  EXPECT_EQ(model->exportDraftDirectory(), draftFolder);
+  EXPECT_TRUE(model->exports().isExportFormPresented());
+  EXPECT_EQ(model->exports().exportDraftName(), "Draft");
+  EXPECT_EQ(model->exports().exportDraftDirectory(), draftFolder);
 
   // The cancelled waveform read of the old project stores nothing when it ends.
   QTest::qWait(3000);
@@ -795,17 +795,17 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   model->playback().seek(1);
   model->playback().toggle();
   QImage picture(4, 4, QImage::Format_RGB32);
-  model->setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
+  model->previews().setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
   const TimelineProject restored = model->timeline();
 
   model->restore().discardRecovery();
-  EXPECT_EQ(model->autosaveStatus(), "Discard failed");
-  EXPECT_TRUE(model->isRecoveryDialogPresented());
+  EXPECT_EQ(model->restore().autosaveStatus(), "Discard failed");
+  EXPECT_TRUE(model->restore().isRecoveryDialogPresented());
   EXPECT_EQ(model->timeline(), restored);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(std::filesystem::exists(store->paths().workspaceJSON));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->sourcePreviewFrames().empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->previews().sourcePreviewFrames().empty(); }, 5000));
 }
 
 TEST_F(RecoveryTest, AMediaCheckThatEndsAfterADiscardLeavesTheNewProjectAlone) {
@@ -816,11 +816,11 @@ TEST_F(RecoveryTest, AMediaCheckThatEndsAfterADiscardLeavesTheNewProjectAlone) {
   auto model = makeModel();
   model->restore().discardRecovery();
   settle(*model);
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_FALSE(model->hasRecoveredAutosave());
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
-  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().hasRecoveredAutosave());
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovery discarded");
 }
 
 TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
@@ -847,7 +847,7 @@ TEST_F(RecoveryTest, DroppingTheModelWhileTheMediaCheckAndARefreshWaitIsSafe) {
   EXPECT_TRUE(package() == saved) << "the package changed after its model was dropped";
   model = makeModel();
   settle(*model);
-  EXPECT_EQ(model->autosaveStatus(), "Autosave loaded");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave loaded");
   EXPECT_EQ(model->rawAssets(), s.rawAssets);
 }
 

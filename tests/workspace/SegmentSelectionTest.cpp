@@ -70,7 +70,7 @@ TEST_F(SegmentSelectionTest, WithoutSegmentsEveryQueryIsEmpty) {
   EXPECT_FALSE(model->editing().selectedSegment());
   EXPECT_TRUE(model->editing().segmentExportUnits().empty());
   model->editing().selectSegmentAtPlayhead(false);
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
 }
 
 TEST_F(SegmentSelectionTest, SegmentStartsAreUniqueAscendingAndWithinTheTimeline) {
@@ -83,23 +83,23 @@ TEST_F(SegmentSelectionTest, SegmentStartsAreUniqueAscendingAndWithinTheTimeline
 
 TEST_F(SegmentSelectionTest, APlainClickSelectsTheWholeGroupAndASecondOneDeselects) {
   const auto model = pausedModel(chunks);
-  model->setSelectedActionID(Uuid::random());
-  model->setSelectedShapeID(Uuid::random());
+  model->editing().setSelectedActionID(Uuid::random());
+  model->editing().setSelectedShapeID(Uuid::random());
   model->editing().selectSegment(id['C'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("BC"));
-  EXPECT_EQ(model->selectedSegmentID(), id['C']);
-  EXPECT_FALSE(model->selectedActionID());
-  EXPECT_TRUE(model->selectedShapeID()) << "the shape stays selected";
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("BC"));
+  EXPECT_EQ(model->editing().selectedSegmentID(), id['C']);
+  EXPECT_FALSE(model->editing().selectedActionID());
+  EXPECT_TRUE(model->editing().selectedShapeID()) << "the shape stays selected";
   EXPECT_TRUE(model->editing().isSelectionAGroup());
 
   model->editing().selectSegment(id['B'], false);  // another chunk of the same group
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
-  EXPECT_FALSE(model->selectedSegmentID());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
+  EXPECT_FALSE(model->editing().selectedSegmentID());
 
   model->editing().selectSegment(id['D'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("D"));
   model->editing().selectSegment(id['A'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("A"));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("A"));
   EXPECT_FALSE(model->editing().isSelectionAGroup());
   EXPECT_FALSE(packageWritten()) << "selecting saves nothing";
 }
@@ -123,12 +123,13 @@ TEST_F(SegmentSelectionTest, AddClicksAddRemoveAndRefuseChunksThatAreNotAdjacent
   };
   for (const auto& c : cases) {
     const auto model = pausedModel(chunks);
-    model->setSelectedSegmentIDs(ids(c.selected));
-    if (!c.selected.empty()) model->setSelectedSegmentID(id[c.selected[0]]);
+    model->editing().setSelectedSegmentIDs(ids(c.selected));
+    if (!c.selected.empty()) model->editing().setSelectedSegmentID(id[c.selected[0]]);
     model->editing().selectSegment(id[c.clicked], true);
-    EXPECT_EQ(model->selectedSegmentIDs(), ids(c.expected)) << c.what;
-    EXPECT_EQ(model->selectedSegmentID(), c.primary ? std::optional(id[*c.primary]) : std::nullopt) << c.what;
-    EXPECT_EQ(model->autosaveStatus(), c.refused ? "Select adjacent chunks to group" : "Autosave ready") << c.what;
+    EXPECT_EQ(model->editing().selectedSegmentIDs(), ids(c.expected)) << c.what;
+    EXPECT_EQ(model->editing().selectedSegmentID(), c.primary ? std::optional(id[*c.primary]) : std::nullopt) << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), c.refused ? "Select adjacent chunks to group" : "Autosave ready")
+        << c.what;
   }
 }
 
@@ -136,29 +137,29 @@ TEST_F(SegmentSelectionTest, ClicksWorkWhileRecordingAndPlayingButNotWhileExport
   const auto model = pausedModel(chunks);
   model->setRecordingState(RecordingState::recording);
   model->editing().selectSegment(id['A'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("A"));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("A"));
   model->setRecordingState(RecordingState::playback);
-  model->setIsPlaybackPlaying(true);
+  model->playback().setIsPlaybackPlaying(true);
   model->editing().selectSegment(id['D'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
-  model->setIsExporting(true);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("D"));
+  model->exports().setIsExporting(true);
   model->editing().selectSegment(id['A'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("D"));
   model->editing().selectSegmentAtPlayhead(false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("D"));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("D"));
 }
 
 TEST_F(SegmentSelectionTest, ThePlayheadSelectsItsChunkOnlyWhileEditable) {
   const auto model = pausedModel(chunks, 3);
   model->editing().selectSegmentAtPlayhead(false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("BC"));
-  EXPECT_EQ(model->selectedSegmentID(), id['B']);
-  model->setPlaybackTime(5);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("BC"));
+  EXPECT_EQ(model->editing().selectedSegmentID(), id['B']);
+  model->playback().setPlaybackTime(5);
   model->editing().selectSegmentAtPlayhead(true);
-  EXPECT_TRUE(model->selectedSegmentIDs().empty()) << "the add-click on C takes its group out again";
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty()) << "the add-click on C takes its group out again";
   model->setRecordingState(RecordingState::idle);
   model->editing().selectSegmentAtPlayhead(false);
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
 }
 
 TEST_F(SegmentSelectionTest, TheSplitPointNeedsOneSelectedSegmentAndRoomOnBothSides) {
@@ -179,8 +180,8 @@ TEST_F(SegmentSelectionTest, TheSplitPointNeedsOneSelectedSegmentAndRoomOnBothSi
   };
   for (const auto& c : cases) {
     const auto model = pausedModel(chunks, c.cursor);
-    model->setSelectedSegmentIDs(ids(c.selected));
-    model->setSelectedSegmentID(id[c.primary]);
+    model->editing().setSelectedSegmentIDs(ids(c.selected));
+    model->editing().setSelectedSegmentID(id[c.primary]);
     const auto split = model->editing().segmentSplitPoint();
     EXPECT_EQ(split.has_value(), c.expected) << c.what;
     if (split) {
@@ -209,17 +210,17 @@ TEST_F(SegmentSelectionTest, TheSelectedSpanNeedsAdjacentChunksAndTheMinimumLeng
       {"with an unknown id", {s[0], Uuid::random()}, std::nullopt},
   };
   for (const auto& c : cases) {
-    model->setSelectedSegmentIDs(c.selected);
+    model->editing().setSelectedSegmentIDs(c.selected);
     EXPECT_EQ(model->editing().selectedSegmentsRange(), c.expected) << c.what;
   }
 }
 
 TEST_F(SegmentSelectionTest, TheChunksToDrag) {
   const auto model = pausedModel(chunks);
-  model->setSelectedSegmentIDs(ids("BCD"));
+  model->editing().setSelectedSegmentIDs(ids("BCD"));
   EXPECT_EQ(model->editing().segmentIDsToDrag(id['D']), ids("BCD")) << "the adjacent selection holding it";
   EXPECT_EQ(model->editing().segmentIDsToDrag(id['A']), ids("A")) << "a chunk outside the selection";
-  model->setSelectedSegmentIDs(ids("AC"));
+  model->editing().setSelectedSegmentIDs(ids("AC"));
   EXPECT_EQ(model->editing().segmentIDsToDrag(id['C']), ids("BC")) << "a selection that is not adjacent: the group";
 }
 
@@ -234,18 +235,18 @@ TEST_F(SegmentSelectionTest, GroupingListsTheChunksInTimelineOrderAndIsOneUndoSt
   ASSERT_EQ(model->timeline().segmentGroups.size(), 1u);
   const RecordingSegmentGroup group = model->timeline().segmentGroups.front();
   EXPECT_EQ(group.segmentIDs, (std::vector<Uuid>{id['C'], id['D']}));
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("CD"));
-  EXPECT_EQ(model->selectedSegmentID(), id['C']);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("CD"));
+  EXPECT_EQ(model->editing().selectedSegmentID(), id['C']);
   EXPECT_GT(model->timeline().updatedAt, timeline.updatedAt);
   EXPECT_EQ(savedTimeline().segmentGroups, std::vector<RecordingSegmentGroup>{group});
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
 
   model->editing().selectSegment(id['D'], false);
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   model->editing().selectSegment(id['D'], false);
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("CD"));
-  EXPECT_EQ(model->selectedSegmentID(), id['D']);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("CD"));
+  EXPECT_EQ(model->editing().selectedSegmentID(), id['D']);
 
   model->editing().undo();
   EXPECT_TRUE(savedTimeline().segmentGroups.empty());
@@ -266,7 +267,7 @@ TEST_F(SegmentSelectionTest, GroupingDissolvesTheGroupsItTouches) {
   EXPECT_EQ(groups[0].segmentIDs, (std::vector<Uuid>{id['C'], id['D']}));
   EXPECT_NE(groups[0].id, groupBC);
   EXPECT_NE(groups[0].id, groupDE);
-  EXPECT_EQ(model->selectedSegmentID(), id['C']) << "the first in timeline order";
+  EXPECT_EQ(model->editing().selectedSegmentID(), id['C']) << "the first in timeline order";
   const std::vector<std::string> unitIDs = [&] {
     std::vector<std::string> result;
     for (const auto& unit : model->editing().segmentExportUnits()) result.push_back(unit.id.toString());
@@ -291,12 +292,12 @@ TEST_F(SegmentSelectionTest, GroupingIsRefusedWithAMessageUnlessTheSelectionCanB
   };
   for (const auto& c : cases) {
     const auto model = pausedModel(chunks);
-    model->setSelectedSegmentIDs(ids(c.selected));
+    model->editing().setSelectedSegmentIDs(ids(c.selected));
     model->setRecordingState(c.state);
-    model->setIsPlaybackPlaying(c.playing);
+    model->playback().setIsPlaybackPlaying(c.playing);
     EXPECT_FALSE(model->editing().canGroupSelectedSegments()) << c.what;
     model->editing().groupSelectedSegments();
-    EXPECT_EQ(model->autosaveStatus(), "Select adjacent chunks to group") << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), "Select adjacent chunks to group") << c.what;
     EXPECT_EQ(model->timeline(), chunks) << c.what;
     EXPECT_TRUE(model->editing().undoStack().empty()) << c.what;
     EXPECT_FALSE(packageWritten()) << c.what;
@@ -313,8 +314,8 @@ TEST_F(SegmentSelectionTest, UngroupingDissolvesEveryTouchedGroupAndKeepsTheSele
   model->editing().ungroupSelectedSegments();
 
   EXPECT_EQ(savedTimeline().segmentGroups, (std::vector<RecordingSegmentGroup>{{groupDE, {id['D'], id['E']}}}));
-  EXPECT_EQ(model->selectedSegmentIDs(), ids("C"));
-  EXPECT_EQ(model->playbackTime(), 3) << "reconciled at the cursor";
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), ids("C"));
+  EXPECT_EQ(model->playback().playbackTime(), 3) << "reconciled at the cursor";
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_FALSE(model->editing().canUngroupSelectedSegments());
 
@@ -335,8 +336,8 @@ TEST_F(SegmentSelectionTest, ADamagedTimelineIsPrunedByTheNextEdit) {
                             {Uuid::random(), {id['C'], id['D']}},
                             {Uuid::random(), {id['A'], id['E']}}};
   const auto model = pausedModel(timeline);
-  model->setSelectedSegmentIDs({unknown, id['D']});
-  model->setSelectedSegmentID(unknown);
+  model->editing().setSelectedSegmentIDs({unknown, id['D']});
+  model->editing().setSelectedSegmentID(unknown);
   EXPECT_EQ(model->editing().selectedSegments().size(), 1u);
   EXPECT_FALSE(model->editing().selectedSegment());
   EXPECT_EQ(model->editing().segmentIDsToDrag(unknown), (UuidSet{id['A'], unknown}));

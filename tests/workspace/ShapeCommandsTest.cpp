@@ -32,7 +32,7 @@ class ShapeCommandsTest : public EditingModelTest {
     TimelineProject timeline = timelineOf(lengths);
     timeline.shapeClips.push_back(shape);
     auto model = pausedModel(timeline, cursor);
-    model->setSelectedShapeID(shape.id);
+    model->editing().setSelectedShapeID(shape.id);
     return model;
   }
 
@@ -73,8 +73,8 @@ TEST_F(ShapeCommandsTest, TheShapeGuardOverEveryState) {
     model->setTimeline(timelineOf({c.duration}));
     model->setRecordingState(c.state);
     model->setIsPreparingRecording(c.preparing);
-    model->setIsExporting(c.exporting);
-    model->setIsPlaybackPlaying(c.playing);
+    model->exports().setIsExporting(c.exporting);
+    model->playback().setIsPlaybackPlaying(c.playing);
     EXPECT_EQ(model->laneEditing().canEditShapes(), c.allowed) << c.what;
     model->laneEditing().addShape();
     EXPECT_EQ(model->timeline().shapeClips.size(), c.allowed ? 1u : 0u) << c.what;
@@ -89,8 +89,8 @@ TEST_F(ShapeCommandsTest, TheShapeGuardOverEveryState) {
 
 TEST_F(ShapeCommandsTest, AddingPlacesADefaultShapeAtTheCursorLinkedToTheEnd) {
   const auto model = pausedModel(timelineOf({10}), 4);
-  model->setSelectedSegmentIDs({model->timeline().segments[0].id});
-  model->setSelectedActionBlockID("block");
+  model->editing().setSelectedSegmentIDs({model->timeline().segments[0].id});
+  model->editing().setSelectedActionBlockID("block");
   model->laneEditing().addShape();
   ASSERT_EQ(model->timeline().shapeClips.size(), 1u);
   const ShapeClip shape = model->timeline().shapeClips[0];
@@ -102,9 +102,9 @@ TEST_F(ShapeCommandsTest, AddingPlacesADefaultShapeAtTheCursorLinkedToTheEnd) {
   EXPECT_EQ(shape.endTime, 10);
   EXPECT_EQ(shape.endBehavior, ShapeEndBehavior::linkedToTimelineEnd);
   EXPECT_EQ(shape.creationOrder, 0);
-  EXPECT_EQ(model->selectedShapeID(), shape.id);
-  EXPECT_FALSE(model->selectedActionBlockID());
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_EQ(model->editing().selectedShapeID(), shape.id);
+  EXPECT_FALSE(model->editing().selectedActionBlockID());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
   EXPECT_EQ(savedTimeline().shapeClips, std::vector<ShapeClip>{shape});
 }
@@ -123,14 +123,14 @@ TEST_F(ShapeCommandsTest, CreationOrdersFollowTheLargestRemaining) {
   std::vector<Uuid> ids;
   for (int i = 0; i < 3; ++i) {
     model->laneEditing().addShape();
-    ids.push_back(*model->selectedShapeID());
+    ids.push_back(*model->editing().selectedShapeID());
   }
-  model->setSelectedShapeID(ids[1]);
+  model->editing().setSelectedShapeID(ids[1]);
   model->laneEditing().deleteSelectedShape();
   model->laneEditing().addShape();
   EXPECT_EQ(model->timeline().shapeClips.back().creationOrder, 3);
   for (const Uuid& id : {ids[2], model->timeline().shapeClips.back().id}) {
-    model->setSelectedShapeID(id);
+    model->editing().setSelectedShapeID(id);
     model->laneEditing().deleteSelectedShape();
   }
   model->laneEditing().addShape();
@@ -182,19 +182,19 @@ TEST_F(ShapeCommandsTest, GeometryIsKeptOnTheCanvasAndANaNCoordinateIgnored) {
 TEST_F(ShapeCommandsTest, SelectingTogglesAndOnlyTheShapeLaneSeeksIntoTheShape) {
   const ShapeClip shape = shapeFrom(6, 8);
   const auto model = pausedWithShape(shape, 2);
-  model->setSelectedShapeID(std::nullopt);
+  model->editing().setSelectedShapeID(std::nullopt);
   model->laneEditing().selectShape(shape, false);
-  EXPECT_EQ(model->selectedShapeID(), shape.id);
-  EXPECT_EQ(model->playbackTime(), 2) << "the canvas does not seek";
+  EXPECT_EQ(model->editing().selectedShapeID(), shape.id);
+  EXPECT_EQ(model->playback().playbackTime(), 2) << "the canvas does not seek";
   model->laneEditing().selectShape(shape, true);
-  EXPECT_FALSE(model->selectedShapeID()) << "a second click deselects";
-  EXPECT_EQ(model->playbackTime(), 2);
+  EXPECT_FALSE(model->editing().selectedShapeID()) << "a second click deselects";
+  EXPECT_EQ(model->playback().playbackTime(), 2);
   model->laneEditing().selectShape(shape, true);
-  EXPECT_EQ(model->playbackTime(), 6);
-  model->setSelectedShapeID(std::nullopt);
-  model->setPlaybackTime(7);
+  EXPECT_EQ(model->playback().playbackTime(), 6);
+  model->editing().setSelectedShapeID(std::nullopt);
+  model->playback().setPlaybackTime(7);
   model->laneEditing().selectShape(shape, true);
-  EXPECT_EQ(model->playbackTime(), 7) << "visible at the cursor: no seek";
+  EXPECT_EQ(model->playback().playbackTime(), 7) << "visible at the cursor: no seek";
   EXPECT_FALSE(packageWritten());
 }
 
@@ -206,16 +206,16 @@ TEST_F(ShapeCommandsTest, SplittingNeedsTheMinimumOnBothSidesAndKeepsTheFirstPar
   EXPECT_EQ(model->timeline().shapeClips.size(), 1u);
   EXPECT_TRUE(model->editing().undoStack().empty());
 
-  model->setPlaybackTime(9.9);
+  model->playback().setPlaybackTime(9.9);
   EXPECT_TRUE(model->laneEditing().canSplitSelectedShape()) << "a linked shape ends at the duration";
-  model->setPlaybackTime(5);
+  model->playback().setPlaybackTime(5);
   model->laneEditing().splitSelectedShape();
   ASSERT_EQ(model->timeline().shapeClips.size(), 2u);
   EXPECT_EQ(model->timeline().shapeClips[0].id, shape.id);
   EXPECT_EQ(model->timeline().shapeClips[0].endTime, 5);
   EXPECT_EQ(model->timeline().shapeClips[1].endBehavior, ShapeEndBehavior::linkedToTimelineEnd);
-  EXPECT_EQ(model->selectedShapeID(), shape.id);
-  EXPECT_EQ(model->playbackTime(), 5);
+  EXPECT_EQ(model->editing().selectedShapeID(), shape.id);
+  EXPECT_EQ(model->playback().playbackTime(), 5);
   EXPECT_EQ(savedTimeline().shapeClips.size(), 2u);
 }
 
@@ -234,12 +234,12 @@ TEST_F(ShapeCommandsTest, EndTrimsLinkAtTheEndAndKeepTheMinimumLength) {
   };
   for (const auto& c : cases) {
     const auto model = pausedWithShape(shape, 3);
-    model->setSelectedShapeID(std::nullopt);
+    model->editing().setSelectedShapeID(std::nullopt);
     model->laneEditing().trimShapeEnd(shape.id, c.to);
     EXPECT_DOUBLE_EQ(model->timeline().shapeClips[0].endTime, c.end) << c.what;
     EXPECT_EQ(model->timeline().shapeClips[0].endBehavior, c.behavior) << c.what;
-    EXPECT_EQ(model->selectedShapeID(), shape.id) << c.what;
-    EXPECT_EQ(model->playbackTime(), 3) << c.what;
+    EXPECT_EQ(model->editing().selectedShapeID(), shape.id) << c.what;
+    EXPECT_EQ(model->playback().playbackTime(), 3) << c.what;
     EXPECT_EQ(savedTimeline().shapeClips[0], model->timeline().shapeClips[0]) << c.what;
   }
 }
@@ -255,7 +255,7 @@ TEST_F(ShapeCommandsTest, MovesAndStartTrimsIgnoreTimesThatAreNotFinite) {
   EXPECT_EQ(model->timeline().shapeClips[0].endBehavior, ShapeEndBehavior::linkedToTimelineEnd);
   model->laneEditing().trimShapeStart(shape.id, 9.99);
   EXPECT_DOUBLE_EQ(model->timeline().shapeClips[0].startTime, 9.95);
-  EXPECT_EQ(model->playbackTime(), 3);
+  EXPECT_EQ(model->playback().playbackTime(), 3);
   EXPECT_EQ(model->editing().undoStack().size(), 2u);
 }
 
@@ -298,8 +298,8 @@ TEST_F(ShapeCommandsTest, DeleteTakesTheShapeThenABlockWithAnActionThenTheChunks
   ASSERT_TRUE(synthetic.isSyntheticBaseline);
 
   model->editing().selectSegment(timeline.segments[1].id, false);
-  model->setSelectedActionBlockID(zoomBlock.id);
-  model->setSelectedShapeID(shape.id);
+  model->editing().setSelectedActionBlockID(zoomBlock.id);
+  model->editing().setSelectedShapeID(shape.id);
   model->laneEditing().deleteSelection();
   EXPECT_TRUE(model->timeline().shapeClips.empty());
   EXPECT_EQ(model->timeline().actions.size(), 1u) << "only the shape";
@@ -309,7 +309,7 @@ TEST_F(ShapeCommandsTest, DeleteTakesTheShapeThenABlockWithAnActionThenTheChunks
   EXPECT_EQ(model->timeline().duration, 10);
 
   model->editing().setSegmentSelection({timeline.segments[1].id}, timeline.segments[1].id);
-  model->setSelectedActionBlockID(synthetic.id);
+  model->editing().setSelectedActionBlockID(synthetic.id);
   model->laneEditing().deleteSelection();
   EXPECT_EQ(model->timeline().duration, 4) << "a synthetic block falls through to the chunks";
   EXPECT_EQ(model->editing().undoStack().size(), 3u);
@@ -336,7 +336,7 @@ TEST_F(ShapeCommandsTest, StaleShapeIDsLeaveAnUndoStepAndSaveTheUnchangedTimelin
   for (const auto& c : cases) {
     const auto model = pausedWithShape(shapeFrom(1, 5), 2);
     const Uuid stale = Uuid::random();
-    model->setSelectedShapeID(stale);
+    model->editing().setSelectedShapeID(stale);
     const TimelineProject before = model->timeline();
     c.command(*model, stale);
     EXPECT_EQ(model->timeline(), before) << c.what;

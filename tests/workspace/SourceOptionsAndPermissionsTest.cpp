@@ -132,7 +132,7 @@ TEST_F(SourceOptionsTest, AGoneSourceIsUnavailableOnlyOnceOptionsAreLoaded) {
   // A failed preview marks a slot whatever the options say.
   model->setSourceOptions({display});
   model->setSource2(SourceDefinition::placeholder(SourceID::source2));
-  model->setLivePreviewUnavailableSourceIDs({SourceID::source2});
+  model->previews().setLivePreviewUnavailableSourceIDs({SourceID::source2});
   EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source2));
 }
 
@@ -317,18 +317,18 @@ TEST_F(PermissionsTest, ChecksSetTheirTextsAndRequestThePaneOfARefusal) {
 TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSoundServer) {
   ScriptedPermissionService& service = *scripted.permissions;
   const auto microphoneRow = [&] { return row(ID::microphone).status; };
-  EXPECT_EQ(model->microphoneAuthorization(), std::nullopt);
+  EXPECT_EQ(model->permissions().microphoneAuthorization(), std::nullopt);
   EXPECT_EQ(microphoneRow(), Status::ready) << "before any answer nothing says otherwise";
 
   // Audio input that becomes enabled asks by itself.
   model->setSelectedAudioInput(AudioInputDefinition{"vorna_test_sine", "Sine"});
   EXPECT_TRUE(model->permissions().isRefreshing());
   ASSERT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
-  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
+  EXPECT_EQ(model->permissions().microphoneAuthorization(), CaptureAuthorization::granted);
 
   // A stalled sound server: the rows keep the last answer meanwhile; a second ask during the
   // first is made once after it.
-  QSignalSpy changed(model.get(), &RecordingWorkspaceModel::microphoneAuthorizationChanged);
+  QSignalSpy changed(&model->permissions(), &WorkspacePermissions::microphoneAuthorizationChanged);
   const int asksBefore = service.microphoneAsks;
   service.holdsMicrophoneAnswer = true;
   service.microphone = CaptureAuthorization::denied;
@@ -346,11 +346,11 @@ TEST_F(PermissionsTest, TheMicrophoneRowShowsTheLastAnswerAndNeverWaitsForTheSou
   // A check stores the answer it got; so does a start's gate.
   service.microphone = CaptureAuthorization::unreachable;
   ASSERT_TRUE(runToEnd(model->permissions().check(ID::microphone)));
-  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::unreachable);
+  EXPECT_EQ(model->permissions().microphoneAuthorization(), CaptureAuthorization::unreachable);
   EXPECT_EQ(microphoneRow(), Status::required);
   service.microphone = CaptureAuthorization::granted;
   ASSERT_TRUE(runToEnd(model->take().ensureCapturePermissions()));
-  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
+  EXPECT_EQ(model->permissions().microphoneAuthorization(), CaptureAuthorization::granted);
   EXPECT_EQ(microphoneRow(), Status::ready);
   EXPECT_EQ(service.microphoneAsksOnMainThread, 0);
 }
@@ -432,7 +432,7 @@ TEST_F(PermissionsTest, SoundSettingsThatCannotBeStartedAreSaidSo) {
 TEST_F(SourceOptionsTest, TheTestEnvironmentGrantsEveryPermission) {
   model->permissions().refresh();
   ASSERT_TRUE(test::runEventsUntil([&] { return !model->permissions().isRefreshing(); }));
-  EXPECT_EQ(model->microphoneAuthorization(), CaptureAuthorization::granted);
+  EXPECT_EQ(model->permissions().microphoneAuthorization(), CaptureAuthorization::granted);
   for (const WorkspacePermissionItem& item : model->permissions().permissionItems()) {
     SCOPED_TRACE(std::string(rawValue(item.id)));
     EXPECT_EQ(item.status, Status::ready);

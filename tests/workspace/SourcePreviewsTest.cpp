@@ -47,8 +47,8 @@ class SourcePreviewsTest : public test::WorkspaceModelTest {
   std::optional<QImage> waitForPicture(SourceID slot, const std::function<bool(const QImage&)>& accept) {
     std::optional<QImage> found;
     runEventsUntil([&] {
-      const auto it = model->sourcePreviewFrames().find(slot);
-      if (it != model->sourcePreviewFrames().end() && accept(it->second.image)) found = it->second.image;
+      const auto it = model->previews().sourcePreviewFrames().find(slot);
+      if (it != model->previews().sourcePreviewFrames().end() && accept(it->second.image)) found = it->second.image;
       return found.has_value();
     });
     return found;
@@ -87,7 +87,7 @@ TEST_F(SourcePreviewsTest, BoundDisplayWindowAndCameraShowTheirPictures) {
   EXPECT_TRUE(displayPicture) << "the display picture shows the test window where it lies";
   ASSERT_TRUE(previewsSettle());
   EXPECT_EQ(model->previewManager().activeSlots(), (std::set<SourceID>{SourceID::source1, SourceID::source2}));
-  EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
+  EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty());
 
   // The camera replaces the display; its picture is the lavfi test pattern, many colours.
   model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
@@ -165,13 +165,13 @@ TEST_F(SourcePreviewsTest, ClearingASlotStopsItsPreviewAndDropsItsPicture) {
 
   model->sources().clearSource(SourceID::source2);
   EXPECT_EQ(model->source2(), SourceDefinition::placeholder(SourceID::source2));
-  EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source2), 0U);
+  EXPECT_EQ(model->previews().sourcePreviewFrames().count(SourceID::source2), 0U);
   EXPECT_EQ(model->activeControlledSource(), std::nullopt) << "the other slot is a camera";
   ASSERT_TRUE(previewsSettle());
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source1});
   // No late picture of the cleared slot arrives.
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage&) { return true; }));
-  EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source2), 0U);
+  EXPECT_EQ(model->previews().sourcePreviewFrames().count(SourceID::source2), 0U);
   finishAutosaves();
   EXPECT_EQ(store->load()->metadata.source2, SourceDefinition::placeholder(SourceID::source2));
 }
@@ -184,15 +184,17 @@ TEST_F(SourcePreviewsTest, AClosedWindowMarksItsSlotWithItsText) {
 
   windows.x.destroy(window);
   windows.x.sync();
-  ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
-  EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was closed."}}));
+  ASSERT_TRUE(
+      runEventsUntil([&] { return model->previews().livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages(),
+            (SourceMessages{{SourceID::source1, "The window was closed."}}));
   EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source1));
-  EXPECT_EQ(model->sourcePreviewFrames().count(SourceID::source1), 1U) << "the last picture stays";
+  EXPECT_EQ(model->previews().sourcePreviewFrames().count(SourceID::source1), 1U) << "the last picture stays";
 
   // The next refresh tries again, finds the window gone, and keeps the slot marked.
   ASSERT_TRUE(runToEnd(model->previews().refresh()));
-  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
-  EXPECT_EQ(model->sourcePreviewErrorMessages().count(SourceID::source1), 1U);
+  EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages().count(SourceID::source1), 1U);
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
 }
 
@@ -205,20 +207,22 @@ TEST_F(SourcePreviewsTest, AHiddenWindowIsFoundAgainWhenItIsShownAgain) {
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
 
   windows.x.unmap(window);
-  ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
-  EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was hidden."}}));
+  ASSERT_TRUE(
+      runEventsUntil([&] { return model->previews().livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages(),
+            (SourceMessages{{SourceID::source1, "The window was hidden."}}));
   // Looked for while hidden: still hidden, the slot stays marked.
   clock.advance(std::chrono::seconds(2));
   ASSERT_TRUE(previewsSettle());
-  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
 
   windows.x.map(window);
   ASSERT_TRUE(runEventsUntil([&] {
     clock.advance(std::chrono::milliseconds(100));
-    return model->livePreviewUnavailableSourceIDs().empty();
+    return model->previews().livePreviewUnavailableSourceIDs().empty();
   })) << "the window is not found again";
-  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewErrorMessages().empty());
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source1});
   EXPECT_EQ(model->source1().windowID, window) << "the binding is the one chosen";
 }
@@ -247,7 +251,7 @@ TEST_F(SourcePreviewsTest, QuickRebindingLeavesOnlyTheLastBindingsRunning) {
   EXPECT_EQ(previewer->signature(), "windowCapture:no-display:" + std::to_string(b) + ":no-device")
       << "the last binding shows";
   EXPECT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
-  EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
+  EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty());
 
   model->sources().clearSource(SourceID::source1);
   ASSERT_TRUE(previewsSettle());
@@ -262,22 +266,24 @@ TEST_F(SourcePreviewsTest, StoppingPreviewsKeepsOrDropsPicturesAndMarks) {
   ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return !i.isNull(); }));
   windows.x.destroy(window);
   windows.x.sync();
-  ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
+  ASSERT_TRUE(
+      runEventsUntil([&] { return model->previews().livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
 
   // As a take starts: the camera runs on and loses any mark, the window slot keeps its last
   // picture, its mark and its text.
   ASSERT_TRUE(runToEnd(model->previews().stopExcept({SourceID::source2}, true)));
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source2});
-  EXPECT_EQ(model->sourcePreviewFrames().size(), 2U);
-  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
-  EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was closed."}}));
+  EXPECT_EQ(model->previews().sourcePreviewFrames().size(), 2U);
+  EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages(),
+            (SourceMessages{{SourceID::source1, "The window was closed."}}));
 
   // As the workspace closes: everything stops, the pictures go, the mark and text stay.
   ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
-  EXPECT_TRUE(model->sourcePreviewFrames().empty());
-  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
-  EXPECT_EQ(model->sourcePreviewErrorMessages().size(), 1U);
+  EXPECT_TRUE(model->previews().sourcePreviewFrames().empty());
+  EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages().size(), 1U);
 }
 
 TEST_F(SourcePreviewsTest, AWindowClosedWhileTheOtherSlotStartsKeepsItsMark) {
@@ -291,14 +297,16 @@ TEST_F(SourcePreviewsTest, AWindowClosedWhileTheOtherSlotStartsKeepsItsMark) {
   model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source2);
   windows.x.destroy(window);
   windows.x.sync();
-  ASSERT_TRUE(runEventsUntil([&] { return model->livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
+  ASSERT_TRUE(
+      runEventsUntil([&] { return model->previews().livePreviewUnavailableSourceIDs().count(SourceID::source1) > 0; }));
   ASSERT_TRUE(previewsSettle());
   ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return !i.isNull(); }));
   // Whatever the finished update still had queued is handled.
   runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
 
-  EXPECT_EQ(model->livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
-  EXPECT_EQ(model->sourcePreviewErrorMessages(), (SourceMessages{{SourceID::source1, "The window was closed."}}));
+  EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs(), SourceIDSet{SourceID::source1});
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages(),
+            (SourceMessages{{SourceID::source1, "The window was closed."}}));
 }
 
 TEST_F(SourcePreviewsTest, RefreshStaysOutOfTakesAndOfPlaybackAwayFromTheEnd) {
@@ -324,7 +332,7 @@ TEST_F(SourcePreviewsTest, RefreshStaysOutOfTakesAndOfPlaybackAwayFromTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     model->setRecordingState(c.state);
-    model->setPlaybackTime(c.cursor);
+    model->playback().setPlaybackTime(c.cursor);
     ASSERT_TRUE(runToEnd(model->previews().refresh()));
     EXPECT_EQ(model->previewManager().activeSlots().size(), c.refreshes ? 1U : 0U);
     ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));

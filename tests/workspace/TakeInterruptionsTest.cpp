@@ -39,8 +39,8 @@ TEST_F(TakeInterruptionsTest, DestroyedWindowEndsTheTakeAndMarksItsSlot) {
   EXPECT_FALSE(model->take().hasRecordingTimer());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_EQ(*model->timeline().segments.back().endTime, 0.3);
-  EXPECT_EQ(model->playbackTime(), 0.3);
-  EXPECT_EQ(model->livePreviewUnavailableSourceIDs().count(SourceID::source1), 1U);
+  EXPECT_EQ(model->playback().playbackTime(), 0.3);
+  EXPECT_EQ(model->previews().livePreviewUnavailableSourceIDs().count(SourceID::source1), 1U);
   EXPECT_EQ(files->saves, (std::vector<bool>{false, true})) << "the stop saves, then the handler with recovery";
   EXPECT_TRUE(savedNeedsRecovery());
   EXPECT_TRUE(runEventsUntil([&] { return test::recordingStreamsOf(microphone.name()) == 0; }));
@@ -60,8 +60,8 @@ TEST_F(TakeInterruptionsTest, SuspendedMicrophoneEndsTheTakeWithoutMarkingASlot)
   ASSERT_TRUE(runEventsUntil([&] { return !model->previewManager().isBusy() && files->saves.back(); }));
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_EQ(*model->timeline().segments.back().endTime, 0.2);
-  EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
-  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+  EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewErrorMessages().empty());
 }
 
 TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
@@ -82,7 +82,7 @@ TEST_F(TakeInterruptionsTest, OnlyTheFirstReportOfATakeIsHandled) {
   EXPECT_EQ(model->captureStatus(), "Capture interrupted: First failure.");
   EXPECT_EQ(states.count(), 1);
   EXPECT_EQ(files->saves, (std::vector<bool>{false, true}));
-  EXPECT_EQ(model->sourcePreviewErrorMessages().count(SourceID::source2), 0U);
+  EXPECT_EQ(model->previews().sourcePreviewErrorMessages().count(SourceID::source2), 0U);
 
   // A pause afterwards finds the take ended.
   ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
@@ -154,7 +154,7 @@ TEST_F(TakeInterruptionsTest, AFullDiskEndsTheTakeWhereItsMediaEndAndSaysWhy) {
   EXPECT_LT(*segment.endTime, 4.0) << "not where the take's clock stood";
   EXPECT_NEAR(*segment.endTime, shortest, 1.0 / 30) << "the chunk ends where its picture file that plays ends";
   EXPECT_DOUBLE_EQ(model->timeline().duration, *segment.endTime);
-  EXPECT_DOUBLE_EQ(model->playbackTime(), *segment.endTime);
+  EXPECT_DOUBLE_EQ(model->playback().playbackTime(), *segment.endTime);
   int mediaFiles = 0;
   for (const auto& entry : std::filesystem::directory_iterator(store->paths().assetsDirectory)) {
     mediaFiles += entry.path().extension() == ".mp4" || entry.path().extension() == ".m4a" ? 1 : 0;
@@ -198,10 +198,11 @@ TEST_F(TakeInterruptionsTest, ASecondEndDuringATakesStopLeavesItsEndAlone) {
     EXPECT_DOUBLE_EQ(*segment.endTime, takeStart + 1.0);
     EXPECT_DOUBLE_EQ(model->timeline().duration, takeStart + 1.0) << "the timeline ends with the take";
     EXPECT_DOUBLE_EQ(model->elapsedTime(), takeStart + 1.0);
-    EXPECT_DOUBLE_EQ(model->playbackTime(), takeStart + 1.0);
+    EXPECT_DOUBLE_EQ(model->playback().playbackTime(), takeStart + 1.0);
     EXPECT_EQ(model->recordingState(), RecordingState::paused);
     EXPECT_FALSE(model->captureManager().isRecording());
-    EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty()) << "a report about a take that ended says nothing";
+    EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty())
+        << "a report about a take that ended says nothing";
     previousEnd = *segment.endTime;
   }
   const auto saved = store->load();
@@ -226,7 +227,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringTheCountdownEndsItAtOnce) {
   EXPECT_FALSE(model->take().isStartingRecording());
   EXPECT_FALSE(model->captureManager().isRecording());
   EXPECT_EQ(clock.pendingTimers(), 0U) << "no countdown second and no tick left";
-  EXPECT_EQ(model->autosaveStatus(), "Empty project discarded");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Empty project discarded");
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
 }
 
@@ -259,7 +260,7 @@ TEST_F(TakeInterruptionsTest, ClosingDuringACaptureStartWaitsForItAndRollsItBack
   EXPECT_TRUE(model->previewManager().activeSlots().empty());
   // What the abandoned start's recorders wrote stays, in a package saved as it is closed (one
   // holding media is never deleted as empty); no recorder writes into it any more.
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   const auto assetSizes = [&] {
     std::map<std::string, std::uintmax_t> sizes;
     for (const auto& entry : std::filesystem::directory_iterator(store->paths().assetsDirectory))

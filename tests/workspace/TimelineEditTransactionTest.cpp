@@ -56,14 +56,14 @@ TEST_F(TimelineEditTransactionTest, TwentyOneEditsLeaveTwentyUndoStepsAndTheFirs
 
 TEST_F(TimelineEditTransactionTest, UndoAndRedoOnEmptyStacksChangeAndSaveNothing) {
   const auto model = pausedModel(timelineOf({2, 3}), 1);
-  const PropertySignals announced(*model);
+  const PropertySignals announced(test::propertyHolders(*model));
   const TimelineProject timeline = model->timeline();
   model->editing().undo();
   model->editing().redo();
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{}));
   EXPECT_EQ(model->timeline(), timeline);
   EXPECT_FALSE(packageWritten());
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
 }
 
 TEST_F(TimelineEditTransactionTest, AnEditAfterUndoEmptiesRedo) {
@@ -126,23 +126,23 @@ TEST_F(TimelineEditTransactionTest, UndoWhilePausedPutsClockCursorAndComposition
     TimelineProject longer = timelineOf({10});
     const auto model = pausedModel(shorter);
     ASSERT_EQ(replaceTimeline(*model, longer), TimelineEditOutcome::committed);
-    model->setPlaybackTime(c.cursor);
+    model->playback().setPlaybackTime(c.cursor);
     model->applyTimelineComposition(c.cursor);
     ASSERT_EQ(model->compositionState(), CompositionState::defaultState()) << c.what;
 
     model->editing().undo();
     EXPECT_EQ(model->timeline(), shorter) << c.what;
     EXPECT_EQ(model->elapsedTime(), 4) << c.what;
-    EXPECT_EQ(model->playbackTime(), c.restoredCursor) << c.what;
+    EXPECT_EQ(model->playback().playbackTime(), c.restoredCursor) << c.what;
     EXPECT_EQ(model->compositionState(), c.composition) << c.what;
     finishAutosaves();
-    EXPECT_EQ(model->autosaveStatus(), "Autosaved") << c.what;
+    EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved") << c.what;
     EXPECT_EQ(savedTimeline().duration, 4) << c.what;
 
     model->editing().redo();
     EXPECT_EQ(model->timeline(), longer) << c.what;
     EXPECT_EQ(model->elapsedTime(), 10) << c.what;
-    EXPECT_EQ(model->playbackTime(), c.restoredCursor) << c.what;
+    EXPECT_EQ(model->playback().playbackTime(), c.restoredCursor) << c.what;
     EXPECT_EQ(model->compositionState(), CompositionState::defaultState()) << c.what;
   }
 }
@@ -151,16 +151,16 @@ TEST_F(TimelineEditTransactionTest, UndoDuringPlaybackLeavesItPlaying) {
   const auto model = pausedModel(timelineOf({2, 3}));
   moveLastChunkFirst(*model);
   model->setRecordingState(RecordingState::playback);
-  model->setIsPlaybackPlaying(true);
-  model->setPlaybackTime(2.5);
+  model->playback().setIsPlaybackPlaying(true);
+  model->playback().setPlaybackTime(2.5);
 
   model->editing().undo();
-  EXPECT_TRUE(model->isPlaybackPlaying());
+  EXPECT_TRUE(model->playback().isPlaybackPlaying());
   EXPECT_EQ(model->recordingState(), RecordingState::playback);
-  EXPECT_EQ(model->playbackTime(), 2.5);
+  EXPECT_EQ(model->playback().playbackTime(), 2.5);
   EXPECT_EQ(model->editing().redoStack().size(), 1u);
   model->editing().redo();
-  EXPECT_TRUE(model->isPlaybackPlaying());
+  EXPECT_TRUE(model->playback().isPlaybackPlaying());
   EXPECT_EQ(model->editing().undoStack().size(), 1u);
 }
 
@@ -168,14 +168,14 @@ TEST_F(TimelineEditTransactionTest, UndoAndRedoClearTheRangeGhostAndKeepInAndOut
   const auto model = pausedModel(timelineOf({2, 3}));
   moveLastChunkFirst(*model);
   for (const auto step : {&WorkspaceEditing::undo, &WorkspaceEditing::redo}) {
-    model->setEditRangeStart(1);
-    model->setEditRangeEnd(4);
-    model->setRangeEditDestinationOverlay(RangeEditDestinationOverlay{
+    model->editing().setEditRangeStart(1);
+    model->editing().setEditRangeEnd(4);
+    model->editing().setRangeEditDestinationOverlay(RangeEditDestinationOverlay{
         TimelineActionLane::layout(), CompositionState::defaultState(), CompositionState::defaultState()});
     (model->editing().*step)();
-    EXPECT_FALSE(model->rangeEditDestinationOverlay().has_value());
-    EXPECT_EQ(model->editRangeStart(), 1);
-    EXPECT_EQ(model->editRangeEnd(), 4);
+    EXPECT_FALSE(model->editing().rangeEditDestinationOverlay().has_value());
+    EXPECT_EQ(model->editing().editRangeStart(), 1);
+    EXPECT_EQ(model->editing().editRangeEnd(), 4);
   }
 }
 
@@ -236,8 +236,8 @@ TEST_F(TimelineEditTransactionTest, TheUsualGuardAdmitsEditsOnlyWhenEditableAndS
   for (const auto& c : cases) {
     const auto model = pausedModel(timelineOf({2}));
     model->setRecordingState(c.state);
-    model->setIsPlaybackPlaying(c.playing);
-    model->setIsExporting(c.exporting);
+    model->playback().setIsPlaybackPlaying(c.playing);
+    model->exports().setIsExporting(c.exporting);
     model->setIsPreparingRecording(c.preparing);
     const TimelineProject before = model->timeline();
     TimelineProject longer = timelineOf({5});
@@ -287,7 +287,7 @@ TEST_F(TimelineEditTransactionTest, AWithdrawnEditLeavesNoTrace) {
   const std::vector<TimelineProject> undo = model->editing().undoStack();
   const std::vector<TimelineProject> redo = model->editing().redoStack();
   const auto aged = ageTimelineDocument();
-  const PropertySignals announced(*model);
+  const PropertySignals announced(test::propertyHolders(*model));
   bool selected = false;
 
   const TimelineEditOutcome outcome = model->editing().runTimelineEdit({

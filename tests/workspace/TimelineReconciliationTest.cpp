@@ -33,32 +33,32 @@ TEST_F(TimelineReconciliationTest, SelectionsThatNameNothingAreClearedAndLiveOne
 
   {
     const auto model = pausedModel(timeline);
-    model->setSelectedActionID(actionID);
-    model->setSelectedActionBlockID(blockID);
-    model->setSelectedShapeID(shape.id);
+    model->editing().setSelectedActionID(actionID);
+    model->editing().setSelectedActionBlockID(blockID);
+    model->editing().setSelectedShapeID(shape.id);
     model->editing().setSegmentSelection({segmentID}, segmentID);
-    model->setSelectedActionID(actionID);
-    model->setSelectedActionBlockID(blockID);
+    model->editing().setSelectedActionID(actionID);
+    model->editing().setSelectedActionBlockID(blockID);
     model->editing().reconcileAfterTimelineChange(0);
-    EXPECT_EQ(model->selectedActionID(), actionID);
-    EXPECT_EQ(model->selectedActionBlockID(), blockID);
-    EXPECT_EQ(model->selectedShapeID(), shape.id);
-    EXPECT_EQ(model->selectedSegmentID(), segmentID);
-    EXPECT_EQ(model->selectedSegmentIDs(), UuidSet{segmentID});
+    EXPECT_EQ(model->editing().selectedActionID(), actionID);
+    EXPECT_EQ(model->editing().selectedActionBlockID(), blockID);
+    EXPECT_EQ(model->editing().selectedShapeID(), shape.id);
+    EXPECT_EQ(model->editing().selectedSegmentID(), segmentID);
+    EXPECT_EQ(model->editing().selectedSegmentIDs(), UuidSet{segmentID});
   }
   {
     const auto model = pausedModel(timeline);
-    model->setSelectedActionID(Uuid::random());
-    model->setSelectedActionBlockID(blockID + "-stale");
-    model->setSelectedShapeID(Uuid::random());
-    model->setSelectedSegmentID(Uuid::random());
-    model->setSelectedSegmentIDs({Uuid::random(), Uuid::random()});
+    model->editing().setSelectedActionID(Uuid::random());
+    model->editing().setSelectedActionBlockID(blockID + "-stale");
+    model->editing().setSelectedShapeID(Uuid::random());
+    model->editing().setSelectedSegmentID(Uuid::random());
+    model->editing().setSelectedSegmentIDs({Uuid::random(), Uuid::random()});
     model->editing().reconcileAfterTimelineChange(0);
-    EXPECT_FALSE(model->selectedActionID());
-    EXPECT_FALSE(model->selectedActionBlockID());
-    EXPECT_FALSE(model->selectedShapeID());
-    EXPECT_FALSE(model->selectedSegmentID());
-    EXPECT_TRUE(model->selectedSegmentIDs().empty());
+    EXPECT_FALSE(model->editing().selectedActionID());
+    EXPECT_FALSE(model->editing().selectedActionBlockID());
+    EXPECT_FALSE(model->editing().selectedShapeID());
+    EXPECT_FALSE(model->editing().selectedSegmentID());
+    EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   }
 }
 
@@ -68,11 +68,11 @@ TEST_F(TimelineReconciliationTest, TheFirstRemainingSegmentInTimelineOrderBecome
   std::reverse(timeline.segments.begin(), timeline.segments.end());
   const Uuid c = timeline.segments[0].id, b = timeline.segments[1].id;
   const auto model = pausedModel(timeline);
-  model->setSelectedSegmentIDs({c, b, Uuid::random()});
-  model->setSelectedSegmentID(Uuid::random());
+  model->editing().setSelectedSegmentIDs({c, b, Uuid::random()});
+  model->editing().setSelectedSegmentID(Uuid::random());
   model->editing().reconcileAfterTimelineChange(0);
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{b, c}));
-  EXPECT_EQ(model->selectedSegmentID(), b);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{b, c}));
+  EXPECT_EQ(model->editing().selectedSegmentID(), b);
 }
 
 TEST_F(TimelineReconciliationTest, APrimaryWithoutSelectionGetsItsGroupAsStoredBeforeNormalising) {
@@ -81,16 +81,16 @@ TEST_F(TimelineReconciliationTest, APrimaryWithoutSelectionGetsItsGroupAsStoredB
   // A and C are not adjacent: the group does not survive the normalisation.
   timeline.segmentGroups.push_back({Uuid::random(), {a, c}});
   const auto model = pausedModel(timeline);
-  model->setSelectedSegmentID(a);
+  model->editing().setSelectedSegmentID(a);
   model->editing().reconcileAfterTimelineChange(0);
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{a, c}));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{a, c}));
   EXPECT_TRUE(model->timeline().segmentGroups.empty());
 
   const auto alone = pausedModel(timelineOf({1, 1}));
   const Uuid b = alone->timeline().segments[1].id;
-  alone->setSelectedSegmentID(b);
+  alone->editing().setSelectedSegmentID(b);
   alone->editing().reconcileAfterTimelineChange(0);
-  EXPECT_EQ(alone->selectedSegmentIDs(), UuidSet{b});
+  EXPECT_EQ(alone->editing().selectedSegmentIDs(), UuidSet{b});
 }
 
 // Segments A, B, C, D back to back; X names no segment. Groups are given by letters.
@@ -172,10 +172,10 @@ TEST_F(TimelineReconciliationTest, ClocksAndCursorAreHeldWithinTheDurationPerSta
     model->setTimeline(timeline);
     model->setRecordingState(c.state);
     model->setElapsedTime(9);
-    model->setPlaybackTime(8);
+    model->playback().setPlaybackTime(8);
     model->editing().reconcileAfterTimelineChange(c.cursor);
     EXPECT_EQ(model->elapsedTime(), c.elapsed) << c.what;
-    EXPECT_EQ(model->playbackTime(), c.playback) << c.what;
+    EXPECT_EQ(model->playback().playbackTime(), c.playback) << c.what;
     const CompositionState expected =
         c.compositionFollows ? timelineCompositionAt(timeline, c.playback) : CompositionState::defaultState();
     EXPECT_EQ(model->compositionState(), expected) << c.what;

@@ -120,10 +120,10 @@ TEST_F(WatermarkSettingsTest, WhatIsNoReadableImageIsRefusedAndTheCurrentImageSt
   std::filesystem::create_directories(dir / "folder.png");
   for (const char* name : {"damaged.png", "notes.txt", "pipe.png", "folder.png", "missing.png"}) {
     SCOPED_TRACE(name);
-    model->setAutosaveStatus("Autosave ready");
+    model->restore().setAutosaveStatus("Autosave ready");
     choosers.watermarkImages = {dir / name};
     model->exports().chooseCustomWatermark();  // a FIFO must not block here
-    EXPECT_EQ(model->autosaveStatus(), "Watermark image unavailable");
+    EXPECT_EQ(model->restore().autosaveStatus(), "Watermark image unavailable");
     EXPECT_EQ(model->projectMetadata().watermarkSettings, current);
     EXPECT_EQ(storedImages(), stored);
   }
@@ -153,7 +153,7 @@ TEST_F(WatermarkSettingsTest, ResetRemovesTheImagesOnlyWhenThereIsSomethingToRes
   EXPECT_FALSE(model->projectMetadata().watermarkSettings.customImageRelativePath);
   EXPECT_FALSE(savedWatermark().customImageRelativePath);
   EXPECT_TRUE(storedImages().empty());
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 }
 
 TEST_F(WatermarkSettingsTest, AFailedCopyOrCleanUpIsReportedAndTheSettingsStayWhole) {
@@ -169,14 +169,14 @@ TEST_F(WatermarkSettingsTest, AFailedCopyOrCleanUpIsReportedAndTheSettingsStayWh
   files->failOn(FileOperation::writeNewFile, "custom-watermark-");
   choosers.watermarkImages = {writeImage("Second.png", Qt::blue, "PNG")};
   model->exports().chooseCustomWatermark();
-  EXPECT_EQ(model->autosaveStatus(), "Watermark import failed");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Watermark import failed");
   EXPECT_EQ(model->projectMetadata().watermarkSettings, current);
   EXPECT_TRUE(model->exports().customWatermarkURL());
 
   // The folder cannot be listed: the reset goes on and says so after its save.
   files->failOn(FileOperation::listDirectory, "Watermarks");
   model->exports().resetCustomWatermark();
-  EXPECT_EQ(model->autosaveStatus(), "Watermark reset cleanup failed");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Watermark reset cleanup failed");
   EXPECT_FALSE(model->projectMetadata().watermarkSettings.customImageRelativePath);
   EXPECT_FALSE(savedWatermark().customImageRelativePath);
 }
@@ -209,12 +209,12 @@ TEST_F(WatermarkSettingsTest, AnExportShowsTheCustomImageAtItsCorner) {
   model->exports().setWatermarkVisible(true);
   model->exports().setWatermarkPlacement(WatermarkPlacement::topRight);
   model->exports().setCustomWatermarkSize(20);
-  model->setExportDraftName("Marked");
+  model->exports().setExportDraftName("Marked");
 
   auto task = model->exports().start();
-  QTRY_VERIFY_WITH_TIMEOUT(!model->isExporting(), 120'000);
+  QTRY_VERIFY_WITH_TIMEOUT(!model->exports().isExporting(), 120'000);
   QCoro::waitFor(std::move(task));
-  ASSERT_EQ(model->exportStatus(), "Exported Marked.mp4");
+  ASSERT_EQ(model->exports().exportStatus(), "Exported Marked.mp4");
 
   const auto frames = decodeVideoFrames(out / "Marked.mp4");
   ASSERT_FALSE(frames.empty());

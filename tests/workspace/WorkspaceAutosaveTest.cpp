@@ -85,27 +85,27 @@ TEST_F(WorkspaceAutosaveTest, WritesTheWorkspaceIntoTheFiveDocuments) {
   model->setTimeline(timeline);
   model->setRecordingState(RecordingState::paused);
   model->setElapsedTime(2.5);
-  model->setPlaybackTime(1.25);
+  model->playback().setPlaybackTime(1.25);
   model->setIsSafeZonesVisible(false);
   model->setIsTransitionPreviewVisible(false);
   model->setIsRecordCountdownEnabled(false);
-  model->setSelectedActionID(Uuid::random());
-  model->setSelectedSegmentID(timeline.segments.front().id);
-  model->setEditRangeStart(2.0);
-  model->setEditRangeEnd(0.5);
+  model->editing().setSelectedActionID(Uuid::random());
+  model->editing().setSelectedSegmentID(timeline.segments.front().id);
+  model->editing().setEditRangeStart(2.0);
+  model->editing().setEditRangeEnd(0.5);
   model->setCompositionState(live);
   model->setRawAssets({raw});
   model->setAudioAssets({audio});
   model->setIsAudioMuted(true);
   // Transient state that is never saved.
-  model->setSelectedShapeID(Uuid::random());
+  model->editing().setSelectedShapeID(Uuid::random());
   model->setRecordCountdownValue(2);
-  model->setExportDraftName("Not saved");
+  model->exports().setExportDraftName("Not saved");
 
   const Date beforeSave = Date::now();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 
   const ProjectMetadata& header = model->projectMetadata();
   EXPECT_EQ(header.source1, cameraBinding());
@@ -133,8 +133,8 @@ TEST_F(WorkspaceAutosaveTest, WritesTheWorkspaceIntoTheFiveDocuments) {
   EXPECT_FALSE(snapshot.isSafeZonesVisible);
   EXPECT_FALSE(snapshot.isTransitionPreviewVisible);
   EXPECT_FALSE(snapshot.isRecordCountdownEnabled);
-  EXPECT_EQ(snapshot.selectedActionID, model->selectedActionID());
-  EXPECT_EQ(snapshot.selectedSegmentID, model->selectedSegmentID());
+  EXPECT_EQ(snapshot.selectedActionID, model->editing().selectedActionID());
+  EXPECT_EQ(snapshot.selectedSegmentID, model->editing().selectedSegmentID());
   EXPECT_EQ(snapshot.editRangeStart, 2.0);
   EXPECT_EQ(snapshot.editRangeEnd, 0.5);
   EXPECT_EQ(snapshot.compositionState, live) << "the snapshot always has the live composition";
@@ -215,12 +215,12 @@ TEST_F(WorkspaceAutosaveTest, TheRecoveryRecordFollowsTheTake) {
 
 TEST_F(WorkspaceAutosaveTest, AutosavedIsAnnouncedOnceOverSeveralSaves) {
   const auto model = makeModel();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
   for (int i = 0; i < 3; ++i) {
     model->autosave(false);
     finishAutosaves();
   }
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   // The header is written in place on every save, so it is announced every time.
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{"autosaveStatus", 1}, {"projectMetadata", 3}}));
 }
@@ -231,8 +231,8 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   const auto model = makeModel();
   model->autosave(false);
   finishAutosaves();
-  ASSERT_EQ(model->autosaveStatus(), "Autosaved");
-  PropertySignals announced(*model);
+  ASSERT_EQ(model->restore().autosaveStatus(), "Autosaved");
+  PropertySignals announced(test::propertyHolders(*model));
 
   // The timeline document cannot be written: the header before it is, nothing after it.
   files->failOn(FileOperation::writeNewFile, ".timeline.json.");
@@ -240,7 +240,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   model->setRecordingState(RecordingState::paused);
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error") << "with why";
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Input/output error") << "with why";
   EXPECT_EQ(model->projectMetadata().source1, cameraBinding()) << "the header keeps what was written into it";
   EXPECT_EQ(document<ProjectMetadata>(paths().projectJSON).source1, cameraBinding());
   EXPECT_NO_THROW(document<TimelineProject>(paths().timelineJSON)) << "the old timeline document is whole";
@@ -252,7 +252,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysSoLosesNothingAndTheNextSaveWritesE
   files->clearFailures();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   const auto snapshot = document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON);
   EXPECT_EQ(snapshot.recordingState, RecordingState::paused);
   EXPECT_EQ(snapshot.metadata.source1, cameraBinding());
@@ -267,7 +267,7 @@ TEST_F(WorkspaceAutosaveTest, APackageFolderThatCannotBeMadeFailsTheSave) {
   const auto model = makeModel();
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Input/output error");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Input/output error");
   EXPECT_FALSE(std::filesystem::exists(paths().packageURL));
 }
 
@@ -283,7 +283,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysWhy) {
   });
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosave failed: No space left on device");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: No space left on device");
 
   files->clearFailures();
   std::filesystem::remove(paths().workspaceJSON);
@@ -291,7 +291,7 @@ TEST_F(WorkspaceAutosaveTest, AFailedSaveSaysWhy) {
   for (int save = 0; save < 2; ++save) {
     model->autosave(false);
     finishAutosaves();
-    EXPECT_EQ(model->autosaveStatus(), "Autosave failed: Is a directory");
+    EXPECT_EQ(model->restore().autosaveStatus(), "Autosave failed: Is a directory");
   }
 }
 
@@ -299,7 +299,7 @@ TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {
   const auto model = makeModel(nullptr);
   model->setSource1(cameraBinding());
   const ProjectMetadata before = model->projectMetadata();
-  PropertySignals announced(*model);
+  PropertySignals announced(test::propertyHolders(*model));
 
   model->autosave(true);
 
@@ -308,20 +308,20 @@ TEST_F(WorkspaceAutosaveTest, WithoutAStoreNothingIsWrittenOrChanged) {
   finishAutosaves();
   EXPECT_TRUE(announced.signalled().empty());
   EXPECT_EQ(model->projectMetadata(), before);
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // A number the documents cannot hold never gets into the workspace, so it never stops a save.
 TEST_F(WorkspaceAutosaveTest, ANonFiniteTimeNeverMakesTheSaveFail) {
   const auto model = makeModel();
-  model->setPlaybackTime(1.5);
-  model->setPlaybackTime(std::numeric_limits<double>::quiet_NaN());
+  model->playback().setPlaybackTime(1.5);
+  model->playback().setPlaybackTime(std::numeric_limits<double>::quiet_NaN());
   model->setElapsedTime(std::numeric_limits<double>::infinity());
-  model->setEditRangeEnd(-std::numeric_limits<double>::infinity());
+  model->editing().setEditRangeEnd(-std::numeric_limits<double>::infinity());
   model->autosave(false);
   finishAutosaves();
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
   EXPECT_EQ(document<WorkspaceAutosaveSnapshot>(paths().workspaceJSON).playbackTime, 1.5);
 }
 

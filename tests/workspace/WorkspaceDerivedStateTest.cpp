@@ -176,9 +176,9 @@ class WorkspaceModelDerivedTest : public WorkspaceModelTest {};
 TEST_F(WorkspaceModelDerivedTest, TheModelAnswersFromItsOwnState) {
   const auto model = makeModel();
   model->setElapsedTime(5);
-  model->setPlaybackTime(2);
-  model->setEditRangeStart(3.0);
-  model->setEditRangeEnd(1.0);
+  model->playback().setPlaybackTime(2);
+  model->editing().setEditRangeStart(3.0);
+  model->editing().setEditRangeEnd(1.0);
   EXPECT_EQ(model->currentTime(), 5);
   EXPECT_FALSE(model->isTimelineEditable());
   EXPECT_EQ(model->editing().editRange(), (TimeRange{1, 3}));
@@ -191,7 +191,7 @@ TEST_F(WorkspaceModelDerivedTest, TheModelAnswersFromItsOwnState) {
   EXPECT_EQ(model->currentTime(), 2);
   EXPECT_TRUE(model->isTimelineEditable());
   EXPECT_FALSE(model->isCursorAtTimelineEnd()) << "the empty timeline ends at 0";
-  model->setPlaybackTime(0.1);
+  model->playback().setPlaybackTime(0.1);
   EXPECT_TRUE(model->isCursorAtTimelineEnd());
 }
 
@@ -235,19 +235,19 @@ TEST_F(WorkspaceModelDerivedTest, AppliesTheTimelineCompositionOnTheDefaultCompo
 
 TEST_F(WorkspaceModelDerivedTest, StopPlaybackStopsAndRemembersTheCursor) {
   const auto model = makeModel();
-  model->setPlaybackTime(4.5);
-  model->setIsPlaybackPlaying(true);
-  PropertySignals announced(*model);
+  model->playback().setPlaybackTime(4.5);
+  model->playback().setIsPlaybackPlaying(true);
+  PropertySignals announced(test::propertyHolders(*model));
 
   model->stopPlayback();
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_FALSE(model->playback().hasTimer());
   EXPECT_EQ(model->playback().startedAt(), std::nullopt);
   EXPECT_EQ(model->playback().startTime(), 4.5);
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{"isPlaybackPlaying", 1}}));
 
   // Stopped already: the start time follows the cursor, nothing is announced.
-  model->setPlaybackTime(1);
+  model->playback().setPlaybackTime(1);
   announced.clear();
   model->stopPlayback();
   EXPECT_EQ(model->playback().startTime(), 1);

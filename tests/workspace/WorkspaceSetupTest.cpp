@@ -36,48 +36,48 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
   EXPECT_TRUE(model->isTransitionPreviewVisible());
   EXPECT_TRUE(model->isRecordCountdownEnabled());
   EXPECT_EQ(model->recordCountdownValue(), std::nullopt);
-  EXPECT_EQ(model->playbackTime(), 0);
-  EXPECT_FALSE(model->isPlaybackPlaying());
-  EXPECT_EQ(model->selectedActionID(), std::nullopt);
-  EXPECT_EQ(model->selectedActionBlockID(), std::nullopt);
-  EXPECT_EQ(model->selectedShapeID(), std::nullopt);
-  EXPECT_EQ(model->selectedSegmentID(), std::nullopt);
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
-  EXPECT_EQ(model->editRangeStart(), std::nullopt);
-  EXPECT_EQ(model->editRangeEnd(), std::nullopt);
-  EXPECT_EQ(model->rangeEditDestinationOverlay(), std::nullopt);
+  EXPECT_EQ(model->playback().playbackTime(), 0);
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
+  EXPECT_EQ(model->editing().selectedActionID(), std::nullopt);
+  EXPECT_EQ(model->editing().selectedActionBlockID(), std::nullopt);
+  EXPECT_EQ(model->editing().selectedShapeID(), std::nullopt);
+  EXPECT_EQ(model->editing().selectedSegmentID(), std::nullopt);
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
+  EXPECT_EQ(model->editing().editRangeStart(), std::nullopt);
+  EXPECT_EQ(model->editing().editRangeEnd(), std::nullopt);
+  EXPECT_EQ(model->editing().rangeEditDestinationOverlay(), std::nullopt);
   EXPECT_TRUE(model->rawAssets().empty());
   EXPECT_TRUE(model->audioAssets().empty());
   EXPECT_TRUE(model->audioWaveformSamples().empty());
   EXPECT_TRUE(model->audioWaveformDurations().empty());
   EXPECT_FALSE(model->isAudioMuted());
-  EXPECT_TRUE(model->sourcePreviewFrames().empty());
-  EXPECT_TRUE(model->livePreviewUnavailableSourceIDs().empty());
-  EXPECT_TRUE(model->sourcePreviewErrorMessages().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewFrames().empty());
+  EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty());
+  EXPECT_TRUE(model->previews().sourcePreviewErrorMessages().empty());
   EXPECT_FALSE(model->isPreparingRecording());
   EXPECT_EQ(model->activeControlledSource(), std::nullopt);
   EXPECT_EQ(model->windowStageStatus(), "Stage ready");
-  EXPECT_EQ(model->autosaveStatus(), "Autosave ready");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
   EXPECT_EQ(model->captureStatus(), "Capture ready");
-  EXPECT_EQ(model->exportStatus(), "Export ready");
-  EXPECT_EQ(model->exportProgress(), 0);
-  EXPECT_TRUE(model->exportedVideoURLs().empty());
-  EXPECT_FALSE(model->isExporting());
-  EXPECT_FALSE(model->isExportResultPresented());
-  EXPECT_FALSE(model->isExportFormPresented());
-  EXPECT_EQ(model->exportDraftDirectory(), dir / "Movies");
-  EXPECT_EQ(model->exportDraftPreset(), ExportPreset::socialReady);
-  EXPECT_EQ(model->exportDraftMode(), ExportMode::full);
-  EXPECT_FALSE(model->hasRecoveredAutosave());
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
-  EXPECT_EQ(model->recoveryDialogTitle(), "Recover Project");
-  EXPECT_EQ(model->recoveryDialogMessage(), "");
-  EXPECT_EQ(model->missingRecoveredAssetCount(), 0);
+  EXPECT_EQ(model->exports().exportStatus(), "Export ready");
+  EXPECT_EQ(model->exports().exportProgress(), 0);
+  EXPECT_TRUE(model->exports().exportedVideoURLs().empty());
+  EXPECT_FALSE(model->exports().isExporting());
+  EXPECT_FALSE(model->exports().isExportResultPresented());
+  EXPECT_FALSE(model->exports().isExportFormPresented());
+  EXPECT_EQ(model->exports().exportDraftDirectory(), dir / "Movies");
+  EXPECT_EQ(model->exports().exportDraftPreset(), ExportPreset::socialReady);
+  EXPECT_EQ(model->exports().exportDraftMode(), ExportMode::full);
+  EXPECT_FALSE(model->restore().hasRecoveredAutosave());
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
+  EXPECT_EQ(model->restore().recoveryDialogTitle(), "Recover Project");
+  EXPECT_EQ(model->restore().recoveryDialogMessage(), "");
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 0);
 
   // The draft is named after the day of set-up (a run across midnight may see either day).
-  EXPECT_TRUE(model->exportDraftName() == defaultExportBaseName(before) ||
-              model->exportDraftName() == defaultExportBaseName(after))
-      << model->exportDraftName();
+  EXPECT_TRUE(model->exports().exportDraftName() == defaultExportBaseName(before) ||
+              model->exports().exportDraftName() == defaultExportBaseName(after))
+      << model->exports().exportDraftName();
 
   // Plain fields.
   EXPECT_EQ(model->projectStore(), store);
@@ -136,7 +136,7 @@ TEST_F(WorkspaceSetupTest, TheDefaultCompositionIsTheDocumentedOne) {
 TEST_F(WorkspaceSetupTest, WithoutAMoviesFolderTheExportDraftHasNoFolder) {
   FixedStandardFolders none{std::nullopt};
   RecordingWorkspaceModel model({*capture, clock, none}, store);
-  EXPECT_EQ(model.exportDraftDirectory(), std::nullopt);
+  EXPECT_EQ(model.exports().exportDraftDirectory(), std::nullopt);
 }
 
 TEST_F(WorkspaceSetupTest, SetUpWritesNothing) {
@@ -151,18 +151,21 @@ TEST_F(WorkspaceSetupTest, SetUpWritesNothing) {
 
 TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) {
   const auto model = makeModel();
-  const QMetaObject* meta = model->metaObject();
   std::vector<std::string> names;
-  for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-    const QMetaProperty property = meta->property(i);
-    names.push_back(property.name());
-    EXPECT_TRUE(property.isReadable()) << property.name();
-    EXPECT_TRUE(property.isWritable()) << property.name();
-    ASSERT_TRUE(property.hasNotifySignal()) << property.name();
-    EXPECT_EQ(property.notifySignal().name().toStdString(), std::string(property.name()) + "Changed");
-    EXPECT_TRUE(property.read(model.get()).isValid()) << property.name();
+  for (const QObject* holder : test::propertyHolders(*model)) {
+    const QMetaObject* meta = holder->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+      const QMetaProperty property = meta->property(i);
+      names.push_back(property.name());
+      EXPECT_TRUE(property.isReadable()) << property.name();
+      EXPECT_TRUE(property.isWritable()) << property.name();
+      ASSERT_TRUE(property.hasNotifySignal()) << property.name();
+      EXPECT_EQ(property.notifySignal().name().toStdString(), std::string(property.name()) + "Changed");
+      EXPECT_TRUE(property.read(holder).isValid()) << property.name();
+    }
   }
-  // The table of observable properties, in declaration order.
+  // The table of observable properties, in declaration order: the model's, then the export's,
+  // the restore's, the playback's, the editing's and the previews'.
   const std::vector<std::string> expected{"recordingState",
                                           "elapsedTime",
                                           "compositionState",
@@ -178,28 +181,14 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "isTransitionPreviewVisible",
                                           "isRecordCountdownEnabled",
                                           "recordCountdownValue",
-                                          "playbackTime",
-                                          "isPlaybackPlaying",
-                                          "selectedActionID",
-                                          "selectedActionBlockID",
-                                          "selectedShapeID",
-                                          "selectedSegmentID",
-                                          "selectedSegmentIDs",
-                                          "editRangeStart",
-                                          "editRangeEnd",
-                                          "rangeEditDestinationOverlay",
                                           "rawAssets",
                                           "audioAssets",
                                           "audioWaveformSamples",
                                           "audioWaveformDurations",
                                           "isAudioMuted",
-                                          "sourcePreviewFrames",
-                                          "livePreviewUnavailableSourceIDs",
-                                          "sourcePreviewErrorMessages",
                                           "isPreparingRecording",
                                           "activeControlledSource",
                                           "windowStageStatus",
-                                          "autosaveStatus",
                                           "captureStatus",
                                           "frameLossStatus",
                                           "exportStatus",
@@ -212,11 +201,25 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "exportDraftDirectory",
                                           "exportDraftPreset",
                                           "exportDraftMode",
+                                          "autosaveStatus",
                                           "hasRecoveredAutosave",
                                           "isRecoveryDialogPresented",
                                           "recoveryDialogTitle",
                                           "recoveryDialogMessage",
-                                          "missingRecoveredAssetCount"};
+                                          "missingRecoveredAssetCount",
+                                          "playbackTime",
+                                          "isPlaybackPlaying",
+                                          "selectedActionID",
+                                          "selectedActionBlockID",
+                                          "selectedShapeID",
+                                          "selectedSegmentID",
+                                          "selectedSegmentIDs",
+                                          "editRangeStart",
+                                          "editRangeEnd",
+                                          "rangeEditDestinationOverlay",
+                                          "sourcePreviewFrames",
+                                          "livePreviewUnavailableSourceIDs",
+                                          "sourcePreviewErrorMessages"};
   EXPECT_EQ(names, expected);
 }
 

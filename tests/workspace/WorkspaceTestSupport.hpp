@@ -113,15 +113,31 @@ class WorkspaceModelTest : public TempDirTest {
   std::vector<QPointer<RecordingWorkspaceModel>> models_;
 };
 
-// Counts the change signal of every property of an object, by property name.
+// The objects that hold the workspace's properties: the model and the owners whose
+// properties the views bind to.
+inline std::vector<const QObject*> propertyHolders(const RecordingWorkspaceModel& model) {
+  return {&model, &model.exports(), &model.restore(), &model.playback(), &model.editing(), &model.previews()};
+}
+inline std::vector<QObject*> propertyHolders(RecordingWorkspaceModel& model) {
+  return {&model, &model.exports(), &model.restore(), &model.playback(), &model.editing(), &model.previews()};
+}
+
+// Counts the change signal of every property of one or several objects, by property name.
+// The names must be unique across the objects (a name held twice fails the test).
 class PropertySignals {
  public:
-  explicit PropertySignals(const QObject& object) {
-    const QMetaObject* meta = object.metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-      const QMetaProperty property = meta->property(i);
-      if (!property.hasNotifySignal()) continue;
-      spies_.emplace(property.name(), std::make_unique<QSignalSpy>(&object, property.notifySignal()));
+  explicit PropertySignals(const QObject& object) : PropertySignals(std::vector<const QObject*>{&object}) {}
+  template <class Object>  // QObject or const QObject
+  explicit PropertySignals(const std::vector<Object*>& objects) {
+    for (const QObject* object : objects) {
+      const QMetaObject* meta = object->metaObject();
+      for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.hasNotifySignal()) continue;
+        const bool added =
+            spies_.emplace(property.name(), std::make_unique<QSignalSpy>(object, property.notifySignal())).second;
+        EXPECT_TRUE(added) << "the property " << property.name() << " is held twice";
+      }
     }
   }
 

@@ -11,7 +11,7 @@ namespace vorna {
 MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& model, bool isClosing) {
   MenuBarPopoverInputs inputs;
   inputs.recordingState = model.recordingState();
-  inputs.isPlaybackPlaying = model.isPlaybackPlaying();
+  inputs.isPlaybackPlaying = model.playback().isPlaybackPlaying();
   inputs.source1 = model.source1();
   inputs.source2 = model.source2();
   inputs.isSource1Unavailable = model.sources().isSourceUnavailable(SourceID::source1);
@@ -59,17 +59,20 @@ void connectMenuBarPopover(VornaMenuBarPopoverView& view, RecordingWorkspaceMode
   };
   for (auto signal :
        {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::elapsedTimeChanged,
-        &RecordingWorkspaceModel::playbackTimeChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
         &RecordingWorkspaceModel::compositionStateChanged, &RecordingWorkspaceModel::projectMetadataChanged,
         &RecordingWorkspaceModel::source1Changed, &RecordingWorkspaceModel::source2Changed,
         &RecordingWorkspaceModel::selectedAudioInputChanged, &RecordingWorkspaceModel::sourceOptionsChanged,
-        &RecordingWorkspaceModel::audioInputOptionsChanged, &RecordingWorkspaceModel::sourcePreviewFramesChanged,
-        &RecordingWorkspaceModel::livePreviewUnavailableSourceIDsChanged,
-        &RecordingWorkspaceModel::recordCountdownValueChanged, &RecordingWorkspaceModel::isPreparingRecordingChanged,
-        &RecordingWorkspaceModel::isExportingChanged, &RecordingWorkspaceModel::timelineChanged,
+        &RecordingWorkspaceModel::audioInputOptionsChanged, &RecordingWorkspaceModel::recordCountdownValueChanged,
+        &RecordingWorkspaceModel::isPreparingRecordingChanged, &RecordingWorkspaceModel::timelineChanged,
         &RecordingWorkspaceModel::rawAssetsChanged}) {
     QObject::connect(&model, signal, &view, schedule);
   }
+  for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged})
+    QObject::connect(&model.playback(), signal, &view, schedule);
+  for (auto signal :
+       {&WorkspacePreviews::sourcePreviewFramesChanged, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged})
+    QObject::connect(&model.previews(), signal, &view, schedule);
+  QObject::connect(&model.exports(), &WorkspaceExport::isExportingChanged, &view, schedule);
 }
 
 }  // namespace vorna

@@ -14,11 +14,11 @@ VornaMenuBarProjectBridge::VornaMenuBarProjectBridge(RecordingWorkspaceModel& mo
   QTimer::singleShot(0, this, [this] {
     if (model_) controller_.attach(*model_);
   });
-  for (auto signal :
-       {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::isExportingChanged,
-        &RecordingWorkspaceModel::projectMetadataChanged, &RecordingWorkspaceModel::captureStatusChanged}) {
+  for (auto signal : {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::projectMetadataChanged,
+                      &RecordingWorkspaceModel::captureStatusChanged}) {
     connect(&model, signal, this, &VornaMenuBarProjectBridge::scheduleRefresh);
   }
+  connect(&model.exports(), &WorkspaceExport::isExportingChanged, this, &VornaMenuBarProjectBridge::scheduleRefresh);
 }
 
 VornaMenuBarProjectBridge::~VornaMenuBarProjectBridge() { controller_.detach(model_.data()); }

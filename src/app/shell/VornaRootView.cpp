@@ -50,7 +50,7 @@ VornaRootView::~VornaRootView() {
   model_.reset();
 }
 
-bool VornaRootView::hasWorkToFinishBeforeQuit() const { return model_ && model_->isExporting(); }
+bool VornaRootView::hasWorkToFinishBeforeQuit() const { return model_ && model_->exports().isExporting(); }
 
 void VornaRootView::finishWorkBeforeQuit(std::function<void()> quit) {
   if (isFinishingForQuit_) return;

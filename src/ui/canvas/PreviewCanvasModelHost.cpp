@@ -8,7 +8,7 @@ namespace vorna {
 namespace {
 
 std::optional<LiveSourcePreviewFrame> previewFrameOf(const RecordingWorkspaceModel& model, SourceID slot) {
-  const SourcePreviewFrames& frames = model.sourcePreviewFrames();
+  const SourcePreviewFrames& frames = model.previews().sourcePreviewFrames();
   const auto frame = frames.find(slot);
   if (frame == frames.end()) return std::nullopt;
   return frame->second;
@@ -25,7 +25,7 @@ PreviewCanvasInputs liveInputs(const RecordingWorkspaceModel& model, CanvasPlayb
   inputs.source2PlaybackClip = std::move(clips.source2);
   inputs.source1PreviewFrame = previewFrameOf(model, SourceID::source1);
   inputs.source2PreviewFrame = previewFrameOf(model, SourceID::source2);
-  inputs.isPlaybackPlaying = model.isPlaybackPlaying();
+  inputs.isPlaybackPlaying = model.playback().isPlaybackPlaying();
   inputs.isSource1Unavailable = model.sources().isSourceUnavailable(SourceID::source1);
   inputs.isSource2Unavailable = model.sources().isSourceUnavailable(SourceID::source2);
   inputs.recordCountdownValue = model.recordCountdownValue();
@@ -59,16 +59,16 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
   inputs.source1PiecesAhead = model.playback().sourcePlaybackPiecesAhead(SourceID::source1);
   inputs.source2PiecesAhead = model.playback().sourcePlaybackPiecesAhead(SourceID::source2);
   inputs.usesTimelineResolvedLayout = usesTimelineResolvedLayout(model);
-  inputs.rangeEditDestinationOverlay = model.rangeEditDestinationOverlay();
+  inputs.rangeEditDestinationOverlay = model.editing().rangeEditDestinationOverlay();
   inputs.showsSafeZones = model.isSafeZonesVisible();
   inputs.showsTransitionPreview = model.isTransitionPreviewVisible();
-  inputs.selectedShapeID = model.selectedShapeID();
+  inputs.selectedShapeID = model.editing().selectedShapeID();
   inputs.canEditShapes = model.laneEditing().canEditShapes();
 
   const QPointer<RecordingWorkspaceModel> guard(&model);
   inputs.onFramePositionChange = [guard](SourceID slot, SourceFramePosition position, bool ended) {
     if (!guard) return;
-    guard->setSelectedShapeID(std::nullopt);
+    guard->editing().setSelectedShapeID(std::nullopt);
     if (guard) guard->direction().setFramingPosition(slot, position.x, position.y, ended);
   };
   inputs.onSelectShape = [guard](const ShapeClip& shape) {
@@ -78,7 +78,7 @@ PreviewCanvasInputs workspaceCanvasInputs(RecordingWorkspaceModel& model, Canvas
     if (guard) guard->laneEditing().updateSelectedShapeGeometry(geometry);
   };
   inputs.onDeselectShape = [guard] {
-    if (guard) guard->setSelectedShapeID(std::nullopt);
+    if (guard) guard->editing().setSelectedShapeID(std::nullopt);
   };
   return inputs;
 }
@@ -101,34 +101,32 @@ PreviewCanvasModelBinding::PreviewCanvasModelBinding(RecordingWorkspaceModel& mo
   // the cursor (state, both clocks), the playback clips (timeline, assets), unavailability
   // (options, failed previews), shape editing (preparing, exporting) and the custom
   // watermark (the project header).
-  for (auto signal : {&M::recordingStateChanged,
-                      &M::elapsedTimeChanged,
-                      &M::playbackTimeChanged,
-                      &M::compositionStateChanged,
-                      &M::projectMetadataChanged,
-                      &M::source1Changed,
-                      &M::source2Changed,
-                      &M::sourceOptionsChanged,
-                      &M::timelineChanged,
-                      &M::isSafeZonesVisibleChanged,
-                      &M::isTransitionPreviewVisibleChanged,
-                      &M::recordCountdownValueChanged,
-                      &M::isPlaybackPlayingChanged,
-                      &M::selectedShapeIDChanged,
-                      &M::rangeEditDestinationOverlayChanged,
-                      &M::rawAssetsChanged,
-                      &M::sourcePreviewFramesChanged,
-                      &M::livePreviewUnavailableSourceIDsChanged,
-                      &M::isPreparingRecordingChanged,
-                      &M::isExportingChanged}) {
+  for (auto signal : {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::compositionStateChanged,
+                      &M::projectMetadataChanged, &M::source1Changed, &M::source2Changed, &M::sourceOptionsChanged,
+                      &M::timelineChanged, &M::isSafeZonesVisibleChanged, &M::isTransitionPreviewVisibleChanged,
+                      &M::recordCountdownValueChanged, &M::rawAssetsChanged, &M::isPreparingRecordingChanged}) {
     connect(&model, signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
   }
+  for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged}) {
+    connect(&model.playback(), signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
+  }
+  for (auto signal :
+       {&WorkspaceEditing::selectedShapeIDChanged, &WorkspaceEditing::rangeEditDestinationOverlayChanged}) {
+    connect(&model.editing(), signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
+  }
+  for (auto signal :
+       {&WorkspacePreviews::sourcePreviewFramesChanged, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged}) {
+    connect(&model.previews(), signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
+  }
+  connect(&model.exports(), &WorkspaceExport::isExportingChanged, this, &PreviewCanvasModelBinding::scheduleUpdate);
   // What the playback clips are made of: the timeline, the files, the cursor, and whether
   // the timeline is editable.
-  for (auto signal : {&M::timelineChanged, &M::rawAssetsChanged, &M::playbackTimeChanged, &M::recordingStateChanged,
-                      &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
+  for (auto signal :
+       {&M::timelineChanged, &M::rawAssetsChanged, &M::recordingStateChanged, &M::isPreparingRecordingChanged}) {
     connect(&model, signal, this, [this] { clips_.reset(); });
   }
+  connect(&model.playback(), &WorkspacePlayback::playbackTimeChanged, this, [this] { clips_.reset(); });
+  connect(&model.exports(), &WorkspaceExport::isExportingChanged, this, [this] { clips_.reset(); });
   update();
 }
 

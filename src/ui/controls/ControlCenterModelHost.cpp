@@ -67,8 +67,8 @@ std::vector<PermissionTileItem> readPermissionTiles(RecordingWorkspaceModel& mod
 ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model) {
   ControlCenterInputs inputs;
   inputs.elapsedTimeText = runningTimeText(model.currentTime());
-  inputs.isExporting = model.isExporting();
-  inputs.exportProgress = model.exportProgress();
+  inputs.isExporting = model.exports().isExporting();
+  inputs.exportProgress = model.exports().exportProgress();
   inputs.recordingState = model.recordingState();
   inputs.canStartRecording = model.take().canStartRecording();
   inputs.isRecording = model.take().isRecording();
@@ -114,9 +114,12 @@ struct PermissionReadings {
   std::vector<PermissionTileItem> tiles;
 
   const std::vector<PermissionTileItem>& current(RecordingWorkspaceModel& model) {
-    const Needs needs{model.sources().hasScreenSource(), model.sources().hasWindowSource(),
-                      model.sources().hasCameraSource(), model.sources().isAudioInputEnabled(),
-                      model.microphoneAuthorization(),   model.screenChoiceFailure()};
+    const Needs needs{model.sources().hasScreenSource(),
+                      model.sources().hasWindowSource(),
+                      model.sources().hasCameraSource(),
+                      model.sources().isAudioInputEnabled(),
+                      model.permissions().microphoneAuthorization(),
+                      model.permissions().screenChoiceFailure()};
     if (readFor != needs) {
       tiles = readPermissionTiles(model);
       readFor = needs;
@@ -189,15 +192,19 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
   const auto refresh = [&view] { view.scheduleRefresh(); };
   for (auto signal :
        {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::elapsedTimeChanged,
-        &RecordingWorkspaceModel::playbackTimeChanged, &RecordingWorkspaceModel::compositionStateChanged,
-        &RecordingWorkspaceModel::isExportingChanged, &RecordingWorkspaceModel::exportProgressChanged,
-        &RecordingWorkspaceModel::isPreparingRecordingChanged,
-        &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::isPlaybackPlayingChanged,
-        &RecordingWorkspaceModel::timelineChanged, &RecordingWorkspaceModel::source1Changed,
-        &RecordingWorkspaceModel::source2Changed, &RecordingWorkspaceModel::selectedAudioInputChanged,
-        &RecordingWorkspaceModel::microphoneAuthorizationChanged, &RecordingWorkspaceModel::screenChoiceFailureChanged,
-        &RecordingWorkspaceModel::isExportFormPresentedChanged})
+        &RecordingWorkspaceModel::compositionStateChanged, &RecordingWorkspaceModel::isPreparingRecordingChanged,
+        &RecordingWorkspaceModel::isRecordCountdownEnabledChanged, &RecordingWorkspaceModel::timelineChanged,
+        &RecordingWorkspaceModel::source1Changed, &RecordingWorkspaceModel::source2Changed,
+        &RecordingWorkspaceModel::selectedAudioInputChanged})
     QObject::connect(&model, signal, &view, refresh);
+  for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged})
+    QObject::connect(&model.playback(), signal, &view, refresh);
+  for (auto signal :
+       {&WorkspacePermissions::microphoneAuthorizationChanged, &WorkspacePermissions::screenChoiceFailureChanged})
+    QObject::connect(&model.permissions(), signal, &view, refresh);
+  for (auto signal : {&WorkspaceExport::isExportingChanged, &WorkspaceExport::exportProgressChanged,
+                      &WorkspaceExport::isExportFormPresentedChanged})
+    QObject::connect(&model.exports(), signal, &view, refresh);
 
   // The source cards and the audio, shapes and Aspect sections, each bound on its own.
   installControlCenterSections(view, model);

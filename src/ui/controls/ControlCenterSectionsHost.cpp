@@ -17,11 +17,11 @@ QCoro::Task<void> refreshSourceOptionsOf(QPointer<Model> model) {
   if (model) co_await model->sources().refreshSourceOptions();
 }
 
-// Schedules a refresh of `view` on each of the `changes` signals of `model`; the connections end with
-// either object.
-template <class View>
-void refreshOn(View& view, Model& model, std::initializer_list<void (Model::*)()> changes) {
-  for (auto signal : changes) QObject::connect(&model, signal, &view, [&view] { view.scheduleRefresh(); });
+// Schedules a refresh of `view` on each of the `changes` signals of `object` (the model or one
+// of its owners); the connections end with either object.
+template <class View, class Object>
+void refreshOn(View& view, Object& object, std::initializer_list<void (Object::*)()> changes) {
+  for (auto signal : changes) QObject::connect(&object, signal, &view, [&view] { view.scheduleRefresh(); });
 }
 
 }  // namespace
@@ -32,14 +32,14 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   inputs.composition = model.compositionState();
   inputs.sourceOptions = model.sourceOptions();
   inputs.isRefreshingSourceOptions = model.isRefreshingSourceOptions();
-  const auto& errors = model.sourcePreviewErrorMessages();
+  const auto& errors = model.previews().sourcePreviewErrorMessages();
   if (const auto error = errors.find(slot); error != errors.end())
     inputs.previewError = QString::fromStdString(error->second);
   inputs.canOpenPermissionSettings = model.permissions().canOpenPermissionSettings(slot);
   if (model.activeControlledSource() == slot && !model.windowStageStatus().empty())
     inputs.windowStageStatus = QString::fromStdString(model.windowStageStatus());
 
-  const auto& frames = model.sourcePreviewFrames();
+  const auto& frames = model.previews().sourcePreviewFrames();
   const auto frame = frames.find(slot);
   std::optional<QImage> liveFrame;
   std::optional<double> clipRatio;
@@ -205,12 +205,14 @@ void installControlCenterSections(ControlCenterView& view, Model& model) {
   for (SourceID slot : {SourceID::source1, SourceID::source2}) {
     auto* card = new SourceControlsView(slot, sourceControlsBinding(model));
     view.setSourceCard(slot, card);
-    refreshOn(*card, model,
-              {&Model::source1Changed, &Model::source2Changed, &Model::compositionStateChanged,
-               &Model::sourceOptionsChanged, &Model::isRefreshingSourceOptionsChanged,
-               &Model::sourcePreviewFramesChanged, &Model::sourcePreviewErrorMessagesChanged,
-               &Model::activeControlledSourceChanged, &Model::windowStageStatusChanged, &Model::timelineChanged,
-               &Model::playbackTimeChanged, &Model::recordingStateChanged});
+    refreshOn(
+        *card, model,
+        {&Model::source1Changed, &Model::source2Changed, &Model::compositionStateChanged, &Model::sourceOptionsChanged,
+         &Model::isRefreshingSourceOptionsChanged, &Model::activeControlledSourceChanged,
+         &Model::windowStageStatusChanged, &Model::timelineChanged, &Model::recordingStateChanged});
+    refreshOn(*card, model.previews(),
+              {&WorkspacePreviews::sourcePreviewFramesChanged, &WorkspacePreviews::sourcePreviewErrorMessagesChanged});
+    refreshOn(*card, model.playback(), {&WorkspacePlayback::playbackTimeChanged});
   }
 
   auto* audio = new AudioInputSectionView(audioInputSectionBinding(model));
@@ -223,7 +225,8 @@ void installControlCenterSections(ControlCenterView& view, Model& model) {
 
   auto* shapes = new ShapesSectionView(shapesSectionBinding(model));
   view.setShapesSection(shapes);
-  refreshOn(*shapes, model, {&Model::selectedShapeIDChanged, &Model::timelineChanged});
+  refreshOn(*shapes, model.editing(), {&WorkspaceEditing::selectedShapeIDChanged});
+  refreshOn(*shapes, model, {&Model::timelineChanged});
 
   auto* aspect = new AspectControlsView(aspectControlsBinding(model));
   view.setAspectContent(aspect);

@@ -15,10 +15,10 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   TimelineViewInputs in;
   in.recordingState = model.recordingState();
   in.isEditable = model.isTimelineEditable();
-  in.isPlaying = model.isPlaybackPlaying();
+  in.isPlaying = model.playback().isPlaybackPlaying();
   in.timelineDuration = timeline.duration;
   in.elapsedTime = model.elapsedTime();
-  in.playbackTime = model.playbackTime();
+  in.playbackTime = model.playback().playbackTime();
   in.currentTime = model.currentTime();
   in.framesPerSecond = model.projectMetadata().exportSettings.framesPerSecond;
   in.actionCount = timeline.actions.size();
@@ -32,9 +32,9 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.audioPlaybackClip = model.playback().audioPlaybackClips();
 
   TimelineSelectionSummaryInputs& selection = in.selection;
-  selection.editRangeStart = model.editRangeStart();
-  selection.editRangeEnd = model.editRangeEnd();
-  selection.selectedSegmentIDs = model.selectedSegmentIDs();
+  selection.editRangeStart = model.editing().editRangeStart();
+  selection.editRangeEnd = model.editing().editRangeEnd();
+  selection.selectedSegmentIDs = model.editing().selectedSegmentIDs();
   selection.selectedSegmentCount = model.editing().selectedSegments().size();
   selection.selectedSegmentsRange = model.editing().selectedSegmentsRange();
   selection.selectedSegment = model.editing().selectedSegment();
@@ -50,9 +50,9 @@ TimelineViewInputs timelineViewInputs(const RecordingWorkspaceModel& model,
   in.segments = timeline.segments;
   in.highlights = timeline.highlights;
   in.actionBlocks = std::move(actionBlocks);
-  in.selectedActionBlockID = model.selectedActionBlockID();
+  in.selectedActionBlockID = model.editing().selectedActionBlockID();
   in.shapes = timeline.shapeClips;
-  in.selectedShapeID = model.selectedShapeID();
+  in.selectedShapeID = model.editing().selectedShapeID();
   in.isAudioMuted = model.isAudioMuted();
   in.audioClips = audioTimelineClips(timeline.segments, model.audioAssets(),
                                      [&](const Uuid& id) { return model.waveforms().audioWaveformDuration(id); });
@@ -124,13 +124,20 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
     });
   }
   for (auto signal :
-       {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::compositionStateChanged, &M::playbackTimeChanged,
-        &M::isPlaybackPlayingChanged, &M::selectedActionIDChanged, &M::selectedActionBlockIDChanged,
-        &M::selectedShapeIDChanged, &M::selectedSegmentIDChanged, &M::selectedSegmentIDsChanged,
-        &M::editRangeStartChanged, &M::editRangeEndChanged, &M::audioAssetsChanged, &M::audioWaveformDurationsChanged,
-        &M::isAudioMutedChanged, &M::isExportingChanged, &M::isPreparingRecordingChanged}) {
+       {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::compositionStateChanged, &M::audioAssetsChanged,
+        &M::audioWaveformDurationsChanged, &M::isAudioMutedChanged, &M::isPreparingRecordingChanged}) {
     connect(&model_, signal, this, [this] { update(); });
   }
+  for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged}) {
+    connect(&model_.playback(), signal, this, [this] { update(); });
+  }
+  using E = WorkspaceEditing;
+  for (auto signal : {&E::selectedActionIDChanged, &E::selectedActionBlockIDChanged, &E::selectedShapeIDChanged,
+                      &E::selectedSegmentIDChanged, &E::selectedSegmentIDsChanged, &E::editRangeStartChanged,
+                      &E::editRangeEndChanged}) {
+    connect(&model_.editing(), signal, this, [this] { update(); });
+  }
+  connect(&model_.exports(), &WorkspaceExport::isExportingChanged, this, [this] { update(); });
   connect(&model_, &M::audioWaveformSamplesChanged, this, [this] {
     rebuildWaveformSamples();
     update();

@@ -14,7 +14,7 @@ TimelineKeyGuards TimelineShortcutHandler::guards() const {
   TimelineKeyGuards guards;
   guards.isEditable = model_.isTimelineEditable();
   guards.isSheetPresented = view_.isShortcutsSheetPresented();
-  guards.isPlaying = model_.isPlaybackPlaying();
+  guards.isPlaying = model_.playback().isPlaybackPlaying();
   guards.timelineHasDuration = model_.timeline().duration > 0;
   guards.hasEditRange = model_.editing().editRange().has_value();
   guards.canSplitSelectedShape = model_.laneEditing().canSplitSelectedShape().has_value();

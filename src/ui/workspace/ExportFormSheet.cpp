@@ -129,10 +129,10 @@ ExportFormSheet::ExportFormSheet(RecordingWorkspaceModel& model, std::function<v
   stack->addWidget(buildFooter(), 0, Qt::AlignHCenter);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  using M = RecordingWorkspaceModel;
-  for (auto signal : {&M::exportDraftNameChanged, &M::exportDraftDirectoryChanged, &M::exportDraftPresetChanged,
-                      &M::exportDraftModeChanged, &M::isExportingChanged}) {
-    connect(&model_, signal, this, &ExportFormSheet::refresh);
+  using E = WorkspaceExport;
+  for (auto signal : {&E::exportDraftNameChanged, &E::exportDraftDirectoryChanged, &E::exportDraftPresetChanged,
+                      &E::exportDraftModeChanged, &E::isExportingChanged}) {
+    connect(&model_.exports(), signal, this, &ExportFormSheet::refresh);
   }
   refresh();
 }
@@ -192,7 +192,7 @@ QWidget* ExportFormSheet::buildNameAndFolderRows() {
   name_->setPalette(namePalette);
   nameLayout->addWidget(name_);
   connect(name_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.setExportDraftName(text.toStdString()); });
+          [this](const QString& text) { model_.exports().setExportDraftName(text.toStdString()); });
   stack->addWidget(formRow(QStringLiteral("Name"), nameBox, rows));
 
   auto* folderField = new QWidget(nullptr);
@@ -246,7 +246,7 @@ QWidget* ExportFormSheet::buildPresetSection() {
     card->setTitleFont(textFont(TextStyle::caption, TextWeight::semibold));
     card->setCheckable(true);
     connect(card, &QAbstractButton::clicked, this, [this, preset] {
-      model_.setExportDraftPreset(preset);
+      model_.exports().setExportDraftPreset(preset);
       refresh();
     });
     cardRow->addWidget(card);
@@ -295,7 +295,7 @@ QWidget* ExportFormSheet::buildPresetSection() {
     button->setTitleFont(textFont(TextStyle::caption, TextWeight::semibold));
     button->setCheckable(true);
     connect(button, &QAbstractButton::clicked, this, [this, mode] {
-      model_.setExportDraftMode(mode);
+      model_.exports().setExportDraftMode(mode);
       refresh();
     });
     modeRow->addWidget(button);
@@ -328,18 +328,18 @@ QWidget* ExportFormSheet::buildFooter() {
 }
 
 void ExportFormSheet::refresh() {
-  if (name_->text().toStdString() != model_.exportDraftName()) {
-    name_->setText(QString::fromStdString(model_.exportDraftName()));
+  if (name_->text().toStdString() != model_.exports().exportDraftName()) {
+    name_->setText(QString::fromStdString(model_.exports().exportDraftName()));
   }
-  const auto& folder = model_.exportDraftDirectory();
+  const auto& folder = model_.exports().exportDraftDirectory();
   if (folder) {
     folder_->setText(QString::fromStdString(folder->string()), Qt::white);
   } else {
     folder_->setText(QStringLiteral("Choose a folder"), workspaceSecondaryTextColor());
   }
-  folderButton_->setEnabled(!model_.isExporting());
+  folderButton_->setEnabled(!model_.exports().isExporting());
 
-  const ExportPreset selectedPreset = model_.exportDraftPreset();
+  const ExportPreset selectedPreset = model_.exports().exportDraftPreset();
   for (ExportPreset preset : kPresets) {
     const bool selected = preset == selectedPreset;
     FormPanelButton& card = presetCard(preset);
@@ -353,7 +353,7 @@ void ExportFormSheet::refresh() {
   details_[2]->setText(texts.bestFor);
   details_[3]->setText(texts.fileSize);
 
-  const ExportMode selectedMode = model_.exportDraftMode();
+  const ExportMode selectedMode = model_.exports().exportDraftMode();
   for (ExportMode mode : kModes) {
     const bool selected = mode == selectedMode;
     modeButton(mode).setChecked(selected);
@@ -383,7 +383,7 @@ void ExportFormSheet::chooseFolder() {
   setFocus(Qt::OtherFocusReason);
 }
 
-void ExportFormSheet::dismiss() { model_.setIsExportFormPresented(false); }
+void ExportFormSheet::dismiss() { model_.exports().setIsExportFormPresented(false); }
 
 void ExportFormSheet::exportDraft() {
   if (model_.exports().canConfirm() && onExport_) onExport_();

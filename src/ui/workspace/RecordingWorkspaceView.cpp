@@ -41,7 +41,7 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
         if (guard) guard->exports().revealResults();
       },
       [guard] {
-        if (guard) guard->setIsExportResultPresented(false);
+        if (guard) guard->exports().setIsExportResultPresented(false);
       },
       // Cancel: the run is asked to stop and ends on its own; nothing here waits for it.
       [guard] {
@@ -63,19 +63,23 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   recoveryDialog_->raise();
 
   using M = RecordingWorkspaceModel;
-  for (auto signal : {&M::recordingStateChanged, &M::autosaveStatusChanged, &M::hasRecoveredAutosaveChanged,
-                      &M::captureStatusChanged, &M::frameLossStatusChanged}) {
+  for (auto signal : {&M::recordingStateChanged, &M::captureStatusChanged, &M::frameLossStatusChanged}) {
     connect(&model, signal, this, &RecordingWorkspaceView::updateHeader);
   }
-  for (auto signal : {&M::isExportingChanged, &M::isExportResultPresentedChanged, &M::exportProgressChanged,
-                      &M::exportStatusChanged, &M::exportedVideoURLsChanged}) {
-    connect(&model, signal, this, &RecordingWorkspaceView::updateExportOverlay);
+  for (auto signal : {&WorkspaceRestore::autosaveStatusChanged, &WorkspaceRestore::hasRecoveredAutosaveChanged}) {
+    connect(&model.restore(), signal, this, &RecordingWorkspaceView::updateHeader);
   }
-  for (auto signal :
-       {&M::isRecoveryDialogPresentedChanged, &M::recoveryDialogTitleChanged, &M::recoveryDialogMessageChanged}) {
-    connect(&model, signal, this, &RecordingWorkspaceView::updateRecoveryDialog);
+  for (auto signal : {&WorkspaceExport::isExportingChanged, &WorkspaceExport::isExportResultPresentedChanged,
+                      &WorkspaceExport::exportProgressChanged, &WorkspaceExport::exportStatusChanged,
+                      &WorkspaceExport::exportedVideoURLsChanged}) {
+    connect(&model.exports(), signal, this, &RecordingWorkspaceView::updateExportOverlay);
   }
-  connect(&model, &M::isExportFormPresentedChanged, this, &RecordingWorkspaceView::updateExportForm);
+  for (auto signal : {&WorkspaceRestore::isRecoveryDialogPresentedChanged,
+                      &WorkspaceRestore::recoveryDialogTitleChanged, &WorkspaceRestore::recoveryDialogMessageChanged}) {
+    connect(&model.restore(), signal, this, &RecordingWorkspaceView::updateRecoveryDialog);
+  }
+  connect(&model.exports(), &WorkspaceExport::isExportFormPresentedChanged, this,
+          &RecordingWorkspaceView::updateExportForm);
 
   updateHeader();
   updateExportOverlay();
@@ -106,17 +110,19 @@ bool RecordingWorkspaceView::isOverlayShown() const {
 
 void RecordingWorkspaceView::updateHeader() {
   if (!model_) return;
-  header_->setValues({model_->recordingState(), model_->autosaveStatus(), model_->hasRecoveredAutosave(),
-                      captureAlertText(model_->captureStatus()), model_->frameLossStatus()});
+  header_->setValues({model_->recordingState(), model_->restore().autosaveStatus(),
+                      model_->restore().hasRecoveredAutosave(), captureAlertText(model_->captureStatus()),
+                      model_->frameLossStatus()});
 }
 
 void RecordingWorkspaceView::updateExportOverlay() {
   if (!model_) return;
-  const bool shown = model_->isExporting() || model_->isExportResultPresented();
+  const bool shown = model_->exports().isExporting() || model_->exports().isExportResultPresented();
   if (shown) {
-    const bool cancelled = !model_->isExporting() && model_->exportStatus() == WorkspaceExport::cancelledStatus;
-    exportOverlay_->setValues({model_->exportProgress(), model_->exportStatus(), model_->exportedVideoURLs(),
-                               model_->isExporting(), cancelled});
+    const bool cancelled =
+        !model_->exports().isExporting() && model_->exports().exportStatus() == WorkspaceExport::cancelledStatus;
+    exportOverlay_->setValues({model_->exports().exportProgress(), model_->exports().exportStatus(),
+                               model_->exports().exportedVideoURLs(), model_->exports().isExporting(), cancelled});
   }
   if (shown == !exportOverlay_->isHidden()) return;
   updateInputBlocking();
@@ -124,15 +130,16 @@ void RecordingWorkspaceView::updateExportOverlay() {
 
 void RecordingWorkspaceView::updateRecoveryDialog() {
   if (!model_) return;
-  const bool shown = model_->isRecoveryDialogPresented();
-  if (shown) recoveryDialog_->setTexts(model_->recoveryDialogTitle(), model_->recoveryDialogMessage());
+  const bool shown = model_->restore().isRecoveryDialogPresented();
+  if (shown)
+    recoveryDialog_->setTexts(model_->restore().recoveryDialogTitle(), model_->restore().recoveryDialogMessage());
   if (shown == !recoveryDialog_->isHidden()) return;
   updateInputBlocking();
 }
 
 void RecordingWorkspaceView::updateInputBlocking() {
-  const bool exportShown = model_ && (model_->isExporting() || model_->isExportResultPresented());
-  const bool recoveryShown = model_ && model_->isRecoveryDialogPresented();
+  const bool exportShown = model_ && (model_->exports().isExporting() || model_->exports().isExportResultPresented());
+  const bool recoveryShown = model_ && model_->restore().isRecoveryDialogPresented();
   const bool blocking = exportShown || recoveryShown;
   if (blocking && !wasBlocking_ && isVisible()) {
     // What the cards' material shows: the screen as it was when the first overlay came.
@@ -158,7 +165,7 @@ void RecordingWorkspaceView::updateInputBlocking() {
 
 void RecordingWorkspaceView::updateExportForm() {
   if (!model_) return;
-  const bool presented = model_->isExportFormPresented();
+  const bool presented = model_->exports().isExportFormPresented();
   if (!presented) {
     if (ExportFormSheet* form = exportForm_.data()) {
       exportForm_.clear();

@@ -31,8 +31,9 @@ std::optional<DesktopNotice> interruptedTakeNotice(const std::string& captureSta
 
 WorkspaceNotices::WorkspaceNotices(RecordingWorkspaceModel& model, QWidget& page, DesktopNotifier& notifier)
     : QObject(&page), model_(model), page_(page), notifier_(notifier) {
-  connect(&model_, &RecordingWorkspaceModel::isExportResultPresentedChanged, this, [this] {
-    if (model_.isExportResultPresented()) send(exportNotice(model_.exportStatus(), model_.exportedVideoURLs()));
+  const WorkspaceExport& exports = model_.exports();
+  connect(&exports, &WorkspaceExport::isExportResultPresentedChanged, this, [this, &exports] {
+    if (exports.isExportResultPresented()) send(exportNotice(exports.exportStatus(), exports.exportedVideoURLs()));
   });
   connect(&model_, &RecordingWorkspaceModel::captureStatusChanged, this,
           [this] { send(interruptedTakeNotice(model_.captureStatus())); });

@@ -61,7 +61,7 @@ class CanvasModelHostTest : public test::WorkspaceModelTest {
 
     model->setRecordingState(state);
     model->setElapsedTime(state == RecordingState::paused ? 10 : cursor);
-    model->setPlaybackTime(cursor);
+    model->playback().setPlaybackTime(cursor);
   }
 
   // Values that differ from every default, so a field read from the wrong place shows.
@@ -69,7 +69,7 @@ class CanvasModelHostTest : public test::WorkspaceModelTest {
     model->setSource1(boundSource(SourceID::source1, SourceKind::displayCapture, "Display"));
     model->setSource2(boundSource(SourceID::source2, SourceKind::cameraCapture, "Camera"));
     model->previews().showFrame(SourceID::source1, test::markedPicture({192, 108}, Qt::red));
-    model->setLivePreviewUnavailableSourceIDs({SourceID::source2});
+    model->previews().setLivePreviewUnavailableSourceIDs({SourceID::source2});
     model->setIsTransitionPreviewVisible(false);
     model->setRecordCountdownValue(2);
     ProjectMetadata metadata = model->projectMetadata();
@@ -82,8 +82,8 @@ class CanvasModelHostTest : public test::WorkspaceModelTest {
     RangeEditDestinationOverlay overlay;
     overlay.lane = TimelineActionLane::popup();
     overlay.targetComposition = metadata.compositionState;
-    model->setRangeEditDestinationOverlay(overlay);
-    model->setSelectedShapeID(shape.id);
+    model->editing().setRangeEditDestinationOverlay(overlay);
+    model->editing().setSelectedShapeID(shape.id);
   }
 };
 
@@ -110,7 +110,7 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     SCOPED_TRACE(row.what);
     model = makeModel();
     recordedTake(row.state, row.cursor, {shape});
-    model->setIsPlaybackPlaying(row.playing);
+    model->playback().setIsPlaybackPlaying(row.playing);
     distinctValues();
 
     const PreviewCanvasInputs in = workspaceCanvasInputs(*model);
@@ -121,7 +121,7 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_EQ(in.previewTimestamp, model->currentTime());
     EXPECT_EQ(in.previewTimestamp, row.state == RecordingState::idle ? 0 : row.cursor);
     EXPECT_EQ(in.usesTimelineResolvedLayout, row.usesTimeline);
-    EXPECT_EQ(in.rangeEditDestinationOverlay, model->rangeEditDestinationOverlay());
+    EXPECT_EQ(in.rangeEditDestinationOverlay, model->editing().rangeEditDestinationOverlay());
     EXPECT_EQ(in.source1, model->source1());
     EXPECT_EQ(in.source2, model->source2());
     EXPECT_EQ(in.source1PlaybackClip.has_value(), row.hasPlaybackClip);
@@ -131,7 +131,7 @@ TEST_F(CanvasModelHostTest, WorkspaceHostReadsEveryValueInEachState) {
     EXPECT_EQ(in.source1PiecesAhead.empty(), row.state != RecordingState::paused || row.hasPlaybackClip)
         << "opened ahead only at the timeline's end, where no clip plays";
     ASSERT_TRUE(in.source1PreviewFrame);
-    EXPECT_EQ(*in.source1PreviewFrame, model->sourcePreviewFrames().at(SourceID::source1));
+    EXPECT_EQ(*in.source1PreviewFrame, model->previews().sourcePreviewFrames().at(SourceID::source1));
     EXPECT_FALSE(in.source2PreviewFrame);
     EXPECT_EQ(in.isPlaybackPlaying, row.playing);
     EXPECT_FALSE(in.isSource1Unavailable);
@@ -153,7 +153,7 @@ TEST_F(CanvasModelHostTest, MenuBarHostShowsTheLiveCompositionOnly) {
     SCOPED_TRACE(row.what);
     model = makeModel();
     recordedTake(row.state, row.cursor, {shape});
-    model->setIsPlaybackPlaying(row.playing);
+    model->playback().setIsPlaybackPlaying(row.playing);
     distinctValues();
 
     const PreviewCanvasInputs in = menuBarCanvasInputs(*model);
@@ -166,7 +166,7 @@ TEST_F(CanvasModelHostTest, MenuBarHostShowsTheLiveCompositionOnly) {
     EXPECT_EQ(in.source1, model->source1());
     EXPECT_EQ(in.source2, model->source2());
     EXPECT_EQ(in.source1PlaybackClip, model->playback().sourcePlaybackClip(SourceID::source1));
-    EXPECT_EQ(in.source1PreviewFrame, model->sourcePreviewFrames().at(SourceID::source1));
+    EXPECT_EQ(in.source1PreviewFrame, model->previews().sourcePreviewFrames().at(SourceID::source1));
     EXPECT_EQ(in.isPlaybackPlaying, row.playing);
     EXPECT_TRUE(in.isSource2Unavailable);
     EXPECT_FALSE(in.showsSafeZones);
@@ -188,20 +188,20 @@ TEST_F(CanvasModelHostTest, WorkspaceCallbacksCallTheModel) {
 
   // A shape that is not shown at the cursor: selecting it with a seek would move the cursor.
   in.onSelectShape(later);
-  EXPECT_EQ(model->selectedShapeID(), later.id);
-  EXPECT_EQ(model->playbackTime(), 5) << "a selection on the canvas never moves the cursor";
+  EXPECT_EQ(model->editing().selectedShapeID(), later.id);
+  EXPECT_EQ(model->playback().playbackTime(), 5) << "a selection on the canvas never moves the cursor";
 
   const ShapeGeometry moved = ShapeGeometry::frame({0.5, 0.5, 0.2, 0.2});
   in.onUpdateShapeGeometry(moved);
   EXPECT_EQ(model->laneEditing().selectedShape()->geometry, moved);
 
   in.onDeselectShape();
-  EXPECT_FALSE(model->selectedShapeID());
+  EXPECT_FALSE(model->editing().selectedShapeID());
 
-  model->setSelectedShapeID(shape.id);
+  model->editing().setSelectedShapeID(shape.id);
   const std::size_t actions = model->timeline().actions.size();
   in.onFramePositionChange(SourceID::source1, {0.5, -0.25}, false);
-  EXPECT_FALSE(model->selectedShapeID()) << "a framing drag clears the shape selection";
+  EXPECT_FALSE(model->editing().selectedShapeID()) << "a framing drag clears the shape selection";
   EXPECT_EQ(model->compositionState().source1Framing.position, (SourceFramePosition{0.5, -0.25}));
   EXPECT_EQ(model->timeline().actions.size(), actions) << "a drag step records nothing";
   in.onFramePositionChange(SourceID::source1, {0.5, -0.25}, true);
@@ -251,7 +251,7 @@ TEST_F(BoundCanvasTest, ABurstOfChangesRefreshesTheCanvasOnceOnTheNextTurn) {
   EXPECT_FALSE(canvas.view.inputs().showsSafeZones);
   EXPECT_TRUE(canvas.view.inputs().source1PreviewFrame);
 
-  model->setSelectedShapeID(Uuid::random());
+  model->editing().setSelectedShapeID(Uuid::random());
   model.reset();
   QCoreApplication::processEvents();  // the pending refresh finds the model gone
   EXPECT_EQ(binding->updateCount(), before + 1);
@@ -293,7 +293,7 @@ TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChang
   ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
   EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 5);
 
-  model->setPlaybackTime(6);
+  model->playback().setPlaybackTime(6);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas.view.inputs().previewTimestamp, 6);
   ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
@@ -323,11 +323,11 @@ TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtR
   const QPointF start = blockCentre(SourceID::source1);
   press(start);
   // The shape is selected from elsewhere (the timeline) while the press is held.
-  model->setSelectedShapeID(shape.id);
+  model->editing().setSelectedShapeID(shape.id);
   QCoreApplication::processEvents();
 
   moveTo(start + QPointF(-20, 0));
-  EXPECT_FALSE(model->selectedShapeID()) << "cleared at the drag's first step";
+  EXPECT_FALSE(model->editing().selectedShapeID()) << "cleared at the drag's first step";
   // The top half is 360 x 320 and the 16:9 picture fills it: 104.4 points overflow each side.
   const double overflow = (320 * 16.0 / 9.0 - 360) / 2;
   const double firstX = model->compositionState().source1Framing.position.x;
@@ -351,8 +351,8 @@ TEST_F(BoundCanvasTest, ClickingAShapeSelectsItAndLeavesTheCursor) {
   bind();
   const QPointF centre(360 * 0.5, 640 * 0.4);  // the shape spans 0.3...0.7 across, 0.3...0.5 down
   QTest::mouseClick(&canvas.view, Qt::LeftButton, {}, canvas.toWidget(centre));
-  EXPECT_EQ(model->selectedShapeID(), shape.id);
-  EXPECT_EQ(model->playbackTime(), 5);
+  EXPECT_EQ(model->editing().selectedShapeID(), shape.id);
+  EXPECT_EQ(model->playback().playbackTime(), 5);
   EXPECT_EQ(model->currentTime(), 5);
   QCoreApplication::processEvents();
   EXPECT_EQ(canvas.view.inputs().selectedShapeID, shape.id);
@@ -360,8 +360,8 @@ TEST_F(BoundCanvasTest, ClickingAShapeSelectsItAndLeavesTheCursor) {
 
   // A click beside it, with the shape selected, clears the selection.
   QTest::mouseClick(&canvas.view, Qt::LeftButton, {}, canvas.toWidget({20, 600}));
-  EXPECT_FALSE(model->selectedShapeID());
-  EXPECT_EQ(model->playbackTime(), 5);
+  EXPECT_FALSE(model->editing().selectedShapeID());
+  EXPECT_EQ(model->playback().playbackTime(), 5);
 }
 
 }  // namespace

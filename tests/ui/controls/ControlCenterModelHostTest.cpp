@@ -64,7 +64,7 @@ TEST_F(ControlCenterOnModel, CountdownSwitchChangesTheModelAndWritesThePackage) 
   EXPECT_FALSE(model->isRecordCountdownEnabled());
   ASSERT_TRUE(std::filesystem::exists(workspaceJSON()));
   EXPECT_FALSE(savedCountdown());
-  EXPECT_EQ(model->autosaveStatus(), "Autosaved");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Autosaved");
 
   // The model already holds true when the click arrives, before the panel refreshed: the
   // same value is neither stored again nor saved.
@@ -122,7 +122,7 @@ void pauseAfterATake(RecordingWorkspaceModel& m) {
   m.setRawAssets({asset});
   m.setRecordingState(RecordingState::paused);
   m.setElapsedTime(10);
-  m.setPlaybackTime(4);
+  m.playback().setPlaybackTime(4);
 }
 
 TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
@@ -154,15 +154,15 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
        [](M& m) {
          pauseAfterATake(m);
          m.setRecordingState(RecordingState::exporting);
-         m.setIsExporting(true);
-         m.setExportProgress(0.4);
+         m.exports().setIsExporting(true);
+         m.exports().setExportProgress(0.4);
        },
        false, false, true, false, true, false},
       {"playing",
        [](M& m) {
          pauseAfterATake(m);
          m.setRecordingState(RecordingState::playback);
-         m.setIsPlaybackPlaying(true);
+         m.playback().setIsPlaybackPlaying(true);
        },
        false, false, true, false, false, false},
   };

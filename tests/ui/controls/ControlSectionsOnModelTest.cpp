@@ -282,7 +282,7 @@ TEST_F(SectionsOnModel, ShapeToolsFollowTheSelectedShape) {
   EXPECT_EQ(shapes.swatch(ShapeColor::orange)->toolTip(), "Orange");
 
   // Clearing the selection brings the "plus" back.
-  model->setSelectedShapeID(std::nullopt);
+  model->editing().setSelectedShapeID(std::nullopt);
   settle();
   EXPECT_TRUE(add->isVisible());
   EXPECT_FALSE(shapes.tools()->isVisible());
@@ -413,7 +413,7 @@ TEST_F(SectionsOnModel, TheChooseButtonReachesTheImageChooser) {
   choosers.images = {text};
   QTest::mouseClick(aspect.chooseButton(), Qt::LeftButton);
   EXPECT_EQ(choosers.calls, 1);
-  EXPECT_EQ(model->autosaveStatus(), WorkspaceExport::watermarkImageUnavailableStatus);
+  EXPECT_EQ(model->restore().autosaveStatus(), WorkspaceExport::watermarkImageUnavailableStatus);
   settle();
   EXPECT_EQ(aspect.chooseButton()->toolTip(), "Choose custom watermark");
 
@@ -439,12 +439,12 @@ TEST_F(SectionsOnModel, TheGateDisablesShapesAndAudioButNotAspect) {
   AudioInputSectionView& audio = only<AudioInputSectionView>();
   const auto pickerFollows = [&](bool exporting) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      model->setIsExporting(!exporting);
+      model->exports().setIsExporting(!exporting);
       settle();
       audio.setPickerPresented(true);
       settle();
       if (audio.pickerPopover() == nullptr) continue;
-      model->setIsExporting(exporting);
+      model->exports().setIsExporting(exporting);
       settle();
       if (const auto* popover = audio.pickerPopover()) return popover->isEnabled() != exporting;
     }
@@ -455,7 +455,7 @@ TEST_F(SectionsOnModel, TheGateDisablesShapesAndAudioButNotAspect) {
   EXPECT_TRUE(pickerFollows(false)) << "enabled again with its section";
   audio.setPickerPresented(false);
 
-  model->setIsExporting(true);
+  model->exports().setIsExporting(true);
   QCoreApplication::processEvents();
   settle();
   EXPECT_FALSE(only<ShapesSectionView>().isEnabled());

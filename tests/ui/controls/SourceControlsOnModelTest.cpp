@@ -112,12 +112,12 @@ TEST_F(SourceCardsOnModel, AnUnboundSlotOffersOnlyTheChoice) {
   EXPECT_LT(brightest(stage.autoResizeButton()), 0.55 * brightest(first.zoomRow()->option(ZoomLevel::oneFifty)));
 
   // A preview error of an unbound slot has no settings to open.
-  model->setSourcePreviewErrorMessages({{SourceID::source1, "Preview unavailable"}});
+  model->previews().setSourcePreviewErrorMessages({{SourceID::source1, "Preview unavailable"}});
   settle();
   ASSERT_TRUE(first.previewError()->isVisible());
   EXPECT_EQ(first.previewError()->messageLabel()->text(), "Preview unavailable");
   EXPECT_FALSE(first.previewError()->settingsButton()->isVisible());
-  model->setSourcePreviewErrorMessages({});
+  model->previews().setSourcePreviewErrorMessages({});
   settle();
   EXPECT_FALSE(first.previewError()->isVisible());
 
@@ -128,7 +128,7 @@ TEST_F(SourceCardsOnModel, AnUnboundSlotOffersOnlyTheChoice) {
   camera.displayName = "Camera\nline";
   camera.deviceID = "missing-camera";
   model->setSource1(camera);
-  model->setSourcePreviewErrorMessages(
+  model->previews().setSourcePreviewErrorMessages(
       {{SourceID::source1, "Camera access was not granted: add your user to the video group."}});
   settle();
   EXPECT_EQ(first.sourceNameLabel()->shownLines().value(0), "Camera line") << "one line";

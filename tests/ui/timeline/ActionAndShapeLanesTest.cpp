@@ -128,7 +128,7 @@ TEST_F(ActionAndShapeLanesTest, ABlockClickSelectsAndADragMovesOnceAtRelease) {
   QTest::mousePress(viewport(), Qt::LeftButton, {}, centre);
   QTest::mouseMove(viewport(), centre + QPoint(3, 0));
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, centre + QPoint(3, 0));
-  EXPECT_EQ(model->selectedActionBlockID(), block.id) << "3 points is a click";
+  EXPECT_EQ(model->editing().selectedActionBlockID(), block.id) << "3 points is a click";
   EXPECT_TRUE(blockMoves.empty());
 
   QTest::mousePress(viewport(), Qt::LeftButton, {}, centre);
@@ -163,7 +163,7 @@ TEST_F(ActionAndShapeLanesTest, ACollapsedRangeSelectsItsFirstBlockAndOutlinesFo
                            .translated(area().viewportPointOf({0, 0}));
   EXPECT_EQ(toolTipAt(range.center().toPoint()), QString()) << "ranges have no tooltip";
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, range.center().toPoint());
-  EXPECT_EQ(model->selectedActionBlockID(), blocksOf(kZoom1)[0].id) << "source 1's earliest block";
+  EXPECT_EQ(model->editing().selectedActionBlockID(), blocksOf(kZoom1)[0].id) << "source 1's earliest block";
 
   auto outline = [&] {
     const QImage grab = viewport()->grab().toImage();
@@ -175,7 +175,7 @@ TEST_F(ActionAndShapeLanesTest, ACollapsedRangeSelectsItsFirstBlockAndOutlinesFo
   };
   EXPECT_GT(outline(), 200);
   model->laneEditing().selectActionBlock(blocksOf(kZoom2)[1]);
-  ASSERT_EQ(model->selectedActionBlockID(), blocksOf(kZoom2)[1].id);
+  ASSERT_EQ(model->editing().selectedActionBlockID(), blocksOf(kZoom2)[1].id);
   EXPECT_GT(outline(), 200) << "a block of source 2 selected";
   model->laneEditing().selectActionBlock(blocksOf(kZoom2)[1]);  // deselects
   EXPECT_LT(outline(), 200);
@@ -209,7 +209,7 @@ TEST_F(ActionAndShapeLanesTest, AClickSelectsAShapeAndShowsItsHandlesASecondClea
   const QRectF bar = shapeViewRect(rectangle);
   EXPECT_EQ(toolTipAt(bar.center().toPoint()), "Rectangle \u2022 1.00s\u20134.50s");
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, bar.center().toPoint());
-  EXPECT_EQ(model->selectedShapeID(), rectangle.id);
+  EXPECT_EQ(model->editing().selectedShapeID(), rectangle.id);
   QImage grab = viewport()->grab().toImage();
   saveGrabForReview(grab, "shape-selected");
   const QPoint handle = QPointF(bar.left() + 3, bar.center().y()).toPoint();
@@ -217,7 +217,7 @@ TEST_F(ActionAndShapeLanesTest, AClickSelectsAShapeAndShowsItsHandlesASecondClea
   EXPECT_GT(qGray(grab.pixel(QPointF(bar.right() - 3, bar.center().y()).toPoint())), 240) << "the end handle";
 
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, bar.center().toPoint());
-  EXPECT_FALSE(model->selectedShapeID());
+  EXPECT_FALSE(model->editing().selectedShapeID());
   grab = viewport()->grab().toImage();
   EXPECT_LT(qGray(grab.pixel(handle)), 240) << "no handles without the selection";
 }
@@ -257,7 +257,7 @@ TEST_F(ActionAndShapeLanesTest, AMoveDragPreviewsThenHandsTheSnappedStartOver) {
   EXPECT_TRUE(area().shapeDragPreview()) << "until the next turn of the event loop";
   QApplication::processEvents();
   EXPECT_FALSE(area().shapeDragPreview());
-  EXPECT_EQ(model->selectedShapeID(), circle.id) << "a moved shape is selected, with its handles";
+  EXPECT_EQ(model->editing().selectedShapeID(), circle.id) << "a moved shape is selected, with its handles";
   const QImage after = viewport()->grab().toImage();
   const QRectF moved = shapeViewRect(model->timeline().shapeClips[1]);
   EXPECT_GT(qGray(after.pixel(QPointF(moved.left() + 3, moved.center().y()).toPoint())), 240);
@@ -265,7 +265,7 @@ TEST_F(ActionAndShapeLanesTest, AMoveDragPreviewsThenHandsTheSnappedStartOver) {
 
 TEST_F(ActionAndShapeLanesTest, TheHandlesTrimWithinTheirLimits) {
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, shapeViewRect(circle).center().toPoint());
-  ASSERT_EQ(model->selectedShapeID(), circle.id);
+  ASSERT_EQ(model->editing().selectedShapeID(), circle.id);
   // The start handle, pressed 3 points outside the bar: the handles take presses 4 around.
   QRectF bar = shapeViewRect(circle);
   const QPoint startHandle = QPointF(bar.left() - 3, bar.center().y()).toPoint();
@@ -304,7 +304,7 @@ TEST_F(ActionAndShapeLanesTest, DeactivatingTheWindowCancelsAShapeOrBlockDrag) {
   EXPECT_FALSE(area().shapeDragPreview()) << "the preview goes at once";
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, start + QPoint(60, 0));
   EXPECT_TRUE(shapeMoves.empty());
-  EXPECT_FALSE(model->selectedShapeID()) << "and nothing is selected";
+  EXPECT_FALSE(model->editing().selectedShapeID()) << "and nothing is selected";
 
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));

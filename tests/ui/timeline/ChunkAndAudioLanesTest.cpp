@@ -129,13 +129,13 @@ TEST_F(ChunkLanesTest, UnderFivePointsIsAClickAndCtrlAdds) {
   sendMouse(viewport(), QEvent::MouseMove, start + QPointF(4.9, 0), Qt::LeftButton);
   EXPECT_FALSE(view->chunkDragState());
   sendMouse(viewport(), QEvent::MouseButtonRelease, start + QPointF(4.9, 0), Qt::NoButton);
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1]}));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[1]}));
 
   const QPointF next = lanePoint(15, "source2");
   sendMouse(viewport(), QEvent::MouseButtonPress, next, Qt::LeftButton, Qt::ControlModifier);
   sendMouse(viewport(), QEvent::MouseMove, next + QPointF(0, 4.9), Qt::LeftButton, Qt::ControlModifier);
   sendMouse(viewport(), QEvent::MouseButtonRelease, next + QPointF(0, 4.9), Qt::NoButton, Qt::ControlModifier);
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1], ids[2]}));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[1], ids[2]}));
   EXPECT_TRUE(model->editing().undoStack().empty());
 }
 
@@ -177,7 +177,7 @@ TEST_F(ChunkLanesTest, OutAndBackWithinFivePointsIsAClickThatLeavesNoDrag) {
   // The lanes take presses again: one on the Layout lane seeks (a press on the media band over
   // a chunk's time belongs to the chunks).
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(12, "layout"));
-  EXPECT_NEAR(model->playbackTime(), 12, 0.1);
+  EXPECT_NEAR(model->playback().playbackTime(), 12, 0.1);
 }
 
 TEST_F(ChunkLanesTest, AReleaseOutsideTheViewEndsTheDrag) {
@@ -336,7 +336,7 @@ TEST_F(ChunkLanesTest, WaveformBarsOnAThreePointPitch) {
   timeline.segments[0].endTime = (300 + 1e-6) * view->displayDuration() / area().scale().contentWidth;
   timeline.segments[1].startTime = *timeline.segments[0].endTime;
   model->setTimeline(timeline);
-  model->setPlaybackTime(19);  // the playhead away from the clip
+  model->playback().setPlaybackTime(19);  // the playhead away from the clip
   ASSERT_EQ(view->inputs().audioClips.size(), 1u);
 
   const QImage grab = viewport()->grab().toImage();
@@ -404,7 +404,7 @@ TEST_F(ChunkLanesTest, EverySegmentWithAudioHasItsClipInEveryState) {
   std::filesystem::remove(store->packageURL() / assets[1].relativePath);
   model->setAudioAssets({});
   model->setAudioAssets(assets);
-  model->setPlaybackTime(19.5);  // the playhead away from the probes
+  model->playback().setPlaybackTime(19.5);  // the playhead away from the probes
   const TimelineLaneRow& audio = row("audio");
   const int probeY = int(std::floor(area().viewportPointOf({0, audio.top}).y() + audio.height / 2)) - 5;
   const QRgb clipBackground = over(VornaPalette::warning(), 0.74, laneBackground());
@@ -420,7 +420,7 @@ TEST_F(ChunkLanesTest, EverySegmentWithAudioHasItsClipInEveryState) {
   };
   for (const auto& c : cases) {
     model->setRecordingState(c.state);
-    model->setIsExporting(c.exporting);
+    model->exports().setIsExporting(c.exporting);
     QApplication::processEvents();
     std::vector<Uuid> clipSegments;
     for (const AudioTimelineClip& clip : view->inputs().audioClips) clipSegments.push_back(clip.segment.id);
@@ -437,7 +437,7 @@ TEST_F(ChunkLanesTest, EverySegmentWithAudioHasItsClipInEveryState) {
 TEST_F(ChunkLanesTest, AudioClipsClickAndDragLikeChunks) {
   recordAudio();
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, lanePoint(9, "audio"));
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1]}));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[1]}));
   recordSelections();
   const QPoint start = lanePoint(3, "audio");
   QTest::mousePress(viewport(), Qt::LeftButton, {}, start);

@@ -78,7 +78,7 @@ class LanePointerTest : public EditingModelTest {
 };
 
 TEST_F(LanePointerTest, AHalfSetRangeFollowsThePointer) {
-  model->setEditRangeStart(4);
+  model->editing().setEditRangeStart(4);
   shown->move(free(9));
   ASSERT_TRUE(shown->view.displayedEditRange());
   EXPECT_EQ(shown->view.displayedEditRange()->first, 4);
@@ -97,15 +97,15 @@ TEST_F(LanePointerTest, AHalfSetRangeFollowsThePointer) {
 }
 
 TEST_F(LanePointerTest, WithoutHoverAHalfSetRangeRunsToTheCursor) {
-  model->setEditRangeEnd(10);
-  model->setPlaybackTime(3);
+  model->editing().setEditRangeEnd(10);
+  model->playback().setPlaybackTime(3);
   QApplication::processEvents();
   QImage grab = shown->grab();
   const int y = free(0).y();
   EXPECT_TRUE(reddened(grab.pixel(shown->x(4), y))) << "3 s to 10 s shaded";
   EXPECT_FALSE(reddened(grab.pixel(shown->x(2), y)));
   // A playback tick repaints strips only, and the band on screen follows the cursor.
-  model->setPlaybackTime(1);
+  model->playback().setPlaybackTime(1);
   QTest::qWait(50);
   const QPoint origin = shown->inWindow({0, 0});
   const QImage screen = shown->view.screen()
@@ -117,25 +117,25 @@ TEST_F(LanePointerTest, WithoutHoverAHalfSetRangeRunsToTheCursor) {
 }
 
 TEST_F(LanePointerTest, AClickSeeksAtThePressAndCompletesTheRangeAtTheRelease) {
-  model->setEditRangeStart(4);
-  QSignalSpy seeks(model.get(), &RecordingWorkspaceModel::playbackTimeChanged);
+  model->editing().setEditRangeStart(4);
+  QSignalSpy seeks(&model->playback(), &WorkspacePlayback::playbackTimeChanged);
   QTest::mousePress(shown->window(), Qt::LeftButton, {}, shown->inWindow(free(9)));
-  EXPECT_NEAR(model->playbackTime(), 9, 0.05) << "the press seeks";
+  EXPECT_NEAR(model->playback().playbackTime(), 9, 0.05) << "the press seeks";
   EXPECT_EQ(seeks.size(), 1);
-  EXPECT_FALSE(model->editRangeEnd());
+  EXPECT_FALSE(model->editing().editRangeEnd());
   QTest::mouseRelease(shown->window(), Qt::LeftButton, {}, shown->inWindow(free(9)));
-  ASSERT_TRUE(model->editRangeEnd());
-  EXPECT_NEAR(*model->editRangeEnd(), 9, 0.05);
+  ASSERT_TRUE(model->editing().editRangeEnd());
+  EXPECT_NEAR(*model->editing().editRangeEnd(), 9, 0.05);
   EXPECT_EQ(seeks.size(), 1) << "no second seek";
 }
 
 TEST_F(LanePointerTest, WhilePlayingAClickOnlySeeks) {
-  model->setEditRangeStart(4);
+  model->editing().setEditRangeStart(4);
   model->playback().toggle();
-  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(model->playback().isPlaybackPlaying());
   shown->click(free(9));
-  EXPECT_FALSE(model->editRangeEnd());
-  EXPECT_NEAR(model->playbackTime(), 9, 0.1);
+  EXPECT_FALSE(model->editing().editRangeEnd());
+  EXPECT_NEAR(model->playback().playbackTime(), 9, 0.1);
 }
 
 TEST_F(LanePointerTest, PressesOnTheMediaBandBelongToTheChunks) {
@@ -145,37 +145,37 @@ TEST_F(LanePointerTest, PressesOnTheMediaBandBelongToTheChunks) {
   asset.relativePath = "Assets/audio-0.m4a";
   model->setAudioAssets({asset});
   ASSERT_EQ(shown->view.laneSetInputs().hasAudio, true);
-  QSignalSpy seeks(model.get(), &RecordingWorkspaceModel::playbackTimeChanged);
+  QSignalSpy seeks(&model->playback(), &WorkspacePlayback::playbackTimeChanged);
   // Source 1 at 9 s: the chunk's own click selects it and nothing seeks.
   shown->click(shown->at(9, "source1"));
   EXPECT_EQ(seeks.size(), 0);
-  EXPECT_EQ(model->selectedSegmentIDs().size(), 1u);
+  EXPECT_EQ(model->editing().selectedSegmentIDs().size(), 1u);
   model->editing().clearSelectionOrRange();
   // The Audio row at 9 s, where the chunk has no audio clip, and the gap between the rows.
   const TimelineLaneRow s1 = shown->row("source1");
   for (QPoint p : {shown->at(9, "audio"), shown->at(9, "source1", s1.height + 4)}) {
     shown->click(p);
     EXPECT_EQ(seeks.size(), 0) << p.y();
-    EXPECT_TRUE(model->selectedSegmentIDs().empty()) << p.y();
+    EXPECT_TRUE(model->editing().selectedSegmentIDs().empty()) << p.y();
   }
   // The same x outside the band seeks.
   const TimelineLaneRow audio = shown->row("audio");
   shown->click(shown->at(9, "audio", audio.height + 4));
-  EXPECT_NEAR(model->playbackTime(), 9, 0.05);
+  EXPECT_NEAR(model->playback().playbackTime(), 9, 0.05);
   // A drag from free lane space onto a chunk stops seeking there and completes nothing.
-  model->setEditRangeStart(2);
+  model->editing().setEditRangeStart(2);
   QTest::mousePress(shown->window(), Qt::LeftButton, {}, shown->inWindow(shown->at(15, "audio", audio.height + 4)));
   QTest::mouseMove(shown->window(), shown->inWindow(shown->at(11, "source2")));
   QTest::mouseRelease(shown->window(), Qt::LeftButton, {}, shown->inWindow(shown->at(11, "source2")));
-  EXPECT_NEAR(model->playbackTime(), 15, 0.05);
-  EXPECT_FALSE(model->editRangeEnd());
+  EXPECT_NEAR(model->playback().playbackTime(), 15, 0.05);
+  EXPECT_FALSE(model->editing().editRangeEnd());
 }
 
 TEST_F(LanePointerTest, NotEditableClicksDoNothingAndTheHoverLineStillMoves) {
   model->setRecordingState(RecordingState::recording);
-  const double before = model->playbackTime();
+  const double before = model->playback().playbackTime();
   shown->click(free(6));
-  EXPECT_EQ(model->playbackTime(), before);
+  EXPECT_EQ(model->playback().playbackTime(), before);
   ASSERT_TRUE(shown->view.hoverTimestamp());
   EXPECT_NEAR(*shown->view.hoverTimestamp(), 6, 0.05);
   shown->move(free(13));
@@ -207,7 +207,7 @@ TEST_F(LanePointerTest, HoverAndPlayheadMovesRepaintStripsOnly) {
   EXPECT_LT(recorder.painted.boundingRect().width(), shown->viewport()->width() / 4);
 
   recorder.painted = {};
-  model->setPlaybackTime(2);
+  model->playback().setPlaybackTime(2);
   QTest::qWait(30);
   ASSERT_FALSE(recorder.painted.isEmpty());
   int area = 0;

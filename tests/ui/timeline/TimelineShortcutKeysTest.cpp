@@ -80,7 +80,7 @@ TEST_F(TimelineShortcutKeysTest, NotEditableEverythingPassesAndCtrlQQuits) {
   model->setRecordingState(RecordingState::recording);
   press(Qt::Key_Space);
   EXPECT_TRUE(passed(Qt::Key_Space));
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   press(Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(quits, 1) << "the window's own Quit";
   EXPECT_EQ(model->timeline().duration, 20);
@@ -102,12 +102,12 @@ TEST_F(TimelineShortcutKeysTest, EmptyTimelineSwallowsSpace) {
   model->setTimeline(timelineOf({}));
   press(Qt::Key_Space);
   EXPECT_FALSE(passed(Qt::Key_Space));
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
 }
 
 TEST_F(TimelineShortcutKeysTest, WhilePlayingOnlySpaceAAndZoomAct) {
   model->playback().toggle();
-  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(model->playback().isPlaybackPlaying());
   const TimelineProject before = model->timeline();
   for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Up, Qt::Key_H, Qt::Key_Q, Qt::Key_C}) {
     press(key);
@@ -117,9 +117,9 @@ TEST_F(TimelineShortcutKeysTest, WhilePlayingOnlySpaceAAndZoomAct) {
   press(Qt::Key_Equal, Qt::ControlModifier);
   EXPECT_NEAR(view->timelineZoom(), 0.08, 1e-9);
   press(Qt::Key_A);
-  EXPECT_EQ(model->selectedSegmentIDs().size(), 1u) << "the chunk under the playhead";
+  EXPECT_EQ(model->editing().selectedSegmentIDs().size(), 1u) << "the chunk under the playhead";
   press(Qt::Key_Space);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_FALSE(passed(Qt::Key_Space));
 }
 
@@ -149,7 +149,7 @@ TEST_F(TimelineShortcutKeysTest, ShiftedLettersPassUnlessCtrlIsHeld) {
   EXPECT_TRUE(passed(Qt::Key_A));
   press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(passed(Qt::Key_A));
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   // Ctrl+G groups the two selected neighbours, Ctrl+Shift+G ungroups them.
   model->editing().selectSegment(ids[0], false);
   model->editing().selectSegment(ids[1], true);
@@ -164,11 +164,11 @@ TEST_F(TimelineShortcutKeysTest, CutsTheRangeOnlyWhenOneIsSet) {
   EXPECT_FALSE(passed(Qt::Key_C)) << "swallowed";
   EXPECT_EQ(model->timeline().duration, 20);
   EXPECT_TRUE(model->editing().undoStack().empty());
-  model->setEditRangeStart(5);
-  model->setEditRangeEnd(2);
+  model->editing().setEditRangeStart(5);
+  model->editing().setEditRangeEnd(2);
   press(Qt::Key_C);
   EXPECT_DOUBLE_EQ(model->timeline().duration, 17);
-  EXPECT_FALSE(model->editRangeStart());
+  EXPECT_FALSE(model->editing().editRangeStart());
 }
 
 TEST_F(TimelineShortcutKeysTest, XSplitsTheSelectedShapeElseTheChunk) {
@@ -212,13 +212,13 @@ TEST_F(TimelineShortcutKeysTest, LettersMoveTheCursorAndSetPoints) {
   press(Qt::Key_I);
   press(Qt::Key_Up);
   press(Qt::Key_O);
-  EXPECT_EQ(model->editRangeStart(), 7.0);
-  EXPECT_EQ(model->editRangeEnd(), 12.0);
+  EXPECT_EQ(model->editing().editRangeStart(), 7.0);
+  EXPECT_EQ(model->editing().editRangeEnd(), 12.0);
   press(Qt::Key_H);
   ASSERT_EQ(model->timeline().highlights.size(), 1u);
   EXPECT_EQ(model->timeline().highlights[0].timestamp, 12);
   press(Qt::Key_Escape);
-  EXPECT_FALSE(model->editRangeStart());
+  EXPECT_FALSE(model->editing().editRangeStart());
   EXPECT_FALSE(passed(Qt::Key_Escape));
 }
 
@@ -227,7 +227,7 @@ TEST_F(TimelineShortcutKeysTest, KeysPassWhileTheSheetIsOpen) {
   ASSERT_TRUE(view->isShortcutsSheetPresented());
   press(Qt::Key_Space);
   press(Qt::Key_H);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(model->timeline().highlights.empty());
   view->setShortcutsSheetPresented(false);
   QApplication::processEvents();

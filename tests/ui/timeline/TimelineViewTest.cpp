@@ -102,14 +102,14 @@ TEST_F(TimelineModelViewTest, HeaderAndToolbarFollowTheModel) {
   EXPECT_TRUE(button(view, "playPause").isEnabled());
   EXPECT_FALSE(button(view, "undo").isEnabled());
 
-  model->setIsPlaybackPlaying(true);
+  model->playback().setIsPlaybackPlaying(true);
   EXPECT_EQ(button(view, "playPause").text(), "Pause");
   EXPECT_EQ(button(view, "playPause").property("symbolName").toString(), "pause.fill");
   EXPECT_FALSE(button(view, "undo").isVisible());
   for (const char* name : {"highlight", "trimStart", "trimEnd", "delete", "cut", "in", "out"}) {
     EXPECT_FALSE(button(view, name).isEnabled()) << name;
   }
-  model->setIsPlaybackPlaying(false);
+  model->playback().setIsPlaybackPlaying(false);
 
   model->setRecordingState(RecordingState::recording);
   EXPECT_FALSE(view.toolbar().isVisible());
@@ -124,19 +124,19 @@ TEST_F(TimelineModelViewTest, HeaderAndToolbarFollowTheModel) {
 
 TEST_F(TimelineModelViewTest, ClickSelectsCtrlAddsAndTheSummaryFollows) {
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->lanePoint(9, "source1"));
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1]}));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[1]}));
   EXPECT_EQ(textOf(shown->view, "selectionSummary"), "Chunk 00:07 - 00:12 \u00B7 5.0s");
-  EXPECT_EQ(model->playbackTime(), 0) << "a press on a chunk does not seek";
+  EXPECT_EQ(model->playback().playbackTime(), 0) << "a press on a chunk does not seek";
 
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, shown->lanePoint(15, "source2"));
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[1], ids[2]}));
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[1], ids[2]}));
   EXPECT_EQ(textOf(shown->view, "selectionSummary"), "Group selected 00:07 - 00:20 \u00B7 13.0s");
 
   // The first chunk is not adjacent to the third once the second is dropped.
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->lanePoint(15, "source1"));
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, shown->lanePoint(2, "source1"));
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[2]}));
-  EXPECT_EQ(model->autosaveStatus(), WorkspaceEditing::selectAdjacentChunksStatus);
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[2]}));
+  EXPECT_EQ(model->restore().autosaveStatus(), WorkspaceEditing::selectAdjacentChunksStatus);
 }
 
 // The summary between the toolbar's buttons is one line that shrinks to 0.8 of its size
@@ -207,7 +207,7 @@ TEST_F(TimelineModelViewTest, DraggingAChunkMovesItWithOneUndoStep) {
   QTest::mouseMove(viewport, end);
   ASSERT_TRUE(shown->view.chunkDragState());
   EXPECT_EQ(shown->view.chunkDragState()->segmentIDs, (UuidSet{ids[0]}));
-  EXPECT_EQ(model->selectedSegmentIDs(), (UuidSet{ids[0]})) << "an unselected chunk is selected first";
+  EXPECT_EQ(model->editing().selectedSegmentIDs(), (UuidSet{ids[0]})) << "an unselected chunk is selected first";
   ASSERT_TRUE(shown->view.chunkDragState()->targetInsertionIndex);
 
   // The drop indicator stands at the marker time, in the accent colour.
@@ -237,7 +237,7 @@ TEST_F(TimelineModelViewTest, ReleaseDuringPlaybackMovesNothing) {
   QTest::mouseMove(viewport, start + QPoint(40, 0));
   QTest::mouseMove(viewport, shown->lanePoint(19.5, "source1"));
   ASSERT_TRUE(shown->view.chunkDragState());
-  model->setIsPlaybackPlaying(true);
+  model->playback().setIsPlaybackPlaying(true);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, shown->lanePoint(19.5, "source1"));
   EXPECT_FALSE(shown->view.chunkDragState());
   EXPECT_EQ(segmentIDs(model->timeline()), ids);
@@ -251,7 +251,7 @@ TEST_F(TimelineModelViewTest, PlaceholderChunkTakesNoSelection) {
   model->setTimeline(timeline);
   ASSERT_TRUE(shown->view.displayedChunks().isPlaceholder);
   QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->lanePoint(6, "source1"));
-  EXPECT_TRUE(model->selectedSegmentIDs().empty());
+  EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
 }
 
 TEST_F(TimelineModelViewTest, MuteButtonSavesWithTheRecoveryFlagOfTheState) {
@@ -300,9 +300,9 @@ TEST_F(TimelineModelViewTest, GroupExpandsFromItsLabel) {
 }
 
 TEST_F(TimelineModelViewTest, GrabShowsChunksPlayheadAndLabelsOnTheirLanes) {
-  model->setPlaybackTime(10);
-  model->setEditRangeStart(2);
-  model->setEditRangeEnd(5);
+  model->playback().setPlaybackTime(10);
+  model->editing().setEditRangeStart(2);
+  model->editing().setEditRangeEnd(5);
   QApplication::processEvents();
   const QImage grab = shown->viewport()->grab().toImage();
   grab.save(QString::fromStdString((dir / "timeline.png").string()));

@@ -156,7 +156,7 @@ TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAc
 
   // What the bridge is told as the timeline's keys move the selection, caught on its way: the
   // chunk that A selects takes the focus, and both chunks tell of their changed selection.
-  model->setIsExportFormPresented(false);
+  model->exports().setIsExportFormPresented(false);
   QTRY_VERIFY(screen->exportForm() == nullptr);
   TimelineArea& area = screen->timeline().area();
   area.setFocus(Qt::TabFocusReason);

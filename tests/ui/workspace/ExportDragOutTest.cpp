@@ -94,9 +94,9 @@ TEST_F(ExportDragOutTest, TheExportedFileDraggedOffTheCardReachesAnotherApplicat
   const std::filesystem::path file = out / "Launch Day.mp4";
   std::ofstream(file) << "exported";
   auto m = recordedModel(timelineOf({1.0}));
-  m->setExportedVideoURLs({file});
-  m->setExportStatus("Exported Launch Day.mp4");
-  m->setIsExportResultPresented(true);
+  m->exports().setExportedVideoURLs({file});
+  m->exports().setExportStatus("Exported Launch Day.mp4");
+  m->exports().setIsExportResultPresented(true);
   show(std::move(m), {}, QSize(600, 620));
   screen->move(0, 0);
   ExportedFileDragItem& item = screen->exportOverlay().dragItem();

@@ -121,9 +121,9 @@ TEST_F(ExportFormSheetTest, OpensInsideTheWorkspacesWindowCentredOverIt) {
   form.setFocus();
   formKey(form, Qt::Key_Space);
   formKey(form, Qt::Key_H);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(model->timeline().highlights.empty());
-  EXPECT_TRUE(model->isExportFormPresented());
+  EXPECT_TRUE(model->exports().isExportFormPresented());
 
   formKey(form, Qt::Key_Escape);
   QTRY_VERIFY(screen->exportForm() == nullptr);
@@ -158,24 +158,24 @@ TEST_F(ExportFormSheetTest, OpensWithoutFocusInTheNameAndReturnExportsOnlyWithAF
   saveGrabForReview(grabForm(form), "workspace-export-form");
 
   // Without a folder Return does nothing.
-  const std::optional<std::filesystem::path> folder = model->exportDraftDirectory();
+  const std::optional<std::filesystem::path> folder = model->exports().exportDraftDirectory();
   ASSERT_TRUE(folder.has_value());
-  model->setExportDraftDirectory(std::nullopt);
+  model->exports().setExportDraftDirectory(std::nullopt);
   EXPECT_EQ(form.folderBox().text(), "Choose a folder");
   EXPECT_FALSE(form.exportButton().isEnabled());
   formKey(form, Qt::Key_Return);
   formClick(form, form.exportButton());
-  EXPECT_TRUE(model->isExportFormPresented());
-  EXPECT_FALSE(model->isExporting());
+  EXPECT_TRUE(model->exports().isExportFormPresented());
+  EXPECT_FALSE(model->exports().isExporting());
   EXPECT_EQ(screen->exportForm(), &form);
 
-  model->setExportDraftDirectory(folder);
+  model->exports().setExportDraftDirectory(folder);
   EXPECT_TRUE(form.exportButton().isEnabled());
   formKey(form, Qt::Key_Return);
-  EXPECT_FALSE(model->isExportFormPresented()) << "the run started and closed the form";
+  EXPECT_FALSE(model->exports().isExportFormPresented()) << "the run started and closed the form";
   QTRY_VERIFY(screen->exportForm() == nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
-  EXPECT_EQ(model->exportedVideoURLs().size(), 1u) << model->exportStatus();
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 60000);
+  EXPECT_EQ(model->exports().exportedVideoURLs().size(), 1u) << model->exports().exportStatus();
 }
 
 TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKeysBackToTheForm) {
@@ -222,18 +222,18 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
     });
     formClick(*form, form->folderButton());
     EXPECT_EQ(startedIn.toStdString(), out.string()) << "the chooser opens in the export folder";
-    EXPECT_EQ(model->exportDraftDirectory(), c.closing == Closing::choose ? chosen : out);
+    EXPECT_EQ(model->exports().exportDraftDirectory(), c.closing == Closing::choose ? chosen : out);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, 5000)) << "the form is active again";
 
     typeKey(c.key);
-    EXPECT_FALSE(model->isExportFormPresented());
+    EXPECT_FALSE(model->exports().isExportFormPresented());
     QTRY_VERIFY(screen->exportForm() == nullptr);
     if (c.key == Qt::Key_Return) {
-      QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
-      ASSERT_EQ(model->exportedVideoURLs().size(), 1u) << model->exportStatus();
-      EXPECT_EQ(model->exportedVideoURLs().front().parent_path(), chosen);
+      QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 60000);
+      ASSERT_EQ(model->exports().exportedVideoURLs().size(), 1u) << model->exports().exportStatus();
+      EXPECT_EQ(model->exports().exportedVideoURLs().front().parent_path(), chosen);
     } else {
-      EXPECT_FALSE(model->isExporting());
+      EXPECT_FALSE(model->exports().isExporting());
     }
     realChoosers.real.reset();
     screen.reset();
@@ -310,9 +310,9 @@ TEST_F(ExportFormSheetTest, TheSubtitleIsAlignedWithTheTitle) {
 
 TEST_F(ExportFormSheetTest, ClickingTheSelectedChoiceChangesNothing) {
   ExportFormSheet& form = openForm();
-  QSignalSpy presets(model.get(), &RecordingWorkspaceModel::exportDraftPresetChanged);
-  QSignalSpy modes(model.get(), &RecordingWorkspaceModel::exportDraftModeChanged);
-  const ExportPreset selected = model->exportDraftPreset();
+  QSignalSpy presets(&model->exports(), &WorkspaceExport::exportDraftPresetChanged);
+  QSignalSpy modes(&model->exports(), &WorkspaceExport::exportDraftModeChanged);
+  const ExportPreset selected = model->exports().exportDraftPreset();
   formClick(form, form.presetCard(selected));
   formClick(form, form.modeButton(ExportMode::full));
   EXPECT_EQ(presets.count(), 0);
@@ -320,7 +320,7 @@ TEST_F(ExportFormSheetTest, ClickingTheSelectedChoiceChangesNothing) {
 
   formClick(form, form.presetCard(ExportPreset::maxQuality));
   EXPECT_EQ(presets.count(), 1);
-  EXPECT_EQ(model->exportDraftPreset(), ExportPreset::maxQuality);
+  EXPECT_EQ(model->exports().exportDraftPreset(), ExportPreset::maxQuality);
   EXPECT_EQ(form.detailValue(0), "2160x3840");
   EXPECT_EQ(form.detailValue(1), "MP4 H.264");
   EXPECT_EQ(form.detailValue(2), "Maximum vertical master quality for demanding uploads or archiving.");
@@ -331,7 +331,7 @@ TEST_F(ExportFormSheetTest, ClickingTheSelectedChoiceChangesNothing) {
 
   formClick(form, form.modeButton(ExportMode::chunks));
   EXPECT_EQ(modes.count(), 1);
-  EXPECT_EQ(model->exportDraftMode(), ExportMode::chunks);
+  EXPECT_EQ(model->exports().exportDraftMode(), ExportMode::chunks);
   saveGrabForReview(grabForm(form), "workspace-export-form-max");
 }
 
@@ -345,17 +345,17 @@ TEST_F(ExportFormSheetTest, EscapeCloseAndCancelCloseTheFormAndKeepTheDrafts) {
     ExportFormSheet& form = *screen->exportForm();
     formClick(form, form.nameField());
     for (char c : std::string("Trailer")) QTest::keyClick(form.window()->windowHandle(), c);
-    EXPECT_EQ(model->exportDraftName().substr(model->exportDraftName().size() - 7), "Trailer");
+    EXPECT_EQ(model->exports().exportDraftName().substr(model->exports().exportDraftName().size() - 7), "Trailer");
     formClick(form, form.modeButton(ExportMode::chunks));
-    const std::string typed = model->exportDraftName();
+    const std::string typed = model->exports().exportDraftName();
     if (way == Way::escape) formKey(form, Qt::Key_Escape);
     if (way == Way::close) formClick(form, form.closeButton());
     if (way == Way::cancel) formClick(form, form.cancelButton());
-    EXPECT_FALSE(model->isExportFormPresented());
+    EXPECT_FALSE(model->exports().isExportFormPresented());
     QTRY_VERIFY(screen->exportForm() == nullptr);
-    EXPECT_EQ(model->exportDraftName(), typed);
-    EXPECT_EQ(model->exportDraftMode(), ExportMode::chunks);
-    EXPECT_FALSE(model->isExporting());
+    EXPECT_EQ(model->exports().exportDraftName(), typed);
+    EXPECT_EQ(model->exports().exportDraftMode(), ExportMode::chunks);
+    EXPECT_FALSE(model->exports().isExporting());
   }
 }
 
@@ -374,7 +374,7 @@ TEST_F(ExportFormSheetTest, TheDisabledExportButtonIsDimmed) {
   EXPECT_EQ(qAlpha(pixel), 255);
   EXPECT_LE(colourDistance(pixel, VornaPalette::accent().rgb()), 2);
 
-  model->setExportDraftDirectory(std::nullopt);
+  model->exports().setExportDraftDirectory(std::nullopt);
   pixel = panelPixel();
   saveGrabForReview(grabForm(form), "workspace-export-form-disabled");
   EXPECT_NEAR(qAlpha(pixel), 255 * 0.55 * FormPanelButton::kDisabledOpacity, 3) << "accent at 0.55, drawn at 0.48";
@@ -386,7 +386,7 @@ TEST_F(ExportFormSheetTest, LongTextsAreShortenedInTheMiddle) {
   std::filesystem::path deep = dir.path();
   for (int i = 0; i < 12; ++i) deep /= "a-rather-long-folder-name-" + std::to_string(i);
   deep /= "Final Cuts";
-  model->setExportDraftDirectory(deep);
+  model->exports().setExportDraftDirectory(deep);
   const QString shown = form.folderBox().shownText();
   EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
   EXPECT_TRUE(shown.startsWith(QString::fromStdString(dir.path().string().substr(0, 4))));

@@ -50,7 +50,7 @@ class ExportOverlayScreenTest : public WorkspaceScreenTest {
   std::unique_ptr<RecordingWorkspaceModel> shortProject() {
     modelRevealer = &dbusRevealer;
     auto m = recordedModel(timelineOf({1.0}));
-    m->setPlaybackTime(0);
+    m->playback().setPlaybackTime(0);
     return m;
   }
 
@@ -76,23 +76,23 @@ TEST_F(ExportOverlayScreenTest, ARealExportRunsToItsResultAndOpenFolderShowsTheF
   EXPECT_FALSE(overlay().isVisible());
 
   bool sawRunningForm = false;
-  QObject::connect(model.get(), &RecordingWorkspaceModel::exportProgressChanged, [&] {
-    if (!model->isExporting() || !overlay().isVisible()) return;
+  QObject::connect(&model->exports(), &WorkspaceExport::exportProgressChanged, [&] {
+    if (!model->exports().isExporting() || !overlay().isVisible()) return;
     sawRunningForm = overlay().title().text() == "Exporting" && overlay().icon().symbolName() == "film.stack" &&
                      overlay().bar().isVisible() && overlay().percent().isVisible() &&
-                     overlay().percent().text() == exportPercentText(model->exportProgress()) &&
+                     overlay().percent().text() == exportPercentText(model->exports().exportProgress()) &&
                      !overlay().doneButton().isVisible() && !s.columns().isEnabled();
   });
   exportWithReturn();
-  EXPECT_FALSE(model->isExportFormPresented()) << "the run closed the form";
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
+  EXPECT_FALSE(model->exports().isExportFormPresented()) << "the run closed the form";
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 60000);
   EXPECT_TRUE(sawRunningForm);
 
-  ASSERT_EQ(model->exportedVideoURLs().size(), 1u) << model->exportStatus();
+  ASSERT_EQ(model->exports().exportedVideoURLs().size(), 1u) << model->exports().exportStatus();
   EXPECT_TRUE(overlay().isVisible());
   EXPECT_EQ(overlay().title().text(), "Export Complete");
   EXPECT_EQ(overlay().icon().symbolName(), "checkmark.circle.fill");
-  EXPECT_EQ(overlay().status().text().toStdString(), model->exportStatus());
+  EXPECT_EQ(overlay().status().text().toStdString(), model->exports().exportStatus());
   EXPECT_FALSE(overlay().bar().isVisible());
   EXPECT_TRUE(overlay().openFolderButton().isEnabled());
   saveGrabForReview(grab(), "workspace-export-complete");
@@ -122,11 +122,12 @@ TEST_F(ExportOverlayScreenTest, ARealExportRunsToItsResultAndOpenFolderShowsTheF
   QTRY_COMPARE(fileManager.shownItems.size(), 2);
   EXPECT_EQ(
       fileManager.shownItems[0],
-      QStringList{QUrl::fromLocalFile(QString::fromStdString(model->exportedVideoURLs()[0].string())).toString()});
+      QStringList{
+          QUrl::fromLocalFile(QString::fromStdString(model->exports().exportedVideoURLs()[0].string())).toString()});
 
   click(overlay().doneButton());
   EXPECT_FALSE(overlay().isVisible());
-  EXPECT_FALSE(model->isExportResultPresented());
+  EXPECT_FALSE(model->exports().isExportResultPresented());
   EXPECT_TRUE(s.columns().isEnabled());
 }
 
@@ -136,16 +137,16 @@ TEST_F(ExportOverlayScreenTest, EscapeCancelsARunningExportAndClosesItsResult) {
   timeline.duration = kMaximumTimelineSeconds;
   RecordingWorkspaceView& s = show(recordedModel(std::move(timeline)));
   exportWithReturn();
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExporting() && overlay().isVisible(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExporting() && overlay().isVisible(), 20000);
   EXPECT_EQ(QApplication::focusWidget(), &overlay().cancelButton()) << "the running export opens on Cancel";
   key(Qt::Key_Escape);
   EXPECT_FALSE(overlay().cancelButton().isEnabled()) << "asked once, as a click asks";
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 20000);
-  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 20000);
+  EXPECT_EQ(model->exports().exportStatus(), WorkspaceExport::cancelledStatus);
   EXPECT_EQ(QApplication::focusWidget(), &overlay().doneButton()) << "the result takes the focus on Done";
   key(Qt::Key_Escape);
   EXPECT_FALSE(overlay().isVisible());
-  EXPECT_FALSE(model->isExportResultPresented());
+  EXPECT_FALSE(model->exports().isExportResultPresented());
   EXPECT_TRUE(s.columns().isEnabled());
 }
 
@@ -155,9 +156,9 @@ TEST_F(ExportOverlayScreenTest, AnExportThatWritesNothingShowsTheFailure) {
   std::filesystem::remove_all(out);
   writeFile(out, "not a folder");
   exportWithReturn();
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 60000);
 
-  EXPECT_TRUE(model->exportedVideoURLs().empty());
+  EXPECT_TRUE(model->exports().exportedVideoURLs().empty());
   EXPECT_EQ(overlay().title().text(), "Export Failed");
   EXPECT_EQ(overlay().icon().symbolName(), "exclamationmark.triangle.fill");
   EXPECT_FALSE(overlay().status().text().isEmpty());
@@ -189,16 +190,17 @@ TEST_F(ExportOverlayScreenTest, AFailureNamingALongPathWrapsWithinTheCard) {
   m->setRawAssets(std::move(assets));
   show(std::move(m));
   exportWithReturn();
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 60000);
-  ASSERT_NE(model->exportStatus().find(recorded.filename().string()), std::string::npos) << model->exportStatus();
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 60000);
+  ASSERT_NE(model->exports().exportStatus().find(recorded.filename().string()), std::string::npos)
+      << model->exports().exportStatus();
   EXPECT_EQ(overlay().title().text(), "Export Failed");
 
   const QLabel& status = overlay().status();
   const QRect card(inScreen(overlay().card(), QPoint(0, 0)), overlay().card().size());
   const QRect label(inScreen(status, QPoint(0, 0)), status.size());
   const QRect lines = status.fontMetrics().boundingRect(label, Qt::AlignCenter | Qt::TextWordWrap, status.text());
-  std::cout << "a failure naming " << model->exportStatus().size() << " characters: card " << card.left() << ".."
-            << card.right() << ", text " << lines.left() << ".." << lines.right() << "\n";
+  std::cout << "a failure naming " << model->exports().exportStatus().size() << " characters: card " << card.left()
+            << ".." << card.right() << ", text " << lines.left() << ".." << lines.right() << "\n";
   EXPECT_TRUE(card.contains(label)) << "the status label lies inside the card";
   EXPECT_GE(lines.left(), card.left() + WorkspaceOverlay::kInset / 2);
   EXPECT_LE(lines.right(), card.right() - WorkspaceOverlay::kInset / 2);
@@ -208,16 +210,16 @@ TEST_F(ExportOverlayScreenTest, AFailureNamingALongPathWrapsWithinTheCard) {
 
 TEST_F(ExportOverlayScreenTest, TheRunningFormFollowsTheProgress) {
   show(shortProject());
-  model->setIsExporting(true);
-  model->setExportedVideoURLs({out / "Old.mp4"});
+  model->exports().setIsExporting(true);
+  model->exports().setExportedVideoURLs({out / "Old.mp4"});
   for (auto [progress, text] : std::vector<std::pair<double, QString>>{{0.427, "42%"}, {0.999, "99%"}, {1, "100%"}}) {
-    model->setExportProgress(progress);
+    model->exports().setExportProgress(progress);
     EXPECT_EQ(overlay().percent().text(), text);
   }
   EXPECT_EQ(overlay().title().text(), "Exporting") << "even with files from an earlier run";
   EXPECT_EQ(overlay().bar().value(), overlay().bar().maximum());
   saveGrabForReview(grab(), "workspace-export-running");
-  model->setIsExporting(false);
+  model->exports().setIsExporting(false);
   EXPECT_FALSE(overlay().isVisible()) << "no result to show";
 }
 
@@ -239,7 +241,7 @@ TEST_F(ExportOverlayScreenTest, CancelStopsARunawayExportFromItsFirstPercent) {
       std::any_of(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator(),
                   [](const auto& entry) { return entry.path().filename().string().front() == '.'; }),
       60000);
-  ASSERT_TRUE(model->isExporting()) << model->exportStatus();
+  ASSERT_TRUE(model->exports().isExporting()) << model->exports().exportStatus();
   EXPECT_EQ(overlay().percent().text(), "0%");
 
   QAbstractButton* cancel = visibleButton(overlay(), QStringLiteral("Cancel"));
@@ -248,10 +250,10 @@ TEST_F(ExportOverlayScreenTest, CancelStopsARunawayExportFromItsFirstPercent) {
   saveGrabForReview(grab(), "workspace-export-cancel");
   click(*cancel);
   EXPECT_FALSE(cancel->isEnabled()) << "asked once";
-  QTRY_VERIFY_WITH_TIMEOUT(model->isExportResultPresented(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(model->exports().isExportResultPresented(), 20000);
 
-  EXPECT_FALSE(model->isExporting());
-  EXPECT_EQ(model->exportStatus(), WorkspaceExport::cancelledStatus);
+  EXPECT_FALSE(model->exports().isExporting());
+  EXPECT_EQ(model->exports().exportStatus(), WorkspaceExport::cancelledStatus);
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_EQ(outputNames(), std::vector<std::string>{}) << "no file, hidden or not, is left";
   // A cancel is the user's choice: it says so, without the failure's warning sign, and offers
@@ -274,11 +276,11 @@ TEST_F(ExportOverlayScreenTest, CancelStopsARunawayExportFromItsFirstPercent) {
   EXPECT_TRUE(s.columns().isEnabled());
 
   // The next run can be cancelled again.
-  model->setIsExporting(true);
+  model->exports().setIsExporting(true);
   cancel = visibleButton(overlay(), QStringLiteral("Cancel"));
   ASSERT_NE(cancel, nullptr);
   EXPECT_TRUE(cancel->isEnabled());
-  model->setIsExporting(false);
+  model->exports().setIsExporting(false);
 }
 
 }  // namespace

@@ -54,14 +54,14 @@ TEST_F(ExportRevealTest, OneFileIsSelectedAndChunksShowTheirFolder) {
   auto model = makeModel(revealer);
   const auto out = dir / "Exports";
 
-  model->setExportedVideoURLs({out / "B.mp4"});
+  model->exports().setExportedVideoURLs({out / "B.mp4"});
   model->exports().revealResults();
   QTRY_COMPARE(fileManager.shownItems.size(), 1);
   EXPECT_EQ(fileManager.shownItems[0],
             QStringList{QUrl::fromLocalFile(QString::fromStdString((out / "B.mp4").string())).toString()});
 
   // The chunks: their folder is selected in its parent.
-  model->setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
+  model->exports().setExportedVideoURLs({out / "B_chunk01.mp4", out / "B_chunk02.mp4", out / "B_chunk03.mp4"});
   model->exports().revealResults();
   QTRY_COMPARE(fileManager.shownItems.size(), 2);
   EXPECT_EQ(fileManager.shownItems[1],
@@ -73,7 +73,7 @@ TEST_F(ExportRevealTest, OneFileIsSelectedAndChunksShowTheirFolder) {
 TEST_F(ExportRevealTest, WithoutAFileManagerTheFolderOpens) {
   DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
   auto model = makeModel(revealer);
-  model->setExportedVideoURLs({dir / "Exports" / "B.mp4"});
+  model->exports().setExportedVideoURLs({dir / "Exports" / "B.mp4"});
   model->exports().revealResults();
   QTRY_COMPARE(openings.opened.size(), 1);
   EXPECT_EQ(openings.opened[0], QUrl::fromLocalFile(QString::fromStdString((dir / "Exports").string())));

@@ -61,7 +61,7 @@ class RecoveryDialogScreenTest : public WorkspaceScreenTest {
         RecordingWorkspaceModel::Services{*capture, clock, folders, &choosers, &revealer},
         projectStore ? projectStore : store);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m->restore().isRestoringInterruptedTake(); }, 20000));
-    EXPECT_TRUE(m->isRecoveryDialogPresented());
+    EXPECT_TRUE(m->restore().isRecoveryDialogPresented());
     return show(std::move(m));
   }
 
@@ -70,29 +70,29 @@ class RecoveryDialogScreenTest : public WorkspaceScreenTest {
 
 TEST_F(RecoveryDialogScreenTest, AnInterruptedTakeOpensWithTheDialogOnTopAndReturnContinues) {
   RecordingWorkspaceView& s = showInterrupted();
-  model->setIsExportResultPresented(true);
+  model->exports().setIsExportResultPresented(true);
   ASSERT_TRUE(dialog().isVisible());
   ASSERT_TRUE(s.exportOverlay().isVisible());
   EXPECT_TRUE(dialog().isAncestorOf(s.childAt(centreOf(dialog().continueButton()))))
       << "the dialog lies over the export overlay";
-  EXPECT_EQ(dialog().title().text().toStdString(), model->recoveryDialogTitle());
-  EXPECT_EQ(dialog().message().text().toStdString(), model->recoveryDialogMessage());
+  EXPECT_EQ(dialog().title().text().toStdString(), model->restore().recoveryDialogTitle());
+  EXPECT_EQ(dialog().message().text().toStdString(), model->restore().recoveryDialogMessage());
   EXPECT_EQ(dialog().card().width(), RecoveryDialogOverlay::kCardWidth);
   EXPECT_FALSE(s.columns().isEnabled());
   EXPECT_EQ(QApplication::focusWidget(), &dialog().card());
   saveGrabForReview(grab(), "workspace-recovery-dialog");
-  model->setIsExportResultPresented(false);
+  model->exports().setIsExportResultPresented(false);
 
   std::vector<std::string> statuses;
-  QObject::connect(model.get(), &RecordingWorkspaceModel::autosaveStatusChanged,
-                   [&] { statuses.push_back(model->autosaveStatus()); });
+  QObject::connect(&model->restore(), &WorkspaceRestore::autosaveStatusChanged,
+                   [&] { statuses.push_back(model->restore().autosaveStatus()); });
   key(Qt::Key_Escape);
   EXPECT_TRUE(dialog().isVisible()) << "Escape answers nothing";
   EXPECT_TRUE(savedRecovery().needsRecovery);
 
   key(Qt::Key_Return);
   EXPECT_FALSE(dialog().isVisible());
-  EXPECT_FALSE(model->isRecoveryDialogPresented());
+  EXPECT_FALSE(model->restore().isRecoveryDialogPresented());
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(statuses.front(), "Recovery confirmed");
   // Continue's save is written on the autosave thread.
@@ -110,8 +110,8 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
   // range set.
   model->playback().seek(2);
   model->editing().selectSegment(model->timeline().segments.front().id, false);
-  model->setEditRangeStart(0.5);
-  model->setEditRangeEnd(1.5);
+  model->editing().setEditRangeStart(0.5);
+  model->editing().setEditRangeEnd(1.5);
   ASSERT_TRUE(savedRecovery().needsRecovery);
   const TimelineProject restored = model->timeline();
 
@@ -130,17 +130,17 @@ TEST_F(RecoveryDialogScreenTest, KeysAndClicksUnderTheDialogReachNothing) {
 
   EXPECT_TRUE(dialog().isVisible());
   EXPECT_EQ(model->timeline(), restored);
-  EXPECT_EQ(model->playbackTime(), 2);
-  EXPECT_FALSE(model->isPlaybackPlaying());
+  EXPECT_EQ(model->playback().playbackTime(), 2);
+  EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_EQ(model->editRangeStart(), 0.5);
+  EXPECT_EQ(model->editing().editRangeStart(), 0.5);
   EXPECT_TRUE(savedRecovery().needsRecovery) << "the record on disk still asks for recovery";
 
   // Once answered, the same keys reach the timeline again.
   dialog().continueButton().click();
   key(Qt::Key_Right);
-  EXPECT_GT(model->playbackTime(), 2) << "the arrow steps the cursor now";
+  EXPECT_GT(model->playback().playbackTime(), 2) << "the arrow steps the cursor now";
 }
 
 TEST_F(RecoveryDialogScreenTest, DiscardDeletesThePackage) {
@@ -148,7 +148,7 @@ TEST_F(RecoveryDialogScreenTest, DiscardDeletesThePackage) {
   click(dialog().discardButton());
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
   EXPECT_FALSE(dialog().isVisible());
-  EXPECT_EQ(model->autosaveStatus(), "Recovery discarded");
+  EXPECT_EQ(model->restore().autosaveStatus(), "Recovery discarded");
   EXPECT_TRUE(screen->columns().isEnabled());
 }
 
@@ -172,7 +172,7 @@ TEST_F(RecoveryDialogScreenTest, ALongMessageWrapsAndTheCardKeepsItsWidth) {
   const int shortHeight = dialog().card().height();
   QString longMessage;
   for (int i = 0; i < 30; ++i) longMessage += QStringLiteral("Every word of this message stays readable. ");
-  model->setRecoveryDialogMessage(longMessage.toStdString());
+  model->restore().setRecoveryDialogMessage(longMessage.toStdString());
   EXPECT_EQ(dialog().card().width(), RecoveryDialogOverlay::kCardWidth);
   EXPECT_GT(dialog().card().height(), shortHeight + 100);
   QLabel& message = dialog().message();

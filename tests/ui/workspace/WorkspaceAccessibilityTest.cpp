@@ -112,19 +112,19 @@ TEST_F(WorkspaceAccessibilityTest, EveryStateOfTheScreenIsNamedWithFittingRoles)
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->role(), QAccessible::Dialog);
   EXPECT_FALSE(form->text(QAccessible::Name).isEmpty()) << "the sheet is named by its title";
-  model->setIsExportFormPresented(false);
+  model->exports().setIsExportFormPresented(false);
   QTRY_VERIFY(screen->exportForm() == nullptr);
 
-  model->setIsExporting(true);
+  model->exports().setIsExporting(true);
   expectClean("the running export");
-  model->setIsExporting(false);
-  model->setIsExportResultPresented(true);
+  model->exports().setIsExporting(false);
+  model->exports().setIsExportResultPresented(true);
   expectClean("the export's result");
-  model->setIsExportResultPresented(false);
+  model->exports().setIsExportResultPresented(false);
 
-  model->setRecoveryDialogTitle("Recovered");
-  model->setRecoveryDialogMessage("The take was restored.");
-  model->setIsRecoveryDialogPresented(true);
+  model->restore().setRecoveryDialogTitle("Recovered");
+  model->restore().setRecoveryDialogMessage("The take was restored.");
+  model->restore().setIsRecoveryDialogPresented(true);
   expectClean("the recovery dialog");
 }
 
@@ -278,7 +278,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QApplication::processEvents();
   EXPECT_TRUE(second->state().selected);
-  EXPECT_EQ(model->selectedSegmentIDs().size(), 1u);
+  EXPECT_EQ(model->editing().selectedSegmentIDs().size(), 1u);
   second->actionInterface()->doAction(QStringLiteral("Move playhead here"));
   QApplication::processEvents();
   EXPECT_NEAR(model->currentTime(), 1.0, 1e-6) << "the second chunk starts at 1 second";
@@ -303,7 +303,7 @@ TEST_F(WorkspaceAccessibilityTest, ThePartsActionsDoWhatTheMouseDoes) {
   layout->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   QApplication::processEvents();
   EXPECT_TRUE(layout->state().selected) << layout->text(QAccessible::Name).toStdString();
-  EXPECT_TRUE(model->selectedActionBlockID().has_value());
+  EXPECT_TRUE(model->editing().selectedActionBlockID().has_value());
   layout->actionInterface()->doAction(QStringLiteral("Not an action"));  // does nothing, and no harm
 }
 

@@ -48,7 +48,7 @@ TEST_F(WorkspaceCanvasTest, TheTimelinesLayoutIsShownOnlyWhilePausedOrPlayingIns
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     model->setRecordingState(c.state);
-    model->setPlaybackTime(c.cursor);
+    model->playback().setPlaybackTime(c.cursor);
     EXPECT_EQ(inputs().usesTimelineResolvedLayout, c.resolved);
     EXPECT_EQ(inputs().previewTimestamp, model->currentTime());
     ASSERT_TRUE(inputs().timeline.has_value());
@@ -65,7 +65,7 @@ TEST_F(WorkspaceCanvasTest, AFramingDragClearsTheShapeAtOnceAndRecordsOnlyAtItsR
   c.setPercent(SplitValue::fifty, SourceID::source1);
   c.source1Framing = {SourceFitMode::fill, SourceAnchor::center, {}};
   recorded->setCompositionState(c);
-  recorded->setPlaybackTime(2);
+  recorded->playback().setPlaybackTime(2);
   QImage picture(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::red);
   recorded->previews().showFrame(SourceID::source1, picture);
@@ -79,10 +79,10 @@ TEST_F(WorkspaceCanvasTest, AFramingDragClearsTheShapeAtOnceAndRecordsOnlyAtItsR
   ASSERT_FALSE(inputs().isSource1Unavailable);
   QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
   // A shape is selected elsewhere (the timeline) while the press is held.
-  model->setSelectedShapeID(Uuid::random());
+  model->editing().setSelectedShapeID(Uuid::random());
   QCoreApplication::processEvents();
   QTest::mouseMove(window(), start + QPoint(-20, 0));
-  EXPECT_FALSE(model->selectedShapeID()) << "cleared at the drag's first step";
+  EXPECT_FALSE(model->editing().selectedShapeID()) << "cleared at the drag's first step";
   QTest::mouseMove(window(), start + QPoint(-40, 0));
   EXPECT_EQ(model->timeline().actions.size(), actions) << "the drag's steps record nothing";
   QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, start + QPoint(-40, 0));
@@ -99,24 +99,24 @@ TEST_F(WorkspaceCanvasTest, AShapeClickSelectsItAndNeverMovesTheCursor) {
   timeline.shapeClips = {shape};
   auto recorded = recordedModel(timeline);
   // The shape is not visible at the cursor; only the selection shows it there.
-  recorded->setPlaybackTime(2);
-  recorded->setSelectedShapeID(shape.id);
+  recorded->playback().setPlaybackTime(2);
+  recorded->editing().setSelectedShapeID(shape.id);
   show(std::move(recorded));
-  model->setSelectedShapeID(std::nullopt);
-  model->setSelectedShapeID(shape.id);
+  model->editing().setSelectedShapeID(std::nullopt);
+  model->editing().setSelectedShapeID(shape.id);
   ASSERT_EQ(inputs().shapeClips.size(), 1u);
-  model->setSelectedShapeID(std::nullopt);
+  model->editing().setSelectedShapeID(std::nullopt);
   QCoreApplication::processEvents();
 
   // Selected again through the model's own path, then clicked on the canvas: a second
   // click on the selected shape deselects it, and the cursor stays at 2 throughout.
-  model->setSelectedShapeID(shape.id);
+  model->editing().setSelectedShapeID(shape.id);
   QCoreApplication::processEvents();
   clickAt(onPicture(0.5, 0.4));
-  EXPECT_EQ(model->playbackTime(), 2);
+  EXPECT_EQ(model->playback().playbackTime(), 2);
   clickAt(onPicture(0.05, 0.95));
-  EXPECT_FALSE(model->selectedShapeID()) << "a click away from every shape clears the selection";
-  EXPECT_EQ(model->playbackTime(), 2);
+  EXPECT_FALSE(model->editing().selectedShapeID()) << "a click away from every shape clears the selection";
+  EXPECT_EQ(model->playback().playbackTime(), 2);
 }
 
 }  // namespace

@@ -107,25 +107,25 @@ TEST_F(WorkspaceHeaderTest, TheAutosaveBadgeShowsItsTextVerbatimAndTurnsOrangeWh
   RecordingWorkspaceView& s = show(makeExportModel());
   AutosaveStatusBadge& badge = s.header().autosaveBadge();
 
-  model->setAutosaveStatus("Autosaved");
-  model->setHasRecoveredAutosave(false);
+  model->restore().setAutosaveStatus("Autosaved");
+  model->restore().setHasRecoveredAutosave(false);
   EXPECT_EQ(badge.status(), "Autosaved");
   EXPECT_EQ(badge.symbolName(), "checkmark.icloud");
   EXPECT_EQ(pixelsNear(grabOf(badge), VornaPalette::systemOrange()), 0);
 
-  model->setHasRecoveredAutosave(true);
+  model->restore().setHasRecoveredAutosave(true);
   EXPECT_EQ(badge.symbolName(), "arrow.clockwise.icloud");
   EXPECT_GT(pixelsNear(grabOf(badge), VornaPalette::systemOrange()), 20) << "symbol and text in orange";
   saveGrabForReview(grabOf(s.header()), "workspace-header-recovered");
 
   // Any text, the empty one too, stands as given; the badge keeps its capsule.
   const int emptyWidth = [&] {
-    model->setAutosaveStatus("");
+    model->restore().setAutosaveStatus("");
     return badge.width();
   }();
   EXPECT_EQ(badge.status(), "");
   EXPECT_GT(emptyWidth, 24);
-  model->setAutosaveStatus("%1 <b>not markup</b>");
+  model->restore().setAutosaveStatus("%1 <b>not markup</b>");
   EXPECT_EQ(badge.status(), "%1 <b>not markup</b>");
   EXPECT_GT(badge.sizeHint().width(), emptyWidth);
 }

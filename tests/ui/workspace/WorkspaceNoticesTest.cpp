@@ -49,10 +49,10 @@ TEST_F(WorkspaceNoticesTest, AnExportsEndAndACutTakeAreToldOnlyWhileTheWindowIsN
   show(recordedModel(timelineOf({1.0})));
   new WorkspaceNotices(*model, *screen, log);
   const auto endExport = [&](const std::string& status) {
-    model->setIsExportResultPresented(false);
-    model->setExportedVideoURLs({out / "B.mp4"});
-    model->setExportStatus(status);
-    model->setIsExportResultPresented(true);
+    model->exports().setIsExportResultPresented(false);
+    model->exports().setExportedVideoURLs({out / "B.mp4"});
+    model->exports().setExportStatus(status);
+    model->exports().setIsExportResultPresented(true);
   };
   ASSERT_TRUE(screen->isActiveWindow());
   endExport("Exported B.mp4");

@@ -68,7 +68,7 @@ class WorkspaceScreenTest : public ExportModelTest {
     });
     if (display == options.end()) return false;
     model->setSource1(bindingForOption(*display, SourceID::source1, model->source1()));
-    model->setLivePreviewUnavailableSourceIDs({});
+    model->previews().setLivePreviewUnavailableSourceIDs({});
     return true;
   }
 

@@ -87,12 +87,13 @@ TEST_F(TimelinePlaybackHeardTest, APlaybackSoundsOnOneOutput) {
   // The monitor gives its first sound a while after it is opened: playback starts once it does.
   ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 0.3; }));
   model->playback().toggle();
-  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(model->playback().isPlaybackPlaying());
   // Up to just before the end: once it has ended, the next playback's output is made ready.
-  ASSERT_TRUE(waitUntil([&] { return model->playbackTime() >= 2.8 || !model->isPlaybackPlaying(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return model->playback().playbackTime() >= 2.8 || !model->playback().isPlaybackPlaying(); }));
   EXPECT_EQ(outputs.created(), 0) << "the output made ready serves the whole playback";
   EXPECT_EQ(player->player().soundStartCount(), 1);
-  ASSERT_TRUE(waitUntil([&] { return !model->isPlaybackPlaying(); }));
+  ASSERT_TRUE(waitUntil([&] { return !model->playback().isPlaybackPlaying(); }));
   ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 4.0; }, 15s));
   const std::vector<float> heard = sink.stopRecording();
 
@@ -134,11 +135,12 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
   test::SinkInputWatch outputs(sink.name());
   const auto space = std::chrono::steady_clock::now();
   model->playback().toggle();
-  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(model->playback().isPlaybackPlaying());
   // Up to just before the end: once it has ended, the next playback's output is made ready.
-  ASSERT_TRUE(waitUntil([&] { return model->playbackTime() >= 1.8 || !model->isPlaybackPlaying(); }, 5s));
+  ASSERT_TRUE(
+      waitUntil([&] { return model->playback().playbackTime() >= 1.8 || !model->playback().isPlaybackPlaying(); }, 5s));
   const int outputsMade = outputs.created();
-  ASSERT_TRUE(waitUntil([&] { return !model->isPlaybackPlaying(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !model->playback().isPlaybackPlaying(); }, 5s));
   ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 5.0; }, 15s));
   const std::vector<float> heard = sink.stopRecording();
 
@@ -201,11 +203,11 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
   std::vector<std::pair<std::chrono::steady_clock::time_point, double>> playhead;
   const auto space = std::chrono::steady_clock::now();
   model->playback().toggle();
-  ASSERT_TRUE(model->isPlaybackPlaying());
+  ASSERT_TRUE(model->playback().isPlaybackPlaying());
   ASSERT_TRUE(waitUntil(
       [&] {
-        playhead.emplace_back(std::chrono::steady_clock::now(), model->playbackTime());
-        return model->playbackTime() >= 1.5 || !model->isPlaybackPlaying();
+        playhead.emplace_back(std::chrono::steady_clock::now(), model->playback().playbackTime());
+        return model->playback().playbackTime() >= 1.5 || !model->playback().isPlaybackPlaying();
       },
       5s));
   model->playback().toggle();
