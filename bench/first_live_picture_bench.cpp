@@ -127,8 +127,8 @@ std::optional<double> chooseDisplay(CaptureServices& capture) {
   }
   // The picker lists the sources before anything can be chosen.
   workspace.model.sources().refreshSourceOptions();
-  runUntil([&] { return !workspace.model.isRefreshingSourceOptions(); });
-  const auto& options = workspace.model.sourceOptions();
+  runUntil([&] { return !workspace.model.sources().isRefreshingSourceOptions(); });
+  const auto& options = workspace.model.sources().sourceOptions();
   const auto display = std::find_if(options.begin(), options.end(),
                                     [](const CaptureSourceOption& o) { return o.kind == SourceKind::displayCapture; });
   if (display == options.end()) return std::nullopt;

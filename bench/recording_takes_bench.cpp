@@ -155,7 +155,7 @@ void BM_RecordToRecording(benchmark::State& state) {
       std::make_shared<ProjectStorageManager>(scratch.path() / "Take.vorna", std::make_shared<PosixFileSystem>()));
   RecordingWorkspaceModel& model = workspace.model;
   run(model.sources().refreshSourceOptions());
-  for (const CaptureSourceOption& option : model.sourceOptions()) {
+  for (const CaptureSourceOption& option : model.sources().sourceOptions()) {
     if (option.kind == SourceKind::displayCapture && !model.source1().kind)
       model.sources().selectSource(option, SourceID::source1);
     if (option.kind == SourceKind::cameraCapture && !model.source2().kind)

@@ -127,11 +127,6 @@ class RecordingWorkspaceModel final : public QObject {
   Q_PROPERTY(SourceDefinition source2 READ source2 WRITE setSource2 NOTIFY source2Changed)
   Q_PROPERTY(std::optional<AudioInputDefinition> selectedAudioInput READ selectedAudioInput WRITE setSelectedAudioInput
                  NOTIFY selectedAudioInputChanged)
-  Q_PROPERTY(CaptureSourceOptions sourceOptions READ sourceOptions WRITE setSourceOptions NOTIFY sourceOptionsChanged)
-  Q_PROPERTY(AudioInputOptions audioInputOptions READ audioInputOptions WRITE setAudioInputOptions NOTIFY
-                 audioInputOptionsChanged)
-  Q_PROPERTY(bool isRefreshingSourceOptions READ isRefreshingSourceOptions WRITE setIsRefreshingSourceOptions NOTIFY
-                 isRefreshingSourceOptionsChanged)
 
   // Timeline, view switches, playback and selection
   Q_PROPERTY(TimelineProject timeline READ timeline WRITE setTimeline NOTIFY timelineChanged)
@@ -144,24 +139,16 @@ class RecordingWorkspaceModel final : public QObject {
   Q_PROPERTY(std::optional<int> recordCountdownValue READ recordCountdownValue WRITE setRecordCountdownValue NOTIFY
                  recordCountdownValueChanged)
 
-  // Recorded media and waveforms
+  // Recorded media
   Q_PROPERTY(RawRecordingAssets rawAssets READ rawAssets WRITE setRawAssets NOTIFY rawAssetsChanged)
   Q_PROPERTY(AudioRecordingAssets audioAssets READ audioAssets WRITE setAudioAssets NOTIFY audioAssetsChanged)
-  Q_PROPERTY(AudioWaveformSamples audioWaveformSamples READ audioWaveformSamples WRITE setAudioWaveformSamples NOTIFY
-                 audioWaveformSamplesChanged)
-  Q_PROPERTY(AudioWaveformDurations audioWaveformDurations READ audioWaveformDurations WRITE setAudioWaveformDurations
-                 NOTIFY audioWaveformDurationsChanged)
   Q_PROPERTY(bool isAudioMuted READ isAudioMuted WRITE setIsAudioMuted NOTIFY isAudioMutedChanged)
 
   // Live previews
   Q_PROPERTY(bool isPreparingRecording READ isPreparingRecording WRITE setIsPreparingRecording NOTIFY
                  isPreparingRecordingChanged)
-  Q_PROPERTY(std::optional<SourceID> activeControlledSource READ activeControlledSource WRITE setActiveControlledSource
-                 NOTIFY activeControlledSourceChanged)
 
   // Status texts
-  Q_PROPERTY(
-      std::string windowStageStatus READ windowStageStatus WRITE setWindowStageStatus NOTIFY windowStageStatusChanged)
   Q_PROPERTY(std::string captureStatus READ captureStatus WRITE setCaptureStatus NOTIFY captureStatusChanged)
   // The frames the take's screens lost (see FrameLossStatus.hpp): while recording, and after
   // the take when a slot fell short; empty otherwise.
@@ -244,9 +231,6 @@ class RecordingWorkspaceModel final : public QObject {
   const SourceDefinition& source1() const { return state_.source1; }
   const SourceDefinition& source2() const { return state_.source2; }
   const std::optional<AudioInputDefinition>& selectedAudioInput() const { return state_.selectedAudioInput; }
-  const CaptureSourceOptions& sourceOptions() const { return sources_.sourceOptions(); }
-  const AudioInputOptions& audioInputOptions() const { return sources_.audioInputOptions(); }
-  bool isRefreshingSourceOptions() const { return sources_.isRefreshingSourceOptions(); }
 
   // Timeline, view switches, playback and selection
   const TimelineProject& timeline() const { return state_.timeline; }
@@ -255,19 +239,15 @@ class RecordingWorkspaceModel final : public QObject {
   bool isRecordCountdownEnabled() const { return state_.isRecordCountdownEnabled; }
   std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
 
-  // Recorded media and waveforms
+  // Recorded media
   const RawRecordingAssets& rawAssets() const { return state_.rawAssets; }
   const AudioRecordingAssets& audioAssets() const { return state_.audioAssets; }
-  const AudioWaveformSamples& audioWaveformSamples() const { return waveforms_.audioWaveformSamples(); }
-  const AudioWaveformDurations& audioWaveformDurations() const { return waveforms_.audioWaveformDurations(); }
   bool isAudioMuted() const { return state_.isAudioMuted; }
 
   // Live previews
   bool isPreparingRecording() const { return state_.isPreparingRecording; }
-  std::optional<SourceID> activeControlledSource() const { return sources_.activeControlledSource(); }
 
   // Status texts
-  const std::string& windowStageStatus() const { return sources_.windowStageStatus(); }
   const std::string& captureStatus() const { return state_.captureStatus; }
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
 
@@ -283,10 +263,6 @@ class RecordingWorkspaceModel final : public QObject {
   void setSource1(SourceDefinition value);
   void setSource2(SourceDefinition value);
   void setSelectedAudioInput(std::optional<AudioInputDefinition> value);
-  // (the option lists and the refreshing flag: kept by the sources owner)
-  void setSourceOptions(CaptureSourceOptions value) { sources_.setSourceOptions(std::move(value)); }
-  void setAudioInputOptions(AudioInputOptions value) { sources_.setAudioInputOptions(std::move(value)); }
-  void setIsRefreshingSourceOptions(bool value) { sources_.setIsRefreshingSourceOptions(value); }
 
   // Timeline, view switches, playback and selection
   void setTimeline(TimelineProject value);
@@ -295,22 +271,15 @@ class RecordingWorkspaceModel final : public QObject {
   void setIsRecordCountdownEnabled(bool value);
   void setRecordCountdownValue(std::optional<int> value);
 
-  // Recorded media and waveforms (the waveforms kept by the waveform owner)
+  // Recorded media
   void setRawAssets(RawRecordingAssets value);
   void setAudioAssets(AudioRecordingAssets value);
-  void setAudioWaveformSamples(AudioWaveformSamples value) { waveforms_.setAudioWaveformSamples(std::move(value)); }
-  void setAudioWaveformDurations(AudioWaveformDurations value) {
-    waveforms_.setAudioWaveformDurations(std::move(value));
-  }
   void setIsAudioMuted(bool value);
 
   // Live previews
   void setIsPreparingRecording(bool value);
-  // (kept by the sources owner)
-  void setActiveControlledSource(std::optional<SourceID> value) { sources_.setActiveControlledSource(value); }
 
   // Status texts
-  void setWindowStageStatus(std::string value) { sources_.setWindowStageStatus(std::move(value)); }
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
 
@@ -431,9 +400,6 @@ class RecordingWorkspaceModel final : public QObject {
   void source1Changed();
   void source2Changed();
   void selectedAudioInputChanged();
-  void sourceOptionsChanged();
-  void audioInputOptionsChanged();
-  void isRefreshingSourceOptionsChanged();
 
   // Timeline, view switches, playback and selection
   void timelineChanged();
@@ -442,19 +408,15 @@ class RecordingWorkspaceModel final : public QObject {
   void isRecordCountdownEnabledChanged();
   void recordCountdownValueChanged();
 
-  // Recorded media and waveforms
+  // Recorded media
   void rawAssetsChanged();
   void audioAssetsChanged();
-  void audioWaveformSamplesChanged();
-  void audioWaveformDurationsChanged();
   void isAudioMutedChanged();
 
   // Live previews
   void isPreparingRecordingChanged();
-  void activeControlledSourceChanged();
 
   // Status texts
-  void windowStageStatusChanged();
   void captureStatusChanged();
   void frameLossStatusChanged();
 
@@ -475,7 +437,7 @@ class RecordingWorkspaceModel final : public QObject {
     mutateInPlace(stored, std::forward<Mutate>(mutate), [&] { emit(this->*changed)(); });
   }
 
-  // What the export owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the export owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class ExportSide;
 
   Services services_;
@@ -484,7 +446,7 @@ class RecordingWorkspaceModel final : public QObject {
   // Plain fields, in the order they are set up.
   WorkspaceManagers managers_;                           // never replaced
   std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
-  // What the restore owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the restore owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class RestoreSide;
   // The restore, the recovery and the saves, with the autosave writer; never replaced.
   // Declared between the project store and the export: it goes after the take, the export and
@@ -496,12 +458,12 @@ class RecordingWorkspaceModel final : public QObject {
   // before the managers and the project store it uses go.
   std::unique_ptr<ExportSide> exportSide_;
   WorkspaceExport export_;
-  // What the playback owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the playback owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class PlaybackSide;
   // Playback, its plans and the probes of recorded files; never replaced.
   std::unique_ptr<PlaybackSide> playbackSide_;
   WorkspacePlayback playback_;
-  // What the editing owners reach of the model (RecordingWorkspaceModel.cpp).
+  // What the editing owners reach of the model (RecordingWorkspaceModelSides.hpp).
   class EditingSide;
   // The selections, the In/Out range, the undo and redo stacks and the commands that edit the
   // timeline; never replaced. They start no work of their own, so their place among the
@@ -510,21 +472,21 @@ class RecordingWorkspaceModel final : public QObject {
   std::unique_ptr<EditingSide> editingSide_;
   WorkspaceEditing editing_;
   WorkspaceLaneEditing laneEditing_;
-  // What the preview owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the preview owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class PreviewsSide;
   // The live previews, their pictures, marks and texts and the hidden-window poll; never
   // replaced. Declared after the managers, whose preview manager and catalogue it uses: it
   // goes first, and a callback of a preview still running then does nothing.
   std::unique_ptr<PreviewsSide> previewsSide_;
   WorkspacePreviews previews_;
-  // What the waveform owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the waveform owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class WaveformsSide;
   // The audio waveforms, their reads and retry timers; never replaced. Declared after the
   // project store it reads and the playback owner whose probe worker reads the files: it goes
   // before both, and with it its retry timers; a read that ends after it went stores nothing.
   std::unique_ptr<WaveformsSide> waveformsSide_;
   WorkspaceWaveforms waveforms_;
-  // What the direction owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the direction owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class DirectionSide;
   // The live controls and the recording of their changes; never replaced. It keeps no state
   // and starts no work; declared after the editing owners whose transaction it uses, it goes
@@ -532,7 +494,7 @@ class RecordingWorkspaceModel final : public QObject {
   std::unique_ptr<DirectionSide> directionSide_;
   WorkspaceDirection direction_;
 
-  // What the sources owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the sources owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class SourcesSide;
   // The option lists, the controlled slot, window staging and the accessibility poll; never
   // replaced. Declared after the managers, whose catalogue, option reader and window manager
@@ -564,7 +526,7 @@ class RecordingWorkspaceModel final : public QObject {
   // goes before them, and with it its timers and its hold on the microphone.
   WorkspaceTake take_;
 
-  // What the permission owner reaches of the model (RecordingWorkspaceModel.cpp).
+  // What the permission owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class PermissionsSide;
   std::unique_ptr<PermissionsSide> permissionsSide_;
   // The permission rows and checks and the microphone's last answer; never replaced. Declared

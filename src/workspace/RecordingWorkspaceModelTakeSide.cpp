@@ -35,8 +35,8 @@ void RecordingWorkspaceModel::TakeSide::startFreshTimeline() {
   clearUndoHistory();
   model_.setRawAssets({});
   model_.setAudioAssets({});
-  model_.setAudioWaveformSamples({});
-  model_.setAudioWaveformDurations({});
+  model_.waveforms_.setAudioWaveformSamples({});
+  model_.waveforms_.setAudioWaveformDurations({});
   model_.waveforms_.cancelLoads();
   for (SourceDefinition* source : {&state.source1, &state.source2}) {
     if (!source->rawFilePath) continue;

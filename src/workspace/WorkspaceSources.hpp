@@ -88,6 +88,16 @@ class SourcesWorkspace {
 class WorkspaceSources final : public QObject {
   Q_OBJECT
 
+  Q_PROPERTY(CaptureSourceOptions sourceOptions READ sourceOptions WRITE setSourceOptions NOTIFY sourceOptionsChanged)
+  Q_PROPERTY(AudioInputOptions audioInputOptions READ audioInputOptions WRITE setAudioInputOptions NOTIFY
+                 audioInputOptionsChanged)
+  Q_PROPERTY(bool isRefreshingSourceOptions READ isRefreshingSourceOptions WRITE setIsRefreshingSourceOptions NOTIFY
+                 isRefreshingSourceOptionsChanged)
+  Q_PROPERTY(std::optional<SourceID> activeControlledSource READ activeControlledSource WRITE setActiveControlledSource
+                 NOTIFY activeControlledSourceChanged)
+  Q_PROPERTY(
+      std::string windowStageStatus READ windowStageStatus WRITE setWindowStageStatus NOTIFY windowStageStatusChanged)
+
  public:
   // What the owner uses besides its side; each must outlive it.
   struct Resources {

@@ -53,6 +53,11 @@ class WaveformsWorkspace {
 class WorkspaceWaveforms final : public QObject {
   Q_OBJECT
 
+  Q_PROPERTY(AudioWaveformSamples audioWaveformSamples READ audioWaveformSamples WRITE setAudioWaveformSamples NOTIFY
+                 audioWaveformSamplesChanged)
+  Q_PROPERTY(AudioWaveformDurations audioWaveformDurations READ audioWaveformDurations WRITE setAudioWaveformDurations
+                 NOTIFY audioWaveformDurationsChanged)
+
  public:
   // `clock` and `projectStore` must outlive the owner. `projectStore` may be null: nothing is
   // loaded then.

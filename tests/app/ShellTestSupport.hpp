@@ -115,7 +115,7 @@ inline bool runToEnd(QCoro::Task<void> task) {
 inline ::testing::AssertionResult bindDisplayWithoutCountdown(RecordingWorkspaceModel& model) {
   if (!runToEnd(model.sources().refreshSourceOptions()))
     return ::testing::AssertionFailure() << "the sources were never listed";
-  const auto& options = model.sourceOptions();
+  const auto& options = model.sources().sourceOptions();
   const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
     return option.kind == SourceKind::displayCapture;
   });

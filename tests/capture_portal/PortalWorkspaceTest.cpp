@@ -71,7 +71,7 @@ class PortalWorkspaceTest : public test::TempDirTest {
   // dialog), as the other slot's picker offers it.
   CaptureSourceOption listedEntry(SourceKind kind, std::uint32_t id) {
     test::await(model->sources().refreshSourceOptions());
-    const CaptureSourceOptions& options = model->sourceOptions();
+    const CaptureSourceOptions& options = model->sources().sourceOptions();
     const auto found = std::find_if(options.begin(), options.end(), [&](const CaptureSourceOption& option) {
       return option.kind == kind && (kind == SourceKind::windowCapture ? option.windowID : option.displayID) == id;
     });
@@ -93,7 +93,7 @@ class PortalWorkspaceTest : public test::TempDirTest {
   std::map<SourceID, int> pictures;
 
   CaptureSourceOption entry(const std::string& name) {
-    const CaptureSourceOptions& options = model->sourceOptions();
+    const CaptureSourceOptions& options = model->sources().sourceOptions();
     const auto found = std::find_if(options.begin(), options.end(),
                                     [&](const CaptureSourceOption& option) { return option.displayName == name; });
     EXPECT_NE(found, options.end()) << name;
@@ -384,7 +384,7 @@ TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
   auto workspace =
       std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*quick, clock, folders}, store);
   test::await(workspace->sources().refreshSourceOptions());
-  const CaptureSourceOptions& options = workspace->sourceOptions();
+  const CaptureSourceOptions& options = workspace->sources().sourceOptions();
   const auto chooser = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
     return option.displayName == "Choose a Display…";
   });

@@ -53,7 +53,7 @@ TEST_F(WindowSourceAfterRestartTest, TheWindowIsShownAgainOnceTheWindowManagerHa
   ASSERT_TRUE(runEventsUntil(
       [&] {
         if (!runToEnd(model->sources().refreshSourceOptions())) return false;
-        option = test::optionForWindow(model->sourceOptions(), window);
+        option = test::optionForWindow(model->sources().sourceOptions(), window);
         return option.has_value();
       },
       std::chrono::seconds(5)))

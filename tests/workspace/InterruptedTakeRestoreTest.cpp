@@ -74,8 +74,8 @@ TEST(InterruptedTakeHelper, RecordsUntilKilled) {
   Workspace workspace{package, std::getenv(kPlatformMicrophonesVariable) != nullptr};
   RecordingWorkspaceModel& model = *workspace.model;
   ASSERT_TRUE(runToEnd(model.sources().refreshSourceOptions()));
-  const auto display = test::firstOfKind(model.sourceOptions(), SourceKind::displayCapture);
-  const auto painted = test::optionForWindow(model.sourceOptions(), window);
+  const auto display = test::firstOfKind(model.sources().sourceOptions(), SourceKind::displayCapture);
+  const auto painted = test::optionForWindow(model.sources().sourceOptions(), window);
   ASSERT_TRUE(display && painted);
   if (std::getenv(kWindowOnlyVariable) == nullptr) model.sources().selectSource(*display, SourceID::source1);
   model.sources().selectSource(*painted, SourceID::source2);

@@ -561,15 +561,16 @@ TEST_F(WaveformLoadTest, StoresTheSamplesAndTheMeasuredLength) {
   auto model = makeModel();
   AudioRecordingAsset audio = asset("audio-1.m4a");
   model->setAudioAssets({audio});
-  QSignalSpy samplesChanged(model.get(), &RecordingWorkspaceModel::audioWaveformSamplesChanged);
+  QSignalSpy samplesChanged(&model->waveforms(), &WorkspaceWaveforms::audioWaveformSamplesChanged);
   model->waveforms().loadAudioWaveform(audio, 1);
   EXPECT_TRUE(model->waveforms().isLoadingAudioWaveform(audio.id));
   model->waveforms().loadAudioWaveform(audio, 1);  // already loading: no second read
   ASSERT_TRUE(settle(*model, audio.id));
   EXPECT_EQ(samplesChanged.count(), 1);
-  EXPECT_EQ(model->audioWaveformSamples().at(audio.id).size(), 240u);
-  EXPECT_NEAR(model->audioWaveformDurations().at(audio.id), 1.0, 0.05);
-  EXPECT_EQ(model->waveforms().audioWaveformDuration(audio.id), model->audioWaveformDurations().at(audio.id));
+  EXPECT_EQ(model->waveforms().audioWaveformSamples().at(audio.id).size(), 240u);
+  EXPECT_NEAR(model->waveforms().audioWaveformDurations().at(audio.id), 1.0, 0.05);
+  EXPECT_EQ(model->waveforms().audioWaveformDuration(audio.id),
+            model->waveforms().audioWaveformDurations().at(audio.id));
 
   model->waveforms().loadAudioWaveform(audio, 1);  // loaded: nothing to do
   EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(audio.id));
@@ -594,13 +595,13 @@ TEST_F(WaveformLoadTest, AMissingFileIsTriedTwelveTimesThenLeftUnloaded) {
     ASSERT_LE(attempts, 12);
   }
   EXPECT_EQ(attempts, 12);
-  EXPECT_EQ(model->audioWaveformSamples().count(audio.id), 0u);
+  EXPECT_EQ(model->waveforms().audioWaveformSamples().count(audio.id), 0u);
 
   // Asked again, the file is read once it is there.
   test::writeTestTone(store->packageURL() / "Assets/audio-missing.m4a", shortTone(1));
   model->waveforms().loadAudioWaveform(audio, 1);
   ASSERT_TRUE(settle(*model, audio.id));
-  EXPECT_EQ(model->audioWaveformSamples().at(audio.id).size(), 240u);
+  EXPECT_EQ(model->waveforms().audioWaveformSamples().at(audio.id).size(), 240u);
 }
 
 TEST_F(WaveformLoadTest, NothingIsLoadedWithoutAStore) {

@@ -142,13 +142,13 @@ TEST_F(PropertyNotificationTest, EachPropertySignalsItsOwnRealChangesOnly) {
 TEST_F(PropertyNotificationTest, AStatusTextAlreadyShownIsNotAnnounced) {
   const auto model = makeModel();
   PropertySignals announced(test::propertyHolders(*model));
-  model->setWindowStageStatus("Stage ready");
+  model->sources().setWindowStageStatus("Stage ready");
   model->restore().setAutosaveStatus("Autosave ready");
   EXPECT_TRUE(announced.signalled().empty());
 
-  model->setWindowStageStatus("Window staged");
-  model->setWindowStageStatus("Window staged");
-  model->setWindowStageStatus("Stage ready");
+  model->sources().setWindowStageStatus("Window staged");
+  model->sources().setWindowStageStatus("Window staged");
+  model->sources().setWindowStageStatus("Stage ready");
   EXPECT_EQ(announced.signalled(), (std::map<std::string, int>{{"windowStageStatus", 2}}));
 }
 

@@ -722,12 +722,12 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   // Values the reset leaves alone, and values it puts back.
   const Uuid shape = Uuid::random();
   model->editing().setSelectedShapeID(shape);
-  model->setSourceOptions({CaptureSourceOption{}});
+  model->sources().setSourceOptions({CaptureSourceOption{}});
   model->exports().setIsExportFormPresented(true);
   model->exports().setExportDraftName("Draft");
   model->exports().setExportStatus("Exported");
   model->exports().setExportProgress(0.5);
-  model->setWindowStageStatus("Staged");
+  model->sources().setWindowStageStatus("Staged");
   model->setCaptureStatus("Camera ready");
   model->exports().setExportDraftMode(ExportMode::chunks);
   model->setIsAudioMuted(true);
@@ -757,7 +757,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_TRUE(model->editing().selectedSegmentIDs().empty());
   EXPECT_TRUE(model->isSafeZonesVisible());
   EXPECT_TRUE(model->isRecordCountdownEnabled());
-  EXPECT_EQ(model->windowStageStatus(), initial.windowStageStatus);
+  EXPECT_EQ(model->sources().windowStageStatus(), initial.windowStageStatus);
   EXPECT_EQ(model->captureStatus(), initial.captureStatus);
   EXPECT_EQ(model->exports().exportStatus(), initial.exportStatus);
   EXPECT_EQ(model->exports().exportProgress(), 0);
@@ -771,14 +771,14 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   EXPECT_FALSE(model->waveforms().isLoadingAudioWaveform(s.audioAssets[0].id));
 
   EXPECT_EQ(model->editing().selectedShapeID(), shape);
-  EXPECT_EQ(model->sourceOptions().size(), 1u);
+  EXPECT_EQ(model->sources().sourceOptions().size(), 1u);
   EXPECT_TRUE(model->exports().isExportFormPresented());
   EXPECT_EQ(model->exports().exportDraftName(), "Draft");
   EXPECT_EQ(model->exports().exportDraftDirectory(), draftFolder);
 
   // The cancelled waveform read of the old project stores nothing when it ends.
   QTest::qWait(3000);
-  EXPECT_TRUE(model->audioWaveformSamples().empty());
+  EXPECT_TRUE(model->waveforms().audioWaveformSamples().empty());
   EXPECT_FALSE(std::filesystem::exists(store->packageURL()));
 }
 

@@ -47,7 +47,7 @@ TEST_F(SourceOptionsTest, TheSelectedMicrophoneRunsUntilNoneIsSelected) {
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Microphone Takes"), 1250, 650, 240, 180);
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-  const auto option = test::optionForWindow(model->sourceOptions(), window);
+  const auto option = test::optionForWindow(model->sources().sourceOptions(), window);
   ASSERT_TRUE(option);
   model->sources().selectSource(*option, SourceID::source1);
   model->setIsRecordCountdownEnabled(false);
@@ -73,20 +73,20 @@ TEST_F(SourceOptionsTest, RefreshListsDisplaysWindowsCamerasAndMicrophonesOnceAt
   const xcb_window_t window = windows.create(test::uniqueTitle("Listed"), 1500, 900, 200, 120);
 
   // A second refresh while the first runs returns at once and changes nothing.
-  QSignalSpy refreshing(model.get(), &RecordingWorkspaceModel::isRefreshingSourceOptionsChanged);
+  QSignalSpy refreshing(&model->sources(), &WorkspaceSources::isRefreshingSourceOptionsChanged);
   bool firstDone = false;
   bool secondDone = false;
   test::detail::markDone(model->sources().refreshSourceOptions(), firstDone);
-  EXPECT_TRUE(model->isRefreshingSourceOptions());
+  EXPECT_TRUE(model->sources().isRefreshingSourceOptions());
   test::detail::markDone(model->sources().refreshSourceOptions(), secondDone);
   EXPECT_TRUE(secondDone);
   EXPECT_FALSE(firstDone);
-  EXPECT_TRUE(model->sourceOptions().empty());
+  EXPECT_TRUE(model->sources().sourceOptions().empty());
   ASSERT_TRUE(test::runEventsUntil([&] { return firstDone; }));
-  EXPECT_FALSE(model->isRefreshingSourceOptions());
+  EXPECT_FALSE(model->sources().isRefreshingSourceOptions());
   EXPECT_EQ(refreshing.count(), 2);
 
-  const CaptureSourceOptions& options = model->sourceOptions();
+  const CaptureSourceOptions& options = model->sources().sourceOptions();
   ASSERT_FALSE(options.empty());
   EXPECT_EQ(options.front().kind, SourceKind::displayCapture) << "displays first";
   const auto listed = test::optionForWindow(options, window);
@@ -96,7 +96,7 @@ TEST_F(SourceOptionsTest, RefreshListsDisplaysWindowsCamerasAndMicrophonesOnceAt
   EXPECT_EQ(options.back().kind, SourceKind::cameraCapture) << "cameras last";
   EXPECT_EQ(options.back().deviceID, test::kTestCameraID);
   EXPECT_EQ(options.back().displayName, test::kTestCameraName);
-  const AudioInputOptions& microphones = model->audioInputOptions();
+  const AudioInputOptions& microphones = model->sources().audioInputOptions();
   EXPECT_TRUE(std::any_of(microphones.begin(), microphones.end(), [](const AudioInputDefinition& input) {
     return input.id.find("vorna_test_sine") != std::string::npos;
   })) << "the sine source of the test sound server";
@@ -120,7 +120,7 @@ TEST_F(SourceOptionsTest, AGoneSourceIsUnavailableOnlyOnceOptionsAreLoaded) {
   CaptureSourceOption display;
   display.kind = SourceKind::displayCapture;
   display.displayName = "Display";
-  model->setSourceOptions({display});
+  model->sources().setSourceOptions({display});
   SourceDefinition bound = SourceDefinition::placeholder(SourceID::source2);
   bound.kind = SourceKind::displayCapture;
   model->setSource2(bound);
@@ -130,7 +130,7 @@ TEST_F(SourceOptionsTest, AGoneSourceIsUnavailableOnlyOnceOptionsAreLoaded) {
   EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source2));
 
   // A failed preview marks a slot whatever the options say.
-  model->setSourceOptions({display});
+  model->sources().setSourceOptions({display});
   model->setSource2(SourceDefinition::placeholder(SourceID::source2));
   model->previews().setLivePreviewUnavailableSourceIDs({SourceID::source2});
   EXPECT_TRUE(model->sources().isSourceUnavailable(SourceID::source2));
@@ -367,7 +367,7 @@ TEST_F(PermissionsTest, AccessibilityGoesToTheWindowStageRequest) {
   scripted.windows->trusted = true;
   const auto texts = captureTexts([&] { ASSERT_TRUE(runToEnd(model->permissions().check(ID::accessibility))); });
   EXPECT_TRUE(texts.empty());
-  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window control ready");
 }
 
 // On X11 no source has settings to open: displays and windows have no permission step and a

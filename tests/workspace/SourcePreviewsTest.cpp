@@ -33,12 +33,12 @@ class SourcePreviewsTest : public test::WorkspaceModelTest {
 
   CaptureSourceOption windowOption(xcb_window_t window) {
     EXPECT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-    const auto option = test::optionForWindow(model->sourceOptions(), window);
+    const auto option = test::optionForWindow(model->sources().sourceOptions(), window);
     EXPECT_TRUE(option) << "the test window is listed";
     return option.value_or(CaptureSourceOption{});
   }
   CaptureSourceOption optionOfKind(SourceKind kind) {
-    const auto option = test::firstOfKind(model->sourceOptions(), kind);
+    const auto option = test::firstOfKind(model->sources().sourceOptions(), kind);
     EXPECT_TRUE(option);
     return option.value_or(CaptureSourceOption{});
   }
@@ -69,7 +69,7 @@ TEST_F(SourcePreviewsTest, BoundDisplayWindowAndCameraShowTheirPictures) {
 
   model->sources().selectSource(windowSource, SourceID::source1);
   model->sources().selectSource(optionOfKind(SourceKind::displayCapture), SourceID::source2);
-  EXPECT_EQ(model->activeControlledSource(), SourceID::source1) << "a window source takes the controls";
+  EXPECT_EQ(model->sources().activeControlledSource(), SourceID::source1) << "a window source takes the controls";
 
   // Binding the window resized it to its slot, the upper three quarters of the canvas.
   const auto windowPicture = waitForPicture(SourceID::source1, [](const QImage& i) {
@@ -97,7 +97,7 @@ TEST_F(SourcePreviewsTest, BoundDisplayWindowAndCameraShowTheirPictures) {
   std::set<QRgb> colours;
   for (int x = 0; x < 320; x += 8) colours.insert(cameraPicture->pixel(x, 90));
   EXPECT_GE(colours.size(), 6U);
-  EXPECT_EQ(model->activeControlledSource(), SourceID::source1);
+  EXPECT_EQ(model->sources().activeControlledSource(), SourceID::source1);
 }
 
 TEST_F(SourcePreviewsTest, BindingGivesTheKindsFramingSavedWhileIdleAndRecordedDuringATake) {
@@ -161,12 +161,12 @@ TEST_F(SourcePreviewsTest, ClearingASlotStopsItsPreviewAndDropsItsPicture) {
   model->sources().selectSource(optionOfKind(SourceKind::cameraCapture), SourceID::source1);
   ASSERT_TRUE(waitForPicture(SourceID::source2, [](const QImage& i) { return !i.isNull(); }));
   ASSERT_TRUE(waitForPicture(SourceID::source1, [](const QImage& i) { return !i.isNull(); }));
-  EXPECT_EQ(model->activeControlledSource(), SourceID::source2);
+  EXPECT_EQ(model->sources().activeControlledSource(), SourceID::source2);
 
   model->sources().clearSource(SourceID::source2);
   EXPECT_EQ(model->source2(), SourceDefinition::placeholder(SourceID::source2));
   EXPECT_EQ(model->previews().sourcePreviewFrames().count(SourceID::source2), 0U);
-  EXPECT_EQ(model->activeControlledSource(), std::nullopt) << "the other slot is a camera";
+  EXPECT_EQ(model->sources().activeControlledSource(), std::nullopt) << "the other slot is a camera";
   ASSERT_TRUE(previewsSettle());
   EXPECT_EQ(model->previewManager().activeSlots(), std::set<SourceID>{SourceID::source1});
   // No late picture of the cleared slot arrives.

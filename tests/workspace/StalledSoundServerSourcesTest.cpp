@@ -54,7 +54,7 @@ TEST_F(StalledSoundServerSourcesTest, TheScreensAndCamerasComeInAndTheWindowAnsw
   ASSERT_TRUE(daemon.ready());
   ASSERT_TRUE(windows.connected());
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-  const AudioInputOptions heard = model->audioInputOptions();
+  const AudioInputOptions heard = model->sources().audioInputOptions();
   ASSERT_TRUE(lists(heard, test::PrivatePulseDaemon::kSourceName));
 
   // A window opened since, listed by a refresh during which the sound server stands still.
@@ -64,19 +64,20 @@ TEST_F(StalledSoundServerSourcesTest, TheScreensAndCamerasComeInAndTheWindowAnsw
   test::detail::markDone(model->sources().refreshSourceOptions(), done);
   // The event loop runs on and delivers the new screens and cameras while the microphones are
   // still being asked for.
-  ASSERT_TRUE(runEventsUntil([&] { return test::optionForWindow(model->sourceOptions(), window).has_value(); }));
-  EXPECT_TRUE(model->isRefreshingSourceOptions()) << "the microphones are still being asked for";
+  ASSERT_TRUE(
+      runEventsUntil([&] { return test::optionForWindow(model->sources().sourceOptions(), window).has_value(); }));
+  EXPECT_TRUE(model->sources().isRefreshingSourceOptions()) << "the microphones are still being asked for";
   EXPECT_FALSE(done);
-  EXPECT_EQ(model->sourceOptions().back().deviceID, test::kTestCameraID) << "cameras last";
-  EXPECT_EQ(model->audioInputOptions(), heard) << "the microphone picker keeps what it has";
+  EXPECT_EQ(model->sources().sourceOptions().back().deviceID, test::kTestCameraID) << "cameras last";
+  EXPECT_EQ(model->sources().audioInputOptions(), heard) << "the microphone picker keeps what it has";
 
   // Once the server answers again (or its wait has run out), the refresh ends, and the next
   // one lists its microphone again.
   daemon.resume();
   ASSERT_TRUE(runEventsUntil([&] { return done; }));
-  EXPECT_FALSE(model->isRefreshingSourceOptions());
+  EXPECT_FALSE(model->sources().isRefreshingSourceOptions());
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-  EXPECT_TRUE(lists(model->audioInputOptions(), test::PrivatePulseDaemon::kSourceName));
+  EXPECT_TRUE(lists(model->sources().audioInputOptions(), test::PrivatePulseDaemon::kSourceName));
 }
 
 // Closing a workspace while its microphone listings wait for a stalled server: each would wait

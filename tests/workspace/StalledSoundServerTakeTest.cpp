@@ -50,7 +50,7 @@ TEST_F(StalledSoundServerTakeTest, ATakeWhoseLastSoundNeverCameSaysSoAtItsEnd) {
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Sound To The End"), 1250, 650, 240, 180);
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-  const auto option = test::optionForWindow(model->sourceOptions(), window);
+  const auto option = test::optionForWindow(model->sources().sourceOptions(), window);
   ASSERT_TRUE(option);
   model->sources().selectSource(*option, SourceID::source1);
   model->setSelectedAudioInput(AudioInputDefinition{test::PrivatePulseDaemon::kToneSourceName, "Private microphone"});

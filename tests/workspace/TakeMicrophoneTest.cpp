@@ -29,7 +29,7 @@ class TakeMicrophoneTest : public test::WorkspaceModelTest {
     ASSERT_TRUE(windows.connected()) << "no X server at DISPLAY";
     const xcb_window_t window = windows.create(test::uniqueTitle("Near Takes"), 1250, 650, 240, 180);
     ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-    const auto option = test::optionForWindow(model->sourceOptions(), window);
+    const auto option = test::optionForWindow(model->sources().sourceOptions(), window);
     ASSERT_TRUE(option);
     model->sources().selectSource(*option, SourceID::source1);
     model->setSelectedAudioInput(AudioInputDefinition{tone.source(), "Test microphone"});

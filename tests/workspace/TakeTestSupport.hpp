@@ -229,13 +229,13 @@ class TakeTest : public TempDirTest {
   }
 
   CaptureSourceOption option(SourceKind kind) {
-    const auto found = firstOfKind(model->sourceOptions(), kind);
+    const auto found = firstOfKind(model->sources().sourceOptions(), kind);
     EXPECT_TRUE(found);
     return found.value_or(CaptureSourceOption{});
   }
   CaptureSourceOption windowOption(xcb_window_t window) {
     EXPECT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-    const auto found = optionForWindow(model->sourceOptions(), window);
+    const auto found = optionForWindow(model->sources().sourceOptions(), window);
     EXPECT_TRUE(found) << "the test window is listed";
     return found.value_or(CaptureSourceOption{});
   }

@@ -40,13 +40,13 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Staged"), 600, 500, 400, 300);
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-  const auto option = test::optionForWindow(model->sourceOptions(), window);
+  const auto option = test::optionForWindow(model->sources().sourceOptions(), window);
   ASSERT_TRUE(option);
 
   // source2 holds the lower quarter of the canvas: 1080 x 480, a ratio of 2.25.
   model->sources().selectSource(*option, SourceID::source2);
-  EXPECT_EQ(model->windowStageStatus(), "Window resized");
-  EXPECT_EQ(model->activeControlledSource(), SourceID::source2);
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window resized");
+  EXPECT_EQ(model->sources().activeControlledSource(), SourceID::source2);
   auto geometry = windows.x.geometry(window);
   ASSERT_TRUE(geometry);
   EXPECT_NEAR(static_cast<double>((*geometry)[2]) / (*geometry)[3], 2.25, 0.01);
@@ -60,7 +60,7 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
   // Staged to the right of the application window (100...500), with its size.
   const auto before = *geometry;
   model->sources().stageWindows(true, SourceID::source2);
-  EXPECT_EQ(model->windowStageStatus(), "Window staged");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window staged");
   geometry = windows.x.geometry(window);
   ASSERT_TRUE(geometry);
   EXPECT_EQ((*geometry)[0], 516);
@@ -71,7 +71,7 @@ TEST_F(WindowStageX11Test, ABoundWindowTakesItsSlotsShapeAndIsStagedBesideTheApp
   windows.x.destroy(window);
   windows.x.sync();
   model->sources().stageWindows(false, SourceID::source2);
-  EXPECT_EQ(model->windowStageStatus(), "Window unavailable");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window unavailable");
   ASSERT_TRUE(runToEnd(model->previews().stopExcept({}, false)));
 }
 
@@ -139,8 +139,8 @@ TEST_F(WindowStageTest, EveryOutcomeHasItsText) {
     c.script(fresh, binding);
     model->setSource1(binding);
     model->sources().stageWindows(c.stage, SourceID::source1);
-    EXPECT_EQ(model->windowStageStatus(), c.status);
-    EXPECT_EQ(model->activeControlledSource(), SourceID::source1);
+    EXPECT_EQ(model->sources().windowStageStatus(), c.status);
+    EXPECT_EQ(model->sources().activeControlledSource(), SourceID::source1);
   }
   // What the model settles before asking the window manager.
   EXPECT_EQ(windowStageStatusText(WindowStageOutcome::failed(WindowStageFailure::notWindowSource)), "Stage ready");
@@ -149,22 +149,22 @@ TEST_F(WindowStageTest, EveryOutcomeHasItsText) {
 }
 
 TEST_F(WindowStageTest, SlotsThatAreNoWindowsAreLeftAlone) {
-  model->setWindowStageStatus("Window resized");
+  model->sources().setWindowStageStatus("Window resized");
   model->sources().stageWindows(false, std::nullopt);
-  EXPECT_EQ(model->windowStageStatus(), "Stage ready");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Stage ready");
 
   SourceDefinition display = SourceDefinition::placeholder(SourceID::source2);
   display.kind = SourceKind::displayCapture;
   model->setSource2(display);
-  model->setWindowStageStatus("Window resized");
+  model->sources().setWindowStageStatus("Window resized");
   model->sources().stageWindows(true, SourceID::source2);
-  EXPECT_EQ(model->windowStageStatus(), "Stage ready");
-  EXPECT_EQ(model->activeControlledSource(), std::nullopt);
+  EXPECT_EQ(model->sources().windowStageStatus(), "Stage ready");
+  EXPECT_EQ(model->sources().activeControlledSource(), std::nullopt);
 
   // A layout change without window sources leaves the status alone.
-  model->setWindowStageStatus("Window staged");
+  model->sources().setWindowStageStatus("Window staged");
   model->direction().toggleInvertLayout();
-  EXPECT_EQ(model->windowStageStatus(), "Window staged");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window staged");
   EXPECT_TRUE(scripted.windows->requests.empty());
 }
 
@@ -193,7 +193,7 @@ TEST_F(WindowStageTest, LayoutChangesResizeOnlyTheWindowsShown) {
   scripted.windows->requests.clear();
   model->direction().setSplit(SourceID::source2, SplitValue::fifty);
   ASSERT_FALSE(scripted.windows->requests.empty());
-  EXPECT_EQ(model->windowStageStatus(), "Window resized");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window resized");
   const Rect resized = scripted.windows->requests.back().second;
   EXPECT_NEAR(resized.width() / resized.height(), 1.125, 0.01);
 }
@@ -229,16 +229,16 @@ TEST_F(WindowStageTest, SlotShapesOnTheStagingCanvas) {
 TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAfterTenSeconds) {
   scripted.windows->trusted = false;
   model->sources().requestAccessibilityAccess();
-  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Waiting for window control");
   EXPECT_EQ(capture->privacyPanes().lastRequested(), PrivacyPane::accessibility);
   EXPECT_TRUE(model->sources().isPollingAccessibility());
 
   // Granted 3 s after the request: seen at the next wake-up.
   advancePolls(6);
-  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Waiting for window control");
   scripted.windows->trusted = true;
   advancePolls(1);
-  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window control ready");
   EXPECT_FALSE(model->sources().isPollingAccessibility());
   EXPECT_EQ(clock.pendingTimers(), 0U);
 
@@ -252,7 +252,7 @@ TEST_F(WindowStageTest, TheAccessibilityPollGrantsWithinHalfASecondAndGivesUpAft
   EXPECT_EQ(clock.pendingTimers(), 0U);
   scripted.windows->trusted = true;
   advancePolls(2);
-  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Waiting for window control");
 }
 
 TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
@@ -264,7 +264,7 @@ TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
   EXPECT_TRUE(model->sources().isPollingAccessibility());
   scripted.windows->trusted = true;
   advancePolls(1);
-  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window control ready");
 
   scripted.windows->trusted = false;
   model->sources().requestAccessibilityAccess();
@@ -273,12 +273,12 @@ TEST_F(WindowStageTest, ASecondRequestRestartsThePollAndTheResetEndsIt) {
   EXPECT_TRUE(test::runEventsUntil([&] { return clock.pendingTimers() == 0; }));
   scripted.windows->trusted = true;
   advancePolls(2);
-  EXPECT_EQ(model->windowStageStatus(), "Waiting for window control");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Waiting for window control");
 }
 
 TEST_F(WindowStageTest, ATrustedRequestIsReadyAtOnce) {
   model->sources().requestAccessibilityAccess();
-  EXPECT_EQ(model->windowStageStatus(), "Window control ready");
+  EXPECT_EQ(model->sources().windowStageStatus(), "Window control ready");
   EXPECT_FALSE(model->sources().isPollingAccessibility());
   EXPECT_EQ(capture->privacyPanes().lastRequested(), std::nullopt);
 }

@@ -28,9 +28,9 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
   EXPECT_EQ(model->source1(), SourceDefinition::placeholder(SourceID::source1));
   EXPECT_EQ(model->source2(), SourceDefinition::placeholder(SourceID::source2));
   EXPECT_EQ(model->selectedAudioInput(), std::nullopt);
-  EXPECT_TRUE(model->sourceOptions().empty());
-  EXPECT_TRUE(model->audioInputOptions().empty());
-  EXPECT_FALSE(model->isRefreshingSourceOptions());
+  EXPECT_TRUE(model->sources().sourceOptions().empty());
+  EXPECT_TRUE(model->sources().audioInputOptions().empty());
+  EXPECT_FALSE(model->sources().isRefreshingSourceOptions());
   EXPECT_EQ(model->timeline(), TimelineProject::empty());
   EXPECT_TRUE(model->isSafeZonesVisible());
   EXPECT_TRUE(model->isTransitionPreviewVisible());
@@ -48,15 +48,15 @@ TEST_F(WorkspaceSetupTest, StartsWithTheInitialValueOfEveryProperty) {
   EXPECT_EQ(model->editing().rangeEditDestinationOverlay(), std::nullopt);
   EXPECT_TRUE(model->rawAssets().empty());
   EXPECT_TRUE(model->audioAssets().empty());
-  EXPECT_TRUE(model->audioWaveformSamples().empty());
-  EXPECT_TRUE(model->audioWaveformDurations().empty());
+  EXPECT_TRUE(model->waveforms().audioWaveformSamples().empty());
+  EXPECT_TRUE(model->waveforms().audioWaveformDurations().empty());
   EXPECT_FALSE(model->isAudioMuted());
   EXPECT_TRUE(model->previews().sourcePreviewFrames().empty());
   EXPECT_TRUE(model->previews().livePreviewUnavailableSourceIDs().empty());
   EXPECT_TRUE(model->previews().sourcePreviewErrorMessages().empty());
   EXPECT_FALSE(model->isPreparingRecording());
-  EXPECT_EQ(model->activeControlledSource(), std::nullopt);
-  EXPECT_EQ(model->windowStageStatus(), "Stage ready");
+  EXPECT_EQ(model->sources().activeControlledSource(), std::nullopt);
+  EXPECT_EQ(model->sources().windowStageStatus(), "Stage ready");
   EXPECT_EQ(model->restore().autosaveStatus(), "Autosave ready");
   EXPECT_EQ(model->captureStatus(), "Capture ready");
   EXPECT_EQ(model->exports().exportStatus(), "Export ready");
@@ -165,7 +165,8 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
     }
   }
   // The table of observable properties, in declaration order: the model's, then the export's,
-  // the restore's, the playback's, the editing's and the previews'.
+  // the restore's, the playback's, the editing's, the previews', the waveforms' and the
+  // sources'.
   const std::vector<std::string> expected{"recordingState",
                                           "elapsedTime",
                                           "compositionState",
@@ -173,9 +174,6 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "source1",
                                           "source2",
                                           "selectedAudioInput",
-                                          "sourceOptions",
-                                          "audioInputOptions",
-                                          "isRefreshingSourceOptions",
                                           "timeline",
                                           "isSafeZonesVisible",
                                           "isTransitionPreviewVisible",
@@ -183,12 +181,8 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "recordCountdownValue",
                                           "rawAssets",
                                           "audioAssets",
-                                          "audioWaveformSamples",
-                                          "audioWaveformDurations",
                                           "isAudioMuted",
                                           "isPreparingRecording",
-                                          "activeControlledSource",
-                                          "windowStageStatus",
                                           "captureStatus",
                                           "frameLossStatus",
                                           "exportStatus",
@@ -219,7 +213,14 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "rangeEditDestinationOverlay",
                                           "sourcePreviewFrames",
                                           "livePreviewUnavailableSourceIDs",
-                                          "sourcePreviewErrorMessages"};
+                                          "sourcePreviewErrorMessages",
+                                          "audioWaveformSamples",
+                                          "audioWaveformDurations",
+                                          "sourceOptions",
+                                          "audioInputOptions",
+                                          "isRefreshingSourceOptions",
+                                          "activeControlledSource",
+                                          "windowStageStatus"};
   EXPECT_EQ(names, expected);
 }
 

@@ -116,10 +116,12 @@ class WorkspaceModelTest : public TempDirTest {
 // The objects that hold the workspace's properties: the model and the owners whose
 // properties the views bind to.
 inline std::vector<const QObject*> propertyHolders(const RecordingWorkspaceModel& model) {
-  return {&model, &model.exports(), &model.restore(), &model.playback(), &model.editing(), &model.previews()};
+  return {&model,           &model.exports(),  &model.restore(),   &model.playback(),
+          &model.editing(), &model.previews(), &model.waveforms(), &model.sources()};
 }
 inline std::vector<QObject*> propertyHolders(RecordingWorkspaceModel& model) {
-  return {&model, &model.exports(), &model.restore(), &model.playback(), &model.editing(), &model.previews()};
+  return {&model,           &model.exports(),  &model.restore(),   &model.playback(),
+          &model.editing(), &model.previews(), &model.waveforms(), &model.sources()};
 }
 
 // Counts the change signal of every property of one or several objects, by property name.

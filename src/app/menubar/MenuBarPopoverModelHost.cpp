@@ -61,12 +61,13 @@ void connectMenuBarPopover(VornaMenuBarPopoverView& view, RecordingWorkspaceMode
        {&RecordingWorkspaceModel::recordingStateChanged, &RecordingWorkspaceModel::elapsedTimeChanged,
         &RecordingWorkspaceModel::compositionStateChanged, &RecordingWorkspaceModel::projectMetadataChanged,
         &RecordingWorkspaceModel::source1Changed, &RecordingWorkspaceModel::source2Changed,
-        &RecordingWorkspaceModel::selectedAudioInputChanged, &RecordingWorkspaceModel::sourceOptionsChanged,
-        &RecordingWorkspaceModel::audioInputOptionsChanged, &RecordingWorkspaceModel::recordCountdownValueChanged,
+        &RecordingWorkspaceModel::selectedAudioInputChanged, &RecordingWorkspaceModel::recordCountdownValueChanged,
         &RecordingWorkspaceModel::isPreparingRecordingChanged, &RecordingWorkspaceModel::timelineChanged,
         &RecordingWorkspaceModel::rawAssetsChanged}) {
     QObject::connect(&model, signal, &view, schedule);
   }
+  for (auto signal : {&WorkspaceSources::sourceOptionsChanged, &WorkspaceSources::audioInputOptionsChanged})
+    QObject::connect(&model.sources(), signal, &view, schedule);
   for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged})
     QObject::connect(&model.playback(), signal, &view, schedule);
   for (auto signal :

@@ -102,11 +102,12 @@ PreviewCanvasModelBinding::PreviewCanvasModelBinding(RecordingWorkspaceModel& mo
   // (options, failed previews), shape editing (preparing, exporting) and the custom
   // watermark (the project header).
   for (auto signal : {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::compositionStateChanged,
-                      &M::projectMetadataChanged, &M::source1Changed, &M::source2Changed, &M::sourceOptionsChanged,
-                      &M::timelineChanged, &M::isSafeZonesVisibleChanged, &M::isTransitionPreviewVisibleChanged,
+                      &M::projectMetadataChanged, &M::source1Changed, &M::source2Changed, &M::timelineChanged,
+                      &M::isSafeZonesVisibleChanged, &M::isTransitionPreviewVisibleChanged,
                       &M::recordCountdownValueChanged, &M::rawAssetsChanged, &M::isPreparingRecordingChanged}) {
     connect(&model, signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
   }
+  connect(&model.sources(), &WorkspaceSources::sourceOptionsChanged, this, &PreviewCanvasModelBinding::scheduleUpdate);
   for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged}) {
     connect(&model.playback(), signal, this, &PreviewCanvasModelBinding::scheduleUpdate);
   }

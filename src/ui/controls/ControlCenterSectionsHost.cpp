@@ -30,14 +30,14 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   SourceControlsInputs inputs;
   inputs.source = slot == SourceID::source1 ? model.source1() : model.source2();
   inputs.composition = model.compositionState();
-  inputs.sourceOptions = model.sourceOptions();
-  inputs.isRefreshingSourceOptions = model.isRefreshingSourceOptions();
+  inputs.sourceOptions = model.sources().sourceOptions();
+  inputs.isRefreshingSourceOptions = model.sources().isRefreshingSourceOptions();
   const auto& errors = model.previews().sourcePreviewErrorMessages();
   if (const auto error = errors.find(slot); error != errors.end())
     inputs.previewError = QString::fromStdString(error->second);
   inputs.canOpenPermissionSettings = model.permissions().canOpenPermissionSettings(slot);
-  if (model.activeControlledSource() == slot && !model.windowStageStatus().empty())
-    inputs.windowStageStatus = QString::fromStdString(model.windowStageStatus());
+  if (model.sources().activeControlledSource() == slot && !model.sources().windowStageStatus().empty())
+    inputs.windowStageStatus = QString::fromStdString(model.sources().windowStageStatus());
 
   const auto& frames = model.previews().sourcePreviewFrames();
   const auto frame = frames.find(slot);
@@ -62,7 +62,7 @@ struct WindowControlReading {
   bool canControl = true;
 
   bool current(Model& model, const SourceDefinition& source) {
-    auto key = std::make_pair(source.windowID, model.windowStageStatus());
+    auto key = std::make_pair(source.windowID, model.sources().windowStageStatus());
     if (readFor != key) {
       canControl = model.permissions().canControlWindows();
       readFor = std::move(key);
@@ -123,8 +123,8 @@ AudioInputSectionBinding audioInputSectionBinding(Model& model) {
     AudioInputSectionInputs inputs;
     if (!guard) return inputs;
     inputs.selectedAudioInput = guard->selectedAudioInput();
-    inputs.audioInputOptions = guard->audioInputOptions();
-    inputs.isRefreshingSourceOptions = guard->isRefreshingSourceOptions();
+    inputs.audioInputOptions = guard->sources().audioInputOptions();
+    inputs.isRefreshingSourceOptions = guard->sources().isRefreshingSourceOptions();
     return inputs;
   };
   binding.actions.refreshSourceOptions = [guard] { return refreshSourceOptionsOf(guard); };
@@ -205,11 +205,12 @@ void installControlCenterSections(ControlCenterView& view, Model& model) {
   for (SourceID slot : {SourceID::source1, SourceID::source2}) {
     auto* card = new SourceControlsView(slot, sourceControlsBinding(model));
     view.setSourceCard(slot, card);
-    refreshOn(
-        *card, model,
-        {&Model::source1Changed, &Model::source2Changed, &Model::compositionStateChanged, &Model::sourceOptionsChanged,
-         &Model::isRefreshingSourceOptionsChanged, &Model::activeControlledSourceChanged,
-         &Model::windowStageStatusChanged, &Model::timelineChanged, &Model::recordingStateChanged});
+    refreshOn(*card, model,
+              {&Model::source1Changed, &Model::source2Changed, &Model::compositionStateChanged, &Model::timelineChanged,
+               &Model::recordingStateChanged});
+    refreshOn(*card, model.sources(),
+              {&WorkspaceSources::sourceOptionsChanged, &WorkspaceSources::isRefreshingSourceOptionsChanged,
+               &WorkspaceSources::activeControlledSourceChanged, &WorkspaceSources::windowStageStatusChanged});
     refreshOn(*card, model.previews(),
               {&WorkspacePreviews::sourcePreviewFramesChanged, &WorkspacePreviews::sourcePreviewErrorMessagesChanged});
     refreshOn(*card, model.playback(), {&WorkspacePlayback::playbackTimeChanged});
@@ -219,9 +220,9 @@ void installControlCenterSections(ControlCenterView& view, Model& model) {
   view.setAudioSection(audio);
   QObject::connect(audio, &AudioInputSectionView::pickerPresentedChanged, &view,
                    &ControlCenterView::setAudioInputPickerPresented);
-  refreshOn(
-      *audio, model,
-      {&Model::selectedAudioInputChanged, &Model::audioInputOptionsChanged, &Model::isRefreshingSourceOptionsChanged});
+  refreshOn(*audio, model, {&Model::selectedAudioInputChanged});
+  refreshOn(*audio, model.sources(),
+            {&WorkspaceSources::audioInputOptionsChanged, &WorkspaceSources::isRefreshingSourceOptionsChanged});
 
   auto* shapes = new ShapesSectionView(shapesSectionBinding(model));
   view.setShapesSection(shapes);

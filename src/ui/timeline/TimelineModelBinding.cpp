@@ -123,11 +123,11 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
       update();
     });
   }
-  for (auto signal :
-       {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::compositionStateChanged, &M::audioAssetsChanged,
-        &M::audioWaveformDurationsChanged, &M::isAudioMutedChanged, &M::isPreparingRecordingChanged}) {
+  for (auto signal : {&M::recordingStateChanged, &M::elapsedTimeChanged, &M::compositionStateChanged,
+                      &M::audioAssetsChanged, &M::isAudioMutedChanged, &M::isPreparingRecordingChanged}) {
     connect(&model_, signal, this, [this] { update(); });
   }
+  connect(&model_.waveforms(), &WorkspaceWaveforms::audioWaveformDurationsChanged, this, [this] { update(); });
   for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged}) {
     connect(&model_.playback(), signal, this, [this] { update(); });
   }
@@ -138,7 +138,7 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
     connect(&model_.editing(), signal, this, [this] { update(); });
   }
   connect(&model_.exports(), &WorkspaceExport::isExportingChanged, this, [this] { update(); });
-  connect(&model_, &M::audioWaveformSamplesChanged, this, [this] {
+  connect(&model_.waveforms(), &WorkspaceWaveforms::audioWaveformSamplesChanged, this, [this] {
     rebuildWaveformSamples();
     update();
   });
@@ -151,7 +151,7 @@ TimelineModelBinding::TimelineModelBinding(RecordingWorkspaceModel& model, Timel
 }
 
 void TimelineModelBinding::rebuildWaveformSamples() {
-  waveformSamples_ = std::make_shared<const TimelineWaveformSamples>(model_.audioWaveformSamples());
+  waveformSamples_ = std::make_shared<const TimelineWaveformSamples>(model_.waveforms().audioWaveformSamples());
 }
 
 TimelineModelBinding::~TimelineModelBinding() { view_.setKeyHandler(nullptr); }

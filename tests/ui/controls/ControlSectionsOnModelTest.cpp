@@ -115,7 +115,7 @@ TEST_F(SectionsOnModel, TheAudioPickerListsTheTestMicrophoneAndSavesEachChoice) 
   EXPECT_EQ(audio.pickerButton()->toolTip(), "Choose audio input");
 
   QTest::mouseClick(audio.pickerButton(), Qt::LeftButton);
-  ASSERT_TRUE(model->isRefreshingSourceOptions());
+  ASSERT_TRUE(model->sources().isRefreshingSourceOptions());
   audio.refreshNow();
   EXPECT_EQ(audio.pickerButton()->symbolName(), "arrow.triangle.2.circlepath");
   EXPECT_FALSE(audio.pickerButton()->isEnabled());
@@ -185,7 +185,8 @@ TEST_F(SectionsOnModel, AnEmptyListAndAnEntryWithoutIdCountAsNoAudio) {
 
   // A selected input without an id reads as none; choosing an entry without one stores none.
   model->setSelectedAudioInput(AudioInputDefinition{"", "Ghost"});
-  model->setAudioInputOptions({AudioInputDefinition{"", "Ghost"}, AudioInputDefinition{"mic-1", "<i>Desk</i>"}});
+  model->sources().setAudioInputOptions(
+      {AudioInputDefinition{"", "Ghost"}, AudioInputDefinition{"mic-1", "<i>Desk</i>"}});
   settle();
   EXPECT_EQ(audio.section()->subtitleLabel()->text(), "Off");
   EXPECT_EQ(audio.inputNameLabel()->text(), "No Audio");

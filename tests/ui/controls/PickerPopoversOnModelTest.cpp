@@ -178,7 +178,7 @@ TEST_F(PickersOnScreen, TheSourcePickerFitsTheScreenAndScrollsItsList) {
 TEST_F(PickersOnScreen, TheAudioPickerFitsTheScreenAndScrollsItsList) {
   std::vector<AudioInputDefinition> inputs;
   for (int i = 0; i < 40; ++i) inputs.push_back({"input-" + std::to_string(i), "Microphone " + std::to_string(i + 1)});
-  model->setAudioInputOptions(inputs);
+  model->sources().setAudioInputOptions(inputs);
   model->setSelectedAudioInput(inputs.front());
   // The section sits low in the panel: scroll it into the panel's view.
   view->scrollArea()->ensureWidgetVisible(&audio(), 0, 0);

@@ -148,7 +148,7 @@ TEST_F(SourceCardsOnModel, ThePickerRefreshesThenOpensAndAChoiceBindsTheSlot) {
   QTest::mouseClick(first.pickerButton(), Qt::LeftButton);
   // The refresh runs: both cards' picker buttons show it and are disabled; nothing opens yet.
   // (The cards are read at once: the refresh may end within the next turns of the loop.)
-  ASSERT_TRUE(model->isRefreshingSourceOptions());
+  ASSERT_TRUE(model->sources().isRefreshingSourceOptions());
   for (SourceControlsView* each : {&first, &second}) {
     each->refreshNow();
     EXPECT_EQ(each->pickerButton()->symbolName(), "arrow.triangle.2.circlepath");
@@ -219,12 +219,12 @@ TEST_F(SourceCardsOnModel, ThePickerFollowsTheModelAndClosesWithoutAChange) {
   EXPECT_EQ(picker.refreshButton()->toolTip(), "Refresh sources");
 
   QTest::mouseClick(picker.refreshButton(), Qt::LeftButton);
-  ASSERT_TRUE(model->isRefreshingSourceOptions());
+  ASSERT_TRUE(model->sources().isRefreshingSourceOptions());
   first.refreshNow();
   EXPECT_EQ(picker.emptyState()->title(), "Refreshing sources");
   EXPECT_EQ(picker.refreshButton()->symbolName(), "arrow.triangle.2.circlepath");
   EXPECT_FALSE(picker.refreshButton()->isEnabled());
-  ASSERT_TRUE(runEventsUntil([&] { return !model->isRefreshingSourceOptions(); }));
+  ASSERT_TRUE(runEventsUntil([&] { return !model->sources().isRefreshingSourceOptions(); }));
   settle();
   ASSERT_EQ(first.pickerContent(), &picker) << "the refresh inside the picker keeps it open";
   EXPECT_FALSE(picker.optionRows().empty());
@@ -253,10 +253,10 @@ TEST_F(SourceCardsOnModel, ThePanelMayGoWhileAPickerIsOpenOrOpening) {
   ASSERT_TRUE(popover && popover->isVisible());
   // Card 2's picker waits for a refresh when the panel goes: it opens nothing afterwards.
   QTest::mouseClick(card(SourceID::source2).pickerButton(), Qt::LeftButton);
-  ASSERT_TRUE(model->isRefreshingSourceOptions());
+  ASSERT_TRUE(model->sources().isRefreshingSourceOptions());
   view.reset();
   EXPECT_TRUE(popover.isNull());
-  ASSERT_TRUE(runEventsUntil([&] { return !model->isRefreshingSourceOptions(); }));
+  ASSERT_TRUE(runEventsUntil([&] { return !model->sources().isRefreshingSourceOptions(); }));
   settle();
 }
 
@@ -343,7 +343,7 @@ TEST_F(SourceCardsOnModel, AutoResizeResizesTheBoundWindowAndReportsOnItsCardOnl
   ASSERT_TRUE(windows.connected());
   const xcb_window_t window = windows.create(test::uniqueTitle("Resized"), 1500, 900, 320, 180);
   ASSERT_TRUE(runToEnd(model->sources().refreshSourceOptions()));
-  const auto option = test::optionForWindow(model->sourceOptions(), window);
+  const auto option = test::optionForWindow(model->sources().sourceOptions(), window);
   ASSERT_TRUE(option);
   model->sources().selectSource(*option, SourceID::source2);
   settle();
@@ -352,7 +352,7 @@ TEST_F(SourceCardsOnModel, AutoResizeResizesTheBoundWindowAndReportsOnItsCardOnl
   // 480, 2.25).
   windows.x.resize(window, 300, 300);
   windows.x.sync();
-  model->setWindowStageStatus("");
+  model->sources().setWindowStageStatus("");
   settle();
   SourceWindowStageControlRow& row = *card(SourceID::source2).windowStageRow();
   ASSERT_TRUE(row.autoResizeButton()->isEnabled());

@@ -325,7 +325,7 @@ TEST_F(ChunkLanesTest, WaveformBarsOnAThreePointPitch) {
   std::vector<AudioRecordingAsset> assets = recordAudio();
   assets.resize(1);
   model->setAudioAssets(assets);
-  model->setAudioWaveformSamples({{assets[0].id, std::vector<float>(1000, 1.0f)}});
+  model->waveforms().setAudioWaveformSamples({{assets[0].id, std::vector<float>(1000, 1.0f)}});
   // The track starts on a whole point (L = 0.22 W of a width divisible by 50), so bars and
   // gaps fill whole pixels.
   view->resize(1000 + (50 - viewport()->width() % 50) % 50, 600);
@@ -388,7 +388,7 @@ TEST_F(ChunkLanesTest, AClipWithoutSamplesShowsItsCentreLineAndARealFileItsBars)
   // The model measures the second file; its bars appear.
   model->waveforms().loadAudioWaveform(assets[1], 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->waveforms().isLoadingAudioWaveform(assets[1].id); }, 20000));
-  ASSERT_FALSE(model->audioWaveformSamples().at(assets[1].id).empty());
+  ASSERT_FALSE(model->waveforms().audioWaveformSamples().at(assets[1].id).empty());
   grab = viewport()->grab().toImage();
   int whiteColumns = 0;
   for (int dx = -15; dx < 15; ++dx) {

@@ -23,7 +23,7 @@ class ControlCenterScrollTest : public WorkspaceScreenTest {
     show(recordedModel(timelineOf({4})), {}, size);
     auto refresh = model->sources().refreshSourceOptions();
     ASSERT_TRUE(QTest::qWaitFor([&] { return refresh.isReady(); }, 10000));
-    const CaptureSourceOptions& options = model->sourceOptions();
+    const CaptureSourceOptions& options = model->sources().sourceOptions();
     const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& o) {
       return o.kind == SourceKind::displayCapture;
     });

@@ -62,7 +62,7 @@ class WorkspaceScreenTest : public ExportModelTest {
   bool bindTestDisplayToSlot1() {
     auto refresh = model->sources().refreshSourceOptions();
     if (!QTest::qWaitFor([&] { return refresh.isReady(); }, 10000)) return false;
-    const CaptureSourceOptions& options = model->sourceOptions();
+    const CaptureSourceOptions& options = model->sources().sourceOptions();
     const auto display = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& o) {
       return o.kind == SourceKind::displayCapture;
     });
