@@ -10,18 +10,28 @@
 
 namespace vorna {
 
+namespace {
+
+// No action, block or segment selected and no In/Out range; the selected shape and the
+// range-edit ghost are left to the caller.
+void clearSelectionAndRange(WorkspaceEditing& editing) {
+  editing.setSelectedActionID(std::nullopt);
+  editing.setSelectedActionBlockID(std::nullopt);
+  editing.setSelectedSegmentID(std::nullopt);
+  editing.setSelectedSegmentIDs({});
+  editing.setEditRangeStart(std::nullopt);
+  editing.setEditRangeEnd(std::nullopt);
+}
+
+}  // namespace
+
 void RecordingWorkspaceModel::placeCursorAtTimelineEnd() {
   const double end = state_.timeline.duration;
   setElapsedTime(end);
   playback_.setPlaybackTime(end);
   setCompositionState(
       SortedTimelineActions(state_.timeline.actions).compositionUpTo(end, state_.projectMetadata.compositionState));
-  editing_.setSelectedActionID(std::nullopt);
-  editing_.setSelectedActionBlockID(std::nullopt);
-  editing_.setSelectedSegmentID(std::nullopt);
-  editing_.setSelectedSegmentIDs({});
-  editing_.setEditRangeStart(std::nullopt);
-  editing_.setEditRangeEnd(std::nullopt);
+  clearSelectionAndRange(editing_);
   editing_.setRangeEditDestinationOverlay(std::nullopt);
 }
 
@@ -55,12 +65,7 @@ void RecordingWorkspaceModel::resetToNewProject() {
   setIsRecordCountdownEnabled(true);
   setRecordCountdownValue(std::nullopt);
   playback_.setIsPlaybackPlaying(false);
-  editing_.setSelectedActionID(std::nullopt);
-  editing_.setSelectedActionBlockID(std::nullopt);
-  editing_.setSelectedSegmentID(std::nullopt);
-  editing_.setSelectedSegmentIDs({});
-  editing_.setEditRangeStart(std::nullopt);
-  editing_.setEditRangeEnd(std::nullopt);
+  clearSelectionAndRange(editing_);
   setRawAssets({});
   setAudioAssets({});
   waveforms_.setAudioWaveformSamples({});
