@@ -2,39 +2,20 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QFuture>
 #include <QObject>
-#include <chrono>
-#include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureServices.hpp"
-#include "concurrency/MainThreadQueue.hpp"
-#include "document/PlaybackClip.hpp"
 #include "document/ProjectStorageManager.hpp"
+#include "document/ShapeClip.hpp"
 #include "document/SortedTimelineActions.hpp"
-#include "document/TimelineAction.hpp"
-#include "timeline/SegmentExportUnits.hpp"
-#include "timeline/ShapeEdits.hpp"
-#include "timeline/TimelineActionBlock.hpp"
-#include "timeline/TimelineActionLane.hpp"
 #include "workspace/FileRevealer.hpp"
-#include "workspace/InterruptedTake.hpp"
-#include "workspace/MediaProbeWorker.hpp"
-#include "workspace/PlaybackPlans.hpp"
 #include "workspace/PropertyNotification.hpp"
-#include "workspace/SegmentSelectionQueries.hpp"
 #include "workspace/SessionInhibitor.hpp"
 #include "workspace/StandardFolders.hpp"
-#include "workspace/TimelineEditTransaction.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceDerivedState.hpp"
 #include "workspace/WorkspaceDirection.hpp"
@@ -43,7 +24,6 @@
 #include "workspace/WorkspaceFileChoosers.hpp"
 #include "workspace/WorkspaceLaneEditing.hpp"
 #include "workspace/WorkspaceManagers.hpp"
-#include "workspace/WorkspacePermissionItem.hpp"
 #include "workspace/WorkspacePermissions.hpp"
 #include "workspace/WorkspacePlayback.hpp"
 #include "workspace/WorkspacePreviews.hpp"
@@ -69,39 +49,17 @@ namespace vorna {
 // action appended to the timeline, one entry of a map) signals that property always, once.
 // Setters of seconds and other doubles ignore values that are not finite.
 //
-// Where the operations live: this file declares the model; the set-up and the derived members
-// are in RecordingWorkspaceModel.cpp, the setters in
-// RecordingWorkspaceModelProperties.cpp. Each further area of operations adds a source file
-// of its own.
+// Where the operations live: the set-up and the derived members in RecordingWorkspaceModel.cpp,
+// the setters in RecordingWorkspaceModelProperties.cpp, each further area in a file of its own.
 //
-// Owners: an area with state and rules of its own is a class of its own, which keeps its
-// state private; the model composes it and lends it what it reads of the rest through a small
-// interface. The export form, run, results and watermark settings are WorkspaceExport's;
-// playback, its clock and plans and the probes of recorded files are WorkspacePlayback's; the
-// restore from the package, the recovery dialog and every save are WorkspaceRestore's; the
-// permission rows and checks, the start's permission gate and the sound server's last answer
-// about the microphone are WorkspacePermissions's; a take's start, clock, timer and ends,
-// with the held microphone, are WorkspaceTake's; the live previews with their pictures, marks
-// and texts are WorkspacePreviews's; the audio waveforms with their reads and retries are
-// WorkspaceWaveforms's; the option lists, binding and clearing the slots, the controlled slot
-// and window staging with its accessibility poll are WorkspaceSources's (the bindings
-// themselves, which every area reads, stay the model's); the edit transaction with undo and
-// redo, the selections, the In/Out range and the commands on chunks and ranges are
-// WorkspaceEditing's, and the action block, shape, highlight and volume commands are
-// WorkspaceLaneEditing's, which edits through WorkspaceEditing's transaction; the live
-// controls and the recording of their changes are WorkspaceDirection's, which keeps no state
-// and changes the composition and the timeline through its side. Views and tests call an
-// owner's operations through its accessor (`exports()`, `playback()`, `restore()`,
-// `permissions()`, `previews()`, `waveforms()`, `sources()`, `take()`, `editing()`,
-// `laneEditing()`, `direction()`) and bind to the properties it holds there: the model
-// forwards only the saves and the playback stop that every area calls, not its operations
-// nor its properties, and keeps those of its own that span owners (`canExport`,
-// `showScreenChoiceFailure`).
-//
-// The owners' properties are Qt properties of the owner itself, under the rules above, which
-// views and tests bind to through its accessor (`exports().exportStatus()`, a connection to
-// `WorkspaceExport::exportStatusChanged`, `exports().setProperty("exportStatus", ...)`); the
-// permission owner's two observed values are a getter and a change signal of its own.
+// Owners: each area with state and rules of its own is a class that keeps its state private
+// and reaches the rest through a small interface the model lends it (a private `…Side`,
+// RecordingWorkspaceModelSides.hpp). Views and tests call an owner's operations through its
+// accessor below and bind to the Qt properties it holds there, under the rules above
+// (`exports().exportStatus()`, `WorkspaceExport::exportStatusChanged`). The model keeps the
+// project's state that every area reads (the properties below), the saves and the playback
+// stop that every area calls, and what spans owners (`canExport`, `showScreenChoiceFailure`,
+// the cursor's shapes, the reset to a new project, closing).
 //
 // Threads and lifetime: main thread only, no locks. Waiting work runs as QCoro tasks on the
 // main thread; nothing keeps the model alive: its timers belong to it, capture callbacks
@@ -184,8 +142,10 @@ class RecordingWorkspaceModel final : public QObject {
                           QObject* parent = nullptr);
   ~RecordingWorkspaceModel() override;
 
-  // -- The owners: views and tests call their operations through these; each lives as long
-  //    as the model --
+  // -- The owners, each living as long as the model: export (WorkspaceExport.hpp), playback,
+  //    restore and saves, permissions, the take, live previews, waveforms, sources and window
+  //    staging, editing (transaction, selections, In/Out range), lane edits (blocks, shapes,
+  //    highlights, volume) and live direction --
 
   WorkspaceExport& exports() { return export_; }
   const WorkspaceExport& exports() const { return export_; }
@@ -195,91 +155,58 @@ class RecordingWorkspaceModel final : public QObject {
   const WorkspaceRestore& restore() const { return restore_; }
   WorkspacePermissions& permissions() { return permissions_; }
   const WorkspacePermissions& permissions() const { return permissions_; }
-  // A take's start, countdown, clock, pause, interruptions and ends (WorkspaceTake.hpp).
   WorkspaceTake& take() { return take_; }
   const WorkspaceTake& take() const { return take_; }
-  // The live previews, their pictures, marks and texts (WorkspacePreviews.hpp).
   WorkspacePreviews& previews() { return previews_; }
   const WorkspacePreviews& previews() const { return previews_; }
-  // The audio waveforms and their reads (WorkspaceWaveforms.hpp).
   WorkspaceWaveforms& waveforms() { return waveforms_; }
   const WorkspaceWaveforms& waveforms() const { return waveforms_; }
-  // The option lists, binding and clearing the slots, what the bindings imply, and window
-  // staging (WorkspaceSources.hpp).
   WorkspaceSources& sources() { return sources_; }
   const WorkspaceSources& sources() const { return sources_; }
-  // The edit transaction with undo and redo, the selections, the In/Out range and the
-  // commands on chunks and ranges (WorkspaceEditing.hpp).
   WorkspaceEditing& editing() { return editing_; }
   const WorkspaceEditing& editing() const { return editing_; }
-  // The action block, shape, highlight and audio volume commands (WorkspaceLaneEditing.hpp).
   WorkspaceLaneEditing& laneEditing() { return laneEditing_; }
   const WorkspaceLaneEditing& laneEditing() const { return laneEditing_; }
-  // The live controls and the recording of each live change (WorkspaceDirection.hpp).
   WorkspaceDirection& direction() { return direction_; }
   const WorkspaceDirection& direction() const { return direction_; }
 
-  // -- Observable properties: getters --
+  // -- Observable properties: getters and setters, in the properties' order --
 
-  // Recording clock and live composition
   RecordingState recordingState() const { return state_.recordingState; }
   double elapsedTime() const { return state_.elapsedTime; }
   const CompositionState& compositionState() const { return state_.compositionState; }
   const ProjectMetadata& projectMetadata() const { return state_.projectMetadata; }
-
-  // Sources and audio input
   const SourceDefinition& source1() const { return state_.source1; }
   const SourceDefinition& source2() const { return state_.source2; }
   const std::optional<AudioInputDefinition>& selectedAudioInput() const { return state_.selectedAudioInput; }
-
-  // Timeline, view switches, playback and selection
   const TimelineProject& timeline() const { return state_.timeline; }
   bool isSafeZonesVisible() const { return state_.isSafeZonesVisible; }
   bool isTransitionPreviewVisible() const { return state_.isTransitionPreviewVisible; }
   bool isRecordCountdownEnabled() const { return state_.isRecordCountdownEnabled; }
   std::optional<int> recordCountdownValue() const { return state_.recordCountdownValue; }
-
-  // Recorded media
   const RawRecordingAssets& rawAssets() const { return state_.rawAssets; }
   const AudioRecordingAssets& audioAssets() const { return state_.audioAssets; }
   bool isAudioMuted() const { return state_.isAudioMuted; }
-
-  // Live previews
   bool isPreparingRecording() const { return state_.isPreparingRecording; }
-
-  // Status texts
   const std::string& captureStatus() const { return state_.captureStatus; }
   const std::string& frameLossStatus() const { return state_.frameLossStatus; }
 
-  // -- Observable properties: setters --
-
-  // Recording clock and live composition
   void setRecordingState(RecordingState value);
   void setElapsedTime(double value);
   void setCompositionState(CompositionState value);
   void setProjectMetadata(ProjectMetadata value);
-
-  // Sources and audio input
   void setSource1(SourceDefinition value);
   void setSource2(SourceDefinition value);
   void setSelectedAudioInput(std::optional<AudioInputDefinition> value);
-
-  // Timeline, view switches, playback and selection
   void setTimeline(TimelineProject value);
   void setIsSafeZonesVisible(bool value);
   void setIsTransitionPreviewVisible(bool value);
   void setIsRecordCountdownEnabled(bool value);
   void setRecordCountdownValue(std::optional<int> value);
-
-  // Recorded media
   void setRawAssets(RawRecordingAssets value);
   void setAudioAssets(AudioRecordingAssets value);
   void setIsAudioMuted(bool value);
-
-  // Live previews
   void setIsPreparingRecording(bool value);
-
-  // Status texts
   void setCaptureStatus(std::string value);
   void setFrameLossStatus(std::string value);
 
@@ -315,21 +242,13 @@ class RecordingWorkspaceModel final : public QObject {
   QCoro::Task<void> autosaveWritten() { return restore_.autosaveWritten(); }
   void finishAutosaveNow() { restore_.finishAutosaveNow(); }
 
-  // -- Export form, run, chunk export and watermark settings: the export owner's, reached
-  //    through `exports()` (WorkspaceExport.hpp, which states each operation) --
+  // -- What spans owners --
 
   // Whether an export may start: the timeline is editable (paused or in playback, not
   // exporting), playback is not playing, the timeline has a positive duration and some raw
   // media was recorded.
   bool canExport() const;
 
-  // -- Sources, permissions, live previews and live direction: the sources owner's (reached
-  //    through `sources()`, WorkspaceSources.hpp), the permission and preview owners'
-  //    (WorkspacePermissions.hpp, WorkspacePreviews.hpp) and the direction owner's
-  //    (`direction()`, WorkspaceDirection.hpp) --
-
-  // The permissions: the permission owner's, reached through `permissions()`
-  // (WorkspacePermissions.hpp, which states each operation and its two observed values).
   // The desktop refused or failed to share what was picked in its dialog for `slot` (a
   // Wayland session): the slot's card shows `text` until the slot's next picture or binding,
   // and the screen capture row shows it as `screenChoiceFailure`.
@@ -390,33 +309,23 @@ class RecordingWorkspaceModel final : public QObject {
   const ExportRenderer& exportRenderer() const { return managers_.exportRenderer; }
 
  signals:
-  // Recording clock and live composition
+  // In the properties' order.
   void recordingStateChanged();
   void elapsedTimeChanged();
   void compositionStateChanged();
   void projectMetadataChanged();
-
-  // Sources and audio input
   void source1Changed();
   void source2Changed();
   void selectedAudioInputChanged();
-
-  // Timeline, view switches, playback and selection
   void timelineChanged();
   void isSafeZonesVisibleChanged();
   void isTransitionPreviewVisibleChanged();
   void isRecordCountdownEnabledChanged();
   void recordCountdownValueChanged();
-
-  // Recorded media
   void rawAssetsChanged();
   void audioAssetsChanged();
   void isAudioMutedChanged();
-
-  // Live previews
   void isPreparingRecordingChanged();
-
-  // Status texts
   void captureStatusChanged();
   void frameLossStatusChanged();
 
@@ -437,101 +346,78 @@ class RecordingWorkspaceModel final : public QObject {
     mutateInPlace(stored, std::forward<Mutate>(mutate), [&] { emit(this->*changed)(); });
   }
 
-  // What the export owner reaches of the model (RecordingWorkspaceModelSides.hpp).
-  class ExportSide;
-
-  Services services_;
-  WorkspaceModelState state_;
-
-  // Plain fields, in the order they are set up.
-  WorkspaceManagers managers_;                           // never replaced
-  std::shared_ptr<ProjectStorageManager> projectStore_;  // never replaced; may be null
-  // What the restore owner reaches of the model (RecordingWorkspaceModelSides.hpp).
+  // What each owner reaches of the model (RecordingWorkspaceModelSides.hpp; the take's in
+  // RecordingWorkspaceModelTakeSide.hpp), made before the owner it is lent to.
   class RestoreSide;
-  // The restore, the recovery and the saves, with the autosave writer; never replaced.
-  // Declared between the project store and the export: it goes after the take, the export and
-  // playback (nothing of theirs saves once it is gone), and its writer, which finishes the
-  // saves handed over as it goes, ends before the managers and the project store go.
-  std::unique_ptr<RestoreSide> restoreSide_;
-  WorkspaceRestore restore_;
-  // The export form, run, results and watermark settings; never replaced. Its run ends
-  // before the managers and the project store it uses go.
-  std::unique_ptr<ExportSide> exportSide_;
-  WorkspaceExport export_;
-  // What the playback owner reaches of the model (RecordingWorkspaceModelSides.hpp).
+  class ExportSide;
   class PlaybackSide;
-  // Playback, its plans and the probes of recorded files; never replaced.
-  std::unique_ptr<PlaybackSide> playbackSide_;
-  WorkspacePlayback playback_;
-  // What the editing owners reach of the model (RecordingWorkspaceModelSides.hpp).
   class EditingSide;
-  // The selections, the In/Out range, the undo and redo stacks and the commands that edit the
-  // timeline; never replaced. They start no work of their own, so their place among the
-  // owners does not matter for the order in which things go; the lane edits go before the
-  // editing owner whose transaction they use.
-  std::unique_ptr<EditingSide> editingSide_;
-  WorkspaceEditing editing_;
-  WorkspaceLaneEditing laneEditing_;
-  // What the preview owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class PreviewsSide;
-  // The live previews, their pictures, marks and texts and the hidden-window poll; never
-  // replaced. Declared after the managers, whose preview manager and catalogue it uses: it
-  // goes first, and a callback of a preview still running then does nothing.
-  std::unique_ptr<PreviewsSide> previewsSide_;
-  WorkspacePreviews previews_;
-  // What the waveform owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class WaveformsSide;
-  // The audio waveforms, their reads and retry timers; never replaced. Declared after the
-  // project store it reads and the playback owner whose probe worker reads the files: it goes
-  // before both, and with it its retry timers; a read that ends after it went stores nothing.
-  std::unique_ptr<WaveformsSide> waveformsSide_;
-  WorkspaceWaveforms waveforms_;
-  // What the direction owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class DirectionSide;
-  // The live controls and the recording of their changes; never replaced. It keeps no state
-  // and starts no work; declared after the editing owners whose transaction it uses, it goes
-  // before them.
-  std::unique_ptr<DirectionSide> directionSide_;
-  WorkspaceDirection direction_;
-
-  // What the sources owner reaches of the model (RecordingWorkspaceModelSides.hpp).
   class SourcesSide;
-  // The option lists, the controlled slot, window staging and the accessibility poll; never
-  // replaced. Declared after the managers, whose catalogue, option reader and window manager
-  // it uses, and after the preview owner it refreshes: it goes before them, and a task of its
-  // own still waiting then (a listing, the desktop's dialog, the poll) does nothing. The take
-  // and permission owners, which read what the bindings imply through it, are declared after
-  // it and go first.
-  std::unique_ptr<SourcesSide> sourcesSide_;
-  WorkspaceSources sources_;
+  class TakeSide;
+  class PermissionsSide;
+
   const SourceDefinition& binding(SourceID slot) const {
     return slot == SourceID::source1 ? state_.source1 : state_.source2;
   }
-
-  // The timeline's actions in evaluation order, made on first use after each change of the
-  // timeline: a playback tick then costs a search and a short fold.
-  mutable std::optional<SortedTimelineActions> sortedActions_;
-
-  // -- Recording takes: the model's part --
   // Marks every bound slot (of one of `kinds`) unavailable with `message`
   // (RecordingWorkspaceModelTakeSide.cpp).
   void markSourcesUnavailable(const std::string& message);
   void markSourcesUnavailable(const std::vector<SourceKind>& kinds, const std::string& message);
-  bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
-  // What the take owner reaches of the model (RecordingWorkspaceModelTakeSide.hpp).
-  class TakeSide;
-  std::unique_ptr<TakeSide> takeSide_;
-  // The take's start, clock, timer, ends and held microphone; never replaced. Declared after
-  // the restore, export and playback owners and the managers it reaches through its side: it
-  // goes before them, and with it its timers and its hold on the microphone.
-  WorkspaceTake take_;
 
-  // What the permission owner reaches of the model (RecordingWorkspaceModelSides.hpp).
-  class PermissionsSide;
+  Services services_;
+  WorkspaceModelState state_;
+  bool isClosingWorkspace_ = false;  // set by closeWorkspace for good
+  // The timeline's actions in evaluation order, made on first use after each change of the
+  // timeline: a playback tick then costs a search and a short fold.
+  mutable std::optional<SortedTimelineActions> sortedActions_;
+
+  // Never replaced, in the order they are set up; members go in the reverse order.
+  WorkspaceManagers managers_;
+  std::shared_ptr<ProjectStorageManager> projectStore_;  // may be null
+  // The restore owner goes after the take, export and playback (nothing of theirs saves once
+  // it is gone), and its autosave writer, which finishes the saves handed over as it goes,
+  // ends before the managers and the project store go.
+  std::unique_ptr<RestoreSide> restoreSide_;
+  WorkspaceRestore restore_;
+  // The export run ends before the managers and the project store it uses go.
+  std::unique_ptr<ExportSide> exportSide_;
+  WorkspaceExport export_;
+  std::unique_ptr<PlaybackSide> playbackSide_;
+  WorkspacePlayback playback_;
+  // The editing owners start no work of their own; the lane edits go before the editing
+  // owner whose transaction they use.
+  std::unique_ptr<EditingSide> editingSide_;
+  WorkspaceEditing editing_;
+  WorkspaceLaneEditing laneEditing_;
+  // The previews go before the managers whose preview manager and catalogue they use: a
+  // callback of a preview still running then does nothing.
+  std::unique_ptr<PreviewsSide> previewsSide_;
+  WorkspacePreviews previews_;
+  // The waveforms go before the project store they read and the playback owner whose probe
+  // worker reads the files, and with them their retry timers; a read that ends after they
+  // went stores nothing.
+  std::unique_ptr<WaveformsSide> waveformsSide_;
+  WorkspaceWaveforms waveforms_;
+  // Direction keeps no state and starts no work; it goes before the editing owners whose
+  // transaction it uses.
+  std::unique_ptr<DirectionSide> directionSide_;
+  WorkspaceDirection direction_;
+  // The sources go before the managers (catalogue, option reader, window manager) and the
+  // preview owner they use, and a task of theirs still waiting then (a listing, the desktop's
+  // dialog, the poll) does nothing; the take and permission owners, which read what the
+  // bindings imply through them, go first.
+  std::unique_ptr<SourcesSide> sourcesSide_;
+  WorkspaceSources sources_;
+  // The take goes before the restore, export and playback owners and the managers it
+  // reaches, and with it its timers and its hold on the microphone.
+  std::unique_ptr<TakeSide> takeSide_;
+  WorkspaceTake take_;
+  // Permissions go first, and with them their queue of the sound server's answers, so an
+  // answer that has not arrived then is dropped before anything it would reach goes.
   std::unique_ptr<PermissionsSide> permissionsSide_;
-  // The permission rows and checks and the microphone's last answer; never replaced. Declared
-  // last: it goes first, and with it its queue of the sound server's answers, so an answer
-  // that has not arrived then is dropped before anything it would reach goes.
   WorkspacePermissions permissions_;
 };
 
