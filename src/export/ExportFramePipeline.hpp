@@ -83,7 +83,11 @@ class ExportFramePipeline {
   // drawer paints the last one's. With one frame's room the two took turns, and an export at
   // 1080 x 1920 took 1.86 times x264 alone's wall instead of 1.34. A frame at 2160 x 3840
   // (about 19 MB of pictures) has its pictures out alone, which keeps the export there within
-  // 60 MB above x264 alone's memory.
+  // 60 MB above x264 alone's memory. It costs wall time there: the planner and the drawer take
+  // turns, and the drawer and the encoder take turns over the one frame buffer, so on a quiet
+  // machine the export takes 1.45 to 1.5 times x264 alone's wall. Room for two frames' pictures
+  // and a second frame buffer made it 1.3 times, at 84 MB above x264 alone; with as much room
+  // as the stages could use, 1.22 times, at 140 MB above.
   static constexpr std::size_t kPictureBytes = std::size_t{20} << 20;
 
   // `request`, `readers` and `drawer` must outlive the pipeline. Frames are drawn at the
