@@ -46,6 +46,8 @@ std::optional<ExportSourceFrame> ExportFileSourceReader::frame(double t, const E
   return scaledFrame(*decoded, drawSize);
 }
 
+void ExportFileSourceReader::prepare(double t) { decodedFrame(t); }
+
 std::optional<ExportSourceFrame> ExportFileSourceReader::scaledFrame(const ExportDecodedFrame& decoded,
                                                                      const ExportDrawSize& drawSize) {
   const DecodedVideoFrame& picture = decoded.picture;

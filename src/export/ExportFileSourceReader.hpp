@@ -52,6 +52,8 @@ class ExportFileSourceReader : public ExportSourceReader {
   // source's aspect ratio (the clip's recorded ratio, else the picture's own). Never throws: a
   // picture that cannot be converted is none.
   std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) override;
+  // `decodedFrame(t)`, its picture kept by the clip for `frame(t, …)`.
+  void prepare(double t) override;
   // `frame`'s second step: a decoded picture scaled to the size `drawSize` gives for its
   // ratio. Never throws: a picture that cannot be converted is none.
   std::optional<ExportSourceFrame> scaledFrame(const ExportDecodedFrame& decoded, const ExportDrawSize& drawSize);

@@ -108,13 +108,15 @@ ExportFramePipeline::ExportFramePipeline(const ExportRenderRequest& request, Exp
       std::size_t expected = 0;
       for (std::int64_t i = 0; i < frameCount && !stop.stop_requested(); ++i) {
         const double t = std::min(duration, static_cast<double>(i) / fps);
-        // Decoded and scaled only once there is room for it: pictures made ahead would wait
-        // in memory, while the drawer waits on the encoder anyway.
-        if (!planned_.waitForRoom() || !pictureBytes_.waitForRoom(expected)) return;
-        ExportFrameContent content = planner.plan(t);
-        expected = picturesBytes(content);
+        // Decoded while the drawer still paints the frames before (the decoders hold their
+        // pictures either way), scaled only once there is room for the scaled pictures: made
+        // ahead, they would wait in memory.
+        std::optional<ExportFrameContent> content =
+            planner.plan(t, [&] { return planned_.waitForRoom() && pictureBytes_.waitForRoom(expected); });
+        if (!content) return;
+        expected = picturesBytes(*content);
         ExportByteBudget::Share share = pictureBytes_.take(expected);
-        if (!planned_.push(PlannedFrame{i, std::move(share), std::move(content)})) return;
+        if (!planned_.push(PlannedFrame{i, std::move(share), std::move(*content)})) return;
       }
       planned_.close();
     } catch (...) {

@@ -36,7 +36,9 @@ QSize exportDrawnPixelSize(const LayoutRenderInstruction& instruction, double so
   return {side(g.contentSize.width, canvasSize.width), side(g.contentSize.height, canvasSize.height)};
 }
 
-ExportFrameContent ExportFramePlanner::plan(double t) {
+ExportFrameContent ExportFramePlanner::plan(double t) { return *plan(t, [] { return true; }); }
+
+std::optional<ExportFrameContent> ExportFramePlanner::plan(double t, const std::function<bool()>& beforeScaling) {
   ExportFrameContent content;
   content.time = t;
   const LayoutInstructions layout = sortedActions_.resolvedLayout(t, base_, canvasSize_);
@@ -64,28 +66,33 @@ ExportFrameContent ExportFramePlanner::plan(double t) {
 
   // Readers with a thread of their own start first; the others answer here meanwhile. Every
   // started request is waited for before anything is rethrown: they use `requests`.
-  std::vector<ExportReaderThread*> started;
-  for (Request& request : requests) {
-    const auto thread = readerThreads_.find(request.source);
-    if (thread == readerThreads_.end()) continue;
-    thread->second->start([&request, t] { request.picture = request.reader->frame(t, request.drawSize); });
-    started.push_back(thread->second.get());
-  }
-  std::exception_ptr failure;
-  try {
-    for (Request& request : requests)
-      if (!readerThreads_.contains(request.source)) request.picture = request.reader->frame(t, request.drawSize);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  for (ExportReaderThread* thread : started) {
-    try {
-      thread->wait();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
+  const auto askEach = [&](const std::function<void(Request&)>& ask) {
+    std::vector<ExportReaderThread*> started;
+    for (Request& request : requests) {
+      const auto thread = readerThreads_.find(request.source);
+      if (thread == readerThreads_.end()) continue;
+      thread->second->start([&ask, &request] { ask(request); });
+      started.push_back(thread->second.get());
     }
-  }
-  if (failure) std::rethrow_exception(failure);
+    std::exception_ptr failure;
+    try {
+      for (Request& request : requests)
+        if (!readerThreads_.contains(request.source)) ask(request);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    for (ExportReaderThread* thread : started) {
+      try {
+        thread->wait();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+  };
+  askEach([t](Request& request) { request.reader->prepare(t); });
+  if (!beforeScaling()) return std::nullopt;
+  askEach([t](Request& request) { request.picture = request.reader->frame(t, request.drawSize); });
 
   for (Request& request : requests)
     if (request.picture && !request.picture->image.isNull())

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "document/CompositionState.hpp"
 #include "document/Geometry.hpp"
@@ -36,6 +38,10 @@ class ExportFramePlanner {
 
   // Rethrows what a reader threw (readers should not throw).
   ExportFrameContent plan(double t);
+  // `plan` in two steps: the readers decode the pictures of `t` (ExportSourceReader::prepare),
+  // then `beforeScaling` is asked (a wait for room for the scaled pictures, say) and, unless it
+  // answers false (then none), they scale them.
+  std::optional<ExportFrameContent> plan(double t, const std::function<bool()>& beforeScaling);
 
  private:
   SortedTimelineActions sortedActions_;

@@ -47,6 +47,11 @@ class ExportSourceReader {
   // `t` or nothing could be decoded; none is a valid answer (the slot then draws nothing).
   // Must not throw: a decoding failure is "none" (or the last good picture).
   virtual std::optional<ExportSourceFrame> frame(double t, const ExportDrawSize& drawSize) = 0;
+  // The first part of `frame(t, …)`, when the reader has parts: decodes the picture of `t`
+  // without scaling it, so that a caller may decode before it has room for the scaled picture
+  // (the decoder holds its picture either way); `frame` for the same `t` then only scales.
+  // Must not throw. By default nothing: `frame` does all of it.
+  virtual void prepare(double /*t*/) {}
 };
 
 // A slot has a reader only when it has media to read.

@@ -85,6 +85,23 @@ TEST_F(ExportFileSourceReaderTest, EveryOutputFrameOfARunDecodesEachSourceFrameO
   EXPECT_EQ(reader.stats().framesDecoded, 60) << "a repeated time decodes nothing";
 }
 
+// A frame decoded ahead of its scaling: `prepare` does all the decoding, `frame` then only
+// scales what it decoded.
+TEST_F(ExportFileSourceReaderTest, AfterPrepareTheFrameOfTheSameTimeDecodesNothingMore) {
+  ExportFileSourceReader reader({clip(video("a.mp4"), 0, 2)});
+  const ExportDrawSize drawSize = [](double) { return QSize(48, 32); };
+  for (int i = 0; i < 12; ++i) {
+    reader.prepare(i / 30.0);
+    const int decoded = reader.stats().framesDecoded;
+    EXPECT_EQ(decoded, i + 2) << "frame " << i << " and the one read ahead";
+    const std::optional<ExportSourceFrame> frame = reader.frame(i / 30.0, drawSize);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->image.size(), QSize(48, 32));
+    EXPECT_EQ(reader.stats().framesDecoded, decoded) << "frame " << i;
+    EXPECT_EQ(indexAt(reader, i / 30.0), i);
+  }
+}
+
 TEST_F(ExportFileSourceReaderTest, BackJumpsOverOneMillisecondRestartDecoding) {
   ExportFileSourceReader reader({clip(video("a.mp4"), 0, 2)});
   EXPECT_EQ(indexAt(reader, 1.0), 30);

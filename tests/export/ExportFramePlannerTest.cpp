@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "export/ExportFramePlanner.hpp"
 #include "export/ExportTestSupport.hpp"
@@ -24,6 +26,12 @@ struct Meeting {
   std::condition_variable changed;
   int inside = 0;
   int met = 0;
+  std::vector<std::string> calls;  // "prepare", "frame" and the planner's "asked", in order
+
+  void note(const std::string& call) {
+    std::lock_guard lock(mutex);
+    calls.push_back(call);
+  }
 };
 
 class MeetingReader : public ExportSourceReader {
@@ -37,11 +45,14 @@ class MeetingReader : public ExportSourceReader {
     }
     if (t < 0) throw std::runtime_error("reader failed");
     std::unique_lock lock(meeting_.mutex);
+    meeting_.calls.emplace_back("frame");
     ++meeting_.inside;
     meeting_.changed.notify_all();
     if (meeting_.changed.wait_for(lock, 2s, [this] { return meeting_.inside >= 2; })) ++meeting_.met;
     return ExportSourceFrame{image_, 4.0 / 3};
   }
+
+  void prepare(double) override { meeting_.note("prepare"); }
 
   std::set<std::thread::id> threads() {
     std::lock_guard lock(threadsMutex_);
@@ -87,6 +98,27 @@ TEST_F(ExportFramePlanning, SideBySideEachSlotIsDecodedOnAThreadOfItsOwnAtTheSam
   EXPECT_EQ(firstReader->threads(), std::set{std::this_thread::get_id()});
   ASSERT_EQ(secondReader->threads().size(), 1u);
   EXPECT_NE(*secondReader->threads().begin(), std::this_thread::get_id());
+}
+
+// In two steps, both slots' pictures are decoded before the planner asks whether it may go on,
+// and scaled only once it may; told no, it scales none and plans nothing.
+TEST_F(ExportFramePlanning, InTwoStepsPicturesAreDecodedBeforeTheAskAndScaledOnlyAfterAYes) {
+  ExportFramePlanner planner(request, Size{108, 192}, readers, ExportReaderCalls::sideBySide);
+  const std::optional<ExportFrameContent> content = planner.plan(0, [this] {
+    meeting.note("asked");
+    return true;
+  });
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->pictures.size(), 2u);
+  EXPECT_EQ(meeting.calls, (std::vector<std::string>{"prepare", "prepare", "asked", "frame", "frame"}));
+
+  meeting.calls.clear();
+  const std::optional<ExportFrameContent> refused = planner.plan(0.1, [this] {
+    meeting.note("asked");
+    return false;
+  });
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(meeting.calls, (std::vector<std::string>{"prepare", "prepare", "asked"}));
 }
 
 TEST_F(ExportFramePlanning, OnThePlanningThreadReadersAnswerOneAfterTheOther) {
