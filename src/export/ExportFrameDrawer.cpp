@@ -30,6 +30,12 @@ constexpr double kWatermarkShadowAlpha = 0.36;
 
 QRectF toQ(const Rect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
+// The pixel size of a fitted picture's blurred backdrop: its enlarged covering size, rounded up.
+QSize backdropPixels(const SourceFramingGeometry& geometry) {
+  return {static_cast<int>(std::ceil(geometry.coveringSize.width * kFillEnlargement)),
+          static_cast<int>(std::ceil(geometry.coveringSize.height * kFillEnlargement))};
+}
+
 // Draws `image` into `target`; a picture already at the target's size is placed on whole
 // pixels without resampling.
 void drawPicture(QPainter& painter, const QRectF& target, const QImage& image) {
@@ -92,7 +98,7 @@ void drawExportSlotContent(QPainter& painter, const Rect& slot, const SourceFram
     const Size fill{geometry.coveringSize.width * kFillEnlargement, geometry.coveringSize.height * kFillEnlargement};
     const Point origin = anchoredOrigin(framing.anchor, slot.size, fill);
     const QRectF fillRect(slot.x() + origin.x, slot.y() + origin.y, fill.width, fill.height);
-    const QSize fillPixels(static_cast<int>(std::ceil(fill.width)), static_cast<int>(std::ceil(fill.height)));
+    const QSize fillPixels = backdropPixels(geometry);
     const BackdropLayers layers{canvas.blurs != nullptr ? canvas.blurs->blurred(image, fillPixels, kFillBlurSigma)
                                                         : blurredForOutput(image, fillPixels, kFillBlurSigma),
                                 fillRect, kFillOpacity, QColor::fromRgbF(0, 0, 0, kFillDarkening),
@@ -176,6 +182,24 @@ bool ExportFrameDrawer::drawsInBands(const ExportFrameContent& content) const {
 void ExportFrameDrawer::drawBand(QImage& band, int top, const ExportFrameContent& content,
                                  ExportBackdropBlurs& blurs) const {
   paint(band, top, content, &blurs);
+}
+
+void ExportFrameDrawer::prepareBands(const ExportFrameContent& content, ExportBackdropBlurs& blurs) const {
+  const QRect canvas(0, 0, static_cast<int>(std::ceil(canvasSize_.width)), static_cast<int>(std::ceil(canvasSize_.height)));
+  for (const std::vector<LayoutRenderInstruction>* layer : {&content.lowerLayer, &content.upperLayer}) {
+    for (const LayoutRenderInstruction& instruction : *layer) {
+      if (!instruction.isVisible) continue;
+      const auto picture = content.pictures.find(instruction.sourceID);
+      if (picture == content.pictures.end()) continue;
+      // The slots `drawSource` paints in some band.
+      const Rect slot = instruction.frame.standardized();
+      if (slot.width() <= 0 || slot.height() <= 0 || toQ(slot).toAlignedRect().intersected(canvas).isEmpty()) continue;
+      const SourceFramingGeometry geometry = SourceFramingGeometry::compute(slot, picture->second.sourceAspectRatio,
+                                                                            instruction.framing, instruction.zoomScale);
+      if (geometry.mode == SourceFitMode::fit)
+        blurs.blurred(picture->second.image, backdropPixels(geometry), kFillBlurSigma);
+    }
+  }
 }
 
 void ExportFrameDrawer::paint(QImage& target, int top, const ExportFrameContent& content,

@@ -59,6 +59,9 @@ class ExportFrameDrawer {
   // for frames `drawsInBands` takes. `blurs` keeps the backdrops made for the frame's pictures
   // from one band to the next (cleared by the caller between frames).
   void drawBand(QImage& band, int top, const ExportFrameContent& content, ExportBackdropBlurs& blurs) const;
+  // Makes in `blurs` the backdrops that `drawBand` makes for the frame's pictures: most of the
+  // cost of drawing a frame, and a part that needs none of its rows. The bands then only paint.
+  void prepareBands(const ExportFrameContent& content, ExportBackdropBlurs& blurs) const;
 
  private:
   // Paints the rows of the frame that `target` holds, from canvas row `top` on.

@@ -167,6 +167,9 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
     while (std::optional<PlannedFrame> planned = planned_.pop()) {
       const std::int64_t index = planned->index;
       if (direct && drawer.drawsInBands(planned->content)) {
+        // The backdrops first: they need no frame buffer, which the encoder may still hold.
+        blurs.clear();
+        drawer.prepareBands(planned->content, blurs);
         if (!drawn_.waitForTurn(index)) return;
         std::optional<VideoFrame> taken = pool_.take();
         if (!taken) return;
@@ -236,7 +239,6 @@ void ExportFramePipeline::draw(const ExportFrameDrawer& drawer, const ScalerSett
 
 void ExportFramePipeline::drawInBands(const ExportFrameDrawer& drawer, const ExportFrameContent& content, QImage& band,
                                       ExportBackdropBlurs& blurs, BgraToYuv420Converter& converter, VideoFrame& frame) {
-  blurs.clear();
   const int height = frame.height();
   int top = 0;
   int rows = 0;  // of the band painted last, from `top` on
