@@ -66,7 +66,10 @@ class ExportFramePool {
 // frame waits for a drawer; the source pictures out (planned, waiting, or being painted) stay
 // within `pictureBytes`, or one frame's when a frame's alone are more; a drawer lets go of a
 // frame's source pictures as soon as it has painted them; and a drawer that gets more than a
-// frame ahead of the encoder waits.
+// frame ahead of the encoder waits. What needs none of that room is done before the wait for
+// it: the planner has a frame's pictures decoded (the decoders hold a picture either way) and
+// scaled only once there is room for them, and a drawer makes a frame's blurred backdrops
+// before it takes the frame buffer that the encoder may still hold.
 //
 // For the same reason no whole BGRA canvas is held where it can be helped. For the encoder's
 // usual layout a drawer paints a band of rows at a time and converts each band straight into
@@ -83,11 +86,12 @@ class ExportFramePipeline {
   // drawer paints the last one's. With one frame's room the two took turns, and an export at
   // 1080 x 1920 took 1.86 times x264 alone's wall instead of 1.34. A frame at 2160 x 3840
   // (about 19 MB of pictures) has its pictures out alone, which keeps the export there within
-  // 60 MB above x264 alone's memory. It costs wall time there: the planner and the drawer take
-  // turns, and the drawer and the encoder take turns over the one frame buffer, so on a quiet
-  // machine the export takes 1.45 to 1.5 times x264 alone's wall. Room for two frames' pictures
-  // and a second frame buffer made it 1.3 times, at 84 MB above x264 alone; with as much room
-  // as the stages could use, 1.22 times, at 140 MB above.
+  // 60 MB above x264 alone's memory. It costs wall time there: the scaling of a frame's
+  // pictures waits for the drawer to let go of the last frame's, and the drawer's painting for
+  // the encoder to hand back the one frame buffer. With the decoding and the backdrops done
+  // before those waits the export takes 1.2 to 1.3 times x264 alone's wall there (1.45 to 1.5
+  // with them inside, where room for two frames' pictures and a second frame buffer made it 1.3
+  // times, at 84 MB above x264 alone).
   static constexpr std::size_t kPictureBytes = std::size_t{20} << 20;
 
   // `request`, `readers` and `drawer` must outlive the pipeline. Frames are drawn at the
