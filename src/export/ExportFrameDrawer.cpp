@@ -185,7 +185,8 @@ void ExportFrameDrawer::drawBand(QImage& band, int top, const ExportFrameContent
 }
 
 void ExportFrameDrawer::prepareBands(const ExportFrameContent& content, ExportBackdropBlurs& blurs) const {
-  const QRect canvas(0, 0, static_cast<int>(std::ceil(canvasSize_.width)), static_cast<int>(std::ceil(canvasSize_.height)));
+  const QRect canvas(0, 0, static_cast<int>(std::ceil(canvasSize_.width)),
+                     static_cast<int>(std::ceil(canvasSize_.height)));
   for (const std::vector<LayoutRenderInstruction>* layer : {&content.lowerLayer, &content.upperLayer}) {
     for (const LayoutRenderInstruction& instruction : *layer) {
       if (!instruction.isVisible) continue;

@@ -36,7 +36,9 @@ QSize exportDrawnPixelSize(const LayoutRenderInstruction& instruction, double so
   return {side(g.contentSize.width, canvasSize.width), side(g.contentSize.height, canvasSize.height)};
 }
 
-ExportFrameContent ExportFramePlanner::plan(double t) { return *plan(t, [] { return true; }); }
+ExportFrameContent ExportFramePlanner::plan(double t) {
+  return *plan(t, [] { return true; });
+}
 
 std::optional<ExportFrameContent> ExportFramePlanner::plan(double t, const std::function<bool()>& beforeScaling) {
   ExportFrameContent content;
