@@ -79,6 +79,11 @@ class ExportFramePool {
 // which is converted where it lies and goes to the encoder as it is; a layout the drawer
 // cannot convert itself goes from that canvas through the scaler into a buffer of the pool.
 //
+// More frame buffers and decoding threads than these feed the encoder sooner without making
+// the export shorter: at 1080 x 1920, a second frame buffer with the screen decoded on two
+// threads halved the encoder's wait for frames (5.4 to 2.8 s of an 8 s export), and its own
+// calls took as much longer, the cores being all but full by then.
+//
 class ExportFramePipeline {
  public:
   // The source pictures out at once, in bytes: room for two frames' up to 1440 x 2560 (about
