@@ -65,9 +65,10 @@ endfunction()
 # process of a sanitized executable costs about a second of loading and of leak checking at its
 # exit, more than most of the tests themselves: the tests of one suite share a process, and a
 # failing one is named in the suite's output. PROPERTIES are single-valued test properties; the
-# suites named in RELEASE_SUITES are labelled "release" (see vorna_add_test).
+# suites named in RELEASE_SUITES are labelled "release", and those in SERIAL_SUITES run alone
+# (see vorna_add_test).
 function(vorna_discover_test_suites target)
-  cmake_parse_arguments(ARG "" "" "PROPERTIES;RELEASE_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PROPERTIES;RELEASE_SUITES;SERIAL_SUITES" ${ARGN})
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   string(CONCAT content
     "set(VORNA_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n"
@@ -76,22 +77,27 @@ function(vorna_discover_test_suites target)
     "set(VORNA_SUITES_SETTINGS [==[${base}_include.cmake]==])\n"
     "set(VORNA_SUITES_PROPERTIES [==[${ARG_PROPERTIES}]==])\n"
     "set(VORNA_SUITES_RELEASE [==[${ARG_RELEASE_SUITES}]==])\n"
+    "set(VORNA_SUITES_SERIAL [==[${ARG_SERIAL_SUITES}]==])\n"
     "include([==[${VORNA_SOURCE_CMAKE_DIR}/VornaTestSuites.cmake]==])\n")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
-# vorna_add_test(NAME [QT] [XCB] [SERIAL] [SUITES] [RELEASE] [RELEASE_SUITES ...] [COST n] LIBS ...) builds
-# every .cpp of the current folder into one test executable. QT links the shared Qt test main
-# (offscreen platform; XCB asks for the real X server instead; SERIAL runs its tests alone);
-# otherwise GoogleTest's own main is used. SUITES runs each suite in one process (see vorna_discover_test_suites)
-# rather than each test in its own. RELEASE labels the tests "release": the optimised build
-# runs only those (scripts/run-tests), the ones whose faults need optimised code to show
-# (timing against the real clock, vector kernels, the encoders at speed); RELEASE_SUITES labels
-# only the named suites. COST starts the tests earlier (CTest starts the costliest first, where
-# no earlier run measured them): for the executables whose tests take longest.
+# vorna_add_test(NAME [QT] [XCB] [SERIAL] [SUITES] [RELEASE] [RELEASE_SUITES ...]
+#                [SERIAL_SUITES ...] [COST n] LIBS ...)
+# builds every .cpp of the current folder into one test executable. QT links the shared Qt test
+# main (offscreen platform; XCB asks for the real X server instead; SERIAL runs its tests alone);
+# otherwise GoogleTest's own main is used. SUITES runs each suite in one process (see
+# vorna_discover_test_suites) rather than each test in its own. RELEASE labels the tests
+# "release": the optimised build runs only those (scripts/run-tests), the ones whose faults need
+# optimised code to show (timing against the real clock, vector kernels, the encoders at speed);
+# RELEASE_SUITES labels only the named suites. SERIAL_SUITES runs only the named suites alone:
+# those that need their window to stay the active one on the shared test X server, which a
+# window of any test beside them may take. COST starts the tests earlier (CTest starts the
+# costliest first, where no earlier run measured them): for the executables whose tests take
+# longest.
 function(vorna_add_test name)
-  cmake_parse_arguments(ARG "QT;XCB;SERIAL;SUITES;RELEASE" "COST" "LIBS;RELEASE_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XCB;SERIAL;SUITES;RELEASE" "COST" "LIBS;RELEASE_SUITES;SERIAL_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -119,7 +125,8 @@ function(vorna_add_test name)
     list(APPEND properties COST ${ARG_COST})
   endif()
   if(ARG_SUITES)
-    vorna_discover_test_suites(${name} PROPERTIES ${properties} RELEASE_SUITES ${ARG_RELEASE_SUITES})
+    vorna_discover_test_suites(${name} PROPERTIES ${properties} RELEASE_SUITES ${ARG_RELEASE_SUITES}
+      SERIAL_SUITES ${ARG_SERIAL_SUITES})
   elseif(ARG_RELEASE_SUITES)
     list(JOIN ARG_RELEASE_SUITES ".*:" release_filter)
     set(release_filter "${release_filter}.*")

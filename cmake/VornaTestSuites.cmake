@@ -4,8 +4,8 @@
 # tests share one time limit, which only stops a test that hangs: 20 minutes, against the
 # 10 minutes scripts/run-tests gives a single test.
 # Expects VORNA_SUITES_EXECUTABLE, VORNA_SUITES_WORKING_DIR, VORNA_SUITES_FILE,
-# VORNA_SUITES_SETTINGS (the file that set these), VORNA_SUITES_PROPERTIES and
-# VORNA_SUITES_RELEASE (the suites labelled "release").
+# VORNA_SUITES_SETTINGS (the file that set these), VORNA_SUITES_PROPERTIES,
+# VORNA_SUITES_RELEASE (the suites labelled "release") and VORNA_SUITES_SERIAL (those run alone).
 if(NOT EXISTS "${VORNA_SUITES_EXECUTABLE}")
   add_test(NAME "${VORNA_SUITES_EXECUTABLE}_NOT_BUILT" COMMAND "${VORNA_SUITES_EXECUTABLE}_NOT_BUILT")
   return()
@@ -37,6 +37,11 @@ if(NOT EXISTS "${VORNA_SUITES_FILE}" OR
       if(releaseIndex GREATER -1)
         set(label " LABELS release")
       endif()
+      set(serial "")
+      list(FIND VORNA_SUITES_SERIAL "${suite}" serialIndex)
+      if(serialIndex GREATER -1)
+        set(serial " RUN_SERIAL TRUE")
+      endif()
       # The suites of the global shortcuts grab and type the same keys on the shared test X
       # server: one of them at a time, whichever executable holds it.
       set(lock "")
@@ -45,7 +50,7 @@ if(NOT EXISTS "${VORNA_SUITES_FILE}" OR
       endif()
       string(APPEND script "add_test([==[${name}]==] [==[${VORNA_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${name}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${VORNA_SUITES_WORKING_DIR}]==] TIMEOUT 1200"
-        " ${VORNA_SUITES_PROPERTIES}${label}${lock})\n")
+        " ${VORNA_SUITES_PROPERTIES}${label}${serial}${lock})\n")
     endif()
   endforeach()
   file(WRITE "${VORNA_SUITES_FILE}" "${script}")
