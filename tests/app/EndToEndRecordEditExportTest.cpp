@@ -302,8 +302,10 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   saveScreenshot(app->window(), QStringLiteral("export"));
   QTest::keyClick(workspace()->exportForm(), Qt::Key_Return);
   ExportProgressOverlay& overlay = workspace()->exportOverlay();
+  // Only a guard against a hang: in the sanitized build on two cores, with both slots' live
+  // previews still grabbing, the export has taken from under a minute to almost three.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return overlay.isVisible() && overlay.title().text() == QStringLiteral("Export Complete"); }, 180000))
+      [&] { return overlay.isVisible() && overlay.title().text() == QStringLiteral("Export Complete"); }, 420000))
       << overlay.title().text().toStdString() << ": " << overlay.status().text().toStdString();
   saveGrabForReview(app->window(), QStringLiteral("e2e-export-complete"));
   ASSERT_EQ(model().exports().exportedVideoURLs().size(), 1u);
