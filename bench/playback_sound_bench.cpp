@@ -411,7 +411,7 @@ Figures playOnce(const Media& media, int hogCount) {
   {
     CpuHogs hogs(hogCount);
     std::this_thread::sleep_for(200ms);  // the hogs take the cores
-    model.playback().toggle();
+    model.playback().togglePlayback();
     pictureTimes.emplace_back(Clock::now(), model.playback().playbackTime());
     processEventsUntil([&] { return !model.playback().isPlaybackPlaying(); },
                        std::chrono::seconds(int(media.seconds) + 20));

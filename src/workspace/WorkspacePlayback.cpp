@@ -32,7 +32,7 @@ void WorkspacePlayback::setIsPlaybackPlaying(bool value) {
   storeIfChanged(state_.isPlaybackPlaying, value, [this] { emit isPlaybackPlayingChanged(); });
 }
 
-void WorkspacePlayback::toggle() {
+void WorkspacePlayback::togglePlayback() {
   if (!workspace_.isTimelineEditable() || !(workspace_.timeline().duration > 0)) return;
   if (isPlaybackPlaying()) {
     stop();

@@ -97,7 +97,7 @@ class WorkspacePlayback final : public QObject {
 
   // Starts playback from the cursor (from 0 when the cursor stands at the end) or stops it.
   // Only while the timeline is editable and lasts more than 0.
-  void toggle();
+  void togglePlayback();
   // Stops any playback, then ticks every 1/30 s from the cursor. Files removed while playback
   // stood are left out from here on.
   void start();

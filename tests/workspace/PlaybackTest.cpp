@@ -60,7 +60,7 @@ class PlaybackTest : public WorkspaceModelTest {
 
 TEST_F(PlaybackTest, PlaysByTheClockAppliesTheCompositionAndStopsAtTheEnd) {
   auto model = pausedModel(twoSecondTimeline(), 0.5);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   EXPECT_TRUE(model->playback().isPlaybackPlaying());
   EXPECT_TRUE(model->playback().hasTimer());
   EXPECT_EQ(model->playback().startTime(), 0.5);
@@ -86,12 +86,12 @@ TEST_F(PlaybackTest, TogglingAtTheEndStartsFromZeroAndTogglingAgainStops) {
   auto model = pausedModel(twoSecondTimeline(), 1.5);
   model->applyTimelineComposition(1.5);
   model->playback().setPlaybackTime(2.0);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   EXPECT_EQ(model->playback().playbackTime(), 0.0);
   EXPECT_EQ(zoom(*model), ZoomLevel::oneHundred);
   EXPECT_EQ(model->playback().startTime(), 0.0);
   clock.advance(66ms);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   EXPECT_FALSE(model->playback().isPlaybackPlaying());
   EXPECT_NEAR(model->playback().startTime(), 0.066, 1e-9);
   clock.advance(1s);
@@ -115,7 +115,7 @@ TEST_F(PlaybackTest, PlaybackNeedsAnEditableTimelineWithALength) {
     auto model = pausedModel(timeline);
     model->setRecordingState(c.state);
     model->exports().setIsExporting(c.exporting);
-    model->playback().toggle();
+    model->playback().togglePlayback();
     EXPECT_FALSE(model->playback().isPlaybackPlaying()) << c.what;
     EXPECT_FALSE(model->playback().hasTimer()) << c.what;
   }
@@ -181,7 +181,7 @@ TEST_F(PlaybackTest, PlaysOnTheRealTimerByMeasuredTime) {
   QObject::connect(&model->playback(), &WorkspacePlayback::playbackTimeChanged, [&] { ++ticks; });
 
   const auto started = std::chrono::steady_clock::now();
-  model->playback().toggle();
+  model->playback().togglePlayback();
   // Mid-way the cursor is what the clock measured since the start, whatever the ticks did.
   QTest::qWait(150);
   const double measured = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -217,7 +217,7 @@ TEST_F(PlaybackTest, MovingTheCursorWhilePlayingGoesOnFromThere) {
   };
   for (const auto& c : cases) {
     auto model = pausedModel(timeline, 0);
-    model->playback().toggle();
+    model->playback().togglePlayback();
     clock.advance(1485ms);  // 45 ticks
     ASSERT_NEAR(model->playback().playbackTime(), 1.485, 1e-9) << c.what;
     c.move(*model);
@@ -247,7 +247,7 @@ TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
   };
   for (const auto& c : cases) {
     auto model = pausedModel(twoSecondTimeline(), 0.5);
-    model->playback().toggle();
+    model->playback().togglePlayback();
     model->playback().awaitSound();
     EXPECT_TRUE(model->playback().isAwaitingSound()) << c.what;
     clock.advance(198ms);  // 6 ticks
@@ -264,7 +264,7 @@ TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
 
   // The wait is bounded: the cursor sets off from where it stood.
   auto model = pausedModel(twoSecondTimeline(), 0.5);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   model->playback().awaitSound();
   clock.advance(WorkspacePlayback::kSoundWait - 10ms);
   EXPECT_EQ(model->playback().playbackTime(), 0.5);
@@ -275,7 +275,7 @@ TEST_F(PlaybackTest, ThePlayheadWaitsForTheSoundWithinABound) {
   EXPECT_LT(model->playback().playbackTime(), 0.5 + 0.34);
 
   // Stopped, there is nothing to wait for.
-  model->playback().toggle();
+  model->playback().togglePlayback();
   model->playback().awaitSound();
   EXPECT_FALSE(model->playback().isAwaitingSound());
 }
@@ -297,7 +297,7 @@ TEST_F(PlaybackTest, TheLivePreviewsRefreshAtTheEnd) {
   } cases[] = {
       {"playback reaches the end",
        [&](RecordingWorkspaceModel& model) {
-         model.playback().toggle();
+         model.playback().togglePlayback();
          clock.advance(3s);
        },
        true},
@@ -424,9 +424,9 @@ TEST_F(PlaybackPlanTest, NoSourcePlanAtTheEndWithoutFilesOrWhenNotEditable) {
   model->playback().setPlaybackTime(4.85);
 
   std::filesystem::remove(url("a1.mp4"));
-  model->playback().toggle();  // a start of playback looks at the files again
+  model->playback().togglePlayback();  // a start of playback looks at the files again
   EXPECT_FALSE(model->playback().sourcePlaybackClip(SourceID::source1));
-  model->playback().toggle();
+  model->playback().togglePlayback();
 
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
   model->setRecordingState(RecordingState::idle);
@@ -461,7 +461,7 @@ TEST_F(PlaybackPlanTest, AFileRemovedWhilePausedIsLeftOutFromTheNextPlay) {
   model->playback().scrub(1.5);
   EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->segments.size(), 2u);
 
-  model->playback().toggle();
+  model->playback().togglePlayback();
   clock.advance(33ms);
   const std::optional<SourcePlaybackClip> played = model->playback().sourcePlaybackClip(SourceID::source1);
   ASSERT_TRUE(played);
@@ -475,7 +475,7 @@ TEST_F(PlaybackPlanTest, AFileRemovedWhilePausedIsLeftOutFromTheNextPlay) {
   EXPECT_EQ(audio->segments[0].assetID, audioX.id);
 
   // A file put back while playing joins at the next start, or when the asset list changes.
-  model->playback().toggle();
+  model->playback().togglePlayback();
   test::writeTestVideo(url("a1.mp4"), test::VideoSpec{});
   EXPECT_EQ(model->playback().sourcePlaybackClip(SourceID::source1)->segments.size(), 1u);
   model->setRawAssets({a1, x1, raw(SourceID::source2, a, "a2.mov", std::nullopt)});

@@ -733,7 +733,7 @@ TEST_F(RecoveryTest, DiscardDeletesThePackageAndStartsANewProject) {
   model->setIsAudioMuted(true);
   model->editing().setSelectedSegmentIDs({segment});
   model->editing().pushUndoSnapshot();
-  model->playback().toggle();
+  model->playback().togglePlayback();
   const std::optional<std::filesystem::path> draftFolder = model->exports().exportDraftDirectory();
 
   model->restore().discardRecovery();
@@ -793,7 +793,7 @@ TEST_F(RecoveryTest, ADiscardThatCannotDeleteKeepsTheProjectAndTheDialog) {
   save(snapshot(t, RecordingState::recording, true));
   auto model = makeModel(failing);
   model->playback().seek(1);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   QImage picture(4, 4, QImage::Format_RGB32);
   model->previews().setSourcePreviewFrames({{SourceID::source1, LiveSourcePreviewFrame{SourceID::source1, picture}}});
   const TimelineProject restored = model->timeline();

@@ -102,7 +102,7 @@ TEST_F(TakeMicrophoneTest, TheMicrophoneIsOpenFromTheRecordPressToAMinuteAfterTh
   ASSERT_TRUE(model->playback().isPlaybackPlaying());
   advance(100ms);
   note("playing", streamsAfterAWhile(), 0);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_FALSE(model->playback().isPlaybackPlaying());
   model->exports().presentForm();
   model->exports().setExportDraftDirectory(dir.path());

@@ -66,7 +66,7 @@ TimelineViewActions timelineViewActions(RecordingWorkspaceModel& model) {
   RecordingWorkspaceModel* m = &model;
   actions.seek = [m](double time) { m->playback().seek(time); };
   actions.scrub = [m](double time) { m->playback().scrub(time); };
-  actions.togglePlayback = [m] { m->playback().toggle(); };
+  actions.togglePlayback = [m] { m->playback().togglePlayback(); };
   actions.playbackSound.awaited = [m] { m->playback().awaitSound(); };
   actions.playbackSound.heard = [m](double time) { m->playback().soundHeard(time); };
   actions.playbackSound.unavailable = [m] { m->playback().soundUnavailable(); };

@@ -56,7 +56,7 @@ void TimelineShortcutHandler::perform(TimelineShortcut shortcut) {
       m.editing().selectSegmentAtPlayhead(true);
       return;
     case S::togglePlayback:
-      m.playback().toggle();
+      m.playback().togglePlayback();
       return;
     case S::undo:
       m.editing().undo();

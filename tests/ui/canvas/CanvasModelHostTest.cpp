@@ -299,11 +299,11 @@ TEST_F(BoundCanvasTest, PlaybackClipsAreFoundAgainOnlyWhenWhatTheyAreMadeOfChang
   ASSERT_TRUE(canvas.view.inputs().source1PlaybackClip);
   EXPECT_EQ(canvas.view.inputs().source1PlaybackClip->timelineTime, 6);
 
-  model->playback().toggle();
+  model->playback().togglePlayback();
   clock.advance(std::chrono::milliseconds(33));
   QCoreApplication::processEvents();
   EXPECT_FALSE(canvas.view.inputs().source1PlaybackClip);
-  model->playback().toggle();
+  model->playback().togglePlayback();
 }
 
 TEST_F(BoundCanvasTest, FramingDragClearsTheShapeAtItsFirstStepAndRecordsOnceAtRelease) {

@@ -131,7 +131,7 @@ TEST_F(LanePointerTest, AClickSeeksAtThePressAndCompletesTheRangeAtTheRelease) {
 
 TEST_F(LanePointerTest, WhilePlayingAClickOnlySeeks) {
   model->editing().setEditRangeStart(4);
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_TRUE(model->playback().isPlaybackPlaying());
   shown->click(free(9));
   EXPECT_FALSE(model->editing().editRangeEnd());

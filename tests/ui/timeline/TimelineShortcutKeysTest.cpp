@@ -106,7 +106,7 @@ TEST_F(TimelineShortcutKeysTest, EmptyTimelineSwallowsSpace) {
 }
 
 TEST_F(TimelineShortcutKeysTest, WhilePlayingOnlySpaceAAndZoomAct) {
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_TRUE(model->playback().isPlaybackPlaying());
   const TimelineProject before = model->timeline();
   for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Up, Qt::Key_H, Qt::Key_Q, Qt::Key_C}) {

@@ -86,7 +86,7 @@ TEST_F(TimelinePlaybackHeardTest, APlaybackSoundsOnOneOutput) {
   sink.startRecording(test::NullSinkMonitor::Latency::serverDefault);
   // The monitor gives its first sound a while after it is opened: playback starts once it does.
   ASSERT_TRUE(waitUntil([&] { return sink.recordedSeconds() >= 0.3; }));
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_TRUE(model->playback().isPlaybackPlaying());
   // Up to just before the end: once it has ended, the next playback's output is made ready.
   ASSERT_TRUE(
@@ -134,7 +134,7 @@ TEST_F(TimelinePlaybackHeardTest, APlayIsHeardFromItsFirstSampleAsSoonAsAPlainCl
   test::processEventsFor(400ms);
   test::SinkInputWatch outputs(sink.name());
   const auto space = std::chrono::steady_clock::now();
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_TRUE(model->playback().isPlaybackPlaying());
   // Up to just before the end: once it has ended, the next playback's output is made ready.
   ASSERT_TRUE(
@@ -202,7 +202,7 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
   // The playhead on the steady clock, as often as the events are processed.
   std::vector<std::pair<std::chrono::steady_clock::time_point, double>> playhead;
   const auto space = std::chrono::steady_clock::now();
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_TRUE(model->playback().isPlaybackPlaying());
   ASSERT_TRUE(waitUntil(
       [&] {
@@ -210,7 +210,7 @@ TEST_F(TimelinePlaybackHeardTest, ThePlayheadSetsOffWhenTheFirstSampleIsHeard) {
         return model->playback().playbackTime() >= 1.5 || !model->playback().isPlaybackPlaying();
       },
       5s));
-  model->playback().toggle();
+  model->playback().togglePlayback();
   ASSERT_TRUE(waitUntil([&] { return output.recordedSeconds() >= 3.5; }, 15s));
   const std::vector<float> heard = output.stopRecording();
 
