@@ -55,7 +55,7 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
     const std::string& preset = *next;
     if (stop.stop_requested()) break;
     VideoEncoderSettings settings = base;
-    settings.preset = preset;
+    if (!useRecordingCoding(settings, preset)) settings.preset = preset;
     VideoEncoder encoder(settings);
     encoder.encode(picture, 0);  // the key frame, which a take codes once a second
     Clock::duration spent{};

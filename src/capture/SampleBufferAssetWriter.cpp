@@ -7,6 +7,7 @@
 
 #include "capture/FinishBacklog.hpp"
 #include "capture/PacedIntervals.hpp"
+#include "capture/RecordingPresetChoice.hpp"
 #include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaClock.hpp"
@@ -336,7 +337,7 @@ void SampleBufferAssetWriter::run() {
   try {
     VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
     if (presets) {
-      if (std::optional<std::string> measured = presets->presetFor(canvas)) settings.preset = std::move(*measured);
+      if (std::optional<std::string> measured = presets->presetFor(canvas)) useRecordingCoding(settings, *measured);
     }
     {
       std::lock_guard guard(lock_);
