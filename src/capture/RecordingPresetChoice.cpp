@@ -21,9 +21,9 @@ bool isSize(double bytes) { return std::isfinite(bytes) && bytes > 0; }
 // noise, so the fastest coding keeps ultrafast's own entropy coding.
 const std::array<RecordingCoding, 4>& codings() {
   static const std::array<RecordingCoding, 4> all{{
-      {"veryfast", "veryfast", 24.5, 0.9, ""},
-      {"superfast", "superfast", 24.5, 0.9, ""},
-      {"ultrafast-cabac", "ultrafast", 24, 0.9, "cabac=1:deblock=0,0:aq-mode=1"},
+      {"veryfast", "veryfast", 24, 0.9, ""},
+      {"superfast", "superfast", 24, 0.9, ""},
+      {"ultrafast-cabac", "ultrafast", 23.5, 0.9, "cabac=1:deblock=0,0:aq-mode=1"},
       {"ultrafast", "ultrafast", 25, 0.9, ""},
   }};
   return all;

@@ -110,9 +110,9 @@ TEST(RecordingPresetChoice, EachCodingCodesWithItsQualityAndToolsOverItsPreset) 
     std::vector<std::string> stated;
   };
   const Case cases[] = {
-      {"veryfast", {"subme=2", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.5", "qcomp=0.90", "bframes=0"}},
-      {"superfast", {"subme=1", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.5", "qcomp=0.90"}},
-      {"ultrafast-cabac", {"subme=0", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.0", "qcomp=0.90"}},
+      {"veryfast", {"subme=2", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.0", "qcomp=0.90", "bframes=0"}},
+      {"superfast", {"subme=1", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.0", "qcomp=0.90"}},
+      {"ultrafast-cabac", {"subme=0", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=23.5", "qcomp=0.90"}},
       {"ultrafast", {"subme=0", "cabac=0", "deblock=0:0:0", "aq=0", "crf=25.0", "qcomp=0.90"}},
   };
   ASSERT_EQ(std::size(cases), recordingCodings().size());
@@ -173,7 +173,7 @@ std::string encoderOptionsIn(const std::filesystem::path& path) {
 
 // A machine that codes slowly: the measurement runs on one core only (its threads inherit the
 // core of the thread that starts it), where a 2560 x 1440 picture codes well below 30 a second
-// at veryfast, the size's own preset. The take is given a faster one.
+// at veryfast, the size's own coding. The take is given a faster one.
 TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
@@ -197,7 +197,7 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   const std::string sizeOwn = recordingVideoSettings(canvas).preset;
   EXPECT_EQ(sizeOwn, "veryfast");
   EXPECT_NE(result->preset, sizeOwn);
-  EXPECT_TRUE(result->preset == "superfast" || result->preset == "ultrafast") << result->preset;
+  EXPECT_NE(recordingCoding(result->preset), nullptr) << result->preset;
   // Measured from the fastest, up to the first over the budget: veryfast never needed measuring.
   ASSERT_FALSE(result->measured.empty());
   EXPECT_EQ(result->measured.front().preset, "ultrafast");
@@ -229,7 +229,7 @@ TEST(RecordingPresetCalibration, TheTakesFileIsCodedWithTheMeasuredPreset) {
   };
   const Case cases[] = {
       {"a measured size", 96, 64, "ultrafast", {"subme=0", "cabac=0", "deblock=0:0:0", "crf=25.0", "qcomp=0.90"}},
-      {"a size not measured", 64, 48, "veryfast", {"subme=2", "cabac=1", "crf=24.5", "qcomp=0.90"}},
+      {"a size not measured", 64, 48, "veryfast", {"subme=2", "cabac=1", "crf=24.0", "qcomp=0.90"}},
   };
   for (const Case& c : cases) {
     const auto path = dir.path() / (std::to_string(c.width) + ".mp4");
