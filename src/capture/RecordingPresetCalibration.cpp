@@ -69,7 +69,9 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
     if (stop.stop_requested()) break;
     const double seconds = std::chrono::duration<double>(spent).count() / frames;
     measured.push_back(PresetSpeed{preset, seconds, static_cast<double>(bytes) / frames});
-    if (seconds > budgetSeconds) break;
+    // The fastest alone over the budget: the next is measured too, as a machine that keeps up
+    // with neither may still take it for its bytes (see `chooseRecordingPreset`).
+    if (seconds > budgetSeconds && measured.size() > 1) break;
   }
   return measured;
 }

@@ -21,10 +21,10 @@ namespace vorna {
 
 // Codes `picture` (YUV 4:2:0 of `base`'s size) with each of `presets` (recording codings, see
 // `recordingCodings`, or else x264 presets; fewest bytes first) in turn from the fastest, on
-// the calling thread, with `base`'s other settings, and stops after the first one whose time
-// per picture is over `budgetSeconds` (a slower one would be over it too), or when `stop` is
-// requested. A slow machine measures one, cheaply, and a measurement cut short still names
-// those that held. Each codes one key frame, untimed, then `framesPerPreset` pictures that
+// the calling thread, with `base`'s other settings, and stops after the first one but the
+// fastest whose time per picture is over `budgetSeconds` (a slower one would be over it too),
+// or when `stop` is requested. A slow machine measures two, cheaply, and a measurement cut
+// short still names those that held. Each codes one key frame, untimed, then `framesPerPreset` pictures that
 // scroll `picture` up by a few rows each (so that they code as moving content does, not as a
 // still one), timed, and its bytes counted. Throws MediaError when an encoder cannot be opened.
 std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, const VideoEncoderSettings& base,

@@ -68,20 +68,31 @@ std::optional<std::string> chooseRecordingPreset(std::span<const PresetSpeed> me
   const std::span<const std::string> candidates = recordingPresetCandidates();
   struct Held {
     std::size_t rank;  // in the candidates' order: higher is faster
+    double seconds;
     double bytes;
   };
-  std::vector<Held> held;              // within the budget
-  std::optional<std::size_t> fastest;  // of all measured
+  std::vector<Held> held;  // within the budget
+  std::vector<Held> all;   // measured
   for (const PresetSpeed& speed : measured) {
     const auto at = std::find(candidates.begin(), candidates.end(), speed.preset);
     if (at == candidates.end() || !isTime(speed.secondsPerFrame)) continue;
-    const auto rank = static_cast<std::size_t>(at - candidates.begin());
-    if (speed.secondsPerFrame <= budgetSeconds) held.push_back(Held{rank, speed.bytesPerFrame});
-    if (!fastest || rank > *fastest) fastest = rank;
+    const Held one{static_cast<std::size_t>(at - candidates.begin()), speed.secondsPerFrame, speed.bytesPerFrame};
+    if (speed.secondsPerFrame <= budgetSeconds) held.push_back(one);
+    all.push_back(one);
   }
+  if (all.empty()) return std::nullopt;
   if (held.empty()) {
-    if (fastest) return candidates[*fastest];
-    return std::nullopt;
+    // The fastest measured (by the candidates' order), or one nearly as fast that saves bytes.
+    const Held fastest =
+        *std::max_element(all.begin(), all.end(), [](const Held& a, const Held& b) { return a.rank < b.rank; });
+    Held chosen = fastest;
+    for (const Held& other : all) {
+      if (!isSize(other.bytes) || !isSize(chosen.bytes)) continue;
+      if (other.seconds <= fastest.seconds * (1 + kRecordingTimeWorthBytes) &&
+          other.bytes < chosen.bytes * (1 - kRecordingBytesWorthTime))
+        chosen = other;
+    }
+    return candidates[chosen.rank];
   }
   // From the fastest that holds, to each slower one that saves enough bytes.
   std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.rank > b.rank; });

@@ -61,13 +61,20 @@ double recordingEncodeBudgetSeconds(double framesPerSecond, double share = kReco
 // pictures coming when the machine gets busy).
 inline constexpr double kRecordingBytesWorthTime = 0.04;
 
+// How much slower than the fastest measured a coding may be, when none holds the budget, and
+// still be taken for the bytes it saves: on text and windows CABAC and adaptive quantisation
+// cost ultrafast a few per cent of its time for a fifth of its bytes, on noise half its time.
+inline constexpr double kRecordingTimeWorthBytes = 0.15;
+
 // The coding a take's picture is coded with, from what was measured (in any order; a
 // measurement may stop early). Of the candidates (`recordingPresetCandidates`) whose time per
 // picture is within `budgetSeconds`, the one that wrote the fewest bytes a picture, where it
 // saves more than `kRecordingBytesWorthTime` of the faster one's bytes (a figure of no bytes
-// counts as the candidates' order: fewer bytes first); when none is within the budget, the
-// fastest measured. A time that is no time (not finite, not above 0), or a figure of no
-// candidate, counts as not measured. None when nothing was measured.
+// counts as the candidates' order: fewer bytes first). When none is within the budget, the
+// fastest measured, or one at most `kRecordingTimeWorthBytes` slower than it that saves more
+// than `kRecordingBytesWorthTime` of its bytes (the take falls behind by about as much either
+// way). A time that is no time (not finite, not above 0), or a figure of no candidate, counts as
+// not measured. None when nothing was measured.
 std::optional<std::string> chooseRecordingPreset(std::span<const PresetSpeed> measured, double budgetSeconds);
 
 }  // namespace vorna

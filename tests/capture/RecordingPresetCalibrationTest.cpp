@@ -86,6 +86,15 @@ TEST(RecordingPresetChoice, WeighsTheBytesOfTheCodingsThatHoldTheBudget) {
       {"no bytes measured: the candidates' order",
        {{"ultrafast", 0.006, 10'000}, {"superfast", 0.010, 0}, {"veryfast", 0.014, 9'900}},
        "veryfast"},
+      {"none holds, one nearly as fast saves bytes",
+       {{"ultrafast", 0.030, 10'000}, {"ultrafast-cabac", 0.033, 8'000}},
+       "ultrafast-cabac"},
+      {"none holds, the one that saves bytes is much slower",
+       {{"ultrafast", 0.030, 10'000}, {"ultrafast-cabac", 0.045, 8'000}},
+       "ultrafast"},
+      {"none holds, one nearly as fast saves too little",
+       {{"ultrafast", 0.030, 10'000}, {"ultrafast-cabac", 0.031, 9'800}},
+       "ultrafast"},
   };
   for (const Case& c : cases) EXPECT_EQ(chooseRecordingPreset(c.measured, budget), c.expected) << c.what;
 }
@@ -210,14 +219,21 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
 }
 
 // A take's file is coded with the coding measured for its size: with a budget no coding holds,
-// the fastest, whose preset, quality and tools the file's own stream states; without a
-// measurement of that size, the size's own coding.
+// one of the two fastest (both are measured), whose preset, quality and tools the file's own
+// stream states; without a measurement of that size, the size's own coding.
 TEST(RecordingPresetCalibration, TheTakesFileIsCodedWithTheMeasuredPreset) {
   test::TempDir dir;
   auto calibration = std::make_shared<RecordingPresetCalibration>(
       RecordingPresetCalibration::Options{.framesPerPreset = 2, .budgetSeconds = 0});
   calibration->offer(test::indexFrame(96, 64, 0, 0));
-  ASSERT_TRUE(calibration->waitForMeasurement(recordingCanvas(96, 64), 60s));
+  const std::optional<RecordingPresetCalibration::Result> result =
+      calibration->waitForMeasurement(recordingCanvas(96, 64), 60s);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->measured.size(), 2U);
+  EXPECT_EQ(result->measured[0].preset, "ultrafast");
+  EXPECT_EQ(result->measured[1].preset, "ultrafast-cabac");
+  const bool withCabac = result->preset == "ultrafast-cabac";
+  EXPECT_TRUE(withCabac || result->preset == "ultrafast") << result->preset;
 
   struct Case {
     const char* what;
@@ -228,7 +244,9 @@ TEST(RecordingPresetCalibration, TheTakesFileIsCodedWithTheMeasuredPreset) {
     std::vector<std::string> stated;
   };
   const Case cases[] = {
-      {"a measured size", 96, 64, "ultrafast", {"subme=0", "cabac=0", "deblock=0:0:0", "crf=25.0", "qcomp=0.90"}},
+      {"a measured size", 96, 64, result->preset,
+       withCabac ? std::vector<std::string>{"subme=0", "cabac=1", "deblock=1:0:0", "crf=23.5", "qcomp=0.90"}
+                 : std::vector<std::string>{"subme=0", "cabac=0", "deblock=0:0:0", "crf=25.0", "qcomp=0.90"}},
       {"a size not measured", 64, 48, "veryfast", {"subme=2", "cabac=1", "crf=24.0", "qcomp=0.90"}},
   };
   for (const Case& c : cases) {
