@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "media/Yuv420ToBgraScaler.hpp"
 #include "media/ffmpeg/Native.hpp"
 
 namespace vorna {
@@ -14,6 +15,7 @@ int DecodedVideoFrame::height() const { return native_->frame->height; }
 
 struct DecodedFrameScaler::State {
   SwsContext* sws = nullptr;  // owned; sws_getCachedContext replaces it in place
+  Yuv420ToBgraScaler yuv420;  // 8-bit 4:2:0 to BGRA, the recordings' case
   ~State() { sws_freeContext(sws); }
 };
 
@@ -39,6 +41,33 @@ bool isFullRange(const AVFrame* frame) {
   return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
 }
 
+// The matrix's red and blue weights, as `coefficientsFor` picks the matrix.
+Yuv420ToBgraScaler::Colours coloursOf(const AVFrame* frame) {
+  Yuv420ToBgraScaler::Colours colours;
+  switch (frame->colorspace) {
+    case AVCOL_SPC_BT709:
+      colours.kr = 0.2126;
+      colours.kb = 0.0722;
+      break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+      colours.kr = 0.2627;
+      colours.kb = 0.0593;
+      break;
+    default:
+      colours.kr = 0.299;
+      colours.kb = 0.114;
+      break;
+  }
+  colours.fullRange = isFullRange(frame);
+  return colours;
+}
+
+bool isYuv420(const AVFrame* frame) {
+  const auto format = static_cast<AVPixelFormat>(frame->format);
+  return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
 }  // namespace
 
 DecodedFrameScaler::DecodedFrameScaler() : state_(std::make_unique<State>()) {}
@@ -60,6 +89,21 @@ void DecodedFrameScaler::scale(const DecodedVideoFrame& picture, VideoFrame& out
   if (width <= 0 || height <= 0) throw MediaError("scale decoded picture: size must be positive");
   const AVFrame* source = picture.native().frame.get();
   State& s = *state_;
+  output.setTimestamp(std::llround(picture.presentationSecond() * 1e6));
+  // The recordings' pictures take the faster path where it runs its vector kernels and takes the
+  // sizes; libswscale does the rest.
+  if (format == PixelFormat::bgra && isYuv420(source) && s.yuv420.vectorKernels()) {
+    Yuv420ToBgraScaler::Planes planes;
+    for (int i = 0; i < 3; ++i) {
+      planes.data[i] = source->data[i];
+      planes.stride[i] = source->linesize[i];
+    }
+    planes.width = source->width;
+    planes.height = source->height;
+    const auto siting = source->chroma_location == AVCHROMA_LOC_CENTER ? Yuv420ToBgraScaler::ChromaSiting::centre
+                                                                       : Yuv420ToBgraScaler::ChromaSiting::left;
+    if (s.yuv420.scale(planes, coloursOf(source), siting, output.plane(0), output.stride(0), width, height)) return;
+  }
   s.sws = sws_getCachedContext(s.sws, source->width, source->height, static_cast<AVPixelFormat>(source->format), width,
                                height, ff::toAV(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (s.sws == nullptr) throw MediaError("scale decoded picture: conversion cannot be set up");
@@ -73,7 +117,6 @@ void DecodedFrameScaler::scale(const DecodedVideoFrame& picture, VideoFrame& out
   const int* out = isRgb(format) ? in : sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(s.sws, in, sourceRgb || isFullRange(source) ? 1 : 0, out, isRgb(format) ? 1 : 0, 0, 1 << 16,
                            1 << 16);
-  output.setTimestamp(std::llround(picture.presentationSecond() * 1e6));
   std::uint8_t* dst[4] = {};
   int dstStride[4] = {};
   for (int i = 0; i < output.planeCount(); ++i) {
