@@ -19,9 +19,8 @@ ExportFramePlanner::ExportFramePlanner(const ExportRenderRequest& request, Size 
       canvasSize_(canvasSize),
       readers_(readers) {
   if (calls != ExportReaderCalls::sideBySide) return;
-  for (auto reader = readers_.begin(); reader != readers_.end(); ++reader)
-    if (reader != readers_.begin() && reader->second)
-      readerThreads_.emplace(reader->first, std::make_unique<ExportReaderThread>());
+  for (const auto& [source, reader] : readers_)
+    if (reader) readerThreads_.emplace(source, std::make_unique<ExportReaderThread>());
 }
 
 ExportFramePlanner::~ExportFramePlanner() = default;

@@ -19,8 +19,9 @@ namespace vorna {
 // Where the planner asks its readers for pictures.
 enum class ExportReaderCalls {
   onPlanningThread,  // one after the other, on the thread that plans
-  sideBySide,        // the first slot's reader on the planning thread, every other on a thread
-                     // of its own, all at once: a frame's pictures take as long as the slowest
+  sideBySide,        // each slot's reader on a thread of its own, all at once: a frame's pictures
+                     // take as long as the slowest, and the planning thread only lays frames out
+                     // (so that the threads' times tell laying out from decoding)
 };
 
 // The first step of drawing a frame: the layout at a time (with its transition) and the
@@ -48,7 +49,7 @@ class ExportFramePlanner {
   CompositionState base_;
   Size canvasSize_;
   ExportSourceReaders& readers_;
-  // The threads of the readers after the first, with `sideBySide`.
+  // The readers' threads, with `sideBySide`.
   std::map<SourceID, std::unique_ptr<ExportReaderThread>> readerThreads_;
 };
 

@@ -94,10 +94,13 @@ TEST_F(ExportFramePlanning, SideBySideEachSlotIsDecodedOnAThreadOfItsOwnAtTheSam
     EXPECT_EQ(content.pictures.at(SourceID::source2).image.pixel(0, 0), qRgb(0, 0, 255));
   }
   EXPECT_EQ(meeting.met, 6);
-  // Each reader always on the same thread: the first slot's on the planning thread.
-  EXPECT_EQ(firstReader->threads(), std::set{std::this_thread::get_id()});
+  // Each reader always on the same thread of its own, none on the planning thread: it only lays
+  // the frames out.
+  ASSERT_EQ(firstReader->threads().size(), 1u);
   ASSERT_EQ(secondReader->threads().size(), 1u);
+  EXPECT_NE(*firstReader->threads().begin(), std::this_thread::get_id());
   EXPECT_NE(*secondReader->threads().begin(), std::this_thread::get_id());
+  EXPECT_NE(*firstReader->threads().begin(), *secondReader->threads().begin());
 }
 
 // In two steps, both slots' pictures are decoded before the planner asks whether it may go on,
