@@ -30,6 +30,9 @@ GlobalShortcutsDialog::GlobalShortcutsDialog(GlobalShortcutService& service, QWi
   reach_ = new QLabel(service_.reach(), this);
   reach_->setWordWrap(true);
   layout->addWidget(reach_);
+  rule_ = new QLabel(globalShortcutRuleText(), this);
+  rule_->setWordWrap(true);
+  layout->addWidget(rule_);
 
   auto* form = new QFormLayout();
   const std::vector<GlobalShortcut> saved = savedGlobalShortcuts();
@@ -74,6 +77,7 @@ GlobalShortcutsDialog::GlobalShortcutsDialog(GlobalShortcutService& service, QWi
 void GlobalShortcutsDialog::showStates() {
   reach_->setText(service_.reach());
   const bool offered = service_.isOffered();
+  rule_->setVisible(offered);
   for (const Row& row : rows_) row.keys->setEnabled(offered);
   restore_->setEnabled(offered);
   const std::vector<GlobalShortcutState> states = service_.states();
