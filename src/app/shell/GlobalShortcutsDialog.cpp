@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,13 @@ void GlobalShortcutsDialog::showStates() {
     }
     rows_[i].problem->setText(problem);
     rows_[i].problem->setVisible(!problem.isEmpty());
+  }
+  // A problem of two lines makes the dialog taller: wrapped text does not grow a window by
+  // itself.
+  layout()->activate();
+  if (layout()->hasHeightForWidth()) {
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
   }
 }
 
