@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 #include <unistd.h>
 
+#include <QPromise>
 #include <QTest>
-#include <QTimer>
 #include <fstream>
 
 #include "ExportWorkspaceSupport.hpp"
@@ -118,25 +118,29 @@ TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsCho
 class OpenFileChoosers final : public WorkspaceFileChoosers {
  public:
   QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(std::optional<std::filesystem::path>) override {
-    ++opened;
-    co_await qCoro(&answer_, &QTimer::timeout);
-    co_return chosen;
+    co_return co_await open();
   }
-  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
-    ++opened;
-    co_await qCoro(&answer_, &QTimer::timeout);
-    co_return chosen;
-  }
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override { co_return co_await open(); }
   // The user closes the open chooser, choosing `path` (none: cancelled).
   void answer(std::optional<std::filesystem::path> path) {
-    chosen = std::move(path);
-    answer_.start(0);
+    chosen_ = std::move(path);
+    QPromise<void> closed = std::move(*open_);
+    open_.reset();
+    closed.finish();
   }
   int opened = 0;
 
  private:
-  std::optional<std::filesystem::path> chosen;
-  QTimer answer_;
+  QCoro::Task<std::optional<std::filesystem::path>> open() {
+    ++opened;
+    open_.emplace();
+    open_->start();
+    co_await open_->future();
+    co_return chosen_;
+  }
+
+  std::optional<std::filesystem::path> chosen_;
+  std::optional<QPromise<void>> open_;
 };
 
 TEST_F(ExportFormTest, AChooserLeavesTheWorkspaceGoingOpensOnceAndAFolderChosenDuringAnExportIsNotTaken) {
