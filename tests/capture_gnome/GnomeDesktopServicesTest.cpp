@@ -240,10 +240,15 @@ class AnswerKeepingChoosers final : public WorkspaceFileChoosers {
   explicit AnswerKeepingChoosers(WorkspaceFileChoosers& chooser) : chooser_(chooser) {}
   QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(
       std::optional<std::filesystem::path> startFolder) override {
-    co_return folders.emplace_back(co_await chooser_.chooseExportFolder(std::move(startFolder)));
+    // Kept as a copy: GCC 12 moves from the vector's element when it is what co_return names.
+    std::optional<std::filesystem::path> chosen = co_await chooser_.chooseExportFolder(std::move(startFolder));
+    folders.push_back(chosen);
+    co_return chosen;
   }
   QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
-    co_return images.emplace_back(co_await chooser_.chooseWatermarkImage());
+    std::optional<std::filesystem::path> chosen = co_await chooser_.chooseWatermarkImage();
+    images.push_back(chosen);
+    co_return chosen;
   }
 
   std::vector<std::optional<std::filesystem::path>> folders;

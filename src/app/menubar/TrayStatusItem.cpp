@@ -64,7 +64,8 @@ QCoro::Task<> TrayStatusItemHost::askWatcher(QDBusConnection bus, std::chrono::m
     registered << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
     registered.setAutoStartService(false);
     const int wait = static_cast<int>(answerWait.count());
-    answers = answered(co_await bus.asyncCall(introspect, wait)) && answered(co_await bus.asyncCall(registered, wait));
+    answers = answered(co_await bus.asyncCall(introspect, wait));
+    if (answers) answers = answered(co_await bus.asyncCall(registered, wait));
   }
   if (!self) co_return;
   watcherAnswered_ = answers;

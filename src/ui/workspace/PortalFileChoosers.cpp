@@ -129,25 +129,23 @@ QVariantMap PortalFileChoosers::watermarkImageOptions() {
 
 QCoro::Task<std::optional<std::filesystem::path>> PortalFileChoosers::chooseExportFolder(
     std::optional<std::filesystem::path> startFolder) {
-  if (portalAttachesDialogs() && co_await portalRuns()) {
-    if (auto chosen = co_await openFile(QString::fromUtf8(kExportFolderTitle), exportFolderOptions(startFolder))) {
-      if (chosen->empty()) co_return std::nullopt;
-      co_return chosen;
-    }
-  }
-  if (!fallback_) co_return std::nullopt;
-  co_return co_await fallback_->chooseExportFolder(std::move(startFolder));
+  bool portal = false;
+  if (portalAttachesDialogs()) portal = co_await portalRuns();
+  std::optional<std::filesystem::path> chosen;
+  if (portal) chosen = co_await openFile(QString::fromUtf8(kExportFolderTitle), exportFolderOptions(startFolder));
+  if (!chosen && fallback_) chosen = co_await fallback_->chooseExportFolder(std::move(startFolder));
+  if (chosen && chosen->empty()) chosen.reset();
+  co_return chosen;
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> PortalFileChoosers::chooseWatermarkImage() {
-  if (portalAttachesDialogs() && co_await portalRuns()) {
-    if (auto chosen = co_await openFile(QString::fromUtf8(kWatermarkImageTitle), watermarkImageOptions())) {
-      if (chosen->empty()) co_return std::nullopt;
-      co_return chosen;
-    }
-  }
-  if (!fallback_) co_return std::nullopt;
-  co_return co_await fallback_->chooseWatermarkImage();
+  bool portal = false;
+  if (portalAttachesDialogs()) portal = co_await portalRuns();
+  std::optional<std::filesystem::path> chosen;
+  if (portal) chosen = co_await openFile(QString::fromUtf8(kWatermarkImageTitle), watermarkImageOptions());
+  if (!chosen && fallback_) chosen = co_await fallback_->chooseWatermarkImage();
+  if (chosen && chosen->empty()) chosen.reset();
+  co_return chosen;
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> PortalFileChoosers::openFile(QString title, QVariantMap options) {
