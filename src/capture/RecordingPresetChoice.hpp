@@ -15,7 +15,7 @@ namespace vorna {
 // about the quality of x264 veryfast at CRF 23 with its B-frames and lookahead on screen
 // content (text and mixed windows; a take codes no B-frames and looks no frames ahead, so its
 // quantiser is a little lower), at the fewest bytes its tools allow; `bench/compare-with-ffmpeg`
-// and `bench/weigh-recording-codings` measure them.
+// measures them (its `codings` scenario codes the same lossless frames with each).
 struct RecordingCoding {
   std::string name;    // what a measurement, a take's statistics and the bench call it
   std::string preset;  // x264's
