@@ -477,6 +477,34 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
   EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
 }
 
+// A display is listed and recorded at its size in pixels, which its stream gives: where the
+// session scales its framebuffers (a fractional scale) GNOME announces its logical size (1,280 x
+// 720 for 1,920 x 1,080 at 1.5), which is also the size its windows are laid out at.
+TEST_F(GnomeSessionTest, ADisplayIsListedAndRecordedAtItsSizeInPixels) {
+  const SourceDefinition display = sharedDisplay("gnome-display-pixels");
+  ASSERT_TRUE(display.displayID);
+  const QSize pixels = monitorSize() * (test::gnomeSessionScalesFramebuffers() ? test::gnomeSessionScale() : 1.0);
+  const std::optional<ShareableContent> content = sources.currentContent();
+  ASSERT_EQ(content->displays.size(), 1U);
+  EXPECT_EQ(content->displays.front().frame, Rect(0, 0, pixels.width(), pixels.height()));
+  filler->setMoving(true);
+  const Take taken = take(display, 1, 5);
+  ASSERT_FALSE(taken.path.empty());
+  const test::MediaInfo info = test::probeMedia(taken.path);
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->width, pixels.width());
+  EXPECT_EQ(info.video->height, pixels.height());
+  const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
+  ASSERT_FALSE(decoded.empty());
+  test::saveGrabForReview(imageOf(decoded.back()),
+                          QStringLiteral("gnome-display-take-at-scale-%1").arg(test::gnomeSessionScale()));
+  // The screen whole: the window that covers it, up to its corners.
+  const test::DecodedFrame& last = decoded.back();
+  for (const QPoint at : {QPoint(4, 4), QPoint(last.width - 5, last.height - 5)}) {
+    EXPECT_TRUE(shows(last, at.x(), at.y(), ScreenFiller::kBackground)) << at.x() << "," << at.y();
+  }
+}
+
 // GNOME's dialog lists the shell's windows; the one chosen there is recorded alone and whole, at
 // its own size in pixels (its logical size times its scale), not the monitor's, and the slot's
 // live picture shows it whole too. The filler is hidden meanwhile, so that the list holds one

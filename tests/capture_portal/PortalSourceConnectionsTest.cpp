@@ -105,8 +105,8 @@ TEST_F(PortalSourceConnectionsTest, TheNextStreamReadsThroughTheConnectionOpened
   EXPECT_EQ(ahead.frameCount, 0);
 }
 
-// The node's name and size in pixels as read when the source is chosen, whatever the desktop
-// says of the size: a display's from its format, a window's from its first picture.
+// The node's name and size in pixels as read when the source is chosen, from its first
+// picture, whatever the desktop says of the size.
 TEST_F(PortalSourceConnectionsTest, TheNodeIsProbedForItsSizeInPixels) {
   struct Case {
     const char* what;
@@ -122,9 +122,9 @@ TEST_F(PortalSourceConnectionsTest, TheNodeIsProbedForItsSizeInPixels) {
        {},
        PortalSourceKind::display,
        "Built-in Display",
-       pipewire::PipeWireSourceSize{640, 360, false}},
+       pipewire::PipeWireSourceSize{640, 360, true}},
       {"a display announced at its logical size", "gnome", QSize(427, 240), PortalSourceKind::display,
-       "Built-in Display", pipewire::PipeWireSourceSize{640, 360, false}},
+       "Built-in Display", pipewire::PipeWireSourceSize{640, 360, true}},
       {"a window announced at its monitor's size",
        "gnome",
        {},
@@ -136,7 +136,7 @@ TEST_F(PortalSourceConnectionsTest, TheNodeIsProbedForItsSizeInPixels) {
        {},
        PortalSourceKind::display,
        std::nullopt,
-       pipewire::PipeWireSourceSize{640, 360, false}},
+       pipewire::PipeWireSourceSize{640, 360, true}},
   };
   SerialTaskQueue queue;
   for (const Case& c : cases) {

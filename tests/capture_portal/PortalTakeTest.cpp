@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSize>
 #include <algorithm>
 #include <cmath>
 
@@ -296,10 +297,14 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
     const char* pixels;
     const char* displayName;
     const char* windowName;
+    QSize announcedDisplay;  // empty: the display's own size
   };
+  // GNOME names no window: it is numbered. At a fractional scale it announces a display at its
+  // logical size, and the display is listed and recorded at its pixels' size all the same.
   const Case cases[] = {
-      {"KDE, with KWin's stream names, in BGRA", "kde", "BGRA", "Display", "Test Clock"},
-      {"GNOME", "gnome", "BGRx", "Built-in Display", "Window"},
+      {"KDE, with KWin's stream names, in BGRA", "kde", "BGRA", "Display", "Test Clock", {}},
+      {"GNOME", "gnome", "BGRx", "Built-in Display", "Window 1", {}},
+      {"GNOME at scale 1.5", "gnome", "BGRx", "Built-in Display", "Window 1", QSize(427, 240)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,7 +312,8 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
     desktop.sendPixels(QString::fromLatin1(c.pixels));
     desktop.setWindowSize(250, 250);
     desktop.setWindowApplication(QStringLiteral("org.vorna.TestClock"));
-    const std::string key = c.desktop;
+    desktop.announceDisplaySize(c.announcedDisplay.width(), c.announcedDisplay.height());
+    const std::string key = c.what;
     const portal::PortalChoice display = QCoro::waitFor(sources.choose(PortalSourceKind::display, key + "-display"));
     const portal::PortalChoice window = QCoro::waitFor(sources.choose(PortalSourceKind::window, key + "-window"));
     ASSERT_TRUE(display.display && window.window);
@@ -351,6 +357,8 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
                               QStringLiteral("portal-take-%1-%2").arg(c.desktop, i == 0 ? "display" : "window"));
       expectBarsAlone(last);
     }
+    sources.release(key + "-display");
+    sources.release(key + "-window");
   }
 }
 
