@@ -172,23 +172,20 @@ class GnomeSessionTest : public test::TempDirTest {
     return taken;
   }
 
-  // Chooses the one window on the screen (one that shows the four colours) in GNOME's dialog,
-  // previews it as the canvas does, then records it for a second, until it has sent five
-  // pictures; checks that the preview, the take and the slot's live picture show it alone and
-  // whole, at `pixels`, with the four colours in `content` (in those pixels). `what` names the
-  // grabs kept for review.
-  void recordsTheWholeWindow(QSize pixels, QRect content, const QString& what) {
-    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
-    const auto showsTheWindow = [](const QImage& shown) {
+  // Shares the one window on the screen (one that shows `colour`, the four colours' top left
+  // by default) in GNOME's dialog for the key "gnome-" and `what`; none, with a failure, where it
+  // was not shared.
+  std::optional<ShareableWindow> shareTheOneWindow(const QString& what, QRgb colour = FourColourWindow::kTopLeft) {
+    const auto showsTheWindow = [colour](const QImage& shown) {
       for (int y = 0; y < shown.height(); y += 4) {
         for (int x = 0; x < shown.width(); x += 4) {
-          if (shows(shown.pixel(x, y), FourColourWindow::kTopLeft)) return true;
+          if (shows(shown.pixel(x, y), colour)) return true;
         }
       }
       return false;
     };
     EXPECT_TRUE(screen->waitFor(showsTheWindow)) << "the window never showed";
-    if (HasFailure()) return;
+    if (HasFailure()) return std::nullopt;
     test::runEventLoopFor(300);  // the window's opening animation
     const QImage before = screen->picture();
 
@@ -196,7 +193,7 @@ class GnomeSessionTest : public test::TempDirTest {
         toFuture(sources.choose(PortalSourceKind::window, "gnome-" + what.toStdString()));
     EXPECT_TRUE(screen->waitFor([&](const QImage& shown) { return changedFrom(before, shown); }))
         << "GNOME's dialog never showed";
-    if (HasFailure()) return;
+    if (HasFailure()) return std::nullopt;
     test::runEventLoopFor(300);  // the dialog's opening animation
     test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-%1-share-dialog").arg(what));
     // The window is the list's first row; the shell may list the dialog's own window after it, so
@@ -218,15 +215,26 @@ class GnomeSessionTest : public test::TempDirTest {
       test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-%1-share-dialog-%2").arg(what).arg(++step));
     }
     EXPECT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
-    if (HasFailure()) return;
+    if (HasFailure()) return std::nullopt;
     EXPECT_EQ(choice.result().outcome, PortalOutcome::granted) << choice.result().failure.toStdString();
-    if (!choice.result().window) {
-      ADD_FAILURE() << "no window was chosen";
-      return;
-    }
+    if (!choice.result().window) ADD_FAILURE() << "no window was chosen";
+    return choice.result().window;
+  }
+
+  // Chooses the one window on the screen (one that shows the four colours) in GNOME's dialog,
+  // previews it as the canvas does, then records it for a second, until it has sent five
+  // pictures; checks that the preview, the take and the slot's live picture show it alone and
+  // whole, at `pixels`, with the four colours in `content` (in those pixels). `what` names the
+  // grabs kept for review.
+  void recordsTheWholeWindow(QSize pixels, QRect content, const QString& what) {
+    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+    const std::optional<ShareableWindow> shared = shareTheOneWindow(what);
+    if (!shared) return;
+    // GNOME names no shared window: it is numbered, so that two are told apart.
+    EXPECT_EQ(shared->title, std::optional<std::string>("Window 1"));
     source.kind = SourceKind::windowCapture;
     source.displayName = "Window";
-    source.windowID = choice.result().window->windowID;
+    source.windowID = shared->windowID;
     const QString scale = QString::number(test::gnomeSessionScale());
 
     // The slot's preview on the canvas, a stream of its own at the size the window is listed at.
@@ -441,14 +449,19 @@ TEST_F(GnomeSessionTest, ATakesStreamStartedRightAfterTheLivePictureHasItsFirstF
   EXPECT_TRUE(shows(qRgb(middle[2], middle[1], middle[0]), ScreenFiller::kBackground));
 }
 
-TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog) {
-  sharedDisplay("kept-display");
+// Choosing asks every time: GNOME's dialog shows again for a key whose choice GNOME keeps, so
+// that another display or window can be picked. The kept choice restores the display without
+// the dialog in another run of the app (a project's own source when it opens).
+TEST_F(GnomeSessionTest, ChoosingAlwaysShowsGnomesDialogAndTheKeptChoiceRestoresTheDisplayWithoutIt) {
+  sharedDisplay("project/kept-display");
+  ASSERT_TRUE(screen->waitFor(coveredByFiller));
+  sharedDisplay("project/kept-display");
   ASSERT_TRUE(screen->waitFor(coveredByFiller));
 
   // Another run of the app: its sources read the token from the settings.
   portal::PortalScreenSources later(QDBusConnection::sessionBus());
   bool dialogShown = false;
-  QFuture<portal::PortalChoice> again = toFuture(later.choose(PortalSourceKind::display, "kept-display"));
+  QFuture<portal::PortalChoice> again = toFuture(later.restore(PortalSourceKind::display, "project/kept-display"));
   ASSERT_TRUE(test::runEventsUntil([&] {
     dialogShown = dialogShown || !coveredByFiller(screen->picture());
     return again.isFinished();

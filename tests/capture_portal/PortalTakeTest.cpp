@@ -52,8 +52,7 @@ class PortalTakeTest : public test::TempDirTest {
   }
   void TearDown() override { test::awaitResult(manager.stopAll()); }
 
-  // Shares a source for `key` (through the desktop's dialog unless a token kept for the key
-  // restores it) and binds slot `slot` to it.
+  // Shares a source for `key` through the desktop's dialog and binds slot `slot` to it.
   SourceDefinition shared(SourceID slot, PortalSourceKind kind, const std::string& key) {
     const portal::PortalChoice choice = QCoro::waitFor(sources.choose(kind, key));
     EXPECT_EQ(choice.outcome, PortalOutcome::granted) << choice.failure.toStdString();
@@ -251,18 +250,30 @@ TEST_F(PortalTakeTest, ATakeStartedRightAfterTheLivePictureOfAStillScreenRecords
   }
 }
 
-TEST_F(PortalTakeTest, TheTokenKeptInTheSettingsSharesTheSameSourceAgainWithoutTheDialog) {
-  shared(SourceID::source1, PortalSourceKind::window, "kept-window");
+// The token kept for a key restores its source in another run of the application without the
+// dialog; a key with none kept asks nothing; a token the desktop no longer knows makes it ask,
+// and closing that dialog forgets the token and refuses nothing.
+TEST_F(PortalTakeTest, TheTokenKeptInTheSettingsRestoresTheSameSourceWithoutTheDialog) {
+  shared(SourceID::source1, PortalSourceKind::window, "project/kept-window");
   const uint dialogs = desktop.dialogCount();
   desktop.answerDialogWith(QStringLiteral("cancel"));
   portal::PortalScreenSources later(QDBusConnection::sessionBus());
-  const portal::PortalChoice again = QCoro::waitFor(later.choose(PortalSourceKind::window, "kept-window"));
+  const portal::PortalChoice again = QCoro::waitFor(later.restore(PortalSourceKind::window, "project/kept-window"));
   EXPECT_EQ(again.outcome, PortalOutcome::granted);
+  EXPECT_TRUE(again.window.has_value());
   EXPECT_EQ(desktop.dialogCount(), dialogs);
-  // Another source's key has no token: the desktop asks, and the user cancels.
-  const portal::PortalChoice other = QCoro::waitFor(later.choose(PortalSourceKind::window, "never-shared-window"));
+  // Another key has no token: nothing is asked.
+  const portal::PortalChoice other = QCoro::waitFor(later.restore(PortalSourceKind::window, "project/never-shared"));
   EXPECT_EQ(other.outcome, PortalOutcome::cancelled);
+  EXPECT_EQ(desktop.dialogCount(), dialogs);
+
+  portal::PortalRestoreTokens tokens;
+  tokens.setToken("project/stale", PortalSourceKind::display, QStringLiteral("0b5e2a8c-1f3d-4c6e-9a7b-2d4f6e8a0c1e"));
+  const portal::PortalChoice stale = QCoro::waitFor(later.restore(PortalSourceKind::display, "project/stale"));
+  EXPECT_EQ(stale.outcome, PortalOutcome::cancelled);
   EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+  EXPECT_FALSE(tokens.token("project/stale", PortalSourceKind::display).has_value());
+  EXPECT_FALSE(later.lastDialogCancelled());
 }
 
 }  // namespace

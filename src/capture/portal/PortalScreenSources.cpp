@@ -191,6 +191,8 @@ QCoro::Task<PortalChoice> PortalScreenSources::share(PortalSourceKind kind, std:
     if (!token) co_return cancelled;
   }
   const std::uint64_t ask = ++asks_[sourceKey];
+  // The sources may go while the desktop is asked: the choice then ends with nothing.
+  const QPointer<PortalScreenSources> alive(this);
   auto session = std::make_unique<PortalScreenCastSession>(bus_);
   if (asking == Asking::user) {
     // One dialog at a time: the one still open for an earlier choice goes.
@@ -202,7 +204,7 @@ QCoro::Task<PortalChoice> PortalScreenSources::share(PortalSourceKind kind, std:
   PortalScreenCastResult result = co_await session->open(kind, token, parent.identifier());
   parent = PortalParentWindow();
   // Closed for a later choice: neither the user's answer nor a refusal.
-  if (session->isClosedByApplication()) co_return cancelled;
+  if (!alive || session->isClosedByApplication()) co_return cancelled;
   if (asking_ == session.get()) asking_ = nullptr;
   PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure, std::nullopt};
   if (result.outcome == PortalOutcome::cancelled) {
@@ -228,13 +230,14 @@ QCoro::Task<PortalChoice> PortalScreenSources::share(PortalSourceKind kind, std:
   // Connections of their own: the probe's, which goes with it, and one for the first stream,
   // which so neither shares the grant's with a reader that went before it.
   const std::optional<QDBusUnixFileDescriptor> probeRemote = co_await session->openRemote();
-  if (const std::optional<QDBusUnixFileDescriptor> ready = co_await session->openRemote()) {
-    connections.offerReadyRemote(*ready);
-  }
+  const std::optional<QDBusUnixFileDescriptor> ready = co_await session->openRemote();
+  if (!alive) co_return cancelled;
+  if (ready) connections.offerReadyRemote(*ready);
   PortalNodeLook look;
   std::optional<QFuture<PortalNodeLook>> reading =
       connections.readLook(*names_, bus_, kNameTimeout, bounds_.firstPicture, probeRemote);
   if (reading) look = co_await settled(std::move(*reading));
+  if (!alive) co_return cancelled;
   if (asks_[sourceKey] != ask) {
     // Released, or chosen or bound again, while the desktop was asked: the session closes
     // with this, and the token kept stays, since the choice that stands is another one.

@@ -104,7 +104,8 @@ struct PortalChoice {
 // `PortalParentWindow` names.
 //
 // Main thread only, but for `currentContent`, `chooserOptions` and `chooserNotes`, which the
-// source listing reads on its own thread. The streams it started may outlive it.
+// source listing reads on its own thread. The streams it started may outlive it, and so may a
+// choice still under way, which then ends as cancelled.
 class PortalScreenSources final : public QObject,
                                   public ShareableContentProvider,
                                   public ScreenCaptureStreamFactory,
