@@ -414,8 +414,10 @@ class PortalSilentTakeTest : public PortalTakeTest {
 };
 
 // A desktop that agrees on a stream and never sends a picture (KDE's virtual output): the take
-// says of each slot that the desktop sent no picture, and writes no file for it.
-TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
+// says of the display's slot that the desktop sent no picture; the window's slot waits for its
+// window's first picture (a desktop sends none of a window behind others) and says nothing.
+// Neither writes a file.
+TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoOfTheDisplayAndWaitsForTheWindow) {
   desktop.sendFrames(QStringLiteral("silent"));
   // KDE tells no size: the display is listed at the size of the format it agreed.
   desktop.answerAs(QStringLiteral("kde"));
@@ -427,11 +429,14 @@ TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
   EXPECT_EQ(content->displays.front().frame, Rect(0, 0, 640, 360));
   const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
   ASSERT_EQ(result.rawAssets.size(), 2U);
-  ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }, 10'000));
-  std::map<SourceID, std::string> texts;
-  for (const auto& report : reports.reports) texts[report.slot] = report.message;
-  EXPECT_EQ(texts[SourceID::source1], "The desktop sent no picture of the display.");
-  EXPECT_EQ(texts[SourceID::source2], "The desktop sent no picture of the window.");
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }, 10'000));
+  // Well past the window's bound.
+  test::runEventLoopFor(1500);
+  ASSERT_EQ(reports.reports.size(), 1U);
+  EXPECT_EQ(reports.reports.front().slot, SourceID::source1);
+  EXPECT_EQ(reports.reports.front().message, "The desktop sent no picture of the display.");
+  // The window is still shared.
+  EXPECT_EQ(sources.currentContent()->windows.size(), 1U);
   const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
   for (const CaptureFileOutcome& file : stopped.files) {
     if (file.slot) {
@@ -439,6 +444,36 @@ TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
     }
   }
   EXPECT_EQ(frames.count(SourceID::source1) + frames.count(SourceID::source2), 0);
+}
+
+// A window the desktop sends no picture of yet (GNOME's, behind other windows): the take starts
+// beside a display that sends, says nothing of the window, and records the window from its first
+// picture once the desktop sends it; the display is recorded throughout.
+TEST_F(PortalSilentTakeTest, ATakeOfAWindowThatSendsNoPictureYetRecordsItFromItsFirstPicture) {
+  auto r = request();
+  r.source1 = shared(SourceID::source1, PortalSourceKind::display, "waiting-display");
+  desktop.sendFrames(QStringLiteral("silent"));
+  r.source2 = shared(SourceID::source2, PortalSourceKind::window, "waiting-window");
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 2U);
+  // Well past the bounds.
+  test::runEventLoopFor(1500);
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+  EXPECT_EQ(frames.count(SourceID::source2), 0);
+  EXPECT_GT(frames.count(SourceID::source1), 0);
+  desktop.sendPictures();
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(SourceID::source2) >= 10; }));
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+  for (const RawRecordingAsset& asset : result.rawAssets) {
+    SCOPED_TRACE(asset.relativePath);
+    const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(store.packageURL() / asset.relativePath);
+    ASSERT_FALSE(decoded.empty());
+    // The window's first frame is its first picture.
+    expectBarsAlone(decoded.front());
+    expectBarsAlone(decoded.back());
+  }
 }
 
 }  // namespace

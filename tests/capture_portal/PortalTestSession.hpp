@@ -56,6 +56,8 @@ class TestScreenCastDesktop {
   void setWindowSize(int width, int height) { control_.call(QStringLiteral("SetWindowSize"), width, height); }
   void setWindowApplication(const QString& id) { control_.call(QStringLiteral("SetWindowApplication"), id); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
+  // The silent sources shared so far start sending, as a window brought to the front does.
+  void sendPictures() { control_.call(QStringLiteral("SendPictures")); }
   // As a desktop slow to end them: the streams of the sessions the app closes from now on go
   // on until this is set back, which ends them.
   void letStreamsOutliveClose(bool on) { control_.call(QStringLiteral("SetStreamsOutliveClose"), on); }

@@ -513,6 +513,12 @@ TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
     } else {
       test::runEventLoopFor(600);
       EXPECT_EQ(desktop.openSessions(), 1U);
+      // The window in front: its picture shows, and the text goes.
+      desktop.sendPictures();
+      EXPECT_TRUE(test::runEventsUntil([&] {
+        return workspace->previews().sourcePreviewFrames().contains(SourceID::source1) &&
+               !workspace->previews().sourcePreviewErrorMessages().contains(SourceID::source1);
+      }));
     }
     EXPECT_EQ(workspace->source1().kind, c.kind);
     workspace.reset();

@@ -313,6 +313,13 @@ void PipeWireVideoReader::onPictureTimeout(void* data, std::uint64_t) {
   // Another reader of the node had a picture: the desktop sends, only not to a reader that
   // joined its running stream, and this one waits for the next.
   if (self->options_.share && self->options_.share->pictureSeen()) return;
+  // A window is painted, and sent, once it is in view: the reader waits for it, and says how to
+  // bring it. The window's source is not given up on: a take of it starts, and records from the
+  // window's first picture.
+  if (self->kind_ == ScreenContentFilter::Kind::window) {
+    if (self->handlers_.onWaiting) self->handlers_.onWaiting(noPictureText(self->kind_));
+    return;
+  }
   self->stopWith(noPictureText(self->kind_));
   if (self->options_.share) self->options_.share->giveUp(noPictureText(self->kind_));
 }

@@ -197,6 +197,12 @@ class ScreenCastBackend : public QObject, protected QDBusContext {
     for (const auto& source : settings_.outlivingClose) streaming += source->streaming() ? 1 : 0;
     return streaming;
   }
+  // Every silent stream starts sending (`TestPatternSource::sendPictures`).
+  void sendPictures() {
+    for (Session* session : sessions_) {
+      for (auto& source : session->sources) source->sendPictures();
+    }
+  }
   // The user stops sharing from the desktop's indicator: the streams end, then the session.
   void stopStreams() {
     for (Session* session : sessions_) {
@@ -360,6 +366,7 @@ class Control : public QObject {
   // The application id of the windows KDE shares from now on.
   void SetWindowApplication(const QString& id) { settings_.windowApplicationID = id; }
   void StopStreams() { backend_.stopStreams(); }
+  void SendPictures() { backend_.sendPictures(); }
   // See `Settings::streamsOutliveClose`.
   void SetStreamsOutliveClose(bool on) {
     settings_.streamsOutliveClose = on;
