@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "media/MediaClock.hpp"
+#include "support/BuildPaths.hpp"
 #include "support/FourColourWindow.hpp"
 #include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
@@ -544,7 +546,7 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAt
 // with its frame at the scale of the monitor's framebuffer: where the session scales its
 // framebuffers (a fractional scale) at the monitor's scale rounded up (while it tells its region
 // at the window's own size), else at its own size. It is previewed and recorded whole at that
-// size.
+// size, but for the frame's translucent outline, a pixel wide, which is left out as a shadow is.
 TEST_F(GnomeSessionTest, AWindowOfAnX11ClientIsRecordedWholeAtThePixelSizeTheShellPaintsItAt) {
   const QByteArray display = qgetenv("VORNA_GNOME_SESSION_X11_DISPLAY");
   ASSERT_FALSE(display.isEmpty()) << "run under scripts/with-gnome-session --x11";
@@ -591,10 +593,93 @@ TEST_F(GnomeSessionTest, AWindowOfAnX11ClientIsRecordedWholeAtThePixelSizeTheShe
   repaint.start(50);
   const double scale = test::gnomeSessionScale();
   const int paintScale = test::gnomeSessionScalesFramebuffers() ? static_cast<int>(std::ceil(scale)) : 1;
-  const QSize pixels = QSize((*framed)[2], (*framed)[3]) * paintScale;
-  const QRect content((*placed)[0] * paintScale, (*placed)[1] * paintScale, size.width() * paintScale,
-                      size.height() * paintScale);
+  const int outline = paintScale;
+  const QSize pixels = QSize((*framed)[2], (*framed)[3]) * paintScale - QSize(2 * outline, 2 * outline);
+  const QRect content((*placed)[0] * paintScale - outline, (*placed)[1] * paintScale - outline,
+                      size.width() * paintScale, size.height() * paintScale);
   recordsTheWholeWindow(pixels, content, QStringLiteral("x11-window"));
+}
+
+// A GTK window that draws its own title bar (a header bar), as GNOME's apps do, draws its shadow
+// in invisible margins around it, which GNOME shares with the window. The take holds the window
+// the user sees: its header bar and its content up to its edges, with no dark band of shadow at
+// any side; GTK 3's and GTK 4's alike.
+TEST_F(GnomeSessionTest, AWindowThatDrawsItsOwnTitleBarIsRecordedWithoutItsShadowMargins) {
+  filler->hide();
+  const auto showFillerAgain = qScopeGuard([] { filler->showFullScreen(); });
+  static constexpr QRgb kContent = 0x30a050;
+  const QString script =
+      QString::fromStdString(test::sourceFolder()) + QStringLiteral("/../tests/capture_gnome/csd_window.py");
+  const auto showsContent = [](const QImage& shown) {
+    for (int y = 0; y < shown.height(); y += 4) {
+      for (int x = 0; x < shown.width(); x += 4) {
+        if (shows(shown.pixel(x, y), kContent)) return true;
+      }
+    }
+    return false;
+  };
+  for (const char* gtk : {"3", "4"}) {
+    SCOPED_TRACE(std::string("GTK ") + gtk);
+    // The window before has gone.
+    ASSERT_TRUE(screen->waitFor([&](const QImage& shown) { return !showsContent(shown); }));
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Debian's Python, for which python3-gi is installed.
+    app.start(QStringLiteral("/usr/bin/python3"),
+              {script, QString::fromLatin1(gtk), QStringLiteral("Shadowed %1").arg(gtk), QStringLiteral("320"),
+               QStringLiteral("180"), QStringLiteral("30a050")});
+    ASSERT_TRUE(app.waitForStarted());
+    const auto closeApp = qScopeGuard([&] {
+      app.kill();
+      app.waitForFinished();
+    });
+    const QString what = QStringLiteral("gtk%1-window").arg(gtk);
+    const std::optional<ShareableWindow> shared = shareTheOneWindow(what, kContent);
+    ASSERT_TRUE(shared);
+    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+    source.kind = SourceKind::windowCapture;
+    source.displayName = "Window 1";
+    source.windowID = shared->windowID;
+    frames = test::FrameLog();
+    const Take taken = take(source, 1, 5);
+    ASSERT_FALSE(taken.path.empty());
+    const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
+    ASSERT_FALSE(decoded.empty());
+    const test::DecodedFrame& last = decoded.back();
+    test::saveGrabForReview(imageOf(last),
+                            QStringLiteral("gnome-%1-take-at-scale-%2").arg(what).arg(test::gnomeSessionScale()));
+    // How far a dark band (the shadow's margin) reaches in from each edge, along the middle.
+    const auto dark = [&](int x, int y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * last.width + x) * 3;
+      return last.rgb[at] < 60 && last.rgb[at + 1] < 60 && last.rgb[at + 2] < 60;
+    };
+    const auto band = [&](int x, int y, int dx, int dy) {
+      int width = 0;
+      while (x >= 0 && y >= 0 && x < last.width && y < last.height && dark(x, y)) {
+        ++width;
+        x += dx;
+        y += dy;
+      }
+      return width;
+    };
+    const int left = band(0, last.height * 3 / 4, 1, 0);
+    const int right = band(last.width - 1, last.height * 3 / 4, -1, 0);
+    const int bottom = band(last.width / 2, last.height - 1, 0, -1);
+    const int top = band(last.width / 2, 0, 0, 1);
+    std::cerr << "GTK " << gtk << " at scale " << test::gnomeSessionScale() << ": " << last.width << " x "
+              << last.height << ", bands left " << left << ", right " << right << ", top " << top << ", bottom "
+              << bottom << "\n";
+    // A row or column the coding blends at the very edge is no band.
+    EXPECT_LE(left, 2);
+    EXPECT_LE(right, 2);
+    EXPECT_LE(top, 2);
+    EXPECT_LE(bottom, 2);
+    EXPECT_TRUE(shows(last, last.width / 2, last.height * 3 / 4, kContent));
+    EXPECT_TRUE(shows(last, 3, last.height * 3 / 4, kContent));
+    EXPECT_TRUE(shows(last, last.width - 4, last.height * 3 / 4, kContent));
+    EXPECT_TRUE(shows(last, last.width / 2, last.height - 4, kContent));
+    sources.release("gnome-" + what.toStdString());
+  }
 }
 
 // What the session's services logged since `from` (a byte offset), and the log's length.
