@@ -419,7 +419,17 @@ class PortalSilentTakeTest : public PortalTakeTest {
 // Neither writes a file.
 TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoOfTheDisplayAndWaitsForTheWindow) {
   desktop.sendFrames(QStringLiteral("silent"));
-  // KDE tells no size: the display is listed at the size of the format it agreed.
+  // With no picture to tell it, a display is listed at the size of the format agreed, its size in
+  // pixels, also where GNOME announces its logical size (at a fractional scale).
+  desktop.answerAs(QStringLiteral("gnome"));
+  desktop.announceDisplaySize(427, 240);
+  shared(SourceID::source1, PortalSourceKind::display, "silent-scaled-display");
+  ASSERT_EQ(sources.currentContent()->displays.size(), 1U);
+  EXPECT_EQ(sources.currentContent()->displays.front().frame, Rect(0, 0, 640, 360));
+  sources.release("silent-scaled-display");
+  ASSERT_TRUE(test::runEventsUntil([&] { return sources.currentContent()->displays.empty(); }));
+  desktop.announceDisplaySize(0, 0);
+  // KDE tells no size.
   desktop.answerAs(QStringLiteral("kde"));
   auto r = request();
   r.source1 = shared(SourceID::source1, PortalSourceKind::display, "silent-display");
