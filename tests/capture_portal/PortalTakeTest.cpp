@@ -6,6 +6,7 @@
 #include <QSize>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureRecordingManager.hpp"
@@ -248,6 +249,25 @@ TEST_F(PortalTakeTest, ATakeStartedRightAfterTheLivePictureOfAStillScreenRecords
         shows(decoded.front(), (2 * bar + 1) * decoded.front().width / 8, decoded.front().height / 2, kBars[bar]))
         << "bar " << bar;
   }
+}
+
+// Screen sources that go while a choice is under way (the workspace closed just after the
+// desktop's answer, while the chosen source is read for its size) end the choice as cancelled,
+// and the choice touches nothing of them after.
+TEST_F(PortalTakeTest, AChoiceThatOutlivesItsSourcesEndsAsCancelled) {
+  // A display that sends no picture is read for its size until the bound.
+  desktop.sendFrames(QStringLiteral("silent"));
+  auto doomed = std::make_unique<portal::PortalScreenSources>(
+      QDBusConnection::sessionBus(), portal::PortalSourceBounds{std::chrono::seconds(3), std::chrono::seconds(3)});
+  const uint dialogs = desktop.dialogCount();
+  QCoro::Task<portal::PortalChoice> choosing = doomed->choose(PortalSourceKind::display, "outlived-display");
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.dialogCount() > dialogs; }));
+  // The answer comes at once; the source is being read.
+  test::runEventLoopFor(300);
+  doomed.reset();
+  const portal::PortalChoice choice = QCoro::waitFor(std::move(choosing));
+  EXPECT_EQ(choice.outcome, PortalOutcome::cancelled);
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
 }
 
 // The token kept for a key restores its source in another run of the application without the
