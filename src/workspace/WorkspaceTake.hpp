@@ -165,6 +165,11 @@ class TakeWorkspace {
 class WorkspaceTake final : public QObject {
   Q_OBJECT
 
+  // The take is starting: from the end of the countdown (from Record without one) until it
+  // records or its start ends without a take ("Starting…"; RecordingTakeStart.hpp). Stored and
+  // signalled only when it changes.
+  Q_PROPERTY(bool isTakeStarting READ isTakeStarting NOTIFY isTakeStartingChanged)
+
  public:
   // The microphones are those the recorders capture; both they and `clock` must outlive the
   // owner.
@@ -182,6 +187,9 @@ class WorkspaceTake final : public QObject {
   std::string elapsedTimeText() const;
   // Whether a start is under way (permission gate, countdown or capture start).
   bool isStartingRecording() const { return recordingStart_ != nullptr; }
+  bool isTakeStarting() const { return isTakeStarting_; }
+  // Pause can act: recording, or the take is starting (the Pause then ends it once it records).
+  bool canPauseRecording() const { return isRecording() || isTakeStarting_; }
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
 
   // -- Record and the ends of a take --
@@ -197,7 +205,9 @@ class WorkspaceTake final : public QObject {
   // Pause: closes the take's segment, stops every recorder, puts the cursor at the end, saves
   // twice (with the recovery record, then without) and restarts the previews. Only while
   // recording; while the take's stop is under way (another Pause, a report), it waits for
-  // that stop to end, then pauses only a take that still records.
+  // that stop to end, then pauses only a take that still records. While the take is starting
+  // (`isTakeStarting`) it waits until the take records, and ends it then; a start that ends
+  // without a take leaves nothing to pause. In the countdown it does nothing.
   QCoro::Task<void> pauseRecording();
   // A slot's (the microphone's) capture stopped during a take: the take ends like a pause,
   // with "Capture interrupted: " ("Audio interrupted: ") and the recorder's message, the slot
@@ -246,10 +256,16 @@ class WorkspaceTake final : public QObject {
   // 0.1 s added), the live frame loss shown, the restore owner told.
   void recordingTick();
 
+ signals:
+  void isTakeStartingChanged();
+
  private:
   // A start under way: what closing needs to cancel it, and an interruption that arrived
   // before the take was recording (RecordingTakeStart.hpp).
   struct RecordingStart;
+
+  // `isTakeStarting` from the start under way, signalled when it changes.
+  void followStart();
 
   QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
   // Waits until the held microphone gives sound (at most `kMicrophoneWarmUpLimit`), so that
@@ -291,6 +307,7 @@ class WorkspaceTake final : public QObject {
   // (where its files begin) and the timeline time it began at, and its one stop at a time.
   RunningTake take_;
   std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
+  bool isTakeStarting_ = false;
   std::unique_ptr<WorkspaceTimer> recordingTimer_;  // runs while a take records
   // The selected microphone, held only while a take is near: from the Record press to a while
   // after the take.

@@ -38,6 +38,12 @@ constexpr double kSoundMissingAtEnd = 0.1;
 
 QCoro::Task<void> WorkspaceTake::pauseRecording() {
   QPointer<WorkspaceTake> guard(this);
+  // A take that is starting is ended as soon as it records; a start that ends without a take
+  // leaves nothing to pause.
+  if (const std::shared_ptr<RecordingStart> start = recordingStart_; start && start->isStarting()) {
+    co_await qCoro(start->recorded->future()).waitForFinished();
+    if (!guard) co_return;
+  }
   while (take_.isStopping()) {
     co_await qCoro(take_.stopEnded()).waitForFinished();
     if (!guard) co_return;
@@ -111,6 +117,7 @@ QCoro::Task<void> WorkspaceTake::cancelStartForClosing() {
   QPointer<WorkspaceTake> guard(this);
   start->cancelled = true;
   recordingStart_.reset();
+  followStart();
   if (start->phase == RecordingStart::Phase::capture) {
     co_await qCoro(start->ended->future()).waitForFinished();
     if (!guard) co_return;
