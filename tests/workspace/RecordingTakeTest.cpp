@@ -160,7 +160,8 @@ TEST_F(RecordingTakeTest, APauseWhileTheTakeIsStartingEndsItAsSoonAsItRecords) {
   EXPECT_TRUE(model->take().isTakeStarting());
   EXPECT_NE(model->recordingState(), RecordingState::recording);
 
-  ASSERT_EQ(capture.microphones->waiting(), 1);
+  // The start is held where the microphone's stream starts (its thread may come there late).
+  ASSERT_TRUE(runEventsUntil([&] { return capture.microphones->waiting() == 1; }));
   capture.microphones->open();  // the stream starts, and the take records
   ASSERT_TRUE(runEventsUntil([&] { return *paused && *started; })) << model->captureStatus();
   EXPECT_EQ(model->recordingState(), RecordingState::paused);
