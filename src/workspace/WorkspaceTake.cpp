@@ -80,6 +80,11 @@ bool WorkspaceTake::isRecording() const {
   return !workspace_.isExporting() && workspace_.recordingState() == RecordingState::recording;
 }
 
+bool WorkspaceTake::isTakeUnderWay() const {
+  return recordingStart_ != nullptr || vorna::isCaptureActive(workspace_.recordingState()) || take_.isStopping() ||
+         endsUnderWay_ > 0;
+}
+
 void WorkspaceTake::followStart() {
   const bool starting = recordingStart_ != nullptr && recordingStart_->isStarting();
   if (starting == isTakeStarting_) return;

@@ -2,9 +2,9 @@
 
 // The workspace's take: whether one may start, the start (the permission gate, the countdown,
 // the held microphone's first sound, the capture start and its rollback), the take's measured
-// clock and its 0.1 s timer, the frames its screens lose, and three of its four ends (the
-// user's Pause, a slot's or the microphone's report) with the take's part of the fourth,
-// closing the workspace. It keeps the take's clock and its one stop at a time (RunningTake),
+// clock and its 0.1 s timer, the frames its screens lose, and its ends (the user's Pause, a
+// slot's or the microphone's report, a quit) with the take's part of closing the workspace.
+// It keeps the take's clock and its one stop at a time (RunningTake),
 // the start under way, the recording timer and the held microphone (TakeMicrophoneHold); the
 // rest of the workspace reaches them only through its operations, and it reaches the rest
 // (the recording state and clocks, the timeline, the recorded media, the bindings, the
@@ -190,6 +190,9 @@ class WorkspaceTake final : public QObject {
   bool isTakeStarting() const { return isTakeStarting_; }
   // Pause can act: recording, or the take is starting (the Pause then ends it once it records).
   bool canPauseRecording() const { return isRecording() || isTakeStarting_; }
+  // Whether a take is under way: its start, the take, or an end of it (a Pause, a report) up
+  // to its last save. Quitting ends it first (`endForQuit`).
+  bool isTakeUnderWay() const;
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
 
   // -- Record and the ends of a take --
@@ -216,6 +219,13 @@ class WorkspaceTake final : public QObject {
   // the take's capture is still starting is handled as soon as the take records.
   QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message);
   QCoro::Task<void> handleAudioInterruption(std::string message);
+
+  // Quit (the window's Quit or close, a logout's signal): a take under way ends as a Pause
+  // ends it, and the project is saved without the recovery record; the workspace stays open.
+  // A start ahead of the take's start (the permission gate before a countdown, the countdown)
+  // is cancelled as closing cancels it; a take that is starting records and then pauses; an
+  // end under way is waited for. Completes once the last save is on disk.
+  QCoro::Task<void> endForQuit();
 
   // -- The take's parts of closing the workspace, in the order closing calls them --
 
@@ -266,6 +276,8 @@ class WorkspaceTake final : public QObject {
 
   // `isTakeStarting` from the start under way, signalled when it changes.
   void followStart();
+  // Counts an end of the take (a Pause, a report) as under way while it lives.
+  class EndUnderWay;
 
   QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
   // Waits until the held microphone gives sound (at most `kMicrophoneWarmUpLimit`), so that
@@ -308,6 +320,7 @@ class WorkspaceTake final : public QObject {
   RunningTake take_;
   std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
   bool isTakeStarting_ = false;
+  int endsUnderWay_ = 0;                            // Pauses and reports whose tasks have not ended
   std::unique_ptr<WorkspaceTimer> recordingTimer_;  // runs while a take records
   // The selected microphone, held only while a take is near: from the Record press to a while
   // after the take.
