@@ -9,13 +9,15 @@ namespace vorna {
 
 // The owner of threads that were asked to stop but may still be inside a blocking call (a read
 // of a document of hundreds of megabytes, a stalled disk), so that the thread that stopped them
-// never waits for that call: `adopt` returns at once, and each adopted thread is joined on a
-// thread of the owner's own once it ends. The owner may outlive whatever stopped its threads
-// (a screen that is replaced right after it stopped its listing).
+// never waits for that call: `adopt` returns at once, and each adopted thread is joined off the
+// caller's thread as soon as it ends, in the order they end: one still held (a listing stuck on
+// a slow disk) holds up no other. The owner may outlive whatever stopped its threads (a screen
+// that is replaced right after it stopped its listing).
 //
 // Destroying the owner waits for the threads it still holds, at most `exitBound`; a thread
 // that has not ended by then is left to end by itself (the owner's joiner goes on without
-// it), so only threads that hold by themselves everything they use may be adopted.
+// it, and joins it once it ends), so only threads that hold by themselves everything they use
+// may be adopted.
 //
 // Any thread.
 class StoppedThreads {
@@ -34,7 +36,7 @@ class StoppedThreads {
   struct Joiner;
   std::shared_ptr<Joiner> joiner_;
   std::chrono::milliseconds exitBound_;
-  std::thread thread_;  // the joiner's; started with the first adopted thread
+  std::thread thread_;  // the joiner's, which joins the waiters; started with the first adopted thread
 };
 
 }  // namespace vorna

@@ -10,7 +10,7 @@ void performGlobalShortcut(RecordingWorkspaceModel& model, GlobalShortcutAction 
       if (model.take().canStartRecording()) static_cast<void>(model.take().startRecording());
       return;
     case GlobalShortcutAction::pause:
-      if (model.take().isRecording()) static_cast<void>(model.take().pauseRecording());
+      if (model.take().canPauseRecording()) static_cast<void>(model.take().pauseRecording());
       return;
   }
 }

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -79,6 +80,18 @@ bool WorkspaceTake::isRecording() const {
   return !workspace_.isExporting() && workspace_.recordingState() == RecordingState::recording;
 }
 
+bool WorkspaceTake::isTakeUnderWay() const {
+  return recordingStart_ != nullptr || vorna::isCaptureActive(workspace_.recordingState()) || take_.isStopping() ||
+         endsUnderWay_ > 0;
+}
+
+void WorkspaceTake::followStart() {
+  const bool starting = recordingStart_ != nullptr && recordingStart_->isStarting();
+  if (starting == isTakeStarting_) return;
+  isTakeStarting_ = starting;
+  emit isTakeStartingChanged();
+}
+
 std::string WorkspaceTake::elapsedTimeText() const { return minutesAndSecondsText(workspace_.currentTime()); }
 
 QCoro::Task<void> WorkspaceTake::startRecording() {
@@ -87,10 +100,16 @@ QCoro::Task<void> WorkspaceTake::startRecording() {
   const bool wasAtTimelineEnd = workspace_.isCursorAtTimelineEnd();
   auto start = std::make_shared<RecordingStart>();
   start->previousState = previousState;
+  start->hasCountdown = workspace_.isRecordCountdownEnabled();
   recordingStart_ = start;
-  // Whatever way the start ends, closing may be waiting for it.
+  // Whatever way the start ends, closing and a Pause may be waiting for it; and the take is
+  // no longer starting.
+  const auto followed = qScopeGuard([guard = QPointer<WorkspaceTake>(this)] {
+    if (guard) guard->followStart();
+  });
   const RecordingStart::EndGuard ended(start);
   QPointer<WorkspaceTake> guard(this);
+  followStart();
 
   workspace_.setIsPreparingRecording(true);
   const bool allowed = co_await ensureCapturePermissions();
@@ -101,12 +120,14 @@ QCoro::Task<void> WorkspaceTake::startRecording() {
     co_return;
   }
   workspace_.stopPlayback();
-  if (workspace_.isRecordCountdownEnabled()) {
+  if (start->hasCountdown) {
     workspace_.setIsPreparingRecording(false);
     co_await runRecordCountdown(start);
     if (!guard || start->cancelled) co_return;
     workspace_.setIsPreparingRecording(true);
   }
+  start->phase = RecordingStart::Phase::microphone;
+  followStart();
   co_await awaitMicrophoneSound(start);
   if (!guard || start->cancelled) co_return;
   co_await startCapture(start, previousState, wasAtTimelineEnd);
@@ -130,6 +151,7 @@ QCoro::Task<bool> WorkspaceTake::ensureCapturePermissions() {
 QCoro::Task<void> WorkspaceTake::runRecordCountdown(std::shared_ptr<RecordingStart> start) {
   QPointer<WorkspaceTake> guard(this);
   start->phase = RecordingStart::Phase::countdown;
+  followStart();
   workspace_.setRecordingState(RecordingState::countdown);
   workspace_.setCaptureStatus("Recording starts in 3");
   for (const int value : {3, 2, 1}) {
@@ -272,6 +294,10 @@ QCoro::Task<void> WorkspaceTake::startCapture(std::shared_ptr<RecordingStart> st
   workspace_.setRecordCountdownValue(std::nullopt);
   startRecordingTimer();
   workspace_.autosave(true);
+  // A Pause pressed while the take was starting ends it now, after this first save.
+  start->isRecording = true;
+  start->recorded->finish();
+  followStart();
   // The start has ended once the record that offers the take for recovery is on disk. Only that
   // save is waited for: the take's own saves, every second, would keep the writer busy all
   // along on a slow disk, and the live controls stay closed until the start has ended.

@@ -2,9 +2,9 @@
 
 // The workspace's take: whether one may start, the start (the permission gate, the countdown,
 // the held microphone's first sound, the capture start and its rollback), the take's measured
-// clock and its 0.1 s timer, the frames its screens lose, and three of its four ends (the
-// user's Pause, a slot's or the microphone's report) with the take's part of the fourth,
-// closing the workspace. It keeps the take's clock and its one stop at a time (RunningTake),
+// clock and its 0.1 s timer, the frames its screens lose, and its ends (the user's Pause, a
+// slot's or the microphone's report, a quit) with the take's part of closing the workspace.
+// It keeps the take's clock and its one stop at a time (RunningTake),
 // the start under way, the recording timer and the held microphone (TakeMicrophoneHold); the
 // rest of the workspace reaches them only through its operations, and it reaches the rest
 // (the recording state and clocks, the timeline, the recorded media, the bindings, the
@@ -165,6 +165,11 @@ class TakeWorkspace {
 class WorkspaceTake final : public QObject {
   Q_OBJECT
 
+  // The take is starting: from the end of the countdown (from Record without one) until it
+  // records or its start ends without a take ("Starting…"; RecordingTakeStart.hpp). Stored and
+  // signalled only when it changes.
+  Q_PROPERTY(bool isTakeStarting READ isTakeStarting NOTIFY isTakeStartingChanged)
+
  public:
   // The microphones are those the recorders capture; both they and `clock` must outlive the
   // owner.
@@ -182,6 +187,12 @@ class WorkspaceTake final : public QObject {
   std::string elapsedTimeText() const;
   // Whether a start is under way (permission gate, countdown or capture start).
   bool isStartingRecording() const { return recordingStart_ != nullptr; }
+  bool isTakeStarting() const { return isTakeStarting_; }
+  // Pause can act: recording, or the take is starting (the Pause then ends it once it records).
+  bool canPauseRecording() const { return isRecording() || isTakeStarting_; }
+  // Whether a take is under way: its start, the take, or an end of it (a Pause, a report) up
+  // to its last save. Quitting ends it first (`endForQuit`).
+  bool isTakeUnderWay() const;
   bool hasRecordingTimer() const { return recordingTimer_ != nullptr; }
 
   // -- Record and the ends of a take --
@@ -197,7 +208,9 @@ class WorkspaceTake final : public QObject {
   // Pause: closes the take's segment, stops every recorder, puts the cursor at the end, saves
   // twice (with the recovery record, then without) and restarts the previews. Only while
   // recording; while the take's stop is under way (another Pause, a report), it waits for
-  // that stop to end, then pauses only a take that still records.
+  // that stop to end, then pauses only a take that still records. While the take is starting
+  // (`isTakeStarting`) it waits until the take records, and ends it then; a start that ends
+  // without a take leaves nothing to pause. In the countdown it does nothing.
   QCoro::Task<void> pauseRecording();
   // A slot's (the microphone's) capture stopped during a take: the take ends like a pause,
   // with "Capture interrupted: " ("Audio interrupted: ") and the recorder's message, the slot
@@ -206,6 +219,13 @@ class WorkspaceTake final : public QObject {
   // the take's capture is still starting is handled as soon as the take records.
   QCoro::Task<void> handleCaptureInterruption(SourceID slot, std::string message);
   QCoro::Task<void> handleAudioInterruption(std::string message);
+
+  // Quit (the window's Quit or close, a logout's signal): a take under way ends as a Pause
+  // ends it, and the project is saved without the recovery record; the workspace stays open.
+  // A start ahead of the take's start (the permission gate before a countdown, the countdown)
+  // is cancelled as closing cancels it; a take that is starting records and then pauses; an
+  // end under way is waited for. Completes once the last save is on disk.
+  QCoro::Task<void> endForQuit();
 
   // -- The take's parts of closing the workspace, in the order closing calls them --
 
@@ -246,10 +266,18 @@ class WorkspaceTake final : public QObject {
   // 0.1 s added), the live frame loss shown, the restore owner told.
   void recordingTick();
 
+ signals:
+  void isTakeStartingChanged();
+
  private:
   // A start under way: what closing needs to cancel it, and an interruption that arrived
   // before the take was recording (RecordingTakeStart.hpp).
   struct RecordingStart;
+
+  // `isTakeStarting` from the start under way, signalled when it changes.
+  void followStart();
+  // Counts an end of the take (a Pause, a report) as under way while it lives.
+  class EndUnderWay;
 
   QCoro::Task<void> runRecordCountdown(std::shared_ptr<RecordingStart> start);
   // Waits until the held microphone gives sound (at most `kMicrophoneWarmUpLimit`), so that
@@ -291,6 +319,8 @@ class WorkspaceTake final : public QObject {
   // (where its files begin) and the timeline time it began at, and its one stop at a time.
   RunningTake take_;
   std::shared_ptr<RecordingStart> recordingStart_;  // null between starts
+  bool isTakeStarting_ = false;
+  int endsUnderWay_ = 0;                            // Pauses and reports whose tasks have not ended
   std::unique_ptr<WorkspaceTimer> recordingTimer_;  // runs while a take records
   // The selected microphone, held only while a take is near: from the Record press to a while
   // after the take.

@@ -12,13 +12,13 @@
 #include "workspace/WorkspaceRecovery.hpp"
 #include "workspace/WorkspaceTake.hpp"
 
-// The four ends of a take: the user's pause, a slot's or the microphone's capture stopping
-// by itself, and the take's part of closing the workspace. Each stops the recording timer,
-// closes the take's segment at the take clock's time (not its last tick: the recorders write
-// until they stop, and they stop right after), stops every recorder and leaves the take
-// paused; the first three save. A take one of whose files could not be written to its end (a
-// full disk) then ends where its media end. Closing's other steps, and their order, are the
-// model's (RecordingWorkspaceModelClosing.cpp).
+// The ends of a take: the user's pause, a slot's or the microphone's capture stopping by
+// itself, and the take's part of closing the workspace; a quit ends it as the pause does.
+// Each stops the recording timer, closes the take's segment at the take clock's time (not its
+// last tick: the recorders write until they stop, and they stop right after), stops every
+// recorder and leaves the take paused; the first three save. A take one of whose files could
+// not be written to its end (a full disk) then ends where its media end. Closing's other
+// steps, and their order, are the model's (RecordingWorkspaceModelClosing.cpp).
 //
 // Main thread only. The waits are the recorders' stop, the probes of a take whose files were
 // not written whole, the preview refresh and the last save (the package is on disk once a take
@@ -36,8 +36,29 @@ constexpr const char* kRawCaptureStoppedStatus = "Raw capture stopped";
 constexpr double kSoundMissingAtEnd = 0.1;
 }  // namespace
 
+// Counts an end of the take as under way for as long as its task lives (`isTakeUnderWay`).
+class WorkspaceTake::EndUnderWay {
+ public:
+  explicit EndUnderWay(WorkspaceTake& take) : take_(&take) { ++take.endsUnderWay_; }
+  ~EndUnderWay() {
+    if (take_) --take_->endsUnderWay_;
+  }
+  EndUnderWay(const EndUnderWay&) = delete;
+  EndUnderWay& operator=(const EndUnderWay&) = delete;
+
+ private:
+  QPointer<WorkspaceTake> take_;
+};
+
 QCoro::Task<void> WorkspaceTake::pauseRecording() {
   QPointer<WorkspaceTake> guard(this);
+  const EndUnderWay underWay(*this);
+  // A take that is starting is ended as soon as it records; a start that ends without a take
+  // leaves nothing to pause.
+  if (const std::shared_ptr<RecordingStart> start = recordingStart_; start && start->isStarting()) {
+    co_await qCoro(start->recorded->future()).waitForFinished();
+    if (!guard) co_return;
+  }
   while (take_.isStopping()) {
     co_await qCoro(take_.stopEnded()).waitForFinished();
     if (!guard) co_return;
@@ -75,6 +96,7 @@ QCoro::Task<void> WorkspaceTake::handleAudioInterruption(std::string message) {
 }
 
 QCoro::Task<void> WorkspaceTake::handleInterruption(std::optional<SourceID> slot, std::string message) {
+  const EndUnderWay underWay(*this);
   if (workspace_.recordingState() != RecordingState::recording) {
     // A recorder that fails while its take's capture is still starting: the start hands the
     // report back once the take records (a rollback drops it).
@@ -105,12 +127,28 @@ QCoro::Task<void> WorkspaceTake::handleInterruption(std::optional<SourceID> slot
   co_await workspace_.autosaveFinished();
 }
 
+QCoro::Task<void> WorkspaceTake::endForQuit() {
+  QPointer<WorkspaceTake> guard(this);
+  // Nothing is recorded before the take is starting: such a start ends here.
+  if (recordingStart_ && !recordingStart_->isStarting() && !recordingStart_->isRecording) {
+    co_await cancelStartForClosing();
+    if (!guard) co_return;
+  }
+  co_await pauseRecording();
+  if (!guard) co_return;
+  // Also after an end that was under way: its own last save may come after its preview
+  // refresh, which the quit does not wait for.
+  workspace_.autosave(vorna::isCaptureActive(workspace_.recordingState()));
+  co_await workspace_.autosaveFinished();
+}
+
 QCoro::Task<void> WorkspaceTake::cancelStartForClosing() {
   const std::shared_ptr<RecordingStart> start = recordingStart_;
   if (!start) co_return;
   QPointer<WorkspaceTake> guard(this);
   start->cancelled = true;
   recordingStart_.reset();
+  followStart();
   if (start->phase == RecordingStart::Phase::capture) {
     co_await qCoro(start->ended->future()).waitForFinished();
     if (!guard) co_return;

@@ -107,18 +107,23 @@ TEST_F(PopoverViewTest, StateBlockAndButtonsFollowTheTake) {
     bool playing;
     bool canStart;
     bool isRecording;
+    bool isTakeStarting;
     QString time;
     QString label;
     QColor dot;
   };
   const std::vector<Case> cases = {
-      {"ready", RecordingState::idle, false, true, false, "00:00", "Ready", VornaPalette::accent()},
-      {"recording", RecordingState::recording, false, false, true, "00:07", "Recording", VornaPalette::recording()},
-      {"paused", RecordingState::paused, false, true, false, "75:03", "Paused", VornaPalette::systemYellow()},
-      {"playing", RecordingState::playback, true, false, false, "00:02", "Playing", VornaPalette::accent()},
-      {"standing", RecordingState::playback, false, true, false, "00:02", "Playback", VornaPalette::accent()},
-      {"counting down", RecordingState::countdown, false, false, false, "00:00", "Countdown", VornaPalette::warning()},
-      {"exporting", RecordingState::exporting, false, false, false, "00:09", "Exporting",
+      {"ready", RecordingState::idle, false, true, false, false, "00:00", "Ready", VornaPalette::accent()},
+      {"recording", RecordingState::recording, false, false, true, false, "00:07", "Recording",
+       VornaPalette::recording()},
+      {"paused", RecordingState::paused, false, true, false, false, "75:03", "Paused", VornaPalette::systemYellow()},
+      {"playing", RecordingState::playback, true, false, false, false, "00:02", "Playing", VornaPalette::accent()},
+      {"standing", RecordingState::playback, false, true, false, false, "00:02", "Playback", VornaPalette::accent()},
+      {"counting down", RecordingState::countdown, false, false, false, false, "00:00", "Countdown",
+       VornaPalette::warning()},
+      // After the countdown, until the take records: Pause is kept for the take's first instant.
+      {"starting", RecordingState::countdown, false, false, false, true, "00:00", "Starting…", VornaPalette::warning()},
+      {"exporting", RecordingState::exporting, false, false, false, false, "00:09", "Exporting",
        VornaPalette::withOpacity(Qt::white, 0.55)},
   };
   for (const auto& c : cases) {
@@ -128,13 +133,14 @@ TEST_F(PopoverViewTest, StateBlockAndButtonsFollowTheTake) {
     inputs.isPlaybackPlaying = c.playing;
     inputs.canStartRecording = c.canStart;
     inputs.isRecording = c.isRecording;
+    inputs.isTakeStarting = c.isTakeStarting;
     inputs.elapsedTimeText = c.time;
     view.setInputs(inputs);
     EXPECT_EQ(view.stateBlock()->label(), c.label);
     EXPECT_EQ(view.stateBlock()->timeText(), c.time);
     EXPECT_EQ(view.stateBlock()->dotColor(), c.dot);
     EXPECT_EQ(view.recordButton()->isEnabled(), c.canStart);
-    EXPECT_EQ(view.pauseButton()->isEnabled(), c.isRecording);
+    EXPECT_EQ(view.pauseButton()->isEnabled(), c.isRecording || c.isTakeStarting);
   }
 }
 

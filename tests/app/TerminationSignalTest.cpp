@@ -1,16 +1,21 @@
-// SIGTERM (a logout, `kill PID`) ends Vorna as its Quit does: the real application in a
-// process of its own, with a take running or an export rendering, is sent the signal; it
-// ends by itself with exit code 0, its take's files closed and playable, and its export's
+// SIGTERM (a logout, `kill PID`) and the window's close button end Vorna as its Quit does: the
+// real application in a process of its own, with a take running or an export rendering, is
+// sent the signal, or its window the close that a window manager sends for the close button;
+// it ends by itself with exit code 0, its take's files closed and playable, the take ended as
+// a Pause ends it and saved (the next open finds it paused, not interrupted), and its export's
 // hidden file gone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -19,6 +24,8 @@
 #include "EndToEndFixture.hpp"
 #include "ShellTestSupport.hpp"
 #include "capture/HelperProcess.hpp"
+#include "document/PosixFileSystem.hpp"
+#include "document/ProjectStorageManager.hpp"
 #include "support/MediaProbe.hpp"
 #include "ui/controls/ControlCenterView.hpp"
 #include "ui/controls/RecordingControlsRow.hpp"
@@ -31,8 +38,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWorkVariable = "VORNA_SIGNAL_HELPER_WORK";    // "take" or "export"
-constexpr const char* kReadyVariable = "VORNA_SIGNAL_HELPER_READY";  // written once under way
+constexpr const char* kWorkVariable = "VORNA_SIGNAL_HELPER_WORK";  // "take" or "export"
+// Written once under way, with the window's X id.
+constexpr const char* kReadyVariable = "VORNA_SIGNAL_HELPER_READY";
+
+// What a window manager sends a window whose close button was clicked: WM_DELETE_WINDOW in a
+// WM_PROTOCOLS message. Whether it was sent.
+bool sendCloseButtonMessage(xcb_window_t window) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  const auto atom = [&](const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+  };
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  const bool sent = xcb_flush(connection) > 0 && message.type != XCB_ATOM_NONE;
+  xcb_disconnect(connection);
+  return sent;
+}
 
 // The last top-level box of the MP4 file at `path`: a fragmented file that was finished ends
 // with its fragment index ("mfra"); one cut short ends with a fragment.
@@ -101,7 +137,7 @@ TEST_F(TerminationSignalHelper, WorksUntilTheSignal) {
   }
   const fs::path packageFolder = package();
   ASSERT_FALSE(packageFolder.empty());
-  writeFile(ready, what);
+  writeFile(ready, std::to_string(app->window().winId()));
 
   QTimer lost;
   lost.setSingleShot(true);
@@ -127,11 +163,31 @@ TEST_F(TerminationSignalHelper, WorksUntilTheSignal) {
     ASSERT_TRUE(info.video || info.audio);
     EXPECT_GE(info.video ? info.video->duration : info.audio->duration, 1.5) << "what was recorded plays";
   }
+  if (what != "take") return;
+  // What the next open reads: the take ended as a Pause ends it, not one to recover.
+  const std::optional<PackageSnapshot> saved =
+      ProjectStorageManager(packageFolder, std::make_shared<PosixFileSystem>()).loadPackage();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->snapshot.recordingState, RecordingState::paused);
+  EXPECT_FALSE(saved->snapshot.recovery.needsRecovery) << "the next open would offer to recover the take";
+  ASSERT_FALSE(saved->snapshot.timeline.segments.empty());
+  EXPECT_FALSE(saved->snapshot.timeline.segments.back().isOpen());
+  EXPECT_GE(saved->snapshot.timeline.duration, 1.5);
 }
 
 TEST(TerminationSignal, EndsATakeAndAnExportAsQuitDoes) {
-  for (const std::string work : {"take", "export"}) {
-    SCOPED_TRACE(work);
+  const struct {
+    const char* what;
+    std::string work;
+    bool closeButton;  // else SIGTERM
+  } cases[] = {
+      {"SIGTERM during a take", "take", false},
+      {"SIGTERM during an export", "export", false},
+      {"the close button during a take", "take", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string& work = c.work;
     TempDir folder;
     const fs::path ready = folder / "ready";
     std::vector<std::string> variables = {std::string(kWorkVariable) + "=" + work,
@@ -147,7 +203,12 @@ TEST(TerminationSignal, EndsATakeAndAnExportAsQuitDoes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(ready)) << "the helper got its " << work << " under way";
 
-    const std::optional<int> status = helper.endWith(SIGTERM, std::chrono::seconds(60));
+    if (c.closeButton) {
+      const auto window = static_cast<xcb_window_t>(std::stoul(readFile(ready)));
+      ASSERT_TRUE(sendCloseButtonMessage(window));
+    }
+    // Signal 0 sends nothing: the close button's message ends the helper by itself.
+    const std::optional<int> status = helper.endWith(c.closeButton ? 0 : SIGTERM, std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value()) << "the helper ended within a minute of the signal";
     EXPECT_FALSE(WIFSIGNALED(*status)) << "the signal ended it at once (signal " << WTERMSIG(*status) << ")";
     ASSERT_TRUE(WIFEXITED(*status));

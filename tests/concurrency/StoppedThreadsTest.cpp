@@ -16,16 +16,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A thread held inside its call until released (or for ten seconds at most, so that a test
-// that waits for it fails instead of hanging); says whether it was held when the caller went
-// on, and when it has ended.
+// A thread held inside its call until released (or for a minute at most, far past every wait
+// below, so that a test that waits for it fails instead of hanging); says whether it was held
+// when the caller went on, and when it has ended.
 struct HeldThread {
   std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 
   std::thread start() const {
     return std::thread([released = released, ended = ended] {
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
       while (!*released && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
       *ended = true;
     });
@@ -42,7 +42,8 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 // Adopting returns while the adopted threads are still held; each is joined once it ends, in
-// whatever order they end, without the adopting thread waiting.
+// whatever order they end, without the adopting thread waiting: the first adopted, held on
+// (a listing stuck on a slow disk), holds up none of those adopted after it.
 TEST(StoppedThreadsTest, AdoptingNeverWaitsAndEveryThreadIsJoinedOnceItEnds) {
   StoppedThreads owner(10s);
   EXPECT_EQ(owner.pending(), 0U);
@@ -53,10 +54,11 @@ TEST(StoppedThreadsTest, AdoptingNeverWaitsAndEveryThreadIsJoinedOnceItEnds) {
   EXPECT_EQ(owner.pending(), 3U);
 
   *held[2].released = true;  // the last adopted ends first
-  ASSERT_TRUE(waitFor([&] { return held[2].ended->load(); }));
-  EXPECT_GE(owner.pending(), 1U);
-  *held[0].released = true;
+  EXPECT_TRUE(waitFor([&] { return owner.pending() == 2; })) << "the thread that ended was not joined";
   *held[1].released = true;
+  EXPECT_TRUE(waitFor([&] { return owner.pending() == 1; })) << "the thread that ended was not joined";
+  EXPECT_FALSE(held[0].ended->load());
+  *held[0].released = true;
   EXPECT_TRUE(waitFor([&] { return owner.pending() == 0; })) << owner.pending() << " never joined";
 }
 

@@ -1,5 +1,6 @@
 // Global shortcuts on the test X server: combinations pressed through XTEST while a window of
-// another client has the keyboard focus start and end a take of the real workspace; a
+// another client has the keyboard focus start and end a take of the real workspace, also
+// Pause typed while the take is still starting; a
 // combination another client grabbed first is reported, not lost.
 #include <gtest/gtest.h>
 
@@ -54,6 +55,19 @@ TEST_F(GlobalShortcutTakeTest, KeysTypedIntoAnotherClientsWindowStartAndEndATake
   }
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   EXPECT_FALSE(model->timeline().segments[0].isOpen());
+
+  // Pause typed right after Record, while the take is still starting: the take ends as soon as
+  // it records.
+  ASSERT_TRUE(other.typeWithCtrlAltShift('o'));
+  ASSERT_TRUE(runEventsUntil([&] { return model->take().isStartingRecording(); }));
+  ASSERT_TRUE(other.typeWithCtrlAltShift('p'));
+  EXPECT_TRUE(runEventsUntil([&] {
+    return model->timeline().segments.size() == 2 && model->recordingState() == RecordingState::paused &&
+           !model->isPreparingRecording();
+  })) << "state "
+      << static_cast<int>(model->recordingState());
+  ASSERT_EQ(model->timeline().segments.size(), 2U);
+  EXPECT_FALSE(model->timeline().segments[1].isOpen());
 }
 
 TEST(GlobalShortcuts, ACombinationAnotherClientGrabbedIsReportedAndTheOthersStayBound) {

@@ -132,6 +132,50 @@ TEST_F(RecordingTakeTest, CountdownStepsOneSecondApartThenRecords) {
   EXPECT_EQ(model->timeline().segments.size(), 1U);
 }
 
+// After the countdown the take is starting ("Starting…") until it records, here held by a
+// microphone whose stream does not start yet: a Pause pressed then (the panel's, the tray's or the
+// global key's, which all come here) is kept, and ends the take as soon as it records. In the
+// countdown a Pause does nothing.
+TEST_F(RecordingTakeTest, APauseWhileTheTakeIsStartingEndsItAsSoonAsItRecords) {
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source1);
+  useMicrophone();
+  capture.microphones->shut();
+  QSignalSpy states(model.get(), &RecordingWorkspaceModel::recordingStateChanged);
+  const auto started = std::make_shared<bool>(false);
+  test::detail::markDone(model->take().startRecording(), started);
+  ASSERT_TRUE(runEventsUntil([&] { return model->recordingState() == RecordingState::countdown; }));
+  EXPECT_FALSE(model->take().isTakeStarting()) << "counting down";
+  EXPECT_FALSE(model->take().canPauseRecording());
+  ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
+  ASSERT_TRUE(runEventsUntil([&] {
+    clock.advance(std::chrono::milliseconds(100));  // the countdown's seconds
+    return model->take().isTakeStarting();
+  }));
+  EXPECT_TRUE(model->take().canPauseRecording());
+
+  const auto paused = std::make_shared<bool>(false);
+  test::detail::markDone(model->take().pauseRecording(), paused);
+  test::runEventLoopFor(300);
+  EXPECT_FALSE(*paused) << "the take has not recorded yet";
+  EXPECT_TRUE(model->take().isTakeStarting());
+  EXPECT_NE(model->recordingState(), RecordingState::recording);
+
+  // The start is held where the microphone's stream starts (its thread may come there late).
+  ASSERT_TRUE(runEventsUntil([&] { return capture.microphones->waiting() == 1; }));
+  capture.microphones->open();  // the stream starts, and the take records
+  ASSERT_TRUE(runEventsUntil([&] { return *paused && *started; })) << model->captureStatus();
+  EXPECT_EQ(model->recordingState(), RecordingState::paused);
+  EXPECT_FALSE(model->take().isTakeStarting());
+  EXPECT_FALSE(model->captureManager().isRecording());
+  EXPECT_GE(states.count(), 3) << "countdown, recording, paused";
+  ASSERT_EQ(model->timeline().segments.size(), 1U);
+  EXPECT_FALSE(model->timeline().segments[0].isOpen());
+  ASSERT_EQ(model->rawAssets().size(), 1U);
+  ASSERT_EQ(model->audioAssets().size(), 1U);
+  EXPECT_TRUE(std::filesystem::exists(packageFile(model->rawAssets()[0].relativePath)));
+  EXPECT_FALSE(savedNeedsRecovery());
+}
+
 TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPanes) {
   const xcb_window_t window = windows.create(test::uniqueTitle("Refused"), 1250, 400, 160, 120);
   struct Case {

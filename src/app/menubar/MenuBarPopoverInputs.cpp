@@ -46,7 +46,8 @@ MenuBarChip audioChip(const std::optional<AudioInputDefinition>& input) {
   return chip;
 }
 
-QString popoverStateLabel(RecordingState state, bool isPlaybackPlaying) {
+QString popoverStateLabel(RecordingState state, bool isPlaybackPlaying, bool isTakeStarting) {
+  if (isTakeStarting) return QStringLiteral("Starting…");
   if (state == RecordingState::playback && isPlaybackPlaying) return QStringLiteral("Playing");
   return statusStateLabel(state);
 }

@@ -26,6 +26,8 @@ struct MenuBarPopoverInputs {
   bool canStartRecording = false;
   // A take is running and no export is: Pause can act.
   bool isRecording = false;
+  // The take is starting (after the countdown): Pause can act, and ends it once it records.
+  bool isTakeStarting = false;
   QString elapsedTimeText = QStringLiteral("00:00");
   // The live composition: see `menuBarCanvasInputs`.
   PreviewCanvasInputs canvas;
@@ -49,8 +51,9 @@ MenuBarChip sourceChip(SourceID slot, const SourceDefinition& source, bool isUna
 // The chip of the microphone.
 MenuBarChip audioChip(const std::optional<AudioInputDefinition>& input);
 
-// The state label of the popover: as the tooltip's, but "Playing" in playback while playing.
-QString popoverStateLabel(RecordingState state, bool isPlaybackPlaying);
+// The state label of the popover: as the tooltip's, but "Playing" in playback while playing,
+// and "Starting…" while the take is starting.
+QString popoverStateLabel(RecordingState state, bool isPlaybackPlaying, bool isTakeStarting = false);
 // The colour of the state dot beside it.
 QColor popoverStateColor(RecordingState state);
 

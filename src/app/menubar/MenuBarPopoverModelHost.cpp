@@ -19,6 +19,7 @@ MenuBarPopoverInputs readMenuBarPopoverInputs(const RecordingWorkspaceModel& mod
   inputs.selectedAudioInput = model.selectedAudioInput();
   inputs.canStartRecording = !isClosing && model.take().canStartRecording();
   inputs.isRecording = !isClosing && model.take().isRecording();
+  inputs.isTakeStarting = !isClosing && model.take().isTakeStarting();
   inputs.elapsedTimeText = QString::fromStdString(model.take().elapsedTimeText());
   inputs.canvas = menuBarCanvasInputs(model);
   return inputs;
@@ -74,6 +75,7 @@ void connectMenuBarPopover(VornaMenuBarPopoverView& view, RecordingWorkspaceMode
        {&WorkspacePreviews::sourcePreviewFramesChanged, &WorkspacePreviews::livePreviewUnavailableSourceIDsChanged})
     QObject::connect(&model.previews(), signal, &view, schedule);
   QObject::connect(&model.exports(), &WorkspaceExport::isExportingChanged, &view, schedule);
+  QObject::connect(&model.take(), &WorkspaceTake::isTakeStartingChanged, &view, schedule);
 }
 
 }  // namespace vorna

@@ -93,8 +93,8 @@ void VornaMenuBarPopoverView::setInputs(MenuBarPopoverInputs inputs) {
   chips_[1]->setChip(sourceChip(SourceID::source2, inputs_.source2, inputs_.isSource2Unavailable));
   chips_[2]->setChip(audioChip(inputs_.selectedAudioInput));
   record_->setEnabled(inputs_.canStartRecording);
-  pause_->setEnabled(inputs_.isRecording);
-  state_->setState(popoverStateLabel(inputs_.recordingState, inputs_.isPlaybackPlaying),
+  pause_->setEnabled(inputs_.isRecording || inputs_.isTakeStarting);
+  state_->setState(popoverStateLabel(inputs_.recordingState, inputs_.isPlaybackPlaying, inputs_.isTakeStarting),
                    popoverStateColor(inputs_.recordingState), inputs_.elapsedTimeText);
   canvas_->setInputs(inputs_.canvas);
 }

@@ -7,9 +7,9 @@
 //
 // The handler only writes a byte into a pipe of its own (all it may do there); the event
 // loop reads it on the main thread and calls `onSignal` once for the signals read. The
-// application passes its window's Quit, which stops an export and waits for it before the
-// loop ends. A signal that arrives while that is under way calls `onSignal` again, which
-// Quit passes over.
+// application passes its window's Quit, which stops an export and ends a take, and waits for
+// them, before the loop ends. A signal that arrives while that is under way calls `onSignal`
+// again, which Quit passes over.
 //
 // One object at a time per process: it installs the handlers as it is made and puts the
 // ones it found back as it goes. Main thread only.

@@ -203,6 +203,7 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   p.globalShortcuts = makeDesktopGlobalShortcutService();
   QObject::connect(p.globalShortcuts.get(), &GlobalShortcutService::activated, root,
                    [root](GlobalShortcutAction action) {
+                     if (root->isFinishingForQuit()) return;  // the take has been ended for good
                      if (RecordingWorkspaceModel* model = root->model()) performGlobalShortcut(*model, action);
                    });
   p.globalShortcuts->bind(savedGlobalShortcuts(p.settings));

@@ -9,8 +9,8 @@
 // for, rather than the window reaching off the screen. While the workspace shows an overlay
 // (the export's progress and result, the recovery dialog) the menu strip is dimmed under the
 // same veil and takes no clicks; Ctrl+Q still quits. Closing the window quits. Quit and close
-// both let the root view finish an export under way first (`finishWorkBeforeQuit`); until it
-// has, the close is refused and the application keeps running. Main thread only.
+// both let the root view finish an export or a take under way first (`finishWorkBeforeQuit`);
+// until it has, the close is refused and the application keeps running. Main thread only.
 
 #include <QMainWindow>
 #include <QMetaObject>

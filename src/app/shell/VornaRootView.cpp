@@ -16,15 +16,16 @@ namespace vorna {
 
 namespace {
 
-// Runs `quit` once, by whichever comes first: the export's end or the bound.
+// Runs `quit` once, by whichever comes first: the end of the work or the bound.
 using QuitOnce = std::shared_ptr<std::function<void()>>;
 
 void runOnce(const QuitOnce& quit) {
   if (std::function<void()> call = std::exchange(*quit, nullptr)) call();
 }
 
-QCoro::Task<> stopExportThenQuit(std::shared_ptr<RecordingWorkspaceModel> model, QuitOnce quit) {
+QCoro::Task<> finishWorkThenQuit(std::shared_ptr<RecordingWorkspaceModel> model, QuitOnce quit) {
   co_await model->exports().stopForClosing();
+  co_await model->take().endForQuit();
   runOnce(quit);
 }
 
@@ -42,15 +43,17 @@ VornaRootView::VornaRootView(Dependencies dependencies, QWidget* parent)
 }
 
 VornaRootView::~VornaRootView() {
-  // The bridge detaches before the model goes; nothing closes the project on quit (an
-  // interrupted take is recovered from its autosave).
+  // The bridge detaches before the model goes. Quitting has ended a take and saved
+  // (`finishWorkBeforeQuit`); nothing else closes the project on quit.
   bridge_.reset();
   delete page_;
   page_ = nullptr;
   model_.reset();
 }
 
-bool VornaRootView::hasWorkToFinishBeforeQuit() const { return model_ && model_->exports().isExporting(); }
+bool VornaRootView::hasWorkToFinishBeforeQuit() const {
+  return model_ && (model_->exports().isExporting() || model_->take().isTakeUnderWay());
+}
 
 void VornaRootView::finishWorkBeforeQuit(std::function<void()> quit) {
   if (isFinishingForQuit_) return;
@@ -60,6 +63,7 @@ void VornaRootView::finishWorkBeforeQuit(std::function<void()> quit) {
   }
   isFinishingForQuit_ = true;
   if (page_) page_->setEnabled(false);
+  menuBarController_->setClosing(true);
   const auto once = std::make_shared<std::function<void()>>(std::move(quit));
   QTimer::singleShot(kQuitWaitBound, this, [weak = std::weak_ptr(model_), once] {
     if (!*once) return;
@@ -69,7 +73,7 @@ void VornaRootView::finishWorkBeforeQuit(std::function<void()> quit) {
       static_cast<void>(new std::shared_ptr<RecordingWorkspaceModel>(std::move(model)));
     runOnce(once);
   });
-  static_cast<void>(stopExportThenQuit(model_, once));
+  static_cast<void>(finishWorkThenQuit(model_, once));
 }
 
 HomeScreen* VornaRootView::homeScreen() const { return qobject_cast<HomeScreen*>(page_); }

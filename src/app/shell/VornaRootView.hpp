@@ -21,12 +21,14 @@
 // owner that outlives the screens, off the main thread; when the root view and its screens
 // have gone, it waits for them at most kListingExitBound.
 //
-// Quitting (`finishWorkBeforeQuit`, the window's Quit and close): an export under way is
-// cancelled and waited for, so that its render thread never outlives the model and its hidden
-// file is removed by the renderer as it stops; the workspace is disabled meanwhile. Then the
-// given quit runs. The wait is bounded (kQuitWaitBound): a render that does not stop within it
-// keeps the model for the rest of the process, and the quit goes on. Nothing else closes the
-// project on quit (an interrupted take is recovered from its autosave).
+// Quitting (`finishWorkBeforeQuit`, the window's Quit and close, a logout's signal): an export
+// under way is cancelled and waited for, so that its render thread never outlives the model
+// and its hidden file is removed by the renderer as it stops; a take under way is ended as a
+// Pause ends it and the project saved (`WorkspaceTake::endForQuit`), so that the next open
+// finds a paused take, not an interrupted one. The workspace and the popover's buttons are
+// disabled meanwhile. Then the given quit runs. The wait is bounded (kQuitWaitBound): a render
+// that does not stop within it keeps the model for the rest of the process, and the quit goes
+// on. Nothing else closes the project on quit.
 //
 // Main thread only.
 
@@ -84,7 +86,7 @@ class VornaRootView final : public QWidget {
   // The returned task may be dropped: the close goes on.
   QCoro::Task<> returnHome();
 
-  // Whether quitting has to wait: an export is under way.
+  // Whether quitting has to wait: an export or a take is under way.
   bool hasWorkToFinishBeforeQuit() const;
   // Stops that work and then calls `quit`, at once when there is none. Called again while a
   // stop is under way, it does nothing.
@@ -95,6 +97,8 @@ class VornaRootView final : public QWidget {
   RecordingWorkspaceModel* model() const { return model_.get(); }
   VornaMenuBarController& menuBarController() const { return *menuBarController_; }
   bool isClosing() const { return isClosing_; }
+  // Whether a quit is finishing the work under way: nothing new may start.
+  bool isFinishingForQuit() const { return isFinishingForQuit_; }
 
  signals:
   void pageChanged();

@@ -26,6 +26,8 @@ struct ControlCenterInputs {
   double exportProgress = 0;  // shown clamped to 0...1
   bool canStartRecording = false;
   bool isRecording = false;
+  // The take is starting (after the countdown): Pause ends it as soon as it records.
+  bool isTakeStarting = false;
   RecordingState recordingState = RecordingState::idle;
   bool isPreparingRecording = false;
   bool isRecordCountdownEnabled = false;

@@ -72,6 +72,7 @@ ControlCenterInputs readControlCenterInputs(const RecordingWorkspaceModel& model
   inputs.recordingState = model.recordingState();
   inputs.canStartRecording = model.take().canStartRecording();
   inputs.isRecording = model.take().isRecording();
+  inputs.isTakeStarting = model.take().isTakeStarting();
   inputs.isPreparingRecording = model.isPreparingRecording();
   inputs.isRecordCountdownEnabled = model.isRecordCountdownEnabled();
   inputs.compositionState = model.compositionState();
@@ -199,6 +200,7 @@ void connectControlCenter(ControlCenterView& view, RecordingWorkspaceModel& mode
     QObject::connect(&model, signal, &view, refresh);
   for (auto signal : {&WorkspacePlayback::playbackTimeChanged, &WorkspacePlayback::isPlaybackPlayingChanged})
     QObject::connect(&model.playback(), signal, &view, refresh);
+  QObject::connect(&model.take(), &WorkspaceTake::isTakeStartingChanged, &view, refresh);
   for (auto signal :
        {&WorkspacePermissions::microphoneAuthorizationChanged, &WorkspacePermissions::screenChoiceFailureChanged})
     QObject::connect(&model.permissions(), signal, &view, refresh);

@@ -347,7 +347,8 @@ void ControlCenterView::recordClicked() {
 }
 
 void ControlCenterView::pauseClicked() {
-  if (!binding_.read || !binding_.read().isRecording || !binding_.actions.pauseRecording) return;
+  if (!binding_.read || !binding_.actions.pauseRecording) return;
+  if (const ControlCenterInputs inputs = binding_.read(); !inputs.isRecording && !inputs.isTakeStarting) return;
   runDetached(binding_.actions.pauseRecording);
 }
 

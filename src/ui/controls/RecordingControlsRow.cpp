@@ -48,7 +48,7 @@ void RecordingControlsRow::showInputs(const ControlCenterInputs& inputs, bool ha
   // countdown).
   QWidget* const focused = window()->focusWidget();
   record_->setEnabled(inputs.canStartRecording);
-  pause_->setEnabled(inputs.isRecording);
+  pause_->setEnabled(inputs.isRecording || inputs.isTakeStarting);
   countdown_->setEnabled(isCountdownSwitchEnabled(inputs));
   countdown_->setChecked(inputs.isRecordCountdownEnabled);
   export_->setEnabled(inputs.canExport);

@@ -69,6 +69,7 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   for (auto signal : {&WorkspaceRestore::autosaveStatusChanged, &WorkspaceRestore::hasRecoveredAutosaveChanged}) {
     connect(&model.restore(), signal, this, &RecordingWorkspaceView::updateHeader);
   }
+  connect(&model.take(), &WorkspaceTake::isTakeStartingChanged, this, &RecordingWorkspaceView::updateHeader);
   for (auto signal : {&WorkspaceExport::isExportingChanged, &WorkspaceExport::isExportResultPresentedChanged,
                       &WorkspaceExport::exportProgressChanged, &WorkspaceExport::exportStatusChanged,
                       &WorkspaceExport::exportedVideoURLsChanged}) {
@@ -110,7 +111,7 @@ bool RecordingWorkspaceView::isOverlayShown() const {
 
 void RecordingWorkspaceView::updateHeader() {
   if (!model_) return;
-  header_->setValues({model_->recordingState(), model_->restore().autosaveStatus(),
+  header_->setValues({model_->recordingState(), model_->take().isTakeStarting(), model_->restore().autosaveStatus(),
                       model_->restore().hasRecoveredAutosave(), captureAlertText(model_->captureStatus()),
                       model_->frameLossStatus()});
 }

@@ -77,7 +77,7 @@ void WorkspaceHeaderView::setValues(const WorkspaceHeaderValues& values) {
   frameLoss_->setText(frameLoss.section(QLatin1Char('\n'), 0, 0));
   frameLoss_->setToolTip(frameLoss);
   autosave_->setValues(QString::fromStdString(values_.autosaveStatus), values_.hasRecoveredAutosave);
-  recording_->setState(values_.state);
+  recording_->setState(values_.state, values_.isTakeStarting);
 }
 
 }  // namespace vorna

@@ -50,6 +50,7 @@ class WorkspaceLogoButton final : public QAbstractButton {
 
 struct WorkspaceHeaderValues {
   RecordingState state = RecordingState::idle;
+  bool isTakeStarting = false;
   std::string autosaveStatus;
   bool hasRecoveredAutosave = false;
   std::string captureAlert;  // see captureAlertText; empty: no alert

@@ -65,7 +65,8 @@ void paintSymbolBadge(QWidget& badge, const QString& symbolName, const QColor& c
 
 QColor workspaceSecondaryTextColor() { return VornaPalette::withOpacity(Qt::white, 0.55); }
 
-QString recordingStatusLabel(RecordingState state) {
+QString recordingStatusLabel(RecordingState state, bool isTakeStarting) {
+  if (isTakeStarting) return QStringLiteral("Starting…");
   switch (state) {
     case RecordingState::idle:
       return QStringLiteral("Idle");
@@ -162,17 +163,18 @@ RecordingStatusBadge::RecordingStatusBadge(QWidget* parent) : QWidget(parent) {
   setAccessibleName(recordingStatusLabel(state_));
 }
 
-void RecordingStatusBadge::setState(RecordingState state) {
-  if (state == state_) return;
+void RecordingStatusBadge::setState(RecordingState state, bool isTakeStarting) {
+  if (state == state_ && isTakeStarting == isTakeStarting_) return;
   state_ = state;
-  setAccessibleName(recordingStatusLabel(state_));
+  isTakeStarting_ = isTakeStarting;
+  setAccessibleName(label());
   updateGeometry();
   update();
 }
 
 QSize RecordingStatusBadge::sizeHint() const {
   const QFontMetricsF metrics(badgeFont());
-  return badgeSize(kDot + kSpacing + metrics.horizontalAdvance(recordingStatusLabel(state_)), metrics.height());
+  return badgeSize(kDot + kSpacing + metrics.horizontalAdvance(label()), metrics.height());
 }
 
 void RecordingStatusBadge::paintEvent(QPaintEvent*) {
@@ -181,12 +183,11 @@ void RecordingStatusBadge::paintEvent(QPaintEvent*) {
   paintCapsule(painter, rect(), 0.07);
   const QRectF content = QRectF(rect()).adjusted(kHorizontalInset, 0, -kHorizontalInset, 0);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(recordingStatusDotColor(state_));
+  painter.setBrush(isTakeStarting_ ? workspaceSecondaryTextColor() : recordingStatusDotColor(state_));
   painter.drawEllipse(QRectF(content.left(), (height() - kDot) / 2, kDot, kDot));
   painter.setFont(badgeFont());
   painter.setPen(Qt::white);
-  painter.drawText(content.adjusted(kDot + kSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   recordingStatusLabel(state_));
+  painter.drawText(content.adjusted(kDot + kSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label());
 }
 
 }  // namespace vorna

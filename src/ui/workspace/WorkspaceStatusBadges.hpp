@@ -16,10 +16,11 @@ namespace vorna {
 // The secondary label colour of the workspace screen: white at 0.55.
 QColor workspaceSecondaryTextColor();
 
-// "Idle", "Countdown", "Recording", ...: the state's name with a capital first letter.
-QString recordingStatusLabel(RecordingState state);
-// Grey (secondary) while idle, counting down or in recovery, red while recording, orange
-// while paused, the accent in playback, purple while exporting.
+// "Idle", "Countdown", "Recording", ...: the state's name with a capital first letter; while
+// the take is starting (after the countdown, until it records), "Starting…".
+QString recordingStatusLabel(RecordingState state, bool isTakeStarting = false);
+// Grey (secondary) while idle, counting down, starting or in recovery, red while recording,
+// orange while paused, the accent in playback, purple while exporting.
 QColor recordingStatusDotColor(RecordingState state);
 
 class AutosaveStatusBadge final : public QWidget {
@@ -73,8 +74,11 @@ class RecordingStatusBadge final : public QWidget {
  public:
   explicit RecordingStatusBadge(QWidget* parent = nullptr);
 
-  void setState(RecordingState state);
+  // The state, and whether the take is starting (a start shows in whatever state it began).
+  void setState(RecordingState state, bool isTakeStarting = false);
   RecordingState state() const { return state_; }
+  bool isTakeStarting() const { return isTakeStarting_; }
+  QString label() const { return recordingStatusLabel(state_, isTakeStarting_); }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -84,6 +88,7 @@ class RecordingStatusBadge final : public QWidget {
 
  private:
   RecordingState state_ = RecordingState::idle;
+  bool isTakeStarting_ = false;
 };
 
 }  // namespace vorna

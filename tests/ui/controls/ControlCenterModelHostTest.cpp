@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -262,6 +263,35 @@ TEST_F(ControlCenterOnModel, RecordStartsATakeOnceAndPausePausesIt) {
   EXPECT_TRUE(row.recordButton()->isEnabled());
   EXPECT_FALSE(row.pauseButton()->isEnabled());
   EXPECT_TRUE(row.exportButton()->isEnabled());
+  EXPECT_TRUE(test::runToEnd(model->closeWorkspace()));
+}
+
+// Pause pressed right after Record, while the take is still starting: it is enabled from the
+// Record press on, and its press ends the take as soon as the take records.
+TEST_F(ControlCenterOnModel, APausePressedRightAfterRecordEndsTheTakeOnceItRecords) {
+  model->setIsRecordCountdownEnabled(false);
+  model->setSource1(test::cameraSource(SourceID::source1, test::kTestCameraID));
+  QCoreApplication::processEvents();
+  RecordingControlsRow& row = *view->recordingRow();
+  ASSERT_TRUE(test::runEventsUntil([&] { return row.recordButton()->isEnabled(); }));
+  QSignalSpy states(model.get(), &RecordingWorkspaceModel::recordingStateChanged);
+
+  QTest::mouseClick(row.recordButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(model->take().isTakeStarting()) << "the camera's start takes longer than a turn of the loop";
+  EXPECT_TRUE(row.pauseButton()->isEnabled()) << "Pause is enabled while the take starts";
+  QTest::mouseClick(row.pauseButton(), Qt::LeftButton);
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    return model->recordingState() == RecordingState::paused && !model->isPreparingRecording();
+  })) << "state "
+      << static_cast<int>(model->recordingState()) << ", " << model->captureStatus();
+  EXPECT_GE(states.count(), 2) << "recording, then paused";
+  ASSERT_EQ(model->timeline().segments.size(), 1U) << "one take";
+  EXPECT_FALSE(model->timeline().segments[0].isOpen());
+  EXPECT_FALSE(model->rawAssets().empty());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(row.pauseButton()->isEnabled());
+  EXPECT_TRUE(row.recordButton()->isEnabled());
   EXPECT_TRUE(test::runToEnd(model->closeWorkspace()));
 }
 

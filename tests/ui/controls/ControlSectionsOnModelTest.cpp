@@ -70,10 +70,10 @@ class SectionsOnModel : public test::WorkspaceModelTest {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     // A panel that becomes active after a picker opened closes the picker, as any activation
-    // change closes popups: the activation is waited for first. Other tests' windows share
-    // the test X server and may hold the focus for a moment, so it is asked for, not required.
+    // change closes popups: the activation is waited for first. The suite runs alone, so that
+    // no window of another test takes the activation while a picker is open.
     view->activateWindow();
-    static_cast<void>(QTest::qWaitForWindowActive(view.get(), 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), 2000));
   }
   void TearDown() override { view.reset(); }
 
@@ -122,6 +122,7 @@ TEST_F(SectionsOnModel, TheAudioPickerListsTheTestMicrophoneAndSavesEachChoice) 
   ASSERT_TRUE(runEventsUntil([&] { return audio.pickerContent() != nullptr; }));
   EXPECT_TRUE(view->isAudioInputPickerPresented());
   settle();
+  ASSERT_NE(audio.pickerContent(), nullptr) << "the picker was closed from outside";
   AudioInputPickerContent& picker = *audio.pickerContent();
   EXPECT_EQ(audio.pickerPopover()->width(), 300);
   EXPECT_FALSE(picker.noAudioButton()->isEnabled()) << "nothing selected";
@@ -148,6 +149,7 @@ TEST_F(SectionsOnModel, TheAudioPickerListsTheTestMicrophoneAndSavesEachChoice) 
   forgetPackage();
   audio.setPickerPresented(true);
   settle();
+  ASSERT_NE(audio.pickerContent(), nullptr) << "the picker was closed from outside";
   AudioInputPickerContent& again = *audio.pickerContent();
   AudioInputPickerOptionRow* marked = nullptr;
   for (AudioInputPickerOptionRow* row : again.optionRows())
@@ -164,6 +166,7 @@ TEST_F(SectionsOnModel, TheAudioPickerListsTheTestMicrophoneAndSavesEachChoice) 
   forgetPackage();
   audio.setPickerPresented(true);
   settle();
+  ASSERT_NE(audio.pickerContent(), nullptr) << "the picker was closed from outside";
   ASSERT_TRUE(audio.pickerContent()->noAudioButton()->isEnabled());
   QTest::mouseClick(audio.pickerContent()->noAudioButton(), Qt::LeftButton);
   EXPECT_FALSE(model->selectedAudioInput().has_value());
@@ -177,6 +180,7 @@ TEST_F(SectionsOnModel, AnEmptyListAndAnEntryWithoutIdCountAsNoAudio) {
   // Opened on an empty list: the empty state with the sound-settings hint.
   audio.setPickerPresented(true);
   settle();
+  ASSERT_NE(audio.pickerContent(), nullptr) << "the picker was closed from outside";
   AudioInputPickerContent& picker = *audio.pickerContent();
   ASSERT_TRUE(picker.emptyState()->isVisible());
   EXPECT_EQ(picker.emptyState()->title(), "No audio inputs found");
@@ -188,6 +192,7 @@ TEST_F(SectionsOnModel, AnEmptyListAndAnEntryWithoutIdCountAsNoAudio) {
   model->sources().setAudioInputOptions(
       {AudioInputDefinition{"", "Ghost"}, AudioInputDefinition{"mic-1", "<i>Desk</i>"}});
   settle();
+  ASSERT_EQ(audio.pickerContent(), &picker) << "the picker was closed from outside";
   EXPECT_EQ(audio.section()->subtitleLabel()->text(), "Off");
   EXPECT_EQ(audio.inputNameLabel()->text(), "No Audio");
   ASSERT_EQ(picker.optionRows().size(), 2u);
@@ -202,6 +207,7 @@ TEST_F(SectionsOnModel, AnEmptyListAndAnEntryWithoutIdCountAsNoAudio) {
   // Escape closes without a change.
   audio.setPickerPresented(true);
   settle();
+  ASSERT_NE(audio.pickerPopover(), nullptr) << "the picker was closed from outside";
   QTest::keyClick(audio.pickerPopover(), Qt::Key_Escape);
   settle();
   EXPECT_FALSE(audio.isPickerPresented());
@@ -214,6 +220,7 @@ TEST_F(SectionsOnModel, AnEmptyListAndAnEntryWithoutIdCountAsNoAudio) {
   audio.setPickerPresented(true);
   settle();
   ASSERT_TRUE(audio.isEnabled());
+  ASSERT_NE(audio.pickerContent(), nullptr) << "the picker was closed from outside";
   QTest::mouseClick(audio.pickerContent()->optionRows()[1], Qt::LeftButton);
   EXPECT_EQ(model->selectedAudioInput(), (AudioInputDefinition{"mic-1", "<i>Desk</i>"}));
   ASSERT_TRUE(packageWritten());

@@ -101,6 +101,25 @@ TEST_F(WorkspaceHeaderTest, TheRecordingBadgeShowsEachStateWithItsDot) {
     EXPECT_LE(colourDistance(dot, expected), 12) << std::hex << dot;
     if (c.state == RecordingState::paused) saveGrabForReview(grab(), "workspace-header-paused");
   }
+
+  // From the end of the countdown until the take records: "Starting…", with the grey dot, in
+  // whatever state the start began.
+  for (const RecordingState state : {RecordingState::countdown, RecordingState::paused}) {
+    model->setRecordingState(state);
+    WorkspaceHeaderValues starting = s.header().values();
+    starting.isTakeStarting = true;
+    s.header().setValues(starting);
+    EXPECT_EQ(badge.accessibleName(), "Starting…");
+    EXPECT_TRUE(badge.isTakeStarting());
+    QCoreApplication::processEvents();  // the header lays the wider badge out
+    const QImage image = grabOf(badge);
+    EXPECT_LE(
+        colourDistance(image.pixel(16, image.height() / 2),
+                       qRgb(int(0.55 * 255 + 0.45 * 20), int(0.55 * 255 + 0.45 * 20), int(0.55 * 255 + 0.45 * 21))),
+        12);
+    EXPECT_GE(badge.width(), badge.sizeHint().width()) << "the longer text is not cut";
+    saveGrabForReview(grab(), "workspace-header-starting");
+  }
 }
 
 TEST_F(WorkspaceHeaderTest, TheAutosaveBadgeShowsItsTextVerbatimAndTurnsOrangeWhileRecovered) {
