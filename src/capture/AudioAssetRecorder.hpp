@@ -61,6 +61,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // The silence the writer put at the file's end, when the stream's stop gave up waiting for
   // the sound captured up to it (`MicrophoneStream::stop`).
   double soundMissingAtEnd() const override { return soundMissingAtEnd_->load(); }
+  std::vector<SoundGap> soundGaps() const override { return assetWriter_->soundGaps(); }
 
   const std::filesystem::path& outputURL() const { return assetWriter_->outputPath(); }
 

@@ -11,12 +11,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/TakeTimeline.hpp"
 #include "capture/WriterFinishStatus.hpp"
+#include "document/SoundGap.hpp"
 #include "media/AudioSamples.hpp"
 
 namespace vorna {
@@ -37,7 +39,8 @@ class AudioFileWriter;
 // the earliest start they allow, as the first ones often arrive as a burst stamped late),
 // nothing after the take's stop instant, also when runs keep coming after it (samples a source
 // delivers ahead of time wait until their time has come, so the stop cuts them too), and
-// silence up to that instant when the capture ended earlier.
+// silence up to that instant when the capture ended earlier. Every stretch of silence put in
+// place of sound is told (`soundGaps`).
 //
 // Threads: `append` is called from one capture thread; it takes the writer's lock itself and
 // encodes there (audio is cheap; input of any rate, channel count and sample format is
@@ -91,6 +94,13 @@ class AudioSampleBufferAssetWriter {
   // the last sound that came (0 before `finish`, and without a stop).
   double silenceAtEnd() const;
 
+  // Every stretch of the file so far that holds silence in place of sound that never came:
+  // before the first sound, over a hole in the capture, and (once finished) up to the stop,
+  // each at least `kShortestGapSeconds` long (less is the jitter of the sound's stamps). Any
+  // thread.
+  static constexpr double kShortestGapSeconds = 0.05;
+  std::vector<SoundGap> soundGaps() const;
+
   // The media-clock timestamp at which the file's timeline starts; empty until the first run.
   std::optional<std::int64_t> startTimestamp() const;
 
@@ -109,6 +119,8 @@ class AudioSampleBufferAssetWriter {
   // The file position (frames) up to which held runs are written now: the clock's position,
   // or earlier runs once `kMaxHeldSeconds` are held; never past the take's stop (the lock held).
   std::int64_t due() const;
+  // Counts `frames` of silence put in at file position `from` (lock_ held).
+  void noteSilence(std::int64_t from, std::int64_t frames);
   // Writes the queued frames before file position `limit` (frames), splitting a run at it, and
   // the file's gathered fragment when the writer has caught up with the clock after it fell
   // behind.
@@ -149,6 +161,14 @@ class AudioSampleBufferAssetWriter {
   std::int64_t cameAt_ = 0;    // media clock: when the run being written came, at the latest
   std::int64_t lastDone_ = 0;  // media clock: when `append` last returned
   double silenceAtEnd_ = 0;
+
+  // Taken after lock_ where both are held, never before it: `soundGaps` takes only this one,
+  // so that a write under way (lock_ held) never holds up its caller.
+  mutable std::mutex silencesLock_;
+  // Guarded by silencesLock_: the file's stretches of silence put in place of sound, [from,
+  // to) in frames, in file order, and the sample rate they count in.
+  std::vector<std::pair<std::int64_t, std::int64_t>> silences_;
+  int silencesRate_ = 0;
 
   std::promise<WriterFinishStatus> done_;
   const std::shared_future<WriterFinishStatus> result_;
