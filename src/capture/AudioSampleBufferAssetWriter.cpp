@@ -56,7 +56,8 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
         file_ = std::make_unique<AudioFileWriter>(MuxerSettings{.path = outputPath_,
                                                                 .container = containerName(AssetFileType::appleM4A),
                                                                 .replaceExisting = false,
-                                                                .fragmented = true},
+                                                                .fragmented = true,
+                                                                .fragmentDuration = kFragmentDuration},
                                                   recordingAudioSettings());
         firstTimestamp_ = take_ ? take_->start() : samples.timestamp();
         placement_.emplace(*firstTimestamp_, samples.format().sampleRate);

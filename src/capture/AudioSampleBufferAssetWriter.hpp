@@ -47,15 +47,21 @@ class AudioFileWriter;
 // resampled and re-blocked to the encoder's frame size). `catchUp` may be called from another
 // thread; it takes the lock too. `finish` is called from the owner's thread; it takes the
 // lock, so a run is either encoded before the input is marked finished or dropped. The file is written in fragments of
-// at most 0.4 s (`MuxerSettings::fragmented`), and the end of a burst of sound goes to the file when it arrives rather
-// than with the next one, so a file cut short plays up to about half a second before its end, and a full disk fails the
-// writer within about half a second of the failing write.
+// at most `kFragmentDuration` (`MuxerSettings::fragmented`), and the end of a burst of sound goes to the file when it
+// arrives rather than with the next one, so a file cut short (a killed process) plays up to about a quarter of a second
+// before the last sound that came, and a full disk fails the writer within about that of the failing write.
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:
   // `audioOutputRejected`, with the system's reason when one is known. Called on the thread of the failing call without
   // the writer's lock held; the handler must not destroy the writer.
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
+
+  // The longest stretch of encoded sound that waits in memory for its fragment to be cut. With
+  // the encoder's delay (two blocks, 46 ms) and the stream's own fragment (20 ms), what a kill
+  // loses of the sound that came stays within a quarter of a second; a fragment costs about
+  // 150 bytes, 6% of the sound's bit rate at this length.
+  static constexpr std::chrono::microseconds kFragmentDuration{100'000};
 
   // Touches no file.
   explicit AudioSampleBufferAssetWriter(std::filesystem::path outputPath, FailureHandler onFailure = {},
