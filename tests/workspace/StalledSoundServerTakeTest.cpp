@@ -138,10 +138,17 @@ TEST_F(StalledSoundServerTakeTest, AServerThatStandsStillForThreeSecondsMidTakeL
       device = std::make_unique<test::PipeMicrophone>(daemon.pipePath());
       ASSERT_TRUE(device->opened());
     }
+    const auto startAsked = std::chrono::steady_clock::now();
     ASSERT_TRUE(runToEnd(model->take().startRecording()));
+    const auto recording = std::chrono::steady_clock::now();
     ASSERT_EQ(model->recordingState(), RecordingState::recording);
     test::runEventLoopFor(1000);
     const double lostBefore = device ? device->lost() : 0;
+    // Where the stall lies in the take's file: the take's start instant lies somewhere in its
+    // start (which takes a while on a busy machine).
+    const auto stalledAt = std::chrono::steady_clock::now();
+    const double stallFrom = std::chrono::duration<double>(stalledAt - recording).count();
+    const double stallTo = std::chrono::duration<double>(stalledAt - startAsked).count();
     daemon.stall();
     test::runEventLoopFor(3000);
     daemon.resume();
@@ -170,7 +177,11 @@ TEST_F(StalledSoundServerTakeTest, AServerThatStandsStillForThreeSecondsMidTakeL
     }
     ASSERT_FALSE(gaps.empty());
     EXPECT_NEAR(soundMissing(gaps), lost, 0.15);
-    for (const SoundGap& gap : gaps) EXPECT_NEAR(gap.start, 1.0, 0.6) << "where the server stood still";
+    // The device's sound is lost once the pipe it writes into is full: a third of a second later.
+    for (const SoundGap& gap : gaps) {
+      EXPECT_GE(gap.start, stallFrom - 0.1) << "where the server stood still";
+      EXPECT_LE(gap.start, stallTo + 0.5) << "where the server stood still";
+    }
     // Said as the frames a take loses are, in the headline of the status that the header and
     // the screen reader read; kept with the take's record in the saved project.
     char headline[64];
