@@ -112,6 +112,11 @@ class PipeMicrophone {
   bool opened() const { return fd_ >= 0; }
   // Seconds of sound lost so far.
   double lost() const { return static_cast<double>(lostFrames_.load()) / kRate; }
+  // Seconds of sound the pipe holds for the server.
+  double held() const {
+    const int bytes = fd_ >= 0 ? ::fcntl(fd_, F_GETPIPE_SZ) : -1;
+    return bytes > 0 ? static_cast<double>(bytes) / (kRate * 2 * sizeof(std::int16_t)) : 0;
+  }
 
  private:
   static constexpr int kRate = 44100;

@@ -155,6 +155,7 @@ TEST_F(StalledSoundServerTakeTest, AServerThatStandsStillForThreeSecondsMidTakeL
     // Long past the two seconds without sound after which the take ended.
     test::runEventLoopFor(3000);
     const double lost = device ? device->lost() - lostBefore : 0;
+    const double held = device ? device->held() : 0;
     EXPECT_EQ(model->recordingState(), RecordingState::recording) << "the take records on";
     ASSERT_TRUE(runToEnd(model->take().pauseRecording()));
     EXPECT_EQ(model->captureStatus(), "Raw capture stopped");
@@ -176,7 +177,11 @@ TEST_F(StalledSoundServerTakeTest, AServerThatStandsStillForThreeSecondsMidTakeL
       continue;
     }
     ASSERT_FALSE(gaps.empty());
-    EXPECT_NEAR(soundMissing(gaps), lost, 0.15);
+    // Never more than the device lost. What its pipe held when the server stopped comes in one
+    // burst once it runs again, and where that burst is placed decides how much of the loss
+    // the file shows as a gap: up to the pipe's length less.
+    EXPECT_LE(soundMissing(gaps), lost + 0.15);
+    EXPECT_GE(soundMissing(gaps), lost - held - 0.05);
     // The device's sound is lost once the pipe it writes into is full: a third of a second later.
     for (const SoundGap& gap : gaps) {
       EXPECT_GE(gap.start, stallFrom - 0.1) << "where the server stood still";
