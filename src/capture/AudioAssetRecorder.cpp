@@ -54,6 +54,9 @@ std::shared_ptr<AudioAssetRecorder> AudioAssetRecorder::create(MicrophoneCapture
           },
   };
   recorder->stream_ = backend.open(input.id, std::move(handlers));
+  recorder->stallAfter_ =
+      std::chrono::duration_cast<std::chrono::microseconds>(recorder->stream_->longestHeld() + kInterruptionTimeout)
+          .count();
   return recorder;
 }
 
@@ -78,8 +81,10 @@ void AudioAssetRecorder::checkForStall() {
   // stream's thread had no chance to deliver either, so only a check on time gives a verdict.
   const std::int64_t sinceLastCheck = now - std::exchange(lastStallCheckAt_, now);
   if (sinceLastCheck > kStarvedCheckGapUs) return;
+  // Sound the server still holds may come, however late: only a silence longer than it can
+  // hold says that the stream ended without a word.
   const std::int64_t silent = now - liveness_->lastSamplesAt.load();
-  if (silent <= std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count()) return;
+  if (silent <= stallAfter_) return;
   if (!liveness_->stallReported.exchange(true)) report(reports_.handle(), this, kAudioInterruptedMessage);
 }
 

@@ -24,8 +24,11 @@ namespace vorna {
 // Reports to `onInterruption`, on the main thread, while the recorder exists: a stream that
 // failed ("The microphone was disconnected.", "The sound server stopped.", else the sound
 // server's text, or "Audio capture stopped unexpectedly." when it gives none), a stalled
-// microphone ("Audio capture was interrupted.": suspended, or no samples for
-// `kInterruptionTimeout` while started; once per stall, again only after samples came back),
+// microphone ("Audio capture was interrupted.": suspended, or no samples while started for
+// longer than the sound server can hold them (`MicrophoneStream::longestHeld`) and
+// `kInterruptionTimeout` more, so that sound that comes late - a server or a stream thread that
+// stood still a while on a busy machine - never ends a take; once per stall, again only after
+// samples came back),
 // and a file that cannot be written ("Audio recording output could not be attached."). Nothing
 // is stopped by a report. Sound captured up to the stop that never came (the stop gave up
 // waiting for it) is told by `soundMissingAtEnd` once the recorder has finished, for the take's
@@ -46,7 +49,8 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
                                                     AudioInterruptionCallback onInterruption,
                                                     std::shared_ptr<const TakeTimeline> take = nullptr);
 
-  // Longest time without samples before a started microphone counts as interrupted.
+  // How much longer than the sound server can hold them a started microphone may go without
+  // samples before it counts as interrupted.
   static constexpr std::chrono::milliseconds kInterruptionTimeout{2000};
 
   ~AudioAssetRecorder() override;
@@ -61,6 +65,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // The silence the writer put at the file's end, when the stream's stop gave up waiting for
   // the sound captured up to it (`MicrophoneStream::stop`).
   double soundMissingAtEnd() const override { return soundMissingAtEnd_->load(); }
+  std::vector<SoundGap> soundGaps() const override { return assetWriter_->soundGaps(); }
 
   const std::filesystem::path& outputURL() const { return assetWriter_->outputPath(); }
 
@@ -86,6 +91,7 @@ class AudioAssetRecorder final : public SourceAssetRecorder, public std::enable_
   // Main thread only: the watchdog runs between `start` and `finish`.
   std::unique_ptr<QObject> watchdogContext_;
   std::int64_t lastStallCheckAt_ = 0;  // media clock
+  std::int64_t stallAfter_ = 0;        // microseconds without samples
   std::shared_ptr<AudioSampleBufferAssetWriter> assetWriter_;
   std::shared_ptr<MicrophoneStream> stream_;
   MainThreadQueue reports_;

@@ -56,7 +56,8 @@ void AudioSampleBufferAssetWriter::append(const AudioSamples& samples) {
         file_ = std::make_unique<AudioFileWriter>(MuxerSettings{.path = outputPath_,
                                                                 .container = containerName(AssetFileType::appleM4A),
                                                                 .replaceExisting = false,
-                                                                .fragmented = true},
+                                                                .fragmented = true,
+                                                                .fragmentDuration = kFragmentDuration},
                                                   recordingAudioSettings());
         firstTimestamp_ = take_ ? take_->start() : samples.timestamp();
         placement_.emplace(*firstTimestamp_, samples.format().sampleRate);
@@ -112,6 +113,7 @@ void AudioSampleBufferAssetWriter::settleStretch() {
 
 void AudioSampleBufferAssetWriter::place(const AudioSamples& samples) {
   const auto step = placement_->place(samples.timestamp(), samples.frameCount(), take_ ? take_->stop() : std::nullopt);
+  noteSilence(placement_->writtenFrames() - step.keepFrames - step.silenceFrames, step.silenceFrames);
   // Silence in runs of at most a second, so a long hole needs no large buffer.
   for (std::int64_t frames = step.silenceFrames; frames > 0;) {
     const std::int64_t count = std::min<std::int64_t>(frames, format_.sampleRate);
@@ -206,6 +208,7 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
         if (stop) {
           tail = placement_->fillTo(*stop);
           silenceAtEnd_ = static_cast<double>(*tail) / format_.sampleRate;
+          noteSilence(placement_->writtenFrames() - *tail, *tail);
         }
       } catch (const std::exception& failure) {
         file_.reset();
@@ -239,6 +242,30 @@ std::shared_future<WriterFinishStatus> AudioSampleBufferAssetWriter::finish() {
   }
   done_.set_value(WriterFinishStatus::complete);
   return result_;
+}
+
+void AudioSampleBufferAssetWriter::noteSilence(std::int64_t from, std::int64_t frames) {
+  if (frames <= 0) return;
+  std::lock_guard guard(silencesLock_);
+  silencesRate_ = format_.sampleRate;
+  // Silence that goes on from the stretch before it (a hole whose sound came in parts) is one.
+  if (!silences_.empty() && silences_.back().second == from) {
+    silences_.back().second += frames;
+  } else {
+    silences_.emplace_back(from, from + frames);
+  }
+}
+
+std::vector<SoundGap> AudioSampleBufferAssetWriter::soundGaps() const {
+  std::lock_guard guard(silencesLock_);
+  std::vector<SoundGap> gaps;
+  const auto shortest = static_cast<std::int64_t>(kShortestGapSeconds * silencesRate_);
+  for (const auto& [from, to] : silences_) {
+    if (to - from < shortest) continue;
+    gaps.push_back({.start = static_cast<double>(from) / silencesRate_,
+                    .duration = static_cast<double>(to - from) / silencesRate_});
+  }
+  return gaps;
 }
 
 double AudioSampleBufferAssetWriter::silenceAtEnd() const {

@@ -11,12 +11,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/TakeTimeline.hpp"
 #include "capture/WriterFinishStatus.hpp"
+#include "document/SoundGap.hpp"
 #include "media/AudioSamples.hpp"
 
 namespace vorna {
@@ -37,22 +39,29 @@ class AudioFileWriter;
 // the earliest start they allow, as the first ones often arrive as a burst stamped late),
 // nothing after the take's stop instant, also when runs keep coming after it (samples a source
 // delivers ahead of time wait until their time has come, so the stop cuts them too), and
-// silence up to that instant when the capture ended earlier.
+// silence up to that instant when the capture ended earlier. Every stretch of silence put in
+// place of sound is told (`soundGaps`).
 //
 // Threads: `append` is called from one capture thread; it takes the writer's lock itself and
 // encodes there (audio is cheap; input of any rate, channel count and sample format is
 // resampled and re-blocked to the encoder's frame size). `catchUp` may be called from another
 // thread; it takes the lock too. `finish` is called from the owner's thread; it takes the
 // lock, so a run is either encoded before the input is marked finished or dropped. The file is written in fragments of
-// at most 0.4 s (`MuxerSettings::fragmented`), and the end of a burst of sound goes to the file when it arrives rather
-// than with the next one, so a file cut short plays up to about half a second before its end, and a full disk fails the
-// writer within about half a second of the failing write.
+// at most `kFragmentDuration` (`MuxerSettings::fragmented`), and the end of a burst of sound goes to the file when it
+// arrives rather than with the next one, so a file cut short (a killed process) plays up to about a quarter of a second
+// before the last sound that came, and a full disk fails the writer within about that of the failing write.
 class AudioSampleBufferAssetWriter {
  public:
   // Told once when the file cannot be set up or later cannot be written or closed:
   // `audioOutputRejected`, with the system's reason when one is known. Called on the thread of the failing call without
   // the writer's lock held; the handler must not destroy the writer.
   using FailureHandler = std::function<void(const CaptureRecordingError&)>;
+
+  // The longest stretch of encoded sound that waits in memory for its fragment to be cut. With
+  // the encoder's delay (two blocks, 46 ms) and the stream's own fragment (20 ms), what a kill
+  // loses of the sound that came stays within a quarter of a second; a fragment costs about
+  // 150 bytes, 6% of the sound's bit rate at this length.
+  static constexpr std::chrono::microseconds kFragmentDuration{100'000};
 
   // Touches no file.
   explicit AudioSampleBufferAssetWriter(std::filesystem::path outputPath, FailureHandler onFailure = {},
@@ -91,6 +100,13 @@ class AudioSampleBufferAssetWriter {
   // the last sound that came (0 before `finish`, and without a stop).
   double silenceAtEnd() const;
 
+  // Every stretch of the file so far that holds silence in place of sound that never came:
+  // before the first sound, over a hole in the capture, and (once finished) up to the stop,
+  // each at least `kShortestGapSeconds` long (less is the jitter of the sound's stamps). Any
+  // thread.
+  static constexpr double kShortestGapSeconds = 0.05;
+  std::vector<SoundGap> soundGaps() const;
+
   // The media-clock timestamp at which the file's timeline starts; empty until the first run.
   std::optional<std::int64_t> startTimestamp() const;
 
@@ -109,6 +125,8 @@ class AudioSampleBufferAssetWriter {
   // The file position (frames) up to which held runs are written now: the clock's position,
   // or earlier runs once `kMaxHeldSeconds` are held; never past the take's stop (the lock held).
   std::int64_t due() const;
+  // Counts `frames` of silence put in at file position `from` (lock_ held).
+  void noteSilence(std::int64_t from, std::int64_t frames);
   // Writes the queued frames before file position `limit` (frames), splitting a run at it, and
   // the file's gathered fragment when the writer has caught up with the clock after it fell
   // behind.
@@ -149,6 +167,14 @@ class AudioSampleBufferAssetWriter {
   std::int64_t cameAt_ = 0;    // media clock: when the run being written came, at the latest
   std::int64_t lastDone_ = 0;  // media clock: when `append` last returned
   double silenceAtEnd_ = 0;
+
+  // Taken after lock_ where both are held, never before it: `soundGaps` takes only this one,
+  // so that a write under way (lock_ held) never holds up its caller.
+  mutable std::mutex silencesLock_;
+  // Guarded by silencesLock_: the file's stretches of silence put in place of sound, [from,
+  // to) in frames, in file order, and the sample rate they count in.
+  std::vector<std::pair<std::int64_t, std::int64_t>> silences_;
+  int silencesRate_ = 0;
 
   std::promise<WriterFinishStatus> done_;
   const std::shared_future<WriterFinishStatus> result_;

@@ -270,6 +270,7 @@ QCoro::Task<CaptureStopResult> finishTake(std::vector<RecorderPointer> recorders
     outcomes.files[i].status = recorders[i]->fileStatus().value_or(WriterFinishStatus::failed);
     outcomes.files[i].frameCounts = recorders[i]->frameCounts();
     outcomes.files[i].soundMissingAtEnd = recorders[i]->soundMissingAtEnd();
+    outcomes.files[i].soundGaps = recorders[i]->soundGaps();
   }
   co_return outcomes;
 }
@@ -313,6 +314,11 @@ std::map<SourceID, RecordedFrameCounts> CaptureRecordingManager::frameCounts() c
     if (const std::optional<RecordedFrameCounts> ofSlot = recorder->frameCounts()) counts[slot] = *ofSlot;
   }
   return counts;
+}
+
+std::vector<SoundGap> CaptureRecordingManager::soundGaps() const {
+  const RecorderPointer& microphone = state_->activeAudioRecorder;
+  return microphone ? microphone->soundGaps() : std::vector<SoundGap>{};
 }
 
 bool CaptureRecordingManager::isRecording() const {

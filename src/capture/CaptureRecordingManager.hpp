@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "capture/CapturePermissions.hpp"
 #include "capture/CaptureRecorderFactory.hpp"
@@ -73,6 +74,8 @@ class CaptureRecordingManager {
 
   // How the running slots' files were filled so far, for those with a frame every interval.
   std::map<SourceID, RecordedFrameCounts> frameCounts() const;
+  // Where the running microphone's file holds silence in place of sound so far.
+  std::vector<SoundGap> soundGaps() const;
 
   struct State;
 

@@ -48,6 +48,8 @@ struct CaptureFileOutcome {
   // The microphone's file: seconds of silence at its end in place of sound captured up to the
   // stop that never came.
   double soundMissingAtEnd = 0;
+  // The microphone's file: where it holds silence in place of sound that never came.
+  std::vector<SoundGap> soundGaps = {};
 
   // Every frame or sample taken is in the file, which is closed and readable.
   bool isComplete() const { return status == WriterFinishStatus::complete; }

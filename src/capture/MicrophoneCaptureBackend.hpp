@@ -45,6 +45,11 @@ class MicrophoneStream {
   // than the server holds sound) or the stream had failed before; true for a stream that was
   // not capturing. A second call returns what the first did.
   virtual bool stop() = 0;
+  // The longest the sound server may hold the stream's sound before it hands it on: what the
+  // stream's buffer at the server holds and the source's own latency. Sound that has not come
+  // for longer than that (a server that stands still, a source that delivers nothing) is lost,
+  // not late. Fixed once the stream is attached; any thread.
+  virtual std::chrono::microseconds longestHeld() const = 0;
 };
 
 // Keeps a microphone's stream running for as long as it exists (`keepReady`). Released on the

@@ -35,10 +35,11 @@ struct MicrophoneStandby::Running {
   std::condition_variable changed;
   std::deque<AudioSamples> recent;
   std::int64_t recentFrames = 0;
-  std::uint64_t delivered = 0;    // runs delivered so far: the last one's number, counting from 1
-  std::int64_t capturedUpTo = 0;  // media clock: the end of the last run
-  std::int64_t arrivalDelay = 0;  // microseconds: the longest a run's first sound took to come
-  bool suspended = false;         // since the last run
+  std::uint64_t delivered = 0;               // runs delivered so far: the last one's number, counting from 1
+  std::int64_t capturedUpTo = 0;             // media clock: the end of the last run
+  std::int64_t arrivalDelay = 0;             // microseconds: the longest a run's first sound took to come
+  std::chrono::microseconds longestHeld{0};  // the stream's, once it is open
+  bool suspended = false;                    // since the last run
   std::vector<const MicrophoneStreamHandlers*> attached;
   int leases = 0;  // leases not released yet
   bool failed = false;
@@ -237,6 +238,10 @@ void apply(const std::shared_ptr<State>& state) {
     }
     try {
       running->stream = state->open(*wanted, running->handlers());
+      {
+        std::lock_guard held(running->lock);
+        running->longestHeld = running->stream->longestHeld();
+      }
       running->stream->start();
     } catch (const std::exception&) {
       // No stream to keep for now: a take opens one of its own, as without a standby.
@@ -356,6 +361,11 @@ class MicrophoneStandby::Lease final : public MicrophoneStream {
         [this] { return running_->capturedUpTo; }, [this] { return running_->failed || running_->suspended; });
     detach();
     return came_;
+  }
+
+  std::chrono::microseconds longestHeld() const override {
+    std::lock_guard guard(running_->lock);
+    return running_->longestHeld;
   }
 
  private:

@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/WriterFinishStatus.hpp"
 #include "document/RecordedFrameCounts.hpp"
+#include "document/SoundGap.hpp"
 #include "document/SourceID.hpp"
 
 namespace vorna {
@@ -48,6 +50,9 @@ class SourceAssetRecorder {
   // captured up to the take's stop that never came (final once `finish` has finished); 0 when
   // that sound came, however late, and for the others.
   virtual double soundMissingAtEnd() const { return 0; }
+  // For a recorder of sound: every stretch of its file so far that holds silence in place of
+  // sound that never came (final once `finish` has finished); none for the others. Main thread.
+  virtual std::vector<SoundGap> soundGaps() const { return {}; }
 };
 
 }  // namespace vorna

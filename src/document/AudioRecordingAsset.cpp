@@ -13,6 +13,7 @@ Json Coder<AudioRecordingAsset>::encode(const AudioRecordingAsset& v) {
       .required("relativePath", v.relativePath)
       .required("createdAt", v.createdAt)
       .optional("duration", v.duration)
+      .optional("soundGaps", v.soundGaps.empty() ? std::nullopt : std::optional(v.soundGaps))
       .take();
 }
 
@@ -26,6 +27,11 @@ AudioRecordingAsset Coder<AudioRecordingAsset>::decode(JsonValue j) {
   v.relativePath = r.required<std::string>("relativePath");
   v.createdAt = r.required<Date>("createdAt");
   v.duration = r.optional<double>("duration");
+  try {
+    v.soundGaps = r.value<std::vector<SoundGap>>("soundGaps", {});
+  } catch (const DecodingError&) {
+    v.soundGaps.clear();
+  }
   return v;
 }
 

@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/Date.hpp"
 #include "document/Json.hpp"
+#include "document/SoundGap.hpp"
 #include "document/Uuid.hpp"
 
 namespace vorna {
@@ -23,13 +25,17 @@ struct AudioRecordingAsset {
   std::string relativePath;
   Date createdAt;
   std::optional<double> duration;  // seconds, when known
+  // Where the file holds silence in place of sound that never came, in the order of the file.
+  std::vector<SoundGap> soundGaps = {};
 
   friend bool operator==(const AudioRecordingAsset&, const AudioRecordingAsset&) = default;
 };
 
 namespace json {
 // Member by member; `segmentID` and `duration` read as none when missing or null and are
-// omitted when empty. Values are not checked.
+// omitted when empty; `soundGaps` is omitted when empty and reads as none when missing, null or
+// unreadable (a record from before gaps were kept; they are only a report). Values are not
+// checked.
 template <>
 struct Coder<AudioRecordingAsset> {
   static Json encode(const AudioRecordingAsset& value);

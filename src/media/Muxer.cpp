@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "media/ffmpeg/Native.hpp"
@@ -49,6 +50,13 @@ struct FileDescriptor {
     if (fd >= 0) ::close(fd);
   }
 };
+
+bool hasVideo(const AVFormatContext* context) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -102,13 +110,13 @@ void Muxer::start() {
   AVDictionary* options = nullptr;
   if (settings_.fastStart) av_dict_set(&options, "movflags", "+faststart", 0);
   if (settings_.fragmented) {
-    // A fragment starts at every key frame (the encoder places them) and holds at most 0.4 s of
-    // media, so a file cut short loses that and what the encoder still holds (x264's
-    // look-ahead: about half a second), less than a second. The index waits for the first fragment (delay_moov), so it
+    // A fragment starts at every key frame (the encoder places them) and holds at most
+    // `fragmentDuration` of media, so a file cut short loses that and what the encoder still
+    // holds (x264's look-ahead: about half a second). The index waits for the first fragment (delay_moov), so it
     // still carries the edit lists that hide the encoders' delays (B-frame reordering, AAC priming): times stay those
     // of the unfragmented file.
     av_dict_set(&options, "movflags", "+frag_keyframe+delay_moov", 0);
-    av_dict_set(&options, "frag_duration", "400000", 0);
+    av_dict_set(&options, "frag_duration", std::to_string(settings_.fragmentDuration.count()).c_str(), 0);
     // Every packet is flushed to the file: a fragment reaches the disk, and a write error the
     // writer, once the fragment is complete rather than once the I/O buffer fills.
     out->flush_packets = 1;
@@ -149,7 +157,21 @@ void Muxer::write(int stream, EncodedPacket packet) {
   // Every packet is flushed, so the file ends where the muxer's output stands. When it grew,
   // this packet closed a fragment (the first one with the index) and begins the next one.
   const std::int64_t end = avio_tell(out->pb);
-  if (end != s.wholeFragmentsEnd) s.indexWritten = true;
+  if (end != s.wholeFragmentsEnd && !s.indexWritten) {
+    s.indexWritten = true;
+    // The first cut wrote only the index (delay_moov): the first fragment would wait in memory
+    // for the next cut, twice a fragment's length after the start. A file of sound alone, whose
+    // every packet starts a fragment as well as any, writes it now. (A video fragment must
+    // begin at the key frame that made the cut, so a video file's waits.)
+    if (!hasVideo(out)) {
+      const int flushed = av_write_frame(out, nullptr);
+      if (flushed < 0) keepWholeFragments();
+      ff::check(flushed, "write " + settings_.path.string());
+      s.wholeFragmentsEnd = avio_tell(out->pb);
+      s.gathering = false;
+      return;
+    }
+  }
   s.wholeFragmentsEnd = end;
   s.gathering = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,11 +20,13 @@ struct MuxerSettings {
   // Writes the index before the media data (a second pass over the file at `finish`).
   bool fastStart = false;
   // Writes the file as fragments ("mp4", "mov" and "ipod" only): a fragment at every key frame
-  // of a video file and at most 0.4 s of media in any, each of them in the file as soon as it
-  // is complete. A file cut short (a full disk, a crash, a killed process)
+  // of a video file and at most `fragmentDuration` of media in any, each of them in the file
+  // as soon as it is complete (the first one of a file of sound alone with the index; a video
+  // file's with the cut after it). A file cut short (a full disk, a crash, a killed process)
   // still plays and seeks up to its last whole fragment, and a failing write surfaces at the
   // fragment that hits it. Excludes `fastStart`.
   bool fragmented = false;
+  std::chrono::microseconds fragmentDuration{400'000};
 };
 
 // Writes packets of one or more streams into a container file (libavformat). Not thread-safe.

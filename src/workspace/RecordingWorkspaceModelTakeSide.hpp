@@ -45,6 +45,7 @@ class RecordingWorkspaceModel::TakeSide final : public TakeWorkspace {
   void setFrameLossStatus(std::string status) override { model_.setFrameLossStatus(std::move(status)); }
   void setTimeline(TimelineProject timeline) override { model_.setTimeline(std::move(timeline)); }
   void setRawAssets(RawRecordingAssets assets) override { model_.setRawAssets(std::move(assets)); }
+  void setAudioAssets(AudioRecordingAssets assets) override { model_.setAudioAssets(std::move(assets)); }
   void changeTimeline(const std::function<void(TimelineProject&)>& change) override {
     model_.mutate(model_.state_.timeline, change, &RecordingWorkspaceModel::timelineChanged);
   }

@@ -108,6 +108,7 @@ class TakeWorkspace {
   virtual void setFrameLossStatus(std::string status) = 0;
   virtual void setTimeline(TimelineProject timeline) = 0;
   virtual void setRawAssets(RawRecordingAssets assets) = 0;
+  virtual void setAudioAssets(AudioRecordingAssets assets) = 0;
   virtual void changeTimeline(const std::function<void(TimelineProject&)>& change) = 0;
   // `elapsedTime` and the timeline's duration to `elapsed`, both signalled always.
   virtual void changeTakeTime(double elapsed) = 0;
@@ -289,10 +290,12 @@ class WorkspaceTake final : public QObject {
   QCoro::Task<void> handleInterruption(std::optional<SourceID> slot, std::string message);
   // Replaces the recording timer; its ticks call `recordingTick`.
   void startRecordingTimer();
-  // The frames the running take's screens lost so far, into `frameLossStatus`.
+  // The frames the running take's screens lost so far, and the sound its microphone's file
+  // holds silence for instead, into `frameLossStatus` (SoundMissingStatus.hpp).
   void showLiveFrameLoss();
-  // A stopped take's frame counts: into its slots' asset records (saved with the take) and,
-  // when a slot fell short, into `frameLossStatus`.
+  // A stopped take's frame counts and the stretches of its microphone's file without sound:
+  // into its asset records (saved with the take) and, when a slot fell short or sound is
+  // missing, into `frameLossStatus`.
   void recordTakeFrameCounts(const CaptureStopResult& stopped);
   // `elapsedTime` and the timeline's duration to the take clock's time now; false (and
   // nothing changed) when the take's clock gives no time (no take, or its stop has begun).

@@ -14,6 +14,7 @@
 #include "PrivatePulseDaemon.hpp"
 #include "RecordingTestSupport.hpp"
 #include "capture/AudioAssetRecorder.hpp"
+#include "capture/AudioTimelinePlacement.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/CaptureRuntimeErrorMessage.hpp"
 #include "capture/pulse/PulseFailureText.hpp"
@@ -115,23 +116,41 @@ TEST_F(AudioAssetRecorderTest, ReleasedRecorderReportsNothing) {
   EXPECT_TRUE(reports.reports.empty());
 }
 
-// The sound server stalls (stopped with SIGSTOP) mid-take: no samples for 2 s is an
-// interruption, reported once for the stall; a server that is killed is "stopped".
-TEST_F(AudioAssetRecorderTest, AStalledSoundServerIsReportedOnceAndALostOneAsStopped) {
+// The sound server stands still (stopped with SIGSTOP) for three seconds mid-take, as a starved
+// one can on a busy machine: the sound it held comes late, each run where it belongs, and
+// nothing is reported. One that stands still for longer than it can hold sound
+// (`MicrophoneStream::longestHeld`) is reported, once; one that is killed has "stopped".
+TEST_F(AudioAssetRecorderTest, AServerThatStandsStillIsLateUntilItCannotHoldTheSoundAndAKilledOneHasStopped) {
   test::PrivatePulseDaemon daemon(dir.path());
   ASSERT_TRUE(daemon.ready());
   pulse::PulseMicrophoneBackend privateBackend(daemon.server());
-  auto microphone = AudioAssetRecorder::create(privateBackend, {test::PrivatePulseDaemon::kSourceName, "Sine"},
-                                               dir / "stalled.m4a", reports.handler());
+  const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
+  auto microphone = AudioAssetRecorder::create(privateBackend, {test::PrivatePulseDaemon::kToneSourceName, "Tone"},
+                                               dir / "stalled.m4a", reports.handler(), take);
   test::await(microphone->start());
-  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "stalled.m4a"); }));
-  test::runEventLoopFor(300);
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "stalled.m4a"); }, 10000));
+  test::runEventLoopFor(1000);
+  daemon.stall();
+  test::runEventLoopFor(3000);
+  daemon.resume();
+  test::runEventLoopFor(2500);
+  EXPECT_TRUE(reports.reports.empty()) << "sound that comes late is no interruption";
+  // The tone's sink renders the time it missed once it runs again: nothing of it is missing.
+  // (A stream's first sound may come a while after its start.)
+  for (const SoundGap& gap : microphone->soundGaps()) {
+    EXPECT_EQ(gap.start, 0) << gap.duration << " s of silence at " << gap.start << " s";
+  }
+
+  // What the server can hold of the stream's sound, as a stream of the same source says.
+  const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
+      privateBackend.open(test::PrivatePulseDaemon::kToneSourceName, {})->longestHeld());
   daemon.stall();
   const auto stalledAt = std::chrono::steady_clock::now();
-  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }, 6000));
-  const double after = std::chrono::duration<double>(std::chrono::steady_clock::now() - stalledAt).count();
-  EXPECT_GT(after, 1.5);
-  EXPECT_LT(after, 4.5);  // 2 s and the watchdog's tick, with slack for a loaded machine
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); },
+                              static_cast<int>((held + AudioAssetRecorder::kInterruptionTimeout).count()) + 4000));
+  const auto after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stalledAt);
+  EXPECT_GE(after, held + AudioAssetRecorder::kInterruptionTimeout - std::chrono::milliseconds(300));
   EXPECT_EQ(reports.reports[0].message, "Audio capture was interrupted.");
   EXPECT_TRUE(reports.reports[0].onMainThread);
   test::runEventLoopFor(1000);
@@ -142,7 +161,62 @@ TEST_F(AudioAssetRecorderTest, AStalledSoundServerIsReportedOnceAndALostOneAsSto
   daemon.kill();
   ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }, 4000));
   EXPECT_EQ(reports.reports[1].message, "The sound server stopped.");
+  take->markStopped(MediaClock::nowMicroseconds());
   test::await(microphone->finish());
+}
+
+// A microphone's stream whose thread is held up twice for 0.4 s, as a starved one is on a busy
+// machine: what the server kept meanwhile comes afterwards a fragment at a time, late, and each
+// fragment is stamped where it was captured, so the sound runs on without a break and the
+// writer puts no silence in its place.
+TEST_F(AudioAssetRecorderTest, SoundReadLateByAHeldUpStreamKeepsItsPlaceWithoutSilence) {
+  const test::PulseRealTimeTone tone;
+  AudioSampleBufferAssetWriter writer(dir / "late.m4a");
+  struct Run {
+    std::int64_t start;
+    std::int64_t end;
+  };
+  std::vector<Run> runs;  // the stream's thread only, until it is stopped
+  std::int64_t firstAt = 0;
+  int heldUp = 0;
+  MicrophoneStreamHandlers handlers{
+      .onSamples =
+          [&](const AudioSamples& samples) {
+            const std::int64_t start = samples.timestamp();
+            runs.push_back({start, start + samples.frameCount() * 1'000'000LL / samples.format().sampleRate});
+            writer.append(samples);
+            if (firstAt == 0) firstAt = start;
+            if (heldUp < 2 && start - firstAt > (heldUp + 1) * 1'000'000) {
+              ++heldUp;
+              std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+          },
+      .onFailed = {},
+      .onSuspended = {}};
+  const std::unique_ptr<MicrophoneStream> stream = backend.open(tone.source(), handlers);
+  stream->start();
+  // A stream's first sound comes a while after it starts.
+  ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(dir / "late.m4a"); }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  stream->stop();
+  writer.finish().wait();
+  ASSERT_EQ(heldUp, 2);
+
+  int breaks = 0;
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const std::int64_t jump = runs[i].start - runs[i - 1].end;
+    if (jump > AudioTimelinePlacement::kToleranceMicroseconds) {
+      ADD_FAILURE() << "run " << i << " stamped " << jump / 1000 << " ms after the end of the one before";
+      ++breaks;
+    }
+  }
+  std::fprintf(stderr, "[ figures  ] %zu runs, %d stamped after a break\n", runs.size(), breaks);
+  EXPECT_TRUE(writer.soundGaps().empty());
+  const test::DecodedAudio audio = test::decodeAudio(dir / "late.m4a");
+  const double length = static_cast<double>(audio.mono.size()) / audio.sampleRate;
+  double captured = 0;
+  for (const Run& run : runs) captured += static_cast<double>(run.end - run.start) / 1e6;
+  EXPECT_NEAR(length, captured, 0.1) << "the file holds what was captured, no more";
 }
 
 // The longest stretch of [from, to) seconds of `left` (44,100 Hz) that stays below `threshold`.

@@ -111,7 +111,7 @@ double secondsOf(const test::DecodedAudio& audio) { return static_cast<double>(a
 // A source that delivers seconds of sound at once, the newest a moment before the clock: what
 // the writer has when the burst ends is in the file then, not once the next burst closes its
 // fragment, so a crash before the next burst loses none of it. While it writes the burst, the
-// fragments stay 0.4 s long.
+// fragments keep their length (`kFragmentDuration`), longer than the burst's runs.
 TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextBurst) {
   struct Case {
     const char* what;
@@ -157,7 +157,9 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextB
     }
     EXPECT_GT(onDisk, burstSeconds - 0.3);
     EXPECT_GE(fragmentCount(path), 1);
-    EXPECT_LE(fragmentCount(path), std::ceil(burstSeconds / 0.4));
+    const double fragmentSeconds =
+        std::chrono::duration<double>(AudioSampleBufferAssetWriter::kFragmentDuration).count();
+    EXPECT_LE(fragmentCount(path), std::ceil(burstSeconds / fragmentSeconds));
 
     EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
     EXPECT_NEAR(secondsOf(test::decodeAudio(path)), burstSeconds, 0.03);
@@ -167,9 +169,11 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheEndOfABurstIsInTheFileBeforeTheNextB
 }
 
 // A file cut short (a crash, a killed process) keeps its whole fragments: from a source that
-// hands its sound on as it captures it, they reach the disk 0.4 s of sound apart at most, the
-// first one with the file's index, so at no run does the file on disk lag behind the sound
-// given by more than that, the encoder's delay (46 ms) and a run.
+// hands its sound on as it captures it, the first runs wait a quarter of a second to settle
+// where they start and then go to the disk at once, the first fragment with the file's index;
+// from then on fragments reach the disk 0.12 s of sound apart at most, so at no run does the
+// file on disk lag behind the sound given by more than that, the encoder's delay (46 ms) and a
+// run: a quarter of a second.
 TEST_F(AudioSampleBufferAssetWriterTest, TheFileOnDiskLagsASteadySourceByLittleMoreThanAFragment) {
   const AudioFormat format{44100, 2, SampleFormat::f32};
   const auto path = dir / "steady.m4a";
@@ -177,6 +181,7 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheFileOnDiskLagsASteadySourceByLittleM
   AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
   double longest = 0;
   double onDisk = 0;
+  double firstOnDisk = 0;     // the sound given when the file first played
   std::uintmax_t readAt = 0;  // the file's size when it was last read: it grows by whole fragments
   constexpr int kRun = 882;   // 20 ms
   for (std::int64_t first = 0; first < 2 * 44100; first += kRun) {
@@ -190,10 +195,18 @@ TEST_F(AudioSampleBufferAssetWriterTest, TheFileOnDiskLagsASteadySourceByLittleM
       readAt = size;
       onDisk = secondsOf(test::decodeAudio(path));
     }
-    longest = std::max(longest, static_cast<double>(first + kRun) / 44100 - onDisk);
+    const double given = static_cast<double>(first + kRun) / 44100;
+    if (onDisk == 0) continue;
+    if (firstOnDisk == 0) firstOnDisk = given;
+    longest = std::max(longest, given - onDisk);
   }
-  std::fprintf(stderr, "[ figures  ] the file on disk lagged at most %.3f s behind the sound given\n", longest);
-  EXPECT_LT(longest, 0.6);
+  std::fprintf(stderr,
+               "[ figures  ] the file first played when %.3f s were given, then lagged at most %.3f s behind the "
+               "sound given\n",
+               firstOnDisk, longest);
+  EXPECT_GT(firstOnDisk, 0);
+  EXPECT_LE(firstOnDisk, 0.4);
+  EXPECT_LE(longest, 0.25);
   EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
   EXPECT_TRUE(failures.errors().empty());
 }

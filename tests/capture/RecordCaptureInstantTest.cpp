@@ -1,5 +1,6 @@
 // Where the microphone's sound lies on the clock: from the sound server's timing while it
-// holds, from its arrival where the timing cannot know (before it, across a break, ahead of it).
+// holds, from its arrival where the timing cannot know (before it, ahead of it), and from a
+// fresh snapshot where the sound was read late or came across a break.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,7 +28,7 @@ struct Case {
   std::int64_t freshSince;
   std::int64_t readIndex;
   std::int64_t readableBytes;
-  std::int64_t expected;
+  std::optional<std::int64_t> expected;  // none: a fresh snapshot is asked for
 };
 
 TEST(RecordCaptureInstant, StampsFromTheTimingWhileItHoldsAndFromTheArrivalOtherwise) {
@@ -42,8 +43,12 @@ TEST(RecordCaptureInstant, StampsFromTheTimingWhileItHoldsAndFromTheArrivalOther
        100'000, 10'000, kNow - 10'000},
       {"a source that delivers ahead of its reported latency is held to its arrival",
        snapshot(kNow - 5'000, 100'000, 0), 0, 100'000, 10'000, kNow - 10'000},
-      {"a break after the snapshot (positions count no time across it): the arrival bound",
-       snapshot(kNow - 2'000'000, 100'000, 0), 0, 200'000, 10'000, kNow - 10'000},
+      {"a break after the snapshot, or sound read late (positions cannot tell): a fresh snapshot decides",
+       snapshot(kNow - 2'000'000, 100'000, 0), 0, 200'000, 10'000, std::nullopt},
+      {"sound read long after it came, with a snapshot taken after it came: where that snapshot puts it",
+       snapshot(kNow - 100'000, 1'500'000, 20'000), 0, 200'000, 300'000, kNow - 100'000 - 20'000 - 1'300'000},
+      {"the same sound with a snapshot taken before it came: a fresh snapshot decides",
+       snapshot(kNow - 1'400'000, 150'000, 20'000), 0, 200'000, 300'000, std::nullopt},
       {"a source with a long latency of its own is trusted within it",
        snapshot(kNow - 1'000, 100'000, 150'000, 0, 200'000), 0, 100'000, 10'000, kNow - 1'000 - 150'000},
       {"a monitor hears its sink ahead: its sound lies the sink's latency later",

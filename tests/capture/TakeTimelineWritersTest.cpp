@@ -1,7 +1,7 @@
 // The writers of a take on the take's one timeline: files start at the take's start instant
 // (leading silence, the first picture held), holes in the audio become silence at their
-// capture times, nothing after the stop instant is written, and files written in fragments
-// play up to their last fragment when they are cut short.
+// capture times (each stretch told), nothing after the stop instant is written, and files
+// written in fragments play up to their last fragment when they are cut short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "WriterTestSupport.hpp"
 #include "capture/AudioSampleBufferAssetWriter.hpp"
@@ -42,6 +43,14 @@ void feedTone(AudioSampleBufferAssetWriter& writer, double from, double to) {
   }
 }
 
+void expectGaps(const std::vector<SoundGap>& gaps, const std::vector<SoundGap>& expected) {
+  ASSERT_EQ(gaps.size(), expected.size());
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    EXPECT_NEAR(gaps[i].start, expected[i].start, 0.001) << "stretch " << i;
+    EXPECT_NEAR(gaps[i].duration, expected[i].duration, 0.001) << "stretch " << i;
+  }
+}
+
 TEST_F(TakeTimelineWritersTest, AudioPlaysAtItsCaptureTimesAndEndsAtTheStop) {
   const auto path = dir / "take.m4a";
   AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
@@ -52,6 +61,8 @@ TEST_F(TakeTimelineWritersTest, AudioPlaysAtItsCaptureTimesAndEndsAtTheStop) {
   EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
   EXPECT_EQ(writer.startTimestamp(), kTakeStart);
   EXPECT_TRUE(failures.errors().empty());
+  // Each stretch of silence put in place of sound is told, where it lies in the file.
+  expectGaps(writer.soundGaps(), {{0.0, 0.6}, {1.6, 1.4}});
 
   const test::DecodedAudio audio = test::decodeAudio(path);
   EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, 4.2, 0.03);  // cut at the stop
@@ -102,7 +113,9 @@ TEST_F(TakeTimelineWritersTest, AudioThatEndsEarlyIsCompletedWithSilenceUpToTheS
   AudioSampleBufferAssetWriter writer(path, failures.handler(), take);
   feedTone(writer, 0.0, 1.0);  // then the server stalls
   take->markStopped(kTakeStart + 2'500'000);
+  EXPECT_TRUE(writer.soundGaps().empty());
   EXPECT_EQ(writer.finish().get(), WriterFinishStatus::complete);
+  expectGaps(writer.soundGaps(), {{1.0, 1.5}});
   const test::DecodedAudio audio = test::decodeAudio(path);
   EXPECT_NEAR(static_cast<double>(audio.mono.size()) / audio.sampleRate, 2.5, 0.03);
   EXPECT_GT(audio.rms(0.05, 0.95), 0.2);

@@ -355,6 +355,40 @@ TEST(AudioRecordingAsset, RequiresItsInputAndPath) {
   }
 }
 
+// The stretches of a microphone's file without sound go with its record; a record from before
+// they were kept, or whose stretches cannot be read, still loads without them (they are only a
+// report).
+TEST(AudioRecordingAsset, SoundGapsRoundTripAndOlderOrDamagedGapsReadAsNone) {
+  const Json asset = Json::parse(R"({"id": "C0000000-0000-4000-8000-000000000001", "inputID": "mic",
+      "inputName": "Mic", "relativePath": "Assets/audio-unsegmented.m4a", "createdAt": "2026-03-01T09:30:00Z"})");
+  auto read = json::Coder<AudioRecordingAsset>::decode(asset);
+  EXPECT_TRUE(read.soundGaps.empty());
+
+  read.soundGaps = {{.start = 12.95, .duration = 2.37}, {.start = 17.52, .duration = 1.19}};
+  const Json written = json::Coder<AudioRecordingAsset>::encode(read);
+  EXPECT_EQ(json::Coder<AudioRecordingAsset>::decode(written), read);
+  EXPECT_EQ(written["soundGaps"][1]["duration"], 1.19);
+  EXPECT_DOUBLE_EQ(soundMissing(read.soundGaps), 3.56);
+
+  struct Case {
+    const char* what;
+    Json gaps;
+    std::vector<SoundGap> expected;
+  };
+  const Case cases[] = {
+      {"null", Json(nullptr), {}},
+      {"not a list", Json("2.4 s"), {}},
+      {"a stretch without its length", Json::parse(R"([{"start": 1.5}])"), {}},
+      {"a length of the wrong type", Json::parse(R"([{"start": 1.5, "duration": "long"}])"), {}},
+      {"an empty list", Json::array(), {}},
+  };
+  for (const Case& c : cases) {
+    Json damaged = asset;
+    damaged["soundGaps"] = c.gaps;
+    EXPECT_EQ(json::Coder<AudioRecordingAsset>::decode(damaged).soundGaps, c.expected) << c.what;
+  }
+}
+
 TEST(PlaybackClip, EqualityComparesCursorAndLocations) {
   const SourcePlaybackSegmentClip piece{kSegment, "/p/Assets/a.mov", 0, 4, 0.5};
   const SourcePlaybackClip clip{SourceID::source1, {piece}, 1.25, 0.5625};

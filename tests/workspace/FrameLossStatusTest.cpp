@@ -1,7 +1,9 @@
-// The text the workspace shows about a take's lost frames, from the take's counts.
+// The text the workspace shows about a take's lost frames, from the take's counts, and about
+// the sound its microphone's file holds silence for instead, from the file's stretches.
 #include <gtest/gtest.h>
 
 #include "workspace/FrameLossStatus.hpp"
+#include "workspace/SoundMissingStatus.hpp"
 
 namespace vorna {
 namespace {
@@ -44,6 +46,55 @@ TEST(FrameLossStatus, TellsTheFramesEachScreenLostWhileRecordingAndAShortfallAft
   for (const Case& c : cases) {
     EXPECT_EQ(frameLossStatus(c.counts, names, c.whileRecording), c.expected) << c.what;
   }
+}
+
+TEST(SoundMissingStatus, TellsHowMuchSoundIsMissingAndWhereOnTheTimeline) {
+  struct Case {
+    const char* what;
+    std::vector<SoundGap> gaps;
+    std::string microphone;
+    double takeStart;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing missing", {}, "Desk microphone", 0, ""},
+      {"less than a tenth of a second", {{.start = 3, .duration = 0.06}}, "Desk microphone", 0, ""},
+      {"one stretch, in a take that begins 1:02 into the timeline",
+       {{.start = 12.95, .duration = 2.37}},
+       "Desk microphone",
+       62,
+       "Sound missing 2.4 s\nDesk microphone: 2.4 s at 01:14"},
+      {"several short ones add up, each told; a microphone without a name",
+       {{.start = 0, .duration = 0.05}, {.start = 4.5, .duration = 0.06}},
+       "",
+       0,
+       "Sound missing 0.1 s\nMicrophone: 0.1 s at 00:00, 0.1 s at 00:04"},
+      {"more than four: the first four, then how many more",
+       {{.start = 1, .duration = 0.5},
+        {.start = 2, .duration = 0.5},
+        {.start = 3, .duration = 0.5},
+        {.start = 4, .duration = 0.5},
+        {.start = 5, .duration = 0.5},
+        {.start = 6, .duration = 0.5}},
+       "Mic",
+       0,
+       "Sound missing 3.0 s\nMic: 0.5 s at 00:01, 0.5 s at 00:02, 0.5 s at 00:03, 0.5 s at 00:04, and 2 more"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(soundMissingStatus(c.gaps, c.microphone, c.takeStart), c.expected) << c.what;
+  }
+}
+
+// One status, whose first line the workspace's header shows: both headlines there.
+TEST(SoundMissingStatus, SharesTheFrameLossStatusWithBothHeadlinesFirst) {
+  const std::string frames = "Take dropped 3.4%\nDisplay 1: 20 of 600 frames (3.4%)";
+  const std::string sound = "Sound missing 2.4 s\nDesk microphone: 2.4 s at 00:12";
+  EXPECT_EQ(takeLossStatus(frames, sound),
+            "Take dropped 3.4% · Sound missing 2.4 s\nDisplay 1: 20 of 600 frames (3.4%)\nDesk microphone: 2.4 s at "
+            "00:12");
+  EXPECT_EQ(takeLossStatus(frames, ""), frames);
+  EXPECT_EQ(takeLossStatus("", sound), sound);
+  EXPECT_EQ(takeLossStatus("", ""), "");
 }
 
 }  // namespace

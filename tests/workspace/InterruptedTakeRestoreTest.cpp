@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "TakeTestSupport.hpp"
+#include "capture/BusyCores.hpp"
 #include "capture/HelperProcess.hpp"
 #include "media/MediaDemuxer.hpp"
 #include "media/MediaError.hpp"
@@ -279,20 +281,31 @@ TEST_F(InterruptedTakeRestoreTest, AKilledTakeKeepsThePictureThatPlaysWhenItsSou
 }
 
 // Takes of a window and a microphone that hands its sound on every few milliseconds, as a real
-// one does, through the workspace after the countdown, killed a second and two and a half
-// seconds after they began to record: the microphone's file on disk trails the sound captured
-// by no more than the window's file trails its picture, so the sound plays to within half a
-// second of where the picture stops.
-TEST_F(InterruptedTakeRestoreTest, AKilledTakesSoundOnDiskTrailsItsPictureByHalfASecondAtMost) {
+// one does, through the workspace after the countdown, killed early (half a second and more
+// after they began to record) and later, the early ones on a busy machine (the helper shares
+// two cores with busy threads): the microphone's file holds sound as soon as the window's
+// holds a picture, and on disk it trails the sound captured by little more than the window's
+// file trails its picture, so the sound plays to within a quarter of a second of where the
+// picture stops.
+TEST_F(InterruptedTakeRestoreTest, AKilledTakesSoundOnDiskTrailsItsPictureByAQuarterOfASecondAtMost) {
   const test::PulseRealTimeTone tone;
-  for (const double seconds : {1.0, 2.5}) {
-    SCOPED_TRACE(seconds);
+  const struct {
+    double seconds;
+    bool busy;
+  } kills[] = {{0.5, true}, {1.2, true}, {2.5, false}};
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.seconds);
+    std::optional<test::BusyCores> busy;
+    if (kill.busy) busy.emplace(2, 2);
     const PlayedLengths played = recordWithCountdownAndKill(
-        dir / ("Killed" + std::to_string(static_cast<int>(seconds * 10)) + ".vorna"), tone, seconds,
+        dir / ("Killed" + std::to_string(static_cast<int>(kill.seconds * 10)) + ".vorna"), tone, kill.seconds,
         /*platformMicrophones=*/true);
-    ASSERT_GT(played.picture, 0.5) << "the window's file holds its first fragments";
-    EXPECT_GT(played.sound, 0) << "the microphone's file holds sound";
-    EXPECT_LE(played.picture - played.sound, 0.5);
+    busy.reset();
+    if (played.picture > 0) {
+      EXPECT_GT(played.soundBytes, 0U) << "the microphone's file is not empty";
+      EXPECT_GT(played.sound, 0) << "the microphone's file holds sound";
+    }
+    EXPECT_LE(played.picture - played.sound, 0.25);
   }
 }
 

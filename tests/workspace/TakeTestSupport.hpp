@@ -117,6 +117,7 @@ class GatedMicrophones final : public MicrophoneCaptureBackend {
       if (failure && onFailed_) onFailed_(failure);
     }
     bool stop() override { return inner_->stop(); }
+    std::chrono::microseconds longestHeld() const override { return inner_->longestHeld(); }
 
    private:
     std::unique_ptr<MicrophoneStream> inner_;

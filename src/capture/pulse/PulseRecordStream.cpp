@@ -142,6 +142,13 @@ void PulseRecordStream::attachStream(const std::string& sourceName) {
   // A failure that came between the wait and here is reported by nobody: check once more.
   if (pa_stream_get_state(stream_) != PA_STREAM_READY) throw CaptureRecordingError::audioOutputRejected();
   attached_ = true;
+  // The server keeps at most the stream's buffer of sound that this client has not taken yet.
+  std::chrono::microseconds buffer = kDefaultServerBuffer;
+  if (const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream_)) {
+    buffer =
+        std::chrono::microseconds(static_cast<std::int64_t>(pa_bytes_to_usec(attributes->maxlength, &kSampleSpec)));
+  }
+  longestHeld_ = buffer + sourceLatency_;
 }
 
 bool PulseRecordStream::waitFor(const std::function<bool()>& done) {
@@ -177,6 +184,8 @@ void PulseRecordStream::start() {
   LoopLock lock(loop_);
   release(operation, finished);
 }
+
+std::chrono::microseconds PulseRecordStream::longestHeld() const { return longestHeld_; }
 
 bool PulseRecordStream::stop() {
   bool draining = false;
@@ -247,33 +256,46 @@ void PulseRecordStream::reportFailure(bool hasError, bool connectionLost) {
   if (handlers_.onFailed) handlers_.onFailed(std::move(text));
 }
 
-void PulseRecordStream::streamReadable(pa_stream* stream, std::size_t, void* userdata) {
+void PulseRecordStream::streamReadable(pa_stream*, std::size_t, void* userdata) {
+  static_cast<PulseRecordStream*>(userdata)->readAvailable();
+}
+
+void PulseRecordStream::timingCame(pa_stream*, int, void* userdata) {
   auto* self = static_cast<PulseRecordStream*>(userdata);
-  const std::size_t available = pa_stream_readable_size(stream);
+  self->timingAskedAt_.reset();
+  // What waited for this timing is read now, by it or, when even it cannot tell, by its arrival.
+  self->timingJustCame_ = true;
+  self->readAvailable();
+  self->timingJustCame_ = false;
+}
+
+void PulseRecordStream::readAvailable() {
+  const std::size_t available = pa_stream_readable_size(stream_);
   if (available == static_cast<std::size_t>(-1) || available == 0) return;
-  if (std::exchange(self->awaitingSound_, false)) self->refreshTiming();
+  if (std::exchange(awaitingSound_, false)) refreshTiming();
   // Everything readable now is placed on the clock from its first byte; runs within it follow
   // on, and a hole (data == nullptr) keeps what follows it in its place.
-  const std::int64_t firstCaptured = self->firstReadableCapturedAt(stream, available);
+  const std::optional<std::int64_t> firstCaptured = firstReadableCapturedAt(available);
+  if (!firstCaptured) return;  // it waits in the stream's buffer for the server's timing
   std::size_t consumed = 0;
-  while (pa_stream_readable_size(stream) > 0) {
+  while (pa_stream_readable_size(stream_) > 0) {
     const void* data = nullptr;
     std::size_t bytes = 0;
-    if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-    const std::int64_t timestamp = firstCaptured + static_cast<std::int64_t>(pa_bytes_to_usec(consumed, &kSampleSpec));
-    if (data != nullptr && !self->stopped_) self->deliver(data, bytes, timestamp);
+    if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
+    const std::int64_t timestamp = *firstCaptured + static_cast<std::int64_t>(pa_bytes_to_usec(consumed, &kSampleSpec));
+    if (data != nullptr && !stopped_) deliver(data, bytes, timestamp);
     consumed += bytes;
-    pa_stream_drop(stream);
+    pa_stream_drop(stream_);
   }
 }
 
-std::int64_t PulseRecordStream::firstReadableCapturedAt(pa_stream* stream, std::size_t available) const {
+std::optional<std::int64_t> PulseRecordStream::firstReadableCapturedAt(std::size_t available) {
   const std::int64_t now = MediaClock::nowMicroseconds();
   const RecordReadPosition read{.now = now,
                                 .readIndex = 0,
                                 .readableBytes = static_cast<std::int64_t>(available),
                                 .bytesPerSecond = static_cast<std::int64_t>(pa_bytes_per_second(&kSampleSpec))};
-  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
   if (timing == nullptr || timing->read_index_corrupt != 0 || timing->write_index_corrupt != 0) {
     return firstReadableCaptureInstant(std::nullopt, freshSince_, read);
   }
@@ -291,7 +313,20 @@ std::int64_t PulseRecordStream::firstReadableCapturedAt(pa_stream* stream, std::
                                       .configuredLatency = static_cast<std::int64_t>(timing->configured_source_usec)};
   RecordReadPosition atReadIndex = read;
   atReadIndex.readIndex = timing->read_index;  // the stream keeps it at the first unread byte
-  return firstReadableCaptureInstant(snapshot, freshSince_, atReadIndex);
+  if (const std::optional<std::int64_t> at = firstReadableCaptureInstant(snapshot, freshSince_, atReadIndex)) return at;
+  // Read late (this thread was held up) or across a break: the server's timing of now tells
+  // which. A server that does not answer in time, or whose answer cannot tell either, leaves
+  // the arrival to place it.
+  if (timingJustCame_ || (timingAskedAt_ && now - *timingAskedAt_ > kTimingPatience.count())) {
+    return arrivalCaptureInstant(read);
+  }
+  if (!timingAskedAt_) {
+    pa_operation* operation = pa_stream_update_timing_info(stream_, timingCame, this);
+    if (operation == nullptr) return arrivalCaptureInstant(read);
+    pa_operation_unref(operation);
+    timingAskedAt_ = now;
+  }
+  return std::nullopt;
 }
 
 void PulseRecordStream::refreshTiming() {
@@ -330,7 +365,11 @@ void PulseRecordStream::streamSuspended(pa_stream* stream, void* userdata) {
 
 void PulseRecordStream::sourceFound(pa_context*, const pa_source_info* info, int eol, void* userdata) {
   auto* self = static_cast<PulseRecordStream*>(userdata);
-  if (info != nullptr && eol == 0) self->sourceFound_.store(true);
+  if (info != nullptr && eol == 0) {
+    self->sourceFound_.store(true);
+    // The latency a source is set to while nobody records it is the longest it works with.
+    self->sourceLatency_ = std::chrono::microseconds(std::max(info->configured_latency, info->latency));
+  }
   if (eol != 0) {
     self->lookupDone_.store(true);
     self->wake();

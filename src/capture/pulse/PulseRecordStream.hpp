@@ -28,6 +28,10 @@ namespace vorna::pulse {
 //   from the stream's timing as the server last reported it (`firstReadableCaptureInstant`),
 //   never later than its arrival allows; runs within it follow on. The first sound after the
 //   start or a suspension is stamped from its arrival alone, and the timing asked for afresh.
+//   Sound that the last timing places far earlier than its arrival was read late (this
+//   thread was held up on a busy machine: a backlog then comes a fragment at a time) or came
+//   across a break; it stays in the stream's buffer until the server's timing of now places
+//   it, so that late sound keeps its place instead of leaving a hole before it.
 // - A failed stream or connection reports a text for the user (`pulseFailureText`: a removed
 //   source, a lost server, else PulseAudio's own text; none when it gives no error); a source
 //   suspended while capturing reports `onSuspended`.
@@ -38,6 +42,11 @@ class PulseRecordStream final : public MicrophoneStream {
  public:
   // How long connecting, finding the source, attaching or uncorking may take.
   static constexpr std::chrono::milliseconds kTimeout{5000};
+  // The buffer a server keeps for a record stream when it does not say (PulseAudio's own
+  // default: 4 MiB, about twelve seconds of this stream's sound).
+  static constexpr std::chrono::microseconds kDefaultServerBuffer{11'888'000};
+  // How long sound read late or across a break waits for the server's timing to place it.
+  static constexpr std::chrono::microseconds kTimingPatience{500'000};
 
   // Connects to `server` (nothing: the environment's default), finds `sourceName` and attaches
   // a corked record stream to it. Throws `CaptureRecordingError::soundServerNotResponding` when
@@ -53,6 +62,7 @@ class PulseRecordStream final : public MicrophoneStream {
 
   void start() override;
   bool stop() override;
+  std::chrono::microseconds longestHeld() const override;
 
  private:
   explicit PulseRecordStream(MicrophoneStreamHandlers handlers);
@@ -71,15 +81,20 @@ class PulseRecordStream final : public MicrophoneStream {
   static void contextStateChanged(pa_context* context, void* userdata);
   static void streamStateChanged(pa_stream* stream, void* userdata);
   static void streamReadable(pa_stream* stream, std::size_t bytes, void* userdata);
+  static void timingCame(pa_stream* stream, int success, void* userdata);
   static void streamSuspended(pa_stream* stream, void* userdata);
   static void sourceFound(pa_context* context, const pa_source_info* info, int eol, void* userdata);
   static void operationDone(pa_stream* stream, int success, void* userdata);
   // `hasError`: the failure carries PulseAudio's error code; `connectionLost`: the connection
   // itself failed.
   void reportFailure(bool hasError, bool connectionLost);
+  // Reads and delivers everything readable, unless its place on the clock waits for the
+  // server's timing.
+  void readAvailable();
   void deliver(const void* data, std::size_t bytes, std::int64_t timestamp);
-  // The capture instant (media clock) of the first of `available` readable bytes.
-  std::int64_t firstReadableCapturedAt(pa_stream* stream, std::size_t available) const;
+  // The capture instant (media clock) of the first of `available` readable bytes; none while
+  // it waits for the server's timing (asked for here).
+  std::optional<std::int64_t> firstReadableCapturedAt(std::size_t available);
   // Sets `freshSince_` to now and asks the server for its timing.
   void refreshTiming();
 
@@ -88,6 +103,10 @@ class PulseRecordStream final : public MicrophoneStream {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
+
+  // Written while the stream is set up, before `open` returns; read-only from then on.
+  std::chrono::microseconds sourceLatency_{0};
+  std::chrono::microseconds longestHeld_{kDefaultServerBuffer};
 
   // Read by `stop`'s wait: the media clock instant the last delivered run ends at, the longest
   // a run's first sound took to come (microseconds), and whether the source is suspended (no
@@ -104,6 +123,10 @@ class PulseRecordStream final : public MicrophoneStream {
   bool soundCame_ = true;        // what the first `stop` returned
   bool awaitingSound_ = false;   // started or suspended since the last sound came
   std::int64_t freshSince_ = 0;  // media clock: timing taken before this is not used
+  // Sound that the timing at hand cannot place waits for the server's timing asked for then
+  // (media clock), at most `kTimingPatience`.
+  std::optional<std::int64_t> timingAskedAt_;
+  bool timingJustCame_ = false;
 
   // Progress of the set-up and of operations, written on the loop's thread, read by `waitFor`.
   std::atomic<int> contextState_{0};

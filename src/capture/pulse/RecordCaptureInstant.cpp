@@ -17,9 +17,13 @@ std::int64_t bytesToMicroseconds(std::int64_t bytes, std::int64_t bytesPerSecond
 
 }  // namespace
 
-std::int64_t firstReadableCaptureInstant(const std::optional<RecordTimingSnapshot>& snapshot, std::int64_t freshSince,
-                                         const RecordReadPosition& read) {
-  const std::int64_t arrivalBound = read.now - bytesToMicroseconds(read.readableBytes, read.bytesPerSecond);
+std::int64_t arrivalCaptureInstant(const RecordReadPosition& read) {
+  return read.now - bytesToMicroseconds(read.readableBytes, read.bytesPerSecond);
+}
+
+std::optional<std::int64_t> firstReadableCaptureInstant(const std::optional<RecordTimingSnapshot>& snapshot,
+                                                        std::int64_t freshSince, const RecordReadPosition& read) {
+  const std::int64_t arrivalBound = arrivalCaptureInstant(read);
   if (!snapshot || snapshot->takenAt < freshSince) return arrivalBound;
   const std::int64_t estimate = snapshot->takenAt - snapshot->sourceLatency + snapshot->monitorLatency +
                                 bytesToMicroseconds(read.readIndex - snapshot->writeIndex, read.bytesPerSecond);
@@ -28,8 +32,10 @@ std::int64_t firstReadableCaptureInstant(const std::optional<RecordTimingSnapsho
   if (estimate > latestPossible) return latestPossible;
   const std::int64_t longestDelivery =
       std::max(snapshot->sourceLatency, snapshot->configuredLatency) + kDeliverySlackMicroseconds;
-  if (arrivalBound - estimate > longestDelivery) return arrivalBound;
-  return estimate;
+  if (arrivalBound - estimate <= longestDelivery) return estimate;
+  // Read late, or across a break: a snapshot taken once this sound had come to the server decides.
+  if (snapshot->writeIndex > read.readIndex) return estimate;
+  return std::nullopt;
 }
 
 }  // namespace vorna::pulse
