@@ -178,7 +178,8 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
 
   parts->updateManager =
       std::make_unique<VornaUpdateManager>(*parts->info, parts->settings, parts->updateDialogs, options.checkerOptions);
-  parts->capture = std::make_unique<CaptureServices>(CaptureServices::linuxPlatform());
+  parts->capture = std::make_unique<CaptureServices>(options.capturePlatform ? options.capturePlatform()
+                                                                             : CaptureServices::linuxPlatform());
   if (options.revealer) {
     parts->revealer = options.revealer;
   } else {

@@ -40,6 +40,7 @@
 
 #include "app/shell/VornaRootView.hpp"
 #include "app/update/UpdateChecker.hpp"
+#include "capture/CaptureServices.hpp"
 
 class QApplication;
 
@@ -64,6 +65,9 @@ struct VornaStartOptions {
   // How a project closes; empty: the model's own close.
   VornaRootView::CloseProject closeProject;
   std::chrono::milliseconds handOverTimeout{3000};
+  // The capture pieces; empty: this desktop's (`CaptureServices::linuxPlatform`). The store
+  // screenshots' session gives a camera of its own.
+  std::function<CaptureServices::Platform()> capturePlatform;
   // Whether to use here the library that Vorna on another computer holds (see SingleInstance);
   // empty: the creator is asked (LibraryInUseDialog).
   std::function<bool(const LibraryLockHolder&)> useLibraryOfAnotherComputer;
