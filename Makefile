@@ -7,8 +7,17 @@ BUILD ?= build
 deps:
 	@scripts/install-deps
 
+# The release build compiles and links with Debian's default flags and all their hardening
+# (dpkg-buildflags: the stack protector, fortified functions, format checks, read-only
+# relocations and immediate binding), before CMake's Release flags (-O3), exactly as the Debian
+# package does (debian/rules): the compiler cache then serves the package every object of this
+# build. C and C++ take the preprocessor's flags too, as debian/rules gives them to CMake.
 build-release: deps
-	@cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNA_SANITIZE=OFF
+	@flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$$1"; }; \
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNA_SANITIZE=OFF \
+	  -DCMAKE_C_FLAGS="$$(flags CFLAGS) $$(flags CPPFLAGS)" -DCMAKE_CXX_FLAGS="$$(flags CXXFLAGS) $$(flags CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$$(flags LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$(flags LDFLAGS)"
 	@cmake --build $(BUILD)/release -j $(JOBS)
 
 # The sanitizer build runs the tests only: the benchmarks are built and run in the release build.

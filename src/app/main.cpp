@@ -28,7 +28,8 @@ int main(int argc, char* argv[]) {
 
   QApplication application(argc, argv);
   const auto vorna = vorna::VornaApplication::start(application);
-  // Another Vorna holds this library and has been asked to show its window.
+  // Another Vorna holds this library and has been asked to show its window, or the creator left
+  // the library to Vorna on another computer.
   if (!vorna) return 0;
   return QApplication::exec();
 }

@@ -16,7 +16,6 @@
 
 #include "../capture/XTestWindows.hpp"
 #include "EndToEndFixture.hpp"
-#include "Screenshots.hpp"
 #include "media/AudioDecoder.hpp"
 #include "media/DecodedVideoFrame.hpp"
 #include "media/VideoDecoder.hpp"
@@ -292,14 +291,12 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   const double popupInExport = *popupShownAt();
   EXPECT_NEAR(popupInExport, *popupAt - 0.5, 0.1);
   saveGrabForReview(app->window(), QStringLiteral("e2e-cut"));
-  saveScreenshot(app->window(), QStringLiteral("workspace"));
 
   // Ctrl+E opens the export form, Return exports.
   key(Qt::Key_E, Qt::ControlModifier);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return workspace()->exportForm() && workspace()->exportForm()->isVisible(); }, 5000));
   saveGrabForReview(*workspace()->exportForm(), QStringLiteral("e2e-export-form"));
-  saveScreenshot(app->window(), QStringLiteral("export"));
   QTest::keyClick(workspace()->exportForm(), Qt::Key_Return);
   ExportProgressOverlay& overlay = workspace()->exportOverlay();
   // Only a guard against a hang: in the sanitized build on two cores, with both slots' live
@@ -353,7 +350,6 @@ TEST_F(EndToEndPath, RecordDirectCutExportRevealAndListTheProject) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return home()->projects().size() == 1; }, 5000));
   EXPECT_NEAR(home()->projects().front().duration, edited, 1e-3);
   saveGrabForReview(app->window(), QStringLiteral("e2e-home"));
-  saveScreenshot(app->window(), QStringLiteral("home"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -89,11 +90,38 @@ TEST_F(MainWindowTest, CheckForUpdatesFollowsTheManagerWhenTheMenuOpens) {
   emit window->appMenu()->aboutToShow();
   EXPECT_TRUE(window->checkForUpdatesAction()->isEnabled());
 
+  EXPECT_EQ(window->checkForUpdatesAction()->text(), QStringLiteral("Check for Updates..."));
+}
+
+// A build without an update feed (a distribution's package): the greyed item says that the
+// package manager updates Vorna, in the words a screen reader reads out for it.
+TEST_F(MainWindowTest, WithoutAnUpdateFeedTheGreyedItemSaysThePackageManagerUpdatesVorna) {
   info.remove(AppInfoKey::updateFeedUrl);
   auto unconfigured = makeManager();
-  auto plain = makeWindow(*unconfigured);
-  emit plain->appMenu()->aboutToShow();
-  EXPECT_FALSE(plain->checkForUpdatesAction()->isEnabled());
+  auto window = makeWindow(*unconfigured);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QMenu* menu = window->appMenu();
+  menu->popup(window->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QAction* item = window->checkForUpdatesAction();
+  EXPECT_FALSE(item->isEnabled());
+  EXPECT_EQ(item->text(), VornaMainWindow::updatedByPackageManagerText);
+  EXPECT_TRUE(item->statusTip().contains(QStringLiteral("package manager"))) << item->statusTip().toStdString();
+
+  QAccessibleInterface* menuInterface = QAccessible::queryAccessibleInterface(menu);
+  ASSERT_NE(menuInterface, nullptr);
+  QAccessibleInterface* read = nullptr;
+  for (int i = 0; i < menuInterface->childCount(); ++i) {
+    QAccessibleInterface* child = menuInterface->child(i);
+    if (child && child->object() == item) read = child;
+  }
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->role(), QAccessible::MenuItem);
+  EXPECT_TRUE(read->state().disabled);
+  EXPECT_TRUE(read->text(QAccessible::Name).contains(QStringLiteral("Package Manager")))
+      << read->text(QAccessible::Name).toStdString();
+  menu->hide();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,7 +9,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -18,6 +21,7 @@
 #include "ShellTestSupport.hpp"
 #include "app/home/HomeScreen.hpp"
 #include "app/menubar/VornaMenuBarController.hpp"
+#include "app/shell/LibraryInUseDialog.hpp"
 #include "app/shell/SingleInstance.hpp"
 #include "app/shell/VornaApplication.hpp"
 #include "app/shell/VornaMainWindow.hpp"
@@ -230,6 +234,59 @@ TEST_F(VornaApplicationTest, AProjectThatBreaksAfterTheListingIsNotOpenedAndIsLe
     after[entry.path()] = std::string(std::istreambuf_iterator<char>(in), {});
   }
   EXPECT_EQ(after, documents) << "nothing was saved over the documents";
+}
+
+// Vorna on another computer holds the library (a home folder shared between two computers):
+// the start asks the creator in the real dialog, which names that computer. "Quit" leaves the
+// lock as it is and starts nothing; "Use Library Here" takes the lock and opens home.
+TEST_F(VornaApplicationTest, ALibraryThatVornaOnAnotherComputerHoldsIsUsedHereOnlyWhenTheCreatorChooses) {
+  if (QSysInfo::machineUniqueId().isEmpty()) GTEST_SKIP() << "this machine has no machine id";
+  QProcess live;
+  live.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+  ASSERT_TRUE(live.waitForStarted());
+  const auto lock = dir / "data" / "Vorna" / SingleInstance::kLockFileName;
+  std::filesystem::create_directories(lock.parent_path());
+  const std::string held =
+      std::to_string(live.processId()) + "\nvorna\nstudio-pc\n0123456789abcdef0123456789abcdef\nboot\n";
+  std::ofstream(lock) << held;
+  const auto lockText = [&] {
+    std::ifstream in(lock);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  for (const bool useHere : {false, true}) {
+    SCOPED_TRACE(useHere ? "Use Library Here" : "Quit");
+    QString asked;
+    // The dialog runs in the start; the answer is clicked from the dialog's own event loop.
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<LibraryInUseDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      answer.stop();
+      asked = dialog->text() + QLatin1Char(' ') + dialog->informativeText();
+      QTest::mouseClick(useHere ? dialog->useHereButton() : dialog->quitButton(), Qt::LeftButton);
+    });
+    answer.start();
+    VornaApplication::Options options;
+    options.info = &info;
+    options.statusItems = &statusItems;
+    app = VornaApplication::start(*qApp, std::move(options));
+    answer.stop();
+    EXPECT_TRUE(asked.contains(QStringLiteral("the computer \u201cstudio-pc\u201d"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QString::number(live.processId()))) << asked.toStdString();
+    if (!useHere) {
+      EXPECT_EQ(app, nullptr);
+      EXPECT_EQ(lockText(), held) << "the lock is left to the other computer";
+    } else {
+      ASSERT_NE(app, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->window()));
+      EXPECT_NE(home(), nullptr);
+      EXPECT_TRUE(lockText().starts_with(std::to_string(::getpid()) + "\n")) << lockText();
+    }
+  }
+  live.kill();
+  live.waitForFinished();
 }
 
 TEST_F(VornaApplicationTest, SecondLaunchOfTheSameLibraryExitsAndRaisesTheFirstWindow) {

@@ -6,8 +6,6 @@ std::string vornaExecutable() { return VORNA_EXECUTABLE; }
 
 std::string sourceFolder() { return VORNA_SOURCE_DIR; }
 
-std::string screenshotFolder() { return VORNA_SCREENSHOT_DIR; }
-
 std::string exportBenchTool() {
 #ifdef VORNA_EXPORT_BENCH_TOOL
   return VORNA_EXPORT_BENCH_TOOL;

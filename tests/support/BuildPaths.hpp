@@ -11,8 +11,6 @@ namespace vorna::test {
 std::string vornaExecutable();
 // The checkout's src folder.
 std::string sourceFolder();
-// The folder of the build where the tests leave the application's screenshots.
-std::string screenshotFolder();
 // The export benchmark tool; empty where the benchmarks are not built.
 std::string exportBenchTool();
 

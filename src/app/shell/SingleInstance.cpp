@@ -4,7 +4,6 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSysInfo>
 #include <QThread>
 #include <system_error>
 
@@ -28,23 +27,12 @@ QString SingleInstance::serverName(const std::filesystem::path& libraryRoot) {
   return QString::fromLatin1(kApplicationId) + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(20));
 }
 
-namespace {
-
-std::string describe(const std::filesystem::file_status& status) {
-  switch (status.type()) {
-    case std::filesystem::file_type::directory:
-      return "it is a folder";
-    case std::filesystem::file_type::symlink:
-      return "it is a symbolic link";
-    default:
-      return "it is not a file";
-  }
-}
-
-}  // namespace
+std::filesystem::path SingleInstance::lockPath() const { return libraryRoot_ / kLockFileName; }
 
 SingleInstance::Outcome SingleInstance::acquire(std::chrono::milliseconds handOverTimeout) {
   problem_.clear();
+  anotherComputer_.reset();
+  anotherComputersLock_.reset();
   std::error_code error;
   std::filesystem::create_directories(libraryRoot_, error);
   if (error) {
@@ -52,51 +40,78 @@ SingleInstance::Outcome SingleInstance::acquire(std::chrono::milliseconds handOv
     return Outcome::unavailable;
   }
 
-  const std::filesystem::path path = libraryRoot_ / kLockFileName;
-  auto lock = std::make_unique<QLockFile>(QString::fromStdString(path.string()));
-  // Held for the whole run: never stale by age, only when its process has gone.
-  lock->setStaleLockTime(0);
-  if (lock->tryLock(0)) return takeOver(std::move(lock));
-  if (lock->error() != QLockFile::LockFailedError) {
-    problem_ = "The lock file " + path.string() + " cannot be written.";
-    return Outcome::unavailable;
+  const std::filesystem::path path = lockPath();
+  auto lock = std::make_unique<LibraryLockFile>(path);
+  // A lock that has gone is removed and made again; another start may make it first, so this
+  // goes round a few times at most.
+  for (int round = 0; round < 3; ++round) {
+    switch (lock->tryLock()) {
+      case LibraryLockFile::Made::locked:
+        return takeOver(std::move(lock));
+      case LibraryLockFile::Made::failed:
+        problem_ = "The lock file " + path.string() +
+                   " cannot be written: " + std::generic_category().message(lock->error()) + ".";
+        return Outcome::unavailable;
+      case LibraryLockFile::Made::taken:
+        break;
+    }
+    const LibraryLockLook look = lock->look();
+    switch (look.kind) {
+      case LibraryLockLook::Kind::nothing:
+        continue;
+      case LibraryLockLook::Kind::lockFile:
+        break;
+      default:
+        problem_ = "The lock file " + path.string() + " cannot be taken: " + look.describe() +
+                   ". Remove it to use the library.";
+        return Outcome::unavailable;
+    }
+    if (look.holder && !look.holder->isOnThisMachine()) {
+      // A lock that its holder holds, where the file system passes locks between machines:
+      // that Vorna runs, and the library stays its own.
+      if (look.held) {
+        problem_ = "The lock file " + path.string() + " is held by Vorna on the computer \"" + look.holder->hostName +
+                   "\", which still runs there.";
+        return Outcome::unavailable;
+      }
+      anotherComputer_ = look.holder;
+      anotherComputersLock_ = look;
+      return Outcome::heldByAnotherComputer;
+    }
+    // A file without a process in it may be a start of this machine that has only just made
+    // it: it is asked first, as a live holder is.
+    const bool gone = !look.held && look.holder && look.holder->hasGoneFromThisMachine();
+    if (!gone) {
+      if (handOver(handOverTimeout)) return Outcome::handedOver;
+      if (look.holder) {
+        problem_ = "The lock file " + path.string() + " is held by process " + std::to_string(look.holder->processID) +
+                   ", which does not answer.";
+        return Outcome::unavailable;
+      }
+      if (look.held) {
+        problem_ = "The lock file " + path.string() + " is held by a process that does not answer.";
+        return Outcome::unavailable;
+      }
+      // Empty, held by no one, and no one answers: a write that a crash cut short.
+    }
+    lock->remove(look);
   }
-  if (handOver(handOverTimeout)) return Outcome::handedOver;
-
-  // No instance answered: the lock is not one of a live Vorna of this host.
-  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-  if (!error && status.type() != std::filesystem::file_type::regular) {
-    problem_ =
-        "The lock file " + path.string() + " cannot be taken: " + describe(status) + ". Remove it to use the library.";
-    return Outcome::unavailable;
-  }
-  if (isLockOfAnotherHost(*lock, path) && lock->removeStaleLockFile() && lock->tryLock(0))
-    return takeOver(std::move(lock));
-  qint64 processID = 0;
-  if (lock->getLockInfo(&processID, nullptr, nullptr)) {
-    problem_ = "The lock file " + path.string() + " is held by process " + std::to_string(processID) +
-               ", which does not answer.";
-  } else {
-    problem_ = "The lock file " + path.string() + " cannot be taken.";
-  }
+  problem_ = "The lock file " + path.string() + " cannot be taken: other starts keep making it.";
   return Outcome::unavailable;
 }
 
-SingleInstance::Outcome SingleInstance::takeOver(std::unique_ptr<QLockFile> lock) {
+SingleInstance::Outcome SingleInstance::takeOverFromAnotherComputer(std::chrono::milliseconds handOverTimeout) {
+  if (anotherComputersLock_) {
+    LibraryLockFile lock(lockPath());
+    lock.remove(*anotherComputersLock_);
+  }
+  return acquire(handOverTimeout);
+}
+
+SingleInstance::Outcome SingleInstance::takeOver(std::unique_ptr<LibraryLockFile> lock) {
   lock_ = std::move(lock);
   listen();
   return Outcome::acquired;
-}
-
-bool SingleInstance::isLockOfAnotherHost(QLockFile& lock, const std::filesystem::path& path) {
-  qint64 processID = 0;
-  QString hostName;
-  // A lock file that cannot be read is a write that a crash cut short: no live process holds it.
-  if (!lock.getLockInfo(&processID, &hostName, nullptr)) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
-  }
-  return !hostName.isEmpty() && hostName != QSysInfo::machineHostName();
 }
 
 bool SingleInstance::listen() {

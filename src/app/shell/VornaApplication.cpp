@@ -13,6 +13,7 @@
 #include "app/AppInfo.hpp"
 #include "app/menubar/TrayStatusItem.hpp"
 #include "app/shell/AppResources.hpp"
+#include "app/shell/LibraryInUseDialog.hpp"
 #include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/ScreenPaintReport.hpp"
 #include "app/shell/SettingsFileGuard.hpp"
@@ -90,9 +91,9 @@ QCoro::Task<> closeWithModel(RecordingWorkspaceModel& model) { co_await model.cl
 // The library and its lock: the lock first, so nothing lists or changes a library that
 // another process holds. Null store: no library (none can be found, or no lock can be
 // written there).
-enum class LibraryAccess { available, unavailable, heldElsewhere };
+enum class LibraryAccess { available, unavailable, heldElsewhere, leftToAnotherComputer };
 
-LibraryAccess openLibrary(VornaApplication::Parts& parts, std::chrono::milliseconds handOverTimeout) {
+LibraryAccess openLibrary(VornaApplication::Parts& parts, const VornaApplication::Options& options) {
   std::shared_ptr<ProjectLibraryStore> store;
   try {
     store = std::make_shared<ProjectLibraryStore>(parts.files, std::nullopt);
@@ -100,13 +101,28 @@ LibraryAccess openLibrary(VornaApplication::Parts& parts, std::chrono::milliseco
     return LibraryAccess::unavailable;
   }
   auto instance = std::make_unique<SingleInstance>(store->libraryRootURL());
-  switch (instance->acquire(handOverTimeout)) {
+  SingleInstance::Outcome outcome = instance->acquire(options.handOverTimeout);
+  if (outcome == SingleInstance::Outcome::heldByAnotherComputer) {
+    const LibraryLockHolder holder = *instance->anotherComputer();
+    const bool useHere = options.useLibraryOfAnotherComputer ? options.useLibraryOfAnotherComputer(holder)
+                                                             : LibraryInUseDialog::ask(holder);
+    if (!useHere) {
+      std::fprintf(stderr, "Vorna: the project library %s is left to Vorna on the computer \"%s\".\n",
+                   store->libraryRootURL().c_str(), holder.hostName.c_str());
+      return LibraryAccess::leftToAnotherComputer;
+    }
+    outcome = instance->takeOverFromAnotherComputer(options.handOverTimeout);
+  }
+  switch (outcome) {
     case SingleInstance::Outcome::acquired:
       parts.instance = std::move(instance);
       parts.libraryStore = std::move(store);
       return LibraryAccess::available;
     case SingleInstance::Outcome::handedOver:
       return LibraryAccess::heldElsewhere;
+    case SingleInstance::Outcome::heldByAnotherComputer:
+      std::fprintf(stderr, "Vorna: the project library is unavailable. Its lock changed while it was taken over.\n");
+      break;
     case SingleInstance::Outcome::unavailable:
       std::fprintf(stderr, "Vorna: the project library is unavailable. %s\n", instance->problem().c_str());
       break;
@@ -138,11 +154,17 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   auto parts = std::make_unique<Parts>();
   parts->info = options.info ? options.info : &parts->builtInInfo;
 
-  const LibraryAccess access = openLibrary(*parts, options.handOverTimeout);
+  // The look first: the start may ask the creator about the library.
+  applyVornaStyle(application);
+  ensureAppResources();
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorna/vorna.svg")));
+
+  const LibraryAccess access = openLibrary(*parts, options);
   if (access == LibraryAccess::heldElsewhere) {
     std::fputs("Vorna is already running for this library; its window was asked to come to the front.\n", stderr);
     return nullptr;
   }
+  if (access == LibraryAccess::leftToAnotherComputer) return nullptr;
 
   // Hidden files that writes of a killed Vorna left (a document's save in a package, an
   // export's render in the export folder): this process holds the library, and opens nothing
@@ -154,12 +176,10 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   if (const std::optional<std::filesystem::path> movies = parts->folders.moviesFolder())
     removeStaleExportTemporaries(*movies);
 
-  applyVornaStyle(application);
-  ensureAppResources();
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/vorna/vorna.svg")));
   parts->updateManager =
       std::make_unique<VornaUpdateManager>(*parts->info, parts->settings, parts->updateDialogs, options.checkerOptions);
-  parts->capture = std::make_unique<CaptureServices>(CaptureServices::linuxPlatform());
+  parts->capture = std::make_unique<CaptureServices>(options.capturePlatform ? options.capturePlatform()
+                                                                             : CaptureServices::linuxPlatform());
   if (options.revealer) {
     parts->revealer = options.revealer;
   } else {

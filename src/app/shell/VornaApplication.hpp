@@ -3,11 +3,14 @@
 // Vorna as one object: everything the process needs, built in one place that `main` and the
 // end-to-end tests share. `start` runs before the event loop:
 //
-// 1. the app-wide look: Fusion with the dark palette (highlight = accent), the body font;
-//    numbers are formatted the same in every locale (LC_NUMERIC "C"); libsodium is set up;
+// 1. the app-wide look: Fusion with the dark palette (highlight = accent), the body font,
+//    the window icon; numbers are formatted the same in every locale (LC_NUMERIC "C");
+//    libsodium is set up;
 // 2. the one instance per library: the lock in the library root is taken before anything
 //    else touches the library. A later start hands over to the running one (which raises its
-//    window) and `start` returns null: the caller exits 0. When no lock can be written the
+//    window) and `start` returns null: the caller exits 0. When Vorna on another computer
+//    holds the lock, the creator chooses between using the library here and leaving it to
+//    that computer (`start` returns null then too). When no lock can be written the
 //    application runs without a library ("The project library is unavailable.");
 // 3. the hidden temporary files that a killed Vorna left are removed: the documents' in the
 //    library's packages, the renders' in the Videos folder (StaleTemporaryFiles.hpp);
@@ -31,11 +34,13 @@
 #include <QString>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/shell/VornaRootView.hpp"
 #include "app/update/UpdateChecker.hpp"
+#include "capture/CaptureServices.hpp"
 
 class QApplication;
 
@@ -43,6 +48,7 @@ namespace vorna {
 
 class AppInfo;
 class FileRevealer;
+struct LibraryLockHolder;
 class StatusItemHost;
 class VornaMainWindow;
 
@@ -59,6 +65,12 @@ struct VornaStartOptions {
   // How a project closes; empty: the model's own close.
   VornaRootView::CloseProject closeProject;
   std::chrono::milliseconds handOverTimeout{3000};
+  // The capture pieces; empty: this desktop's (`CaptureServices::linuxPlatform`). The store
+  // screenshots' session gives a camera of its own.
+  std::function<CaptureServices::Platform()> capturePlatform;
+  // Whether to use here the library that Vorna on another computer holds (see SingleInstance);
+  // empty: the creator is asked (LibraryInUseDialog).
+  std::function<bool(const LibraryLockHolder&)> useLibraryOfAnotherComputer;
 };
 
 class VornaApplication {

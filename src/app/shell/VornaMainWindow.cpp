@@ -47,6 +47,9 @@ class MenuStripVeil final : public QWidget {
 
 }  // namespace
 
+const QString VornaMainWindow::checkForUpdatesText = QStringLiteral("Check for Updates...");
+const QString VornaMainWindow::updatedByPackageManagerText = QStringLiteral("Updates Come from the Package Manager");
+
 VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& updateManager, const AppInfo& info,
                                  QWidget* parent)
     : QMainWindow(parent), root_(root), updateManager_(updateManager), info_(info) {
@@ -54,9 +57,9 @@ VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& update
   setCentralWidget(root_);
 
   appMenu_ = menuBar()->addMenu(QStringLiteral("Vorna"));
+  appMenu_->setToolTipsVisible(true);
   about_ = appMenu_->addAction(QStringLiteral("About Vorna"), this, &VornaMainWindow::showAbout);
-  checkForUpdates_ =
-      appMenu_->addAction(QStringLiteral("Check for Updates..."), this, [this] { updateManager_.checkForUpdates(); });
+  checkForUpdates_ = appMenu_->addAction(checkForUpdatesText, this, [this] { updateManager_.checkForUpdates(); });
   appMenu_->addSeparator();
   quit_ = appMenu_->addAction(QStringLiteral("Quit Vorna"), this, &VornaMainWindow::quit);
   quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -81,7 +84,17 @@ void VornaMainWindow::setGlobalShortcuts(GlobalShortcutService& service) {
   });
 }
 
-void VornaMainWindow::updateMenuState() { checkForUpdates_->setEnabled(updateManager_.canCheckForUpdates()); }
+void VornaMainWindow::updateMenuState() {
+  const bool updatesItself = updateManager_.hasUpdater();
+  const QString reason = updatesItself ? QString()
+                                       : QStringLiteral(
+                                             "Vorna is updated by the package manager that installed it, "
+                                             "such as the software centre or apt.");
+  checkForUpdates_->setText(updatesItself ? checkForUpdatesText : updatedByPackageManagerText);
+  checkForUpdates_->setToolTip(reason);
+  checkForUpdates_->setStatusTip(reason);
+  checkForUpdates_->setEnabled(updateManager_.canCheckForUpdates());
+}
 
 void VornaMainWindow::quit() {
   if (isReadyToQuit_ || !root_->hasWorkToFinishBeforeQuit()) {

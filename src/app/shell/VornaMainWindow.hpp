@@ -2,7 +2,10 @@
 
 // The application's one window: the root view as its whole content, and the "Vorna" menu
 // (Linux's stand-in for the application menu) with "About Vorna", "Check for Updates..."
-// (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q).
+// (enabled from `canCheckForUpdates` each time the menu opens) and "Quit Vorna" (Ctrl+Q). A
+// build without an update check (a distribution's package) is updated by the package manager
+// that installed it: there the item says so in its text, greyed, so that the reason is read
+// where the command would be, by a screen reader too (a menu item gives it only its text).
 // The window's minimum size is that of the page shown, within the room the screen leaves the
 // window (`frameRoom`, less the frame): on a screen too small for the page's own minimum (a
 // 1,280 x 720 screen under a panel and a title bar) the page lays out in less than it asks
@@ -46,6 +49,9 @@ class VornaMainWindow final : public QMainWindow {
   QMenu* appMenu() const { return appMenu_; }
   QAction* aboutAction() const { return about_; }
   QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+  static const QString checkForUpdatesText;
+  // The item's text where the package manager updates Vorna.
+  static const QString updatedByPackageManagerText;
   QAction* quitAction() const { return quit_; }
 
   // Makes the update action's enabled state current; the menu does this each time it opens.
