@@ -4,11 +4,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
 
 #include "ui/style/AccessibleParts.hpp"
+#include "ui/style/Announcer.hpp"
 
 namespace vorna {
 
@@ -67,6 +69,24 @@ class RoleWidgetInterface final : public QAccessibleWidget {
       state.checkable = button->isCheckable();
       state.checked = button->isChecked();
     }
+    return state;
+  }
+};
+
+// A top-level window, active to assistive technology while it has the keyboard focus. Qt's
+// own says a window is active as long as the application counts it so, also while a popup
+// (a popover, which takes the keyboard by its grab) holds the focus; and as the popup takes
+// the focus Qt tells the change of the window's active state, which a screen reader reads
+// as the window's activation: it would leave the popover for the window while the keys stay
+// in the popover.
+class WindowInterface final : public QAccessibleWidget {
+ public:
+  explicit WindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (state.active && focus != nullptr && focus != widget()->windowHandle()) state.active = false;
     return state;
   }
 };
@@ -132,8 +152,14 @@ QAccessibleInterface* makeInterface(const QString&, QObject* object) {
     if (parent != nullptr && parent->property(kChoiceGroupProperty).toBool()) return new ChoiceButtonInterface(button);
   }
   const QVariant role = object->property(kRoleProperty);
-  if (!role.isValid()) return nullptr;
-  return new RoleWidgetInterface(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+  auto* widget = static_cast<QWidget*>(object);
+  if (!role.isValid()) {
+    // A plain top-level window: active while it has the focus.
+    if (widget->isWindow() && widget->windowType() == Qt::Window && !qobject_cast<QDialog*>(widget))
+      return new WindowInterface(widget);
+    return nullptr;
+  }
+  return new RoleWidgetInterface(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 
 // An interface made before the widget's part was known (Qt makes one as soon as a name or a
@@ -194,8 +220,16 @@ void setAccessibleChoiceGroup(QWidget& group, const QString& name) {
 
 void setAccessibleStatus(QWidget& widget, const QString& text, AccessibleStatusKind kind) {
   setAccessibleRole(widget, kind == AccessibleStatusKind::alert ? QAccessible::AlertMessage : QAccessible::StatusBar);
-  // Setting the name sends the name change that a screen reader announces.
-  if (widget.accessibleName() != text) widget.setAccessibleName(text);
+  if (widget.accessibleName() == text) return;
+  // The first text is what the screen opens with, not news.
+  const bool first = widget.accessibleName().isEmpty();
+  widget.setAccessibleName(text);
+  if (first || !widget.isVisible()) return;
+  // A screen reader leaves a name change of an unfocused object unsaid: the window's
+  // announcer says it, the summary's dots read as pauses.
+  QString spoken = text;
+  spoken.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
+  announce(widget, spoken);
 }
 
 }  // namespace vorna

@@ -10,10 +10,13 @@
 //   checkable button directly inside it reads as a radio button, checked when chosen, with a
 //   press action, so a screen reader says "75%, radio button, checked, 3 of 5" in its group.
 // - `setAccessibleStatus` names a status text (role status bar, or alert for a warning) and
-//   tells assistive technology of every change of it, so that a screen reader announces it.
+//   says every new text through the window's announcer (Announcer.hpp), so that a screen
+//   reader's user hears it wherever the focus is.
 // - The application's accessible root lists the open popups among its windows, which Qt's
 //   own root leaves out: a popover's content is then in the tree while it is open, as a
 //   dialog's is. A popover (Qt::Popup) given the dialog role reads as a dialog.
+// - A top-level window is active to assistive technology only while it has the keyboard
+//   focus: while a popover holds it, the window is not told activated again.
 //
 // `installVornaAccessibility` installs the interface factory on the application once (the
 // application style installs it); every later call does nothing. Main thread only.

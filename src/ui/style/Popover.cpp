@@ -63,7 +63,9 @@ void Popover::showFor(QWidget* anchor) {
   reposition();
   show();
   raise();
-  activateWindow();
+  // Not activated: a popup takes the keyboard by its grab, and asking the window manager to
+  // activate a window it does not manage has it give the activation back to the main window,
+  // which a screen reader then announces while the keys go on to the popover.
   if (!content_) return;
   // Into the popover: its chosen option, else its first control, else the content.
   QWidget* first = nullptr;
