@@ -39,6 +39,11 @@ KEY_ECHOES = {"tab", "return", "space", "right", "left", "up", "down", "delete",
 failures = []
 
 
+def message(pattern):
+    """`pattern` as one message of an announcement, which may say several joined by ". "."""
+    return r"(^|\. )" + pattern + r"($|\. )"
+
+
 class WalkStopped(Exception):
     """A step failed: the steps after it would start from the wrong place."""
 
@@ -282,46 +287,47 @@ class Walk:
 
         # A take with its countdown; the focus moves on to Pause once it records.
         self.tab_to("to Record", r"^Record push button|Record push button")
-        start, _ = self.step("record", ["space"], [r"^3$", r"^2$", r"^1$", r"^Recording$"], bound=30)
-        self.once("record", start, r"^Recording$")
+        start, _ = self.step("record", ["space"], [message("3"), message("2"), message("1"), message("Recording")], bound=30)
+        self.once("record", start, message("Recording"))
         # Steady recording: the program's events a second.
         self.speech.wait_quiet(time.time(), 1.0)
         steady = time.time()
         time.sleep(4)
         recording_rate = self.event_rate(steady, time.time())
         recording_types = self.event_types(steady, time.time())
-        self.step("the clock (Ctrl+T)", ["ctrl+t"], [r"^Recording \d\d:\d\d$"])
-        start, _ = self.step("pause", ["space"], [r"^Paused"], settle=1.0)
-        self.once("pause", start, r"^Paused")
+        self.step("the clock (Ctrl+T)", ["ctrl+t"], [message(r"Recording \d\d:\d\d")])
+        start, _ = self.step("pause", ["space"], [message("Paused")], settle=1.0)
+        self.once("pause", start, message("Paused"))
 
         # Playback and the playhead, from the timeline.
-        self.tab_to("to the timeline", r"Timeline|Chunk 1")
-        self.step("to the start (S)", ["s"], [r"^00:00 / 00:0\d"], settle=0.5)
-        self.step("play", ["space"], [r"^Playing$"])
+        # The timeline is the last stop of the screen's Tab order: back from Record.
+        self.tab_to("to the timeline", r"Timeline|Chunk 1", key="shift+Tab")
+        self.step("to the start (S)", ["s"], [message(r"00:00 / 00:\d\d")], settle=0.5)
+        self.step("play", ["space"], [message("Playing")])
         self.speech.wait_quiet(time.time(), 1.5)
-        self.step("stop", ["space"], [r"^Stopped, 00:0\d / 00:0\d"], settle=0.5)
-        self.step("the playhead (Right)", ["Right"], [r"^00:0\d / 00:0\d"], settle=0.5)
+        self.step("stop", ["space"], [message(r"Stopped, 00:\d\d / 00:\d\d")], settle=0.5)
+        self.step("the playhead (Right)", ["Right"], [message(r"00:\d\d / 00:\d\d")], settle=0.5)
 
         # Select, split, select the second part, delete, undo.
-        self.step("select (A)", ["a"], [r"^Chunk 00:00 - 00:0\d"], settle=0.5)
+        self.step("select (A)", ["a"], [message(r"Chunk 00:00 - 00:\d\d.*")], settle=0.5)
         start, _ = self.step("split (X)", ["x"], [r"2 chunks"], settle=0.5)
         self.once("split", start, r"2 chunks")
-        self.step("to the next chunk (Up)", ["Up"], [r"^00:0\d / 00:0\d"], settle=0.5)
+        self.step("to the next chunk (Up)", ["Up"], [message(r"00:\d\d / 00:\d\d")], settle=0.5)
         self.key("Right")
-        self.step("select the second part (A)", ["a"], [r"^Chunk 00:0\d - 00:0\d"], settle=0.5)
-        start, _ = self.step("delete", ["Delete"], [r"^1 chunk, 00:0\d"], settle=0.5)
+        self.step("select the second part (A)", ["a"], [message(r"Chunk 00:\d\d - 00:\d\d.*")], settle=0.5)
+        start, _ = self.step("delete", ["Delete"], [message(r"1 chunk, 00:\d\d")], settle=0.5)
         self.once("delete", start, r"1 chunk")
-        start, _ = self.step("undo (Ctrl+Z)", ["ctrl+z"], [r"^2 chunks, 00:0\d"], settle=0.5)
+        start, _ = self.step("undo (Ctrl+Z)", ["ctrl+z"], [message(r"2 chunks, 00:\d\d")], settle=0.5)
         self.once("undo", start, r"2 chunks")
 
         # The export at 1080x1920: the form, its preset and folder, the run and its result.
         self.step("the export form (Ctrl+E)", ["ctrl+e"], [r"Export"], settle=1.0)
         self.tab_to("to the folder", r"Choose Export Folder.*Videos")
         self.tab_to("to the preset", r"radio button.*1080x1920|1080x1920.*radio button")
-        self.tab_to("to Export", r"^Export push button")
-        start, _ = self.step("export", ["space"], [r"^Exporting$"])
+        self.tab_to("to Export", r"(^| )Export push button")
+        start, _ = self.step("export", ["space"], [message("Exporting")])
         steady = time.time()
-        found = self.speech.wait_for(r"^Export Complete\. Exported ", start, bound=120)
+        found = self.speech.wait_for(message(r"Export Complete\. Exported .*"), start, bound=120)
         ended = found[0] if found else time.time()
         export_rate = self.event_rate(steady, ended)
         export_types = self.event_types(steady, ended)
@@ -333,8 +339,8 @@ class Walk:
         print("%-34s %s" % ("the export's run and end:", " | ".join(words)), flush=True)
         if found:
             check(time.time() - found[0] < STEP_BOUND, "the export's end was heard when it happened")
-        self.once("export", start, r"^Export Complete")
-        self.once("export", start, r"^Exporting$")
+        self.once("export", start, r"Export Complete")
+        self.once("export", start, message("Exporting"))
         check(any(re.search(r"Done push button", w) for w in words), "the result card's Done has the focus")
 
         # Open Folder with nothing to open folders, then Done.

@@ -1,5 +1,9 @@
 #include "ui/style/AccessibleRoles.hpp"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -8,6 +12,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
 
 #include "ui/style/AccessibleParts.hpp"
 #include "ui/style/Announcer.hpp"
@@ -191,6 +196,32 @@ class ChoiceGroupWatcher final : public QObject {
   }
 };
 
+// Whether `event` only tells that a widget followed its parent in becoming enabled or
+// disabled: disabling a section disables each control in it, and Qt tells each, a burst of a
+// hundred or more events that has a screen reader drop what comes next (Orca 43 ignores most
+// events while its queue is that long: the countdown and "Recording" went unsaid). The
+// change of the section itself is told, and a control's own.
+bool followsItsParentsEnabling(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::StateChanged) return false;
+  QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+  if (!changed.disabled) return false;
+  changed.disabled = false;
+  const QAccessible::State none;
+  if (std::memcmp(&changed, &none, sizeof changed) != 0) return false;
+  const auto* widget = qobject_cast<const QWidget*>(event->object());
+  if (widget == nullptr || widget->isWindow() || widget->parentWidget() == nullptr) return false;
+  return widget->parentWidget()->isEnabled() == widget->isEnabled();
+}
+
+// Passes every event on to the platform's bridge (AT-SPI), as Qt does without a handler, but
+// for those that `followsItsParentsEnabling`.
+void passOnToAssistiveTechnology(QAccessibleEvent* event) {
+  if (followsItsParentsEnabling(event)) return;
+  QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+  if (QPlatformAccessibility* bridge = integration != nullptr ? integration->accessibility() : nullptr)
+    bridge->notifyAccessibilityUpdate(event);
+}
+
 }  // namespace
 
 void installVornaAccessibility(QApplication& application) {
@@ -198,6 +229,7 @@ void installVornaAccessibility(QApplication& application) {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(&makeInterface);
+  QAccessible::installUpdateHandler(&passOnToAssistiveTechnology);
   // A bridge that started with the application already holds Qt's own root; it asks again
   // once that one is gone.
   QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&application);

@@ -18,8 +18,13 @@
 // - A top-level window is active to assistive technology only while it has the keyboard
 //   focus: while a popover holds it, the window is not told activated again.
 //
-// `installVornaAccessibility` installs the interface factory on the application once (the
-// application style installs it); every later call does nothing. Main thread only.
+// - A control that becomes enabled or disabled only because its section did is not told to
+//   assistive technology one by one: the section's change is (a burst of such events drowns
+//   a screen reader).
+//
+// `installVornaAccessibility` installs the interface factory and the event handler on the
+// application once (the application style installs it); every later call does nothing.
+// Main thread only.
 
 #include <QAccessible>
 #include <QString>

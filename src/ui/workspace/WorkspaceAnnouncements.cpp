@@ -73,9 +73,12 @@ WorkspaceAnnouncements::WorkspaceAnnouncements(RecordingWorkspaceModel& model, Q
   playhead_->setInterval(kPlayheadGatheringMs);
   connect(playhead_, &QTimer::timeout, this, [this] {
     if (playing_ || !model_.isTimelineEditable()) return;
+    // Said at every move, also one that leaves the shown seconds as they were, but not again
+    // right after the stop that said it.
     const QString position = positionText();
-    if (position == position_) return;
+    if (position == position_ && positionSaid_.isValid() && positionSaid_.elapsed() < kPlayheadGatheringMs * 4) return;
     position_ = position;
+    positionSaid_.start();
     say(position);
   });
   connect(&model_.playback(), &WorkspacePlayback::isPlaybackPlayingChanged, this,
@@ -151,6 +154,7 @@ void WorkspaceAnnouncements::playbackChanged() {
   }
   playhead_->stop();
   position_ = positionText();
+  positionSaid_.start();
   say(QStringLiteral("Stopped, ") + position_);
 }
 

@@ -16,6 +16,7 @@
 //
 // Lives as a child of the workspace screen, which the model outlives. Main thread only.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -79,6 +80,7 @@ class WorkspaceAnnouncements final : public QObject {
   bool playing_ = false;
   QTimer* playhead_ = nullptr;  // gathers the playhead's moves: the last place is said
   QString position_;            // the place said last
+  QElapsedTimer positionSaid_;  // since it was said
 };
 
 }  // namespace vorna
