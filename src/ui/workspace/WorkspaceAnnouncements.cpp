@@ -73,18 +73,15 @@ WorkspaceAnnouncements::WorkspaceAnnouncements(RecordingWorkspaceModel& model, Q
   playhead_->setInterval(kPlayheadGatheringMs);
   connect(playhead_, &QTimer::timeout, this, [this] {
     if (playing_ || !model_.isTimelineEditable()) return;
-    // Said at every move, also one that leaves the shown seconds as they were, but not again
-    // right after the stop that said it.
-    const QString position = positionText();
-    if (position == position_ && positionSaid_.isValid() && positionSaid_.elapsed() < kPlayheadGatheringMs * 4) return;
-    position_ = position;
-    positionSaid_.start();
-    say(position);
+    // Said at every move, also one that leaves the shown seconds as they were.
+    position_ = positionText();
+    say(position_);
   });
   connect(&model_.playback(), &WorkspacePlayback::isPlaybackPlayingChanged, this,
           &WorkspaceAnnouncements::playbackChanged);
   connect(&model_.playback(), &WorkspacePlayback::playbackTimeChanged, this, [this] {
-    if (!playing_ && model_.isTimelineEditable()) playhead_->start();
+    // The place a stop leaves the playhead at is said with the stop.
+    if (!playing_ && !stopping_ && model_.isTimelineEditable()) playhead_->start();
   });
   captureAlert_.next(text(captureAlertText(model_.captureStatus())));
   frameLoss_.next(text(model_.frameLossStatus()).section(QLatin1Char('\n'), 0, 0));
@@ -154,7 +151,8 @@ void WorkspaceAnnouncements::playbackChanged() {
   }
   playhead_->stop();
   position_ = positionText();
-  positionSaid_.start();
+  stopping_ = true;
+  QTimer::singleShot(0, this, [this] { stopping_ = false; });
   say(QStringLiteral("Stopped, ") + position_);
 }
 

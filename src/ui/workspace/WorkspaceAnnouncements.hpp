@@ -16,7 +16,6 @@
 //
 // Lives as a child of the workspace screen, which the model outlives. Main thread only.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -80,7 +79,7 @@ class WorkspaceAnnouncements final : public QObject {
   bool playing_ = false;
   QTimer* playhead_ = nullptr;  // gathers the playhead's moves: the last place is said
   QString position_;            // the place said last
-  QElapsedTimer positionSaid_;  // since it was said
+  bool stopping_ = false;       // a stop is being handled: its place is said with it
 };
 
 }  // namespace vorna
