@@ -295,6 +295,8 @@ class Walk:
         time.sleep(4)
         recording_rate = self.event_rate(steady, time.time())
         recording_types = self.event_types(steady, time.time())
+        print("AT-SPI events a second from Vorna while recording: %.1f %r" % (recording_rate, recording_types[:6]),
+              flush=True)
         self.step("the clock (Ctrl+T)", ["ctrl+t"], [message(r"Recording \d\d:\d\d")])
         start, _ = self.step("pause", ["space"], [message("Paused")], settle=1.0)
         self.once("pause", start, message("Paused"))
@@ -331,6 +333,8 @@ class Walk:
         ended = found[0] if found else time.time()
         export_rate = self.event_rate(steady, ended)
         export_types = self.event_types(steady, ended)
+        print("AT-SPI events a second from Vorna while exporting: %.1f %r" % (export_rate, export_types[:6]),
+              flush=True)
         check(found is not None, "export: heard 'Export Complete. Exported ...' (heard %r)"
               % self.speech.words_since(start))
         self.speech.wait_quiet(start, 1.0)

@@ -10,6 +10,7 @@
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/workspace/WorkspaceAnnouncements.hpp"
 
 namespace vorna {
 
@@ -140,7 +141,13 @@ CaptureAlertBadge::CaptureAlertBadge(QWidget* parent) : QWidget(parent) {
 void CaptureAlertBadge::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text_);
+  // Its figures run on while a take records ("Dropped 3.4%", "Dropped 3.5%"): the name that
+  // assistive technology reads follows at once when the words change, else every two seconds
+  // at most, so that the badge floods nothing (the announcer says the news).
+  if (statusWords(text_) != statusWords(accessibleName()) || !named_.isValid() || named_.elapsed() >= 2000) {
+    setAccessibleName(text_);
+    named_.start();
+  }
   setToolTip(text_);
   setVisible(!text_.isEmpty());
   updateGeometry();

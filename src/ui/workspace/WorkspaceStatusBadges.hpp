@@ -6,6 +6,7 @@
 // they are given; a change of value repaints, an equal one does nothing.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -66,6 +67,7 @@ class CaptureAlertBadge final : public QWidget {
 
  private:
   QString text_;
+  QElapsedTimer named_;  // since the accessible name was last set
 };
 
 class RecordingStatusBadge final : public QWidget {
