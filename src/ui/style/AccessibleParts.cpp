@@ -19,7 +19,7 @@ namespace {
 
 const char* const kPartsProperty = "vornaAccessibleParts";
 // How often the changed descriptions of unfocused parts are told, at most.
-constexpr std::chrono::milliseconds kDescriptionInterval{2000};
+constexpr std::chrono::milliseconds kDescriptionInterval{4000};
 
 // The parts of one widget and the interfaces made for them; a child of the widget, so it
 // goes with it and takes the interfaces along.

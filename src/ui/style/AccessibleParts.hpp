@@ -15,7 +15,7 @@
 // - `updateAccessibleParts` tells assistive technology what changed since it last read the
 //   parts: parts added and removed, a part selected or no longer, a name or a description
 //   changed, and the current part (the one the keyboard moved to) when the widget has the
-//   focus. The description of a part that has not the focus is told at most every two
+//   focus. The description of a part that has not the focus is told at most every four
 //   seconds, with its latest value: a chunk that grows while a take records floods nothing. It does nothing until the
 //   parts were first read, so a widget that nobody reads pays only for the call.
 // - A part that lists actions has an action interface: assistive technology reads the names
