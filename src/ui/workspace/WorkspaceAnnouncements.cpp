@@ -108,6 +108,8 @@ void WorkspaceAnnouncements::say(const QString& text) {
 void WorkspaceAnnouncements::recordingStateChanged() {
   const RecordingState before = state_;
   state_ = model_.recordingState();
+  // The timeline as the new state finds it is where the next edit starts from.
+  timeline_ = {model_.timeline().segments.size(), model_.timeline().duration, model_.isTimelineEditable(), state_};
   switch (state_) {
     case RecordingState::idle:
     case RecordingState::countdown:  // its numbers are said
@@ -134,8 +136,8 @@ void WorkspaceAnnouncements::timelineChanged() {
   const TimelineShape before = timeline_;
   timeline_ = {model_.timeline().segments.size(), model_.timeline().duration, model_.isTimelineEditable(),
                model_.recordingState()};
-  // An edit: editable before and after, in the same state; a take's end or a restore is not.
-  if (!before.editable || !timeline_.editable || before.state != timeline_.state) return;
+  // An edit: editable before and after; a take's end or a restore is not.
+  if (!before.editable || !timeline_.editable) return;
   if (before.chunks == timeline_.chunks && before.duration == timeline_.duration) return;
   say(chunksText(timeline_.chunks) + QStringLiteral(", ") + text(timeLabel(timeline_.duration)));
 }
