@@ -328,7 +328,8 @@ class Walk:
         self.tab_to("to the folder", r"Choose Export Folder.*Videos")
         self.tab_to("to the preset", r"radio button.*1080x1920|1080x1920.*radio button")
         self.tab_to("to Export", r"(^| )Export push button")
-        start, _ = self.step("export", ["space"], [message("Exporting")])
+        # The card takes the focus: "Exporting dialog", then its Cancel.
+        start, _ = self.step("export", ["space"], [r"\bExporting\b"])
         steady = time.time()
         found = self.speech.wait_for(message(r"Export Complete\. Exported .*"), start, bound=120)
         ended = found[0] if found else time.time()
@@ -345,7 +346,7 @@ class Walk:
         if found:
             check(time.time() - found[0] < STEP_BOUND, "the export's end was heard when it happened")
         self.once("export", start, r"Export Complete")
-        self.once("export", start, message("Exporting"))
+        self.once("export", start, r"\bExporting\b")
         check(any(re.search(r"Done push button", w) for w in words), "the result card's Done has the focus")
 
         # Open Folder with nothing to open folders, then Done.
