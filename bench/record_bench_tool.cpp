@@ -5,6 +5,7 @@
 // the take's.
 //
 //   vorna-record-bench FOLDER [--seconds N] [--full-size-pictures] [--cold-start]
+//   vorna-record-bench --codings
 //
 // The take starts as the workspace starts it, after a three-second countdown with the live
 // previews running and the microphone held; --cold-start starts it with nothing running before.
@@ -15,6 +16,9 @@
 // FOLDER must not exist yet; the take's files are screen.mp4, camera.mov and audio.m4a in it.
 // Needs an X display (DISPLAY) and a PulseAudio server with the source "vorna_test_sine"
 // (scripts/with-test-services provides both).
+// --codings prints the codings a take's screen may be coded with, fewest bytes first, a line
+// each: "coding NAME preset PRESET crf CRF qcomp QCOMP x264 OPTIONS" (OPTIONS "-" for none),
+// for the bench to code the same frames with FFmpeg's libx264.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include <string_view>
 
 #include "RecordingTake.hpp"
+#include "capture/RecordingPresetChoice.hpp"
 
 namespace {
 
@@ -39,6 +44,13 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication application(argc, argv);
   if (argc < 2) return usage();
+  if (std::string_view(argv[1]) == "--codings") {
+    for (const vorna::RecordingCoding& coding : vorna::recordingCodings()) {
+      std::printf("coding %s preset %s crf %g qcomp %g x264 %s\n", coding.name.c_str(), coding.preset.c_str(),
+                  coding.crf, coding.qcompress, coding.x264Options.empty() ? "-" : coding.x264Options.c_str());
+    }
+    return 0;
+  }
   const std::filesystem::path folder = argv[1];
   int seconds = 20;
   bool tellDrawnSizes = true;
@@ -74,6 +86,10 @@ int main(int argc, char** argv) {
     std::printf("countdown: wall %.2f s, cpu %.2f s\n", take.countdownWallSeconds, take.countdownCpuSeconds);
     std::printf("screen preset: %s (%s)\n", take.screenWriter.encoderPreset.c_str(),
                 take.presetMeasurement ? "measured in the countdown" : "the size's own: nothing measured");
+    if (const vorna::RecordingCoding* coding = vorna::recordingCoding(take.screenWriter.encoderPreset)) {
+      std::printf("screen coding: x264 %s, crf %g, qcomp %g%s%s\n", coding->preset.c_str(), coding->crf,
+                  coding->qcompress, coding->x264Options.empty() ? "" : ", ", coding->x264Options.c_str());
+    }
     if (take.presetMeasurement) {
       for (const vorna::PresetSpeed& speed : take.presetMeasurement->measured) {
         std::printf("screen preset measured: %s %.1f ms a picture, %.0f bytes a picture\n", speed.preset.c_str(),

@@ -51,6 +51,25 @@ QString globalShortcutActionName(GlobalShortcutAction action) {
   return action == GlobalShortcutAction::record ? QStringLiteral("Record") : QStringLiteral("Pause");
 }
 
+bool isAllowedGlobalShortcut(const QKeySequence& keys) {
+  if (keys.isEmpty()) return true;
+  const QKeyCombination combination = keys[0];
+  if (combination.key() >= Qt::Key_F1 && combination.key() <= Qt::Key_F35) return true;
+  return (combination.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+}
+
+QString globalShortcutWithoutModifierProblem(const QKeySequence& keys) {
+  const QString text = keys.isEmpty() ? QString() : QKeySequence(keys[0]).toString(QKeySequence::NativeText);
+  return QStringLiteral(
+             "%1 alone would take that key from every app. Use it with Ctrl, Alt or Super, or choose a "
+             "function key.")
+      .arg(text);
+}
+
+QString globalShortcutRuleText() {
+  return QStringLiteral("Each needs Ctrl, Alt or Super, or is a function key, so that other apps keep their keys.");
+}
+
 QString globalShortcutsNotOfferedText() {
   return QStringLiteral(
       "This desktop does not let apps use keys while another app is in front. Record and Pause work from "

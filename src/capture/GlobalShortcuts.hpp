@@ -38,6 +38,17 @@ void saveGlobalShortcuts(const std::vector<GlobalShortcut>& shortcuts);
 // The action's name as the user reads it: "Record", "Pause".
 QString globalShortcutActionName(GlobalShortcutAction action);
 
+// A global shortcut takes its combination from every application while Vorna holds it, so it
+// is one that no one types as text: with Ctrl, Alt or Super, or a function key (F1 to F35, with
+// any modifiers). A letter, a digit or Space alone or with Shift only is never bound: its state
+// says why (`globalShortcutWithoutModifierProblem`). No keys (cleared) are allowed.
+bool isAllowedGlobalShortcut(const QKeySequence& keys);
+// "R alone would take that key from every app. Use it with Ctrl, Alt or Super, or choose a
+// function key."
+QString globalShortcutWithoutModifierProblem(const QKeySequence& keys);
+// The rule in the words of the shortcuts dialog.
+QString globalShortcutRuleText();
+
 // How one action's keys fared on the desktop.
 struct GlobalShortcutState {
   GlobalShortcutAction action = GlobalShortcutAction::record;

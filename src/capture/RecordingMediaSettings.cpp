@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "capture/RecordingPresetChoice.hpp"
+
 namespace vorna {
 
 std::string containerName(AssetFileType fileType) {
@@ -46,8 +48,8 @@ VideoEncoderSettings recordingVideoSettings(const RecordingCanvas& canvas, Color
   // cannot code 30 new pictures a second on a laptop's four cores (about 13 at 3840 x 2160,
   // beside the camera): superfast codes about a fifth more of them, for somewhat larger files.
   // A take that keeps up with the screen is worth more than bits.
-  settings.preset = std::int64_t{canvas.width} * canvas.height > std::int64_t{2560} * 1440 ? "superfast" : "veryfast";
-  settings.crf = 20;
+  useRecordingCoding(settings,
+                     std::int64_t{canvas.width} * canvas.height > std::int64_t{2560} * 1440 ? "superfast" : "veryfast");
   settings.maxKeyFrameSpacing = 1.0;
   settings.colorTags = matrix;
   // The raw files are fragmented and their frames come when the source delivers them: only

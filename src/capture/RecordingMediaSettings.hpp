@@ -38,7 +38,8 @@ RecordingCanvas recordingCanvas(int firstFrameWidth, int firstFrameHeight);
 // 1080p and 720p at more than twice real time.
 int recordingEncoderThreads(int width, int height, unsigned hardwareThreads);
 
-// Raw recordings: H.264 (x264 preset "veryfast", CRF 20), 4:2:0, timestamps in microseconds,
+// Raw recordings: H.264 (the recording coding "veryfast", or "superfast" above 2560 x 1440: see
+// `recordingCodings`; a screen's take codes with the one measured for it), 4:2:0, timestamps in microseconds,
 // frames coded in presentation order (the file's stated length is where its last frame ends),
 // a key frame at least every second (each starts a fragment of the file, and scrubbing and
 // export seeks stay cheap), tagged with the colour

@@ -55,7 +55,7 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
     const std::string& preset = *next;
     if (stop.stop_requested()) break;
     VideoEncoderSettings settings = base;
-    settings.preset = preset;
+    if (!useRecordingCoding(settings, preset)) settings.preset = preset;
     VideoEncoder encoder(settings);
     encoder.encode(picture, 0);  // the key frame, which a take codes once a second
     Clock::duration spent{};
@@ -69,7 +69,9 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
     if (stop.stop_requested()) break;
     const double seconds = std::chrono::duration<double>(spent).count() / frames;
     measured.push_back(PresetSpeed{preset, seconds, static_cast<double>(bytes) / frames});
-    if (seconds > budgetSeconds) break;
+    // The fastest alone over the budget: the next is measured too, as a machine that keeps up
+    // with neither may still take it for its bytes (see `chooseRecordingPreset`).
+    if (seconds > budgetSeconds && measured.size() > 1) break;
   }
   return measured;
 }

@@ -19,25 +19,27 @@
 
 namespace vorna {
 
-// Codes `picture` (YUV 4:2:0 of `base`'s size) with each of `presets` (best quality first) in
-// turn from the fastest, on the calling thread, with `base`'s other settings, and stops after
-// the first preset whose time per picture is over `budgetSeconds` (a slower one would be over
-// it too), or when `stop` is requested. A slow machine measures one preset, cheaply, and a
-// measurement cut short still names the best preset that held. Each preset
-// codes one key frame, untimed, then `framesPerPreset` pictures that scroll `picture` up by a
-// few rows each (so that they code as moving content does, not as a still one), timed. Throws
-// MediaError when an encoder cannot be opened.
+// Codes `picture` (YUV 4:2:0 of `base`'s size) with each of `presets` (recording codings, see
+// `recordingCodings`, or else x264 presets; fewest bytes first) in turn from the fastest, on
+// the calling thread, with `base`'s other settings, and stops after the first one but the
+// fastest whose time per picture is over `budgetSeconds` (a slower one would be over it too),
+// or when `stop` is requested. A slow machine measures two, cheaply, and a measurement cut
+// short still names those that held. Each codes one key frame, untimed, then `framesPerPreset` pictures that
+// scroll `picture` up by a few rows each (so that they code as moving content does, not as a
+// still one), timed, and its bytes counted. Throws MediaError when an encoder cannot be opened.
 std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, const VideoEncoderSettings& base,
                                                  std::span<const std::string> presets, int framesPerPreset,
                                                  double budgetSeconds, std::stop_token stop = {});
 
-// The x264 preset a take codes its screen with, chosen from what this machine measured at the
-// picture's size shortly before: a live preview offers its pictures, and the first one of a
-// size that has no recent measurement is coded at each candidate preset on a thread of the
-// calibration's own (`measureRecordingPresets`), while the preview runs on. The writer of a
-// take asks for its canvas's preset when it opens its file; without a measurement of that size
-// it keeps the size's own preset (`recordingVideoSettings`). A measurement still running then
-// is stopped (the take needs the cores); what it measured up to its last whole preset stands.
+// The coding a take codes its screen with (an x264 preset with its quality and tools, see
+// `recordingCodings`; called its preset here), chosen from what this machine measured at the
+// picture's size shortly before, by speed and by bytes (`chooseRecordingPreset`): a live
+// preview offers its pictures, and the first one of a size that has no recent measurement is
+// coded with each candidate on a thread of the calibration's own (`measureRecordingPresets`),
+// while the preview runs on. The writer of a take asks for its canvas's preset when it opens
+// its file; without a measurement of that size it keeps the size's own
+// (`recordingVideoSettings`). A measurement still running then is stopped (the take needs the
+// cores); what it measured up to its last whole preset stands.
 //
 // The preset stays for the whole take, even when its writer falls behind: libavcodec's x264
 // encoder takes new rate-control, aspect and field settings within a stream but no analysis
@@ -50,8 +52,8 @@ std::vector<PresetSpeed> measureRecordingPresets(const VideoFrame& picture, cons
 // stands.
 //
 // Threads: `offer` from a stream's thread, `presetFor` from a writer's, `waitForMeasurement`
-// from any; each takes `lock_`, which guards the results and the measuring thread's handle. The measuring thread is
-// stopped and joined by the destructor.
+// from any; each takes `lock_`, which guards the results and the measuring thread's handle.
+// The measuring thread is stopped and joined by the destructor.
 class RecordingPresetCalibration {
  public:
   struct Options {

@@ -7,6 +7,7 @@
 
 #include "capture/FinishBacklog.hpp"
 #include "capture/PacedIntervals.hpp"
+#include "capture/RecordingPresetChoice.hpp"
 #include "concurrency/ThreadPriority.hpp"
 #include "media/BgraToYuv420Converter.hpp"
 #include "media/MediaClock.hpp"
@@ -335,12 +336,15 @@ void SampleBufferAssetWriter::run() {
   std::optional<BgraToYuv420Converter> direct;
   try {
     VideoEncoderSettings settings = recordingVideoSettings(canvas, matrix);
+    std::string coding = settings.preset;  // the size's own coding is named after its preset
     if (presets) {
-      if (std::optional<std::string> measured = presets->presetFor(canvas)) settings.preset = std::move(*measured);
+      if (std::optional<std::string> measured = presets->presetFor(canvas)) {
+        if (useRecordingCoding(settings, *measured)) coding = std::move(*measured);
+      }
     }
     {
       std::lock_guard guard(lock_);
-      statistics_.encoderPreset = settings.preset;
+      statistics_.encoderPreset = std::move(coding);
     }
     file = std::make_unique<VideoFileWriter>(
         MuxerSettings{

@@ -45,7 +45,9 @@ struct VideoWriterStatistics {
   // Repeats and merged intervals the source asked for: its picture stood still, or it had none
   // yet (the intervals before the first picture's own, which show it held).
   std::int64_t unchangedIntervals = 0;
-  std::string encoderPreset;  // the x264 preset the file is coded with; empty until it is opened
+  // The recording coding the file is coded with (see `recordingCodings`); empty until it is
+  // opened.
+  std::string encoderPreset;
 };
 
 // Writes one H.264 video file (a screen or window slot into MP4, a camera slot into MOV) from

@@ -3,12 +3,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "document/Json.hpp"
+
 namespace vorna {
 
 namespace {
 
 // Keeps the booleans of the top-level members it is after; everything else is passed over.
-// The parse stops at the text's first error, or once all four are found.
+// The parse stops at the text's first error, once all four are found, or where the text nests
+// deeper than any document of ours: passing over 25 million nested arrays took minutes.
 class SwitchReader final : public nlohmann::json::json_sax_t {
  public:
   WorkspaceSwitches found;
@@ -32,10 +35,7 @@ class SwitchReader final : public nlohmann::json::json_sax_t {
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t&) override { return value(); }
   bool binary(binary_t&) override { return value(); }
-  bool start_object(std::size_t) override {
-    ++depth_;
-    return true;
-  }
+  bool start_object(std::size_t) override { return enter(); }
   bool key(string_t& name) override {
     if (depth_ == 1) key_ = name;
     return true;
@@ -44,10 +44,7 @@ class SwitchReader final : public nlohmann::json::json_sax_t {
     --depth_;
     return value();
   }
-  bool start_array(std::size_t) override {
-    ++depth_;
-    return true;
-  }
+  bool start_array(std::size_t) override { return enter(); }
   bool end_array() override {
     --depth_;
     return value();
@@ -55,6 +52,7 @@ class SwitchReader final : public nlohmann::json::json_sax_t {
   bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
 
  private:
+  bool enter() { return ++depth_ <= static_cast<int>(json::kMaximumDocumentDepth); }
   // A value has ended; at the top level its key is spent.
   bool value() {
     if (depth_ == 1) key_.clear();

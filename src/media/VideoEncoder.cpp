@@ -84,11 +84,16 @@ VideoEncoder::VideoEncoder(const VideoEncoderSettings& settings)
   c->thread_count = settings_.threadCount;
   if (settings_.slicedThreads) c->thread_type = FF_THREAD_SLICE;
 
+  // Fractions are set as numbers, not as text, which a process's locale may read with a
+  // decimal comma.
+  if (settings_.crf) ff::check(av_opt_set_double(c->priv_data, "crf", *settings_.crf, 0), "video encoder: crf");
+  if (settings_.qcompress) c->qcompress = static_cast<float>(*settings_.qcompress);
+
   AVDictionary* options = nullptr;
   if (!settings_.preset.empty()) av_dict_set(&options, "preset", settings_.preset.c_str(), 0);
   if (!settings_.profile.empty()) av_dict_set(&options, "profile", settings_.profile.c_str(), 0);
-  if (settings_.crf) av_dict_set_int(&options, "crf", *settings_.crf, 0);
   if (settings_.lookaheadFrames) av_dict_set_int(&options, "rc-lookahead", *settings_.lookaheadFrames, 0);
+  if (!settings_.x264Options.empty()) av_dict_set(&options, "x264-params", settings_.x264Options.c_str(), 0);
   const int opened = avcodec_open2(c.get(), encoder, &options);
   // Options the encoder did not take are left in the dictionary: a misspelt setting is an error.
   const bool leftover = options != nullptr && av_dict_count(options) > 0;

@@ -24,7 +24,7 @@ struct VideoEncoderSettings {
 
   std::string preset;                          // x264 preset ("veryfast"); empty keeps the default
   std::string profile;                         // "high", "main", ...; empty keeps the default
-  std::optional<int> crf;                      // constant quality
+  std::optional<double> crf;                   // constant quality (x264 takes fractions)
   std::optional<std::int64_t> averageBitRate;  // bits per second
   // Longest time between two key frames, in seconds; 0 leaves it to the encoder.
   double maxKeyFrameSpacing = 0;
@@ -53,6 +53,14 @@ struct VideoEncoderSettings {
   // none (and plans without them: a few per cent more bits at the same quality). Empty keeps
   // the preset's.
   std::optional<int> lookaheadFrames;
+  // How much a picture's quantiser follows its complexity under constant quality (x264's
+  // qcomp): 0 spends alike on every picture, 1 quantises every picture alike. Empty: the
+  // encoder's (0.6 for x264).
+  std::optional<double> qcompress;
+  // x264's own settings over its preset's, as its option string takes them ("cabac=1:aq-mode=1"),
+  // whole numbers only (the string is read in the process's locale). Empty: the preset's. An
+  // encoder that takes no such string refuses to open.
+  std::string x264Options;
 };
 
 }  // namespace vorna

@@ -2,7 +2,9 @@
 
 // Keeping the desktop session awake while Vorna works: no screen blanking, no screen lock and
 // no suspend while a take records or an export renders. The workspace model says what it is
-// doing; `DBusSessionInhibitor` (ui/workspace) is the real one, on the desktop's services.
+// doing; one implementation per platform API: `DBusSessionInhibitor` (ui/workspace) on the
+// desktop's services over D-Bus, `WaylandSessionInhibitor` (ui/workspace) on the Wayland
+// compositor's idle-inhibit protocol; `SessionInhibitorGroup` holds several together.
 //
 // Contract: called on the main thread; returns at once, the desktop is asked asynchronously.
 // `hold` replaces whatever was held with an inhibition for `activity`, whose reason the
@@ -13,6 +15,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vorna {
 
@@ -28,6 +31,20 @@ class SessionInhibitor {
   static constexpr std::string_view reason(Activity activity) {
     return activity == Activity::recording ? "Recording" : "Exporting";
   }
+};
+
+// Holds and releases every one of `members` together (each desktop API that applies). The
+// members outlive the group.
+class SessionInhibitorGroup final : public SessionInhibitor {
+ public:
+  explicit SessionInhibitorGroup(std::vector<SessionInhibitor*> members) : members_(std::move(members)) {}
+
+  void hold(std::optional<Activity> activity) override {
+    for (SessionInhibitor* member : members_) member->hold(activity);
+  }
+
+ private:
+  std::vector<SessionInhibitor*> members_;
 };
 
 }  // namespace vorna

@@ -83,11 +83,15 @@ void WorkspaceExport::presentForm() {
 
 bool WorkspaceExport::canConfirm() const { return state_.exportDraftDirectory.has_value(); }
 
-void WorkspaceExport::chooseFolder() {
-  if (state_.isExporting || !services_.choosers) return;
+QCoro::Task<> WorkspaceExport::chooseFolder() {
+  if (state_.isExporting || !services_.choosers || isChoosingFile_) co_return;
   QPointer<WorkspaceExport> guard(this);
-  std::optional<std::filesystem::path> folder = services_.choosers->chooseExportFolder(state_.exportDraftDirectory);
-  if (!guard || !folder) return;
+  isChoosingFile_ = true;
+  std::optional<std::filesystem::path> folder =
+      co_await services_.choosers->chooseExportFolder(state_.exportDraftDirectory);
+  if (!guard) co_return;
+  isChoosingFile_ = false;
+  if (!folder || state_.isExporting) co_return;
   setExportDraftDirectory(std::move(folder));
 }
 

@@ -145,9 +145,13 @@ class WorkspaceExport final : public QObject {
   void presentForm();
   // The form's Export button: a destination folder is set.
   bool canConfirm() const;
-  // Shows the folder chooser and takes the chosen folder as the destination; nothing while
-  // exporting or when the user cancels.
-  void chooseFolder();
+  // Shows the folder chooser and takes the chosen folder as the destination once the user has
+  // chosen it; nothing while exporting, when the user cancels, or while a chooser of this
+  // workspace is open already (`isChoosingFile`). The workspace goes on meanwhile; a folder
+  // chosen while an export started is not taken. The returned task may be dropped.
+  QCoro::Task<> chooseFolder();
+  // A chooser of `chooseFolder` or `chooseCustomWatermark` is open.
+  bool isChoosingFile() const { return isChoosingFile_; }
   // Runs an export of the form's draft; nothing without a destination folder. The run
   // commits and saves the export settings, puts the workspace into `exporting`, renders on a
   // worker thread (one file, or one per chunk), reports progress in `exportStatus` and
@@ -178,8 +182,9 @@ class WorkspaceExport final : public QObject {
   // Shows the image chooser; a chosen regular file that reads as an image is copied into the
   // package (replacing the previous custom image) and becomes the watermark. Otherwise
   // `autosaveStatus` says "Watermark image unavailable" (not a readable image) or "Watermark
-  // import failed" (the copy failed), and settings and stored image stay as they were.
-  void chooseCustomWatermark();
+  // import failed" (the copy failed), and settings and stored image stay as they were. Nothing
+  // while a chooser of this workspace is open already. The returned task may be dropped.
+  QCoro::Task<> chooseCustomWatermark();
   // Back to the product's mark at size 15: the package's watermark images are deleted and the
   // settings saved. Nothing at all when no custom image is set and the size is already 15.
   void resetCustomWatermark();
@@ -216,6 +221,7 @@ class WorkspaceExport final : public QObject {
   Services services_;
   WorkspaceExportState state_;
   std::shared_ptr<Run> run_;  // the export under way; null between runs
+  bool isChoosingFile_ = false;
 };
 
 }  // namespace vorna

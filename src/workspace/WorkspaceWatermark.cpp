@@ -59,14 +59,17 @@ void WorkspaceExport::setCustomWatermarkSize(double percent) {
   changeWatermark([&](WatermarkSettings& settings) { settings.sizePercent = size; });
 }
 
-void WorkspaceExport::chooseCustomWatermark() {
-  if (!services_.projectStore || !services_.choosers) return;
+QCoro::Task<> WorkspaceExport::chooseCustomWatermark() {
+  if (!services_.projectStore || !services_.choosers || isChoosingFile_) co_return;
   QPointer<WorkspaceExport> guard(this);
-  const std::optional<std::filesystem::path> chosen = services_.choosers->chooseWatermarkImage();
-  if (!guard || !chosen) return;
+  isChoosingFile_ = true;
+  const std::optional<std::filesystem::path> chosen = co_await services_.choosers->chooseWatermarkImage();
+  if (!guard) co_return;
+  isChoosingFile_ = false;
+  if (!chosen) co_return;
   if (!isReadableImage(*chosen)) {
     workspace_.setAutosaveStatus(watermarkImageUnavailableStatus);
-    return;
+    co_return;
   }
   std::string relativePath;
   try {
@@ -74,7 +77,7 @@ void WorkspaceExport::chooseCustomWatermark() {
     relativePath = services_.projectStore->importCustomWatermark(*chosen);
   } catch (...) {
     workspace_.setAutosaveStatus(watermarkImportFailedStatus);
-    return;
+    co_return;
   }
   changeWatermark([&](WatermarkSettings& settings) { settings.customImageRelativePath = relativePath; });
 }

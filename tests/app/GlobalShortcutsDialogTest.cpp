@@ -62,6 +62,8 @@ TEST_F(GlobalShortcutsDialogTest, ShowsTheKeysReportsAHeldOneAndTakesANewOne) {
   EXPECT_EQ(dialog.recordKeys().keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+Shift+O")));
   EXPECT_EQ(dialog.pauseKeys().keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+Shift+P")));
   EXPECT_EQ(dialog.reachText().text().toStdString(), "These keys start and end a take while another app is in front.");
+  EXPECT_TRUE(dialog.ruleText().isVisible());
+  EXPECT_EQ(dialog.ruleText().text(), globalShortcutRuleText());
   EXPECT_FALSE(dialog.recordProblem().isVisible());
   EXPECT_TRUE(dialog.pauseProblem().isVisible());
   EXPECT_EQ(dialog.pauseProblem().text().toStdString(), "Another app already uses Ctrl+Alt+Shift+P.");
@@ -85,6 +87,27 @@ TEST_F(GlobalShortcutsDialogTest, ShowsTheKeysReportsAHeldOneAndTakesANewOne) {
   EXPECT_TRUE(dialog.pauseProblem().isVisible()) << "the other client still holds the default";
 }
 
+TEST_F(GlobalShortcutsDialogTest, AKeyTypedWithoutCtrlAltOrSuperIsNotBoundAndTheRowSaysWhy) {
+  x11::X11GlobalShortcuts service;
+  service.bind(savedGlobalShortcuts());
+  GlobalShortcutsDialog dialog(service);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+  // The user clicks the Record field and types R alone.
+  QTest::mouseClick(&dialog.recordKeys(), Qt::LeftButton);
+  QTest::keyClick(&dialog.recordKeys(), Qt::Key_R);
+  const QKeySequence typed(Qt::Key_R);
+  ASSERT_TRUE(runEventsUntil([&] { return service.states().size() == 2 && service.states()[0].keys == typed; }));
+  EXPECT_FALSE(service.states()[0].isBound);
+  EXPECT_TRUE(service.states()[1].isBound);
+  EXPECT_TRUE(dialog.recordProblem().isVisible());
+  EXPECT_EQ(dialog.recordProblem().text().toStdString(),
+            "R alone would take that key from every app. Use it with Ctrl, Alt or Super, or choose a function key.");
+  EXPECT_FALSE(dialog.pauseProblem().isVisible());
+  saveGrabForReview(dialog, QStringLiteral("global-shortcuts-without-modifier"));
+}
+
 TEST_F(GlobalShortcutsDialogTest, ADesktopWithoutGlobalShortcutsSaysSoAndOffersNoFields) {
   x11::X11GlobalShortcuts service(std::string(":987"));
   service.bind(savedGlobalShortcuts());
@@ -95,6 +118,7 @@ TEST_F(GlobalShortcutsDialogTest, ADesktopWithoutGlobalShortcutsSaysSoAndOffersN
   EXPECT_FALSE(dialog.recordKeys().isEnabled());
   EXPECT_FALSE(dialog.pauseKeys().isEnabled());
   EXPECT_FALSE(dialog.restoreDefaultsButton().isEnabled());
+  EXPECT_FALSE(dialog.ruleText().isVisible());
   EXPECT_FALSE(dialog.pauseProblem().isVisible());
   saveGrabForReview(dialog, QStringLiteral("global-shortcuts-not-offered"));
 }

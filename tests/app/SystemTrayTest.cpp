@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <chrono>
 
 #include "ShellTestSupport.hpp"
 #include "XEmbedTrayHost.hpp"
@@ -10,7 +11,9 @@
 #include "app/menubar/MenuBarStatusIcon.hpp"
 #include "app/menubar/TrayStatusItem.hpp"
 #include "app/menubar/VornaMenuBarController.hpp"
+#include "support/PrivateSessionBus.hpp"
 #include "support/TempDir.hpp"
+#include "support/UnansweringService.hpp"
 
 namespace vorna::test {
 namespace {
@@ -120,6 +123,27 @@ TEST_F(SystemTrayTest, ClickOpensThePopoverUnderTheItemAndASecondOrAnOutsideClic
   ASSERT_TRUE(QTest::qWaitFor([&] { return controller.popover() && controller.popover()->isVisible(); }, 3000));
   tray.click(QPoint(200, 900));
   EXPECT_TRUE(QTest::qWaitFor([&] { return controller.popover() == nullptr; }, 3000));
+}
+
+// The desktop's StatusNotifierWatcher that hangs (a service on a private bus that owns its name
+// and answers nothing): asking for the status area costs no wait, and leaves none, without
+// ever asking Qt, whose own check would wait 25 s a call.
+TEST(TrayStatusItemHostTest, AWatcherThatNeverAnswersHoldsUpNothingAndLeavesNoStatusArea) {
+  PrivateSessionBus bus;
+  ASSERT_FALSE(bus.address().isEmpty());
+  UnansweringService watcher(bus.connect(QStringLiteral("tray")), {QStringLiteral("org.kde.StatusNotifierWatcher")});
+  ASSERT_TRUE(watcher.ownsNames());
+  const std::chrono::milliseconds answerWait(300);
+  const auto before = std::chrono::steady_clock::now();
+  TrayStatusItemHost host(bus.connect(QStringLiteral("vorna")), answerWait);
+  int changes = 0;
+  host.onAvailabilityChange([&] { ++changes; });
+  EXPECT_FALSE(host.isAvailable());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, answerWait) << "the start waited for the watcher";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 10000));
+  EXPECT_FALSE(host.watcherAnswered());
+  EXPECT_FALSE(host.isAvailable());
+  EXPECT_EQ(watcher.callsTaken(), QStringList{QStringLiteral("Introspect")});
 }
 
 }  // namespace

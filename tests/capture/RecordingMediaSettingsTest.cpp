@@ -5,6 +5,7 @@
 
 #include "capture/BoundedQueue.hpp"
 #include "capture/RecordingMediaSettings.hpp"
+#include "capture/RecordingPresetChoice.hpp"
 #include "media/VideoEncoder.hpp"
 #include "media/VideoFrame.hpp"
 
@@ -36,7 +37,8 @@ TEST(RecordingMediaSettings, RawFilesUseTheRecordingProfile) {
   // Pictures larger than 1440p code faster, so that a 4K take keeps up on a laptop's cores.
   EXPECT_EQ(recordingVideoSettings(recordingCanvas(2560, 1440)).preset, "veryfast");
   EXPECT_EQ(recordingVideoSettings(recordingCanvas(3840, 2160)).preset, "superfast");
-  EXPECT_EQ(video.crf, 20);
+  EXPECT_EQ(video.crf, recordingCoding("veryfast")->crf);
+  EXPECT_EQ(video.x264Options, recordingCoding("veryfast")->x264Options);
   EXPECT_EQ(video.maxKeyFrameSpacing, 1.0);
   EXPECT_EQ(video.timeBase, kMicrosecondTimeBase);
 

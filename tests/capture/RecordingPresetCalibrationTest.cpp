@@ -17,6 +17,7 @@
 #include "capture/RecordingPresetCalibration.hpp"
 #include "capture/RecordingPresetChoice.hpp"
 #include "capture/SampleBufferAssetWriter.hpp"
+#include "media/VideoEncoder.hpp"
 #include "support/TempDir.hpp"
 
 namespace vorna {
@@ -58,12 +59,87 @@ TEST(RecordingPresetChoice, TakesTheBestQualityPresetThatHoldsTheBudget) {
   for (const Case& c : cases) EXPECT_EQ(chooseRecordingPreset(c.measured, budget), c.expected) << c.what;
 }
 
-TEST(RecordingPresetChoice, TheBudgetLeavesRoomBesideTheScreensEncoder) {
-  EXPECT_DOUBLE_EQ(recordingEncodeBudgetSeconds(30), kRecordingEncodeShare / 30);
-  EXPECT_LT(recordingEncodeBudgetSeconds(30), 1.0 / 30);
-  EXPECT_EQ(recordingEncodeBudgetSeconds(0), 0);
-  const std::vector<std::string> candidates(recordingPresetCandidates().begin(), recordingPresetCandidates().end());
-  EXPECT_EQ(candidates, (std::vector<std::string>{"veryfast", "superfast", "ultrafast"}));
+// Of the codings that hold the budget, a slower one is taken only for the bytes it saves.
+TEST(RecordingPresetChoice, WeighsTheBytesOfTheCodingsThatHoldTheBudget) {
+  const double budget = 0.020;
+  struct Case {
+    const char* what;
+    std::vector<PresetSpeed> measured;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the slowest saves most",
+       {{"ultrafast", 0.006, 10'000}, {"superfast", 0.010, 8'000}, {"veryfast", 0.014, 7'000}},
+       "veryfast"},
+      {"a slower one that saves too little is not worth its time",
+       {{"ultrafast", 0.006, 10'000}, {"superfast", 0.010, 9'800}, {"veryfast", 0.014, 9'700}},
+       "ultrafast"},
+      {"the middle one saves most",
+       {{"ultrafast", 0.006, 10'000}, {"superfast", 0.010, 8'000}, {"veryfast", 0.014, 8'100}},
+       "superfast"},
+      {"each step weighed against the one chosen so far",
+       {{"ultrafast", 0.006, 10'000}, {"superfast", 0.010, 9'800}, {"veryfast", 0.014, 9'000}},
+       "veryfast"},
+      {"the one that saves most misses the budget",
+       {{"ultrafast", 0.006, 10'000}, {"superfast", 0.016, 9'000}, {"veryfast", 0.030, 6'000}},
+       "superfast"},
+      {"no bytes measured: the candidates' order",
+       {{"ultrafast", 0.006, 10'000}, {"superfast", 0.010, 0}, {"veryfast", 0.014, 9'900}},
+       "veryfast"},
+      {"none holds, one nearly as fast saves bytes",
+       {{"ultrafast", 0.030, 10'000}, {"ultrafast-cabac", 0.033, 8'000}},
+       "ultrafast-cabac"},
+      {"none holds, the one that saves bytes is much slower",
+       {{"ultrafast", 0.030, 10'000}, {"ultrafast-cabac", 0.045, 8'000}},
+       "ultrafast"},
+      {"none holds, one nearly as fast saves too little",
+       {{"ultrafast", 0.030, 10'000}, {"ultrafast-cabac", 0.031, 9'800}},
+       "ultrafast"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chooseRecordingPreset(c.measured, budget), c.expected) << c.what;
+}
+
+// What x264 states of its settings in the stream it writes ("... subme=2 ... crf=24.0 ..."),
+// with a space after each.
+std::string statedSettings(const std::vector<EncodedPacket>& packets) {
+  std::string bytes;
+  for (const EncodedPacket& packet : packets)
+    bytes.append(reinterpret_cast<const char*>(packet.data()), static_cast<std::size_t>(packet.size()));
+  const std::size_t at = bytes.find("options: ");
+  if (at == std::string::npos) return {};
+  return bytes.substr(at, bytes.find('\0', at) - at) + " ";
+}
+
+// Each coding opens the encoder with its own quality and tools over its preset, and the
+// stream states them: the fastest but one turns CABAC, the deblocking filter and adaptive
+// quantisation back on over ultrafast.
+TEST(RecordingPresetChoice, EachCodingCodesWithItsQualityAndToolsOverItsPreset) {
+  struct Case {
+    std::string coding;
+    std::vector<std::string> stated;
+  };
+  const Case cases[] = {
+      {"veryfast", {"subme=2", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.0", "qcomp=0.90", "bframes=0"}},
+      {"superfast", {"subme=1", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=24.0", "qcomp=0.90"}},
+      {"ultrafast-cabac", {"subme=0", "cabac=1", "deblock=1:0:0", "aq=1:1.00", "crf=23.5", "qcomp=0.90"}},
+      {"ultrafast", {"subme=0", "cabac=0", "deblock=0:0:0", "aq=0", "crf=25.0", "qcomp=0.90"}},
+  };
+  ASSERT_EQ(std::size(cases), recordingCodings().size());
+  for (const Case& c : cases) {
+    VideoEncoderSettings settings = recordingVideoSettings(recordingCanvas(64, 48));
+    ASSERT_TRUE(useRecordingCoding(settings, c.coding)) << c.coding;
+    VideoEncoder encoder(settings);
+    VideoFrame frame(PixelFormat::yuv420p, 64, 48);
+    frame.fillBlack();
+    std::vector<EncodedPacket> packets = encoder.encode(frame, 0);
+    for (EncodedPacket& packet : encoder.flush()) packets.push_back(std::move(packet));
+    const std::string stated = statedSettings(packets);
+    for (const std::string& setting : c.stated)
+      EXPECT_NE(stated.find(" " + setting + " "), std::string::npos) << c.coding << ": " << setting << " in " << stated;
+  }
+  VideoEncoderSettings settings = recordingVideoSettings(recordingCanvas(64, 48));
+  EXPECT_FALSE(useRecordingCoding(settings, "placebo"));
+  EXPECT_EQ(settings.preset, "veryfast");
 }
 
 // A screen-like picture: a light page with rows of dark glyph-sized marks, as text shows. A
@@ -106,7 +182,7 @@ std::string encoderOptionsIn(const std::filesystem::path& path) {
 
 // A machine that codes slowly: the measurement runs on one core only (its threads inherit the
 // core of the thread that starts it), where a 2560 x 1440 picture codes well below 30 a second
-// at veryfast, the size's own preset. The take is given a faster one.
+// at veryfast, the size's own coding. The take is given a faster one.
 TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
@@ -130,7 +206,7 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   const std::string sizeOwn = recordingVideoSettings(canvas).preset;
   EXPECT_EQ(sizeOwn, "veryfast");
   EXPECT_NE(result->preset, sizeOwn);
-  EXPECT_TRUE(result->preset == "superfast" || result->preset == "ultrafast") << result->preset;
+  EXPECT_NE(recordingCoding(result->preset), nullptr) << result->preset;
   // Measured from the fastest, up to the first over the budget: veryfast never needed measuring.
   ASSERT_FALSE(result->measured.empty());
   EXPECT_EQ(result->measured.front().preset, "ultrafast");
@@ -142,25 +218,36 @@ TEST(RecordingPresetCalibration, AnEncoderOnOneCoreIsGivenAFasterPreset) {
   EXPECT_EQ(calibration.presetFor(canvas), result->preset);
 }
 
-// A take's file is coded with the preset measured for its size: with a budget no preset holds,
-// the fastest, which the file's own stream states; without a measurement of that size, the
-// size's own preset.
+// A take's file is coded with the coding measured for its size: with a budget no coding holds,
+// one of the two fastest (both are measured), whose preset, quality and tools the file's own
+// stream states; without a measurement of that size, the size's own coding.
 TEST(RecordingPresetCalibration, TheTakesFileIsCodedWithTheMeasuredPreset) {
   test::TempDir dir;
   auto calibration = std::make_shared<RecordingPresetCalibration>(
       RecordingPresetCalibration::Options{.framesPerPreset = 2, .budgetSeconds = 0});
   calibration->offer(test::indexFrame(96, 64, 0, 0));
-  ASSERT_TRUE(calibration->waitForMeasurement(recordingCanvas(96, 64), 60s));
+  const std::optional<RecordingPresetCalibration::Result> result =
+      calibration->waitForMeasurement(recordingCanvas(96, 64), 60s);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->measured.size(), 2U);
+  EXPECT_EQ(result->measured[0].preset, "ultrafast");
+  EXPECT_EQ(result->measured[1].preset, "ultrafast-cabac");
+  const bool withCabac = result->preset == "ultrafast-cabac";
+  EXPECT_TRUE(withCabac || result->preset == "ultrafast") << result->preset;
 
   struct Case {
     const char* what;
     int width, height;
     std::string preset;
-    std::string subme;  // x264's subpixel refinement, 0 at ultrafast and 2 at veryfast
+    // What x264 states of its settings: the preset's subpixel refinement (0 at ultrafast, 2 at
+    // veryfast), and the coding's own tools and quality over it.
+    std::vector<std::string> stated;
   };
   const Case cases[] = {
-      {"a measured size", 96, 64, "ultrafast", "subme=0"},
-      {"a size not measured", 64, 48, "veryfast", "subme=2"},
+      {"a measured size", 96, 64, result->preset,
+       withCabac ? std::vector<std::string>{"subme=0", "cabac=1", "deblock=1:0:0", "crf=23.5", "qcomp=0.90"}
+                 : std::vector<std::string>{"subme=0", "cabac=0", "deblock=0:0:0", "crf=25.0", "qcomp=0.90"}},
+      {"a size not measured", 64, 48, "veryfast", {"subme=2", "cabac=1", "crf=24.0", "qcomp=0.90"}},
   };
   for (const Case& c : cases) {
     const auto path = dir.path() / (std::to_string(c.width) + ".mp4");
@@ -169,7 +256,9 @@ TEST(RecordingPresetCalibration, TheTakesFileIsCodedWithTheMeasuredPreset) {
     for (int i = 0; i < 5; ++i) writer.append(test::indexFrame(c.width, c.height, i, 1'000'000 + i * 33'333));
     ASSERT_EQ(writer.finish().get(), WriterFinishStatus::complete) << c.what;
     EXPECT_EQ(writer.statistics().encoderPreset, c.preset) << c.what;
-    EXPECT_NE(encoderOptionsIn(path).find(c.subme), std::string::npos) << c.what << ": " << encoderOptionsIn(path);
+    const std::string options = encoderOptionsIn(path) + " ";
+    for (const std::string& setting : c.stated)
+      EXPECT_NE(options.find(" " + setting + " "), std::string::npos) << c.what << ": " << setting << " in " << options;
   }
 }
 

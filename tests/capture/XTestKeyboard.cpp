@@ -53,6 +53,22 @@ bool XTestKeyboard::grab(std::uint32_t keysym) {
   return error == nullptr;
 }
 
+void XTestKeyboard::listenForKeys(xcb_window_t window) {
+  const std::uint32_t mask = XCB_EVENT_MASK_KEY_PRESS;
+  xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+  sync();
+}
+
+int XTestKeyboard::keyPressesReceived() {
+  sync();
+  int presses = 0;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7f) == XCB_KEY_PRESS) ++presses;
+    std::free(event);
+  }
+  return presses;
+}
+
 void XTestKeyboard::sync() {
   std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }

@@ -41,6 +41,10 @@ class XTestKeyboard {
   // Grabs Ctrl+Alt+Shift with `keysym` on the root window for itself, for as long as it lives;
   // false when refused.
   bool grab(std::uint32_t keysym);
+  // Has the server report the key presses that reach `window` (as its application would read
+  // them), and counts those reported since the last call.
+  void listenForKeys(xcb_window_t window);
+  int keyPressesReceived();
 
  private:
   void sync();

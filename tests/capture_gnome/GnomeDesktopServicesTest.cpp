@@ -4,6 +4,7 @@
 // FileChooser portal, GNOME's dialog answered at the keyboard: cancelled, or with a folder and
 // an image typed into it.
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 #include <signal.h>
 
 #include <QDBusArgument>
@@ -179,13 +180,13 @@ using GnomeDesktopMonitorTest = GnomeDesktopMonitor<TempDirTest>;
 class CountingChoosers final : public WorkspaceFileChoosers {
  public:
   explicit CountingChoosers(int& uses) : uses_(uses) {}
-  std::optional<std::filesystem::path> chooseExportFolder(const std::optional<std::filesystem::path>&) override {
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(std::optional<std::filesystem::path>) override {
     ++uses_;
-    return std::nullopt;
+    co_return std::nullopt;
   }
-  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
     ++uses_;
-    return std::nullopt;
+    co_return std::nullopt;
   }
 
  private:
@@ -207,7 +208,7 @@ QRect middleOfMonitor() {
 TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndItsCancelChoosesNothing) {
   int fallbackUses = 0;
   PortalFileChoosers choosers(std::make_unique<CountingChoosers>(fallbackUses));
-  ASSERT_TRUE(choosers.portalRuns());
+  ASSERT_TRUE(QCoro::waitFor(choosers.portalRuns()));
   const std::filesystem::path exports = dir / "Exports";
   std::filesystem::create_directories(exports);
   const QRect middle = middleOfMonitor();
@@ -223,11 +224,11 @@ TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndI
     });
   };
   answerWhenShown(QStringLiteral("gnome-portal-export-folder-chooser"));
-  EXPECT_EQ(choosers.chooseExportFolder(exports / "Not yet"), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(choosers.chooseExportFolder(exports / "Not yet")), std::nullopt);
   ASSERT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
       << "the dialog closed";
   answerWhenShown(QStringLiteral("gnome-portal-watermark-chooser"));
-  EXPECT_EQ(choosers.chooseWatermarkImage(), std::nullopt);
+  EXPECT_EQ(QCoro::waitFor(choosers.chooseWatermarkImage()), std::nullopt);
   EXPECT_EQ(fallbackUses, 0) << "Qt's own dialog is not used where the portal runs";
   EXPECT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
       << "the dialog closed";
@@ -237,12 +238,17 @@ TEST_F(GnomeDesktopFileChooserTest, BothChoosersAreGnomesDialogOverTheWindowAndI
 class AnswerKeepingChoosers final : public WorkspaceFileChoosers {
  public:
   explicit AnswerKeepingChoosers(WorkspaceFileChoosers& chooser) : chooser_(chooser) {}
-  std::optional<std::filesystem::path> chooseExportFolder(
-      const std::optional<std::filesystem::path>& startFolder) override {
-    return folders.emplace_back(chooser_.chooseExportFolder(startFolder));
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(
+      std::optional<std::filesystem::path> startFolder) override {
+    // Kept as a copy: GCC 12 moves from the vector's element when it is what co_return names.
+    std::optional<std::filesystem::path> chosen = co_await chooser_.chooseExportFolder(std::move(startFolder));
+    folders.push_back(chosen);
+    co_return chosen;
   }
-  std::optional<std::filesystem::path> chooseWatermarkImage() override {
-    return images.emplace_back(chooser_.chooseWatermarkImage());
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
+    std::optional<std::filesystem::path> chosen = co_await chooser_.chooseWatermarkImage();
+    images.push_back(chosen);
+    co_return chosen;
   }
 
   std::vector<std::optional<std::filesystem::path>> folders;
@@ -259,7 +265,7 @@ using GnomeDesktopFileChoiceTest = GnomeDesktopMonitor<ExportModelTest>;
 TEST_F(GnomeDesktopFileChoiceTest, AFolderAndAnImageTypedIntoGnomesDialogAreWhatTheWorkspaceTakes) {
   int fallbackUses = 0;
   PortalFileChoosers portal(std::make_unique<CountingChoosers>(fallbackUses));
-  ASSERT_TRUE(portal.portalRuns());
+  ASSERT_TRUE(QCoro::waitFor(portal.portalRuns()));
   AnswerKeepingChoosers kept(portal);
   modelChoosers = &kept;
   auto model = makeExportModel();
@@ -287,14 +293,14 @@ TEST_F(GnomeDesktopFileChoiceTest, AFolderAndAnImageTypedIntoGnomesDialogAreWhat
     });
   };
   typeWhenShown(folder, QStringLiteral("gnome-portal-export-folder-typed"));
-  model->exports().chooseFolder();
+  QCoro::waitFor(model->exports().chooseFolder());
   EXPECT_EQ(kept.folders, std::vector<std::optional<std::filesystem::path>>{folder});
   EXPECT_EQ(model->exports().exportDraftDirectory(), folder);
   ASSERT_TRUE(monitor_.waitFor([&](const QImage& picture) { return !showsOver(picture, middle); }))
       << "the dialog closed";
 
   typeWhenShown(image, QStringLiteral("gnome-portal-watermark-typed"));
-  model->exports().chooseCustomWatermark();
+  QCoro::waitFor(model->exports().chooseCustomWatermark());
   EXPECT_EQ(kept.images, std::vector<std::optional<std::filesystem::path>>{image});
   const std::optional<std::string>& imported = model->projectMetadata().watermarkSettings.customImageRelativePath;
   ASSERT_TRUE(imported.has_value());

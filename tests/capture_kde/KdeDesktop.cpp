@@ -317,7 +317,8 @@ std::vector<KWinWindow> KdeDesktop::windows(const QString& caption) {
 for (var i = 0; i < windows.length; ++i) {
   var w = windows[i];
   var g = w.frameGeometry;
-  print("%1\t" + w.internalId + "\t" + w.caption + "\t" + w.desktopFileName + "\t" + w.icon + "\t" + g.x + "\t" + g.y + "\t" + g.width + "\t" + g.height + "\t" + (w == workspace.activeClient));
+  var parent = w.transientFor ? w.transientFor.caption : "";
+  print("%1\t" + w.internalId + "\t" + w.caption + "\t" + w.desktopFileName + "\t" + w.icon + "\t" + g.x + "\t" + g.y + "\t" + g.width + "\t" + g.height + "\t" + (w == workspace.activeClient) + "\t" + parent + "\t" + w.stackingOrder);
 }
 print("%1-end");
 )")
@@ -352,7 +353,7 @@ print("%1-end");
     const qsizetype at = line.indexOf(marker + QLatin1Char('\t'));
     if (at < 0) continue;
     const QStringList fields = line.mid(at).split(QLatin1Char('\t'));
-    if (fields.size() != 10 || !fields[2].startsWith(caption)) continue;
+    if (fields.size() != 12 || !fields[2].startsWith(caption)) continue;
     KWinWindow window;
     window.id = fields[1];
     window.caption = fields[2];
@@ -360,6 +361,8 @@ print("%1-end");
     window.iconName = iconName.match(fields[4]).captured(1);
     window.frame = QRect(fields[5].toInt(), fields[6].toInt(), fields[7].toInt(), fields[8].toInt());
     window.isActive = fields[9] == QStringLiteral("true");
+    window.transientFor = fields[10];
+    window.stackingIndex = fields[11].toInt();
     found.push_back(window);
   }
   return found;

@@ -19,9 +19,11 @@ struct KWinWindow {
   QString id;  // KWin's internal id, which its screenshot service takes
   QString caption;
   QString desktopFileName;
-  QString iconName;       // the name of the icon KWin shows for it: none where KWin has only pixels
-  QRect frame;            // with the decoration, in the compositor's coordinates
-  bool isActive = false;  // it has the keyboard's focus
+  QString iconName;        // the name of the icon KWin shows for it: none where KWin has only pixels
+  QRect frame;             // with the decoration, in the compositor's coordinates
+  bool isActive = false;   // it has the keyboard's focus
+  QString transientFor;    // the caption of the window it belongs to (a dialog's parent); empty: none
+  int stackingIndex = -1;  // its place in KWin's stacking order: higher is nearer the front
 };
 
 // The desktop of scripts/with-kde-session as a user at it meets it: KDE's "Screen Sharing"

@@ -5,12 +5,15 @@
 // is not sandboxed, and KDE Plasma 5.27 then registers nothing.) And KDE's own shortcut
 // service, KWin's org.kde.kglobalaccel, which the app uses on KDE Plasma: both actions bound,
 // a combination typed on the session's keyboard (KWin's fake input) reaching the app while
-// another app's window is in front, and keys another action holds reported as such.
+// another app's window is in front, and keys another action holds reported as such. A bind
+// overtaken by the next one leaves no portal session of its own open.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -54,6 +57,40 @@ TEST(KdeGlobalShortcuts, ThePortalIsOfferedAndEveryActionIsBoundOrSaysWhyNot) {
                     .toStdString());
     }
   }
+}
+
+// The portal's sessions open for the connection `bus`: the nodes under its session folder.
+QStringList openPortalSessions(const QDBusConnection& bus) {
+  QString sender = bus.baseService().mid(1);
+  sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+  const QDBusMessage introspected = QDBusConnection(bus).call(
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                     QStringLiteral("/org/freedesktop/portal/desktop/session/") + sender,
+                                     QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                     QStringLiteral("Introspect")),
+      QDBus::Block, 10'000);
+  QStringList sessions;
+  const QRegularExpression node(QStringLiteral("<node name=\"([^\"]+)\""));
+  for (const QRegularExpressionMatch& match : node.globalMatch(introspected.arguments().value(0).toString()))
+    sessions << match.captured(1);
+  return sessions;
+}
+
+TEST(KdeGlobalShortcuts, ABindOvertakenBeforeThePortalAnsweredLeavesNoSessionOfItsOwn) {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  portal::PortalGlobalShortcuts shortcuts(bus);
+  shortcuts.bind(defaultGlobalShortcuts());
+  ASSERT_TRUE(runEventsUntil([&] { return answered(shortcuts); }));
+  ASSERT_TRUE(runEventsUntil([&] { return openPortalSessions(bus).size() == 1; }))
+      << openPortalSessions(bus).join(QLatin1Char(' ')).toStdString();
+
+  // The dialog binds each change at once: the second bind overtakes the first while the portal
+  // has taken the first one's CreateSession and not yet answered it.
+  shortcuts.bind(defaultGlobalShortcuts());
+  shortcuts.bind(defaultGlobalShortcuts());
+  ASSERT_TRUE(runEventsUntil([&] { return answered(shortcuts); }));
+  EXPECT_TRUE(runEventsUntil([&] { return openPortalSessions(bus).size() == 1; }, std::chrono::seconds(10)))
+      << "open: " << openPortalSessions(bus).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(KdeGlobalShortcuts, KdesOwnServiceBindsBothActionsAndTheKeyboardReachesThem) {
@@ -115,6 +152,7 @@ TEST(KdeGlobalShortcuts, KdesOwnServiceSaysWhichKeysAnotherActionHoldsAndLetsKey
   const QKeySequence held(Qt::ALT | Qt::Key_F4);
   shortcuts.bind(
       {GlobalShortcut{GlobalShortcutAction::record, held}, GlobalShortcut{GlobalShortcutAction::pause, first}});
+  ASSERT_TRUE(runEventsUntil([&] { return answered(shortcuts); }));
   std::vector<GlobalShortcutState> states = shortcuts.states();
   ASSERT_EQ(states.size(), 2U);
   EXPECT_FALSE(states[0].isBound);
@@ -127,6 +165,7 @@ TEST(KdeGlobalShortcuts, KdesOwnServiceSaysWhichKeysAnotherActionHoldsAndLetsKey
     SCOPED_TRACE(round);
     shortcuts.bind({GlobalShortcut{GlobalShortcutAction::record, round == 0 ? first : second},
                     GlobalShortcut{GlobalShortcutAction::pause, round == 0 ? second : first}});
+    ASSERT_TRUE(runEventsUntil([&] { return answered(shortcuts); }));
     states = shortcuts.states();
     ASSERT_EQ(states.size(), 2U);
     for (const GlobalShortcutState& state : states) {

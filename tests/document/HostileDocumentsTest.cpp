@@ -18,6 +18,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "document/WorkspaceSummaryDocument.hpp"
+#include "document/WorkspaceSwitchSalvage.hpp"
 #include "support/TempDir.hpp"
 
 namespace vorna {
@@ -64,6 +65,22 @@ TEST(DocumentDepth, NestingBeyondTheBoundIsRefusedBeforeAnyValueIsBuilt) {
       EXPECT_NO_THROW(json::checkDocumentDepth(c.text));
     }
   }
+}
+
+// The switches are salvaged from a workspace document that does not decode; the salvage reads
+// the text as far as it is JSON, but never deeper than a document of ours nests, so that a deep
+// member is not walked through to its end (25 million nested arrays took it minutes).
+TEST(DocumentDepth, SwitchesAreSalvagedUpToTheDepthBoundAndNoFurther) {
+  const auto salvaged = [](std::size_t depth) {
+    return salvageWorkspaceSwitches("{\"isAudioMuted\": true, \"deep\": " + nested(depth - 1) +
+                                    ", \"isSafeZonesVisible\": false, \"cut");
+  };
+  const WorkspaceSwitches deepest = salvaged(json::kMaximumDocumentDepth);
+  EXPECT_EQ(deepest.isAudioMuted, true);
+  EXPECT_EQ(deepest.isSafeZonesVisible, false);
+  const WorkspaceSwitches beyond = salvaged(json::kMaximumDocumentDepth + 1);
+  EXPECT_EQ(beyond.isAudioMuted, true);
+  EXPECT_EQ(beyond.isSafeZonesVisible, std::nullopt);
 }
 
 class HostileDocuments : public test::TempDirTest {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorofuture.h>
 #include <unistd.h>
 
+#include <QPromise>
 #include <QTest>
 #include <fstream>
 
@@ -110,6 +112,67 @@ TEST_F(ExportFormTest, WithoutAMoviesFolderTheFormCannotConfirmUntilAFolderIsCho
   PropertySignals notified(test::propertyHolders(*model));
   QCoro::waitFor(model->exports().start());
   EXPECT_TRUE(notified.signalled().empty());
+}
+
+// A chooser that stays open, as the desktop's dialog does, until the test answers it.
+class OpenFileChoosers final : public WorkspaceFileChoosers {
+ public:
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(std::optional<std::filesystem::path>) override {
+    co_return co_await open();
+  }
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override { co_return co_await open(); }
+  // The user closes the open chooser, choosing `path` (none: cancelled).
+  void answer(std::optional<std::filesystem::path> path) {
+    chosen_ = std::move(path);
+    QPromise<void> closed = std::move(*open_);
+    open_.reset();
+    closed.finish();
+  }
+  int opened = 0;
+
+ private:
+  QCoro::Task<std::optional<std::filesystem::path>> open() {
+    ++opened;
+    open_.emplace();
+    open_->start();
+    co_await open_->future();
+    co_return chosen_;
+  }
+
+  std::optional<std::filesystem::path> chosen_;
+  std::optional<QPromise<void>> open_;
+};
+
+TEST_F(ExportFormTest, AChooserLeavesTheWorkspaceGoingOpensOnceAndAFolderChosenDuringAnExportIsNotTaken) {
+  OpenFileChoosers open;
+  modelChoosers = &open;
+  auto model = recordedModel(timelineOf({0.5}));
+  model->exports().setExportDraftDirectory(out);
+  model->exports().presentForm();
+
+  // The folder button: the chooser opens, and the call returns at once.
+  QCoro::Task<> choosing = model->exports().chooseFolder();
+  EXPECT_TRUE(model->exports().isChoosingFile());
+  // A second click of the button, or the watermark's chooser, opens no second chooser.
+  model->exports().chooseFolder();
+  model->exports().chooseCustomWatermark();
+  EXPECT_EQ(open.opened, 1);
+  // The workspace goes on meanwhile.
+  model->exports().setExportDraftName("Meanwhile");
+  EXPECT_EQ(model->exports().exportDraftName(), "Meanwhile");
+  const std::filesystem::path chosen = dir / "Chosen";
+  open.answer(chosen);
+  QCoro::waitFor(std::move(choosing));
+  EXPECT_FALSE(model->exports().isChoosingFile());
+  EXPECT_EQ(model->exports().exportDraftDirectory(), chosen);
+
+  // A folder chosen once an export has started is not taken: the run keeps its folder.
+  choosing = model->exports().chooseFolder();
+  model->exports().setIsExporting(true);
+  open.answer(dir / "Too late");
+  QCoro::waitFor(std::move(choosing));
+  EXPECT_EQ(model->exports().exportDraftDirectory(), chosen);
+  model->exports().setIsExporting(false);
 }
 
 TEST_F(ExportFormTest, RevealShowsTheExportedFilesOrNothing) {

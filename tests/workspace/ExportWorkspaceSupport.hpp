@@ -25,14 +25,14 @@ namespace vorna::test {
 // records how often each was opened.
 class ScriptedFileChoosers final : public WorkspaceFileChoosers {
  public:
-  std::optional<std::filesystem::path> chooseExportFolder(
-      const std::optional<std::filesystem::path>& startFolder) override {
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(
+      std::optional<std::filesystem::path> startFolder) override {
     exportFolderStarts.push_back(startFolder);
-    return next(exportFolders);
+    co_return next(exportFolders);
   }
-  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
     ++watermarkImageCalls;
-    return next(watermarkImages);
+    co_return next(watermarkImages);
   }
 
   std::vector<std::optional<std::filesystem::path>> exportFolders;

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "../capture/XTestKeyboard.hpp"
+#include "../capture/XTestWindows.hpp"
 #include "TakeTestSupport.hpp"
 #include "capture/x11/X11GlobalShortcuts.hpp"
 #include "workspace/GlobalShortcutCommands.hpp"
@@ -74,6 +75,64 @@ TEST(GlobalShortcuts, ACombinationAnotherClientGrabbedIsReportedAndTheOthersStay
   // The grab the other client holds is its own still: none of ours stands in its way, and
   // ours of Record is refused to it.
   EXPECT_FALSE(other.grab('o'));
+}
+
+TEST(GlobalShortcuts, OnlyKeysWithCtrlAltOrSuperOrFunctionKeysAreTakenFromOtherClients) {
+  // Another client's window has the keyboard and reads what is typed into it.
+  test::XTestWindows windows;
+  test::TestWindowSpec spec;
+  spec.x = 1250;
+  spec.y = 80;
+  spec.width = 240;
+  spec.height = 180;
+  const xcb_window_t editor = windows.create(spec);
+  windows.sync();
+  test::XTestKeyboard other;
+  other.focus(editor);
+  other.listenForKeys(editor);
+
+  x11::X11GlobalShortcuts shortcuts;
+  int activated = 0;
+  QObject::connect(&shortcuts, &GlobalShortcutService::activated, [&] { ++activated; });
+  const struct {
+    const char* what;
+    QKeySequence keys;
+    std::initializer_list<std::uint32_t> typed;
+    bool bound;
+  } cases[] = {
+      {"a letter alone", QKeySequence(Qt::Key_R), {'r'}, false},
+      {"a letter with Shift", QKeySequence(Qt::SHIFT | Qt::Key_R), {test::keysym::shiftL, 'r'}, false},
+      {"Space alone", QKeySequence(Qt::Key_Space), {' '}, false},
+      {"a function key alone", QKeySequence(Qt::Key_F9), {0xffc6}, true},
+      {"a letter with Ctrl", QKeySequence(Qt::CTRL | Qt::Key_R), {test::keysym::controlL, 'r'}, true},
+      {"a letter with Alt", QKeySequence(Qt::ALT | Qt::Key_R), {test::keysym::altL, 'r'}, true},
+      {"a letter with Super", QKeySequence(Qt::META | Qt::Key_R), {0xffeb, 'r'}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shortcuts.bind({GlobalShortcut{GlobalShortcutAction::record, c.keys}});
+    ASSERT_EQ(shortcuts.states().size(), 1U);
+    const GlobalShortcutState state = shortcuts.states().front();
+    EXPECT_EQ(state.isBound, c.bound);
+    EXPECT_EQ(state.problem.toStdString(), c.bound ? "" : globalShortcutWithoutModifierProblem(c.keys).toStdString());
+    // Four presses, as a user types: all reach the other client's window, or all reach Vorna.
+    static_cast<void>(other.keyPressesReceived());
+    activated = 0;
+    for (int press = 0; press < 4; ++press) ASSERT_TRUE(other.type(c.typed));
+    if (c.bound) {
+      EXPECT_TRUE(runEventsUntil([&] { return activated == 4; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activated, c.bound ? 4 : 0);
+    const int reached = other.keyPressesReceived();
+    // The editor gets every key pressed (a modifier's own press too), none of a grabbed one.
+    if (c.bound) {
+      EXPECT_EQ(reached, 4 * static_cast<int>(c.typed.size() - 1)) << "only the modifiers reach the editor";
+    } else {
+      EXPECT_EQ(reached, 4 * static_cast<int>(c.typed.size()));
+    }
+  }
+  EXPECT_EQ(other.focused(), editor);
 }
 
 TEST(GlobalShortcuts, WithoutAnXServerNothingIsBoundAndTheStatesSaySo) {

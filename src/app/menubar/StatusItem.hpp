@@ -30,6 +30,9 @@ class StatusItemHost {
 
   // Whether the desktop has a status area now. Without one no item is made.
   virtual bool isAvailable() const = 0;
+  // Runs `changed` whenever `isAvailable` may have changed (a host that learns it
+  // asynchronously); never for a host that knows it at once.
+  virtual void onAvailabilityChange(std::function<void()> changed) { static_cast<void>(changed); }
   // A new item, shown at once. `onToggle` runs on each click on it, and from its one-item
   // context menu "Show Controls" for hosts that only open menus.
   virtual std::unique_ptr<StatusItem> makeItem(std::function<void()> onToggle) = 0;

@@ -6,7 +6,13 @@
 //
 // Main thread only.
 
+#include <qcoro/qcorotask.h>
+
+#include <QDBusConnection>
+#include <QObject>
 #include <QPointer>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/menubar/StatusItem.hpp"
@@ -35,10 +41,34 @@ class TrayStatusItem final : public StatusItem {
   std::unique_ptr<QSystemTrayIcon> tray_;
 };
 
-class TrayStatusItemHost final : public StatusItemHost {
+// Qt asks the desktop's StatusNotifierWatcher (org.kde.StatusNotifierWatcher on the session
+// bus, which Plasma's and other desktops' trays serve) whether a tray is there, and waits up to
+// Qt's 25 s a call for the answer, twice, on the main thread. So the host first asks the watcher
+// the same two questions asynchronously, each within `kAnswerWait`: until they are answered
+// there is no status area, and a watcher that does not answer in time leaves none (Qt is never
+// asked then). Where no watcher runs, Qt looks for an XEmbed tray, which the X server answers.
+// Main thread only.
+class TrayStatusItemHost final : public QObject, public StatusItemHost {
+  Q_OBJECT
+
  public:
+  static constexpr std::chrono::milliseconds kAnswerWait{5000};
+
+  explicit TrayStatusItemHost(QDBusConnection bus = QDBusConnection::sessionBus(),
+                              std::chrono::milliseconds answerWait = kAnswerWait);
+
   bool isAvailable() const override;
+  void onAvailabilityChange(std::function<void()> changed) override { changed_ = std::move(changed); }
   std::unique_ptr<StatusItem> makeItem(std::function<void()> onToggle) override;
+
+  // The watcher answered both questions, or no watcher runs: Qt's own check may be asked.
+  bool watcherAnswered() const { return watcherAnswered_; }
+
+ private:
+  QCoro::Task<> askWatcher(QDBusConnection bus, std::chrono::milliseconds answerWait);
+
+  bool watcherAnswered_ = false;
+  std::function<void()> changed_;
 };
 
 }  // namespace vorna

@@ -10,7 +10,12 @@
 namespace vorna {
 
 VornaMenuBarController::VornaMenuBarController(StatusItemHost& host, Clock clock, QObject* parent)
-    : QObject(parent), host_(host), clock_(std::move(clock)) {}
+    : QObject(parent), host_(host), clock_(std::move(clock)) {
+  // A host that learns of its status area later: the item follows once it is there.
+  host_.onAvailabilityChange([self = QPointer<VornaMenuBarController>(this)] {
+    if (self) self->refresh();
+  });
+}
 
 VornaMenuBarController::~VornaMenuBarController() {
   closePopover();

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,6 +31,9 @@ GlobalShortcutsDialog::GlobalShortcutsDialog(GlobalShortcutService& service, QWi
   reach_ = new QLabel(service_.reach(), this);
   reach_->setWordWrap(true);
   layout->addWidget(reach_);
+  rule_ = new QLabel(globalShortcutRuleText(), this);
+  rule_->setWordWrap(true);
+  layout->addWidget(rule_);
 
   auto* form = new QFormLayout();
   const std::vector<GlobalShortcut> saved = savedGlobalShortcuts();
@@ -74,6 +78,7 @@ GlobalShortcutsDialog::GlobalShortcutsDialog(GlobalShortcutService& service, QWi
 void GlobalShortcutsDialog::showStates() {
   reach_->setText(service_.reach());
   const bool offered = service_.isOffered();
+  rule_->setVisible(offered);
   for (const Row& row : rows_) row.keys->setEnabled(offered);
   restore_->setEnabled(offered);
   const std::vector<GlobalShortcutState> states = service_.states();
@@ -84,6 +89,13 @@ void GlobalShortcutsDialog::showStates() {
     }
     rows_[i].problem->setText(problem);
     rows_[i].problem->setVisible(!problem.isEmpty());
+  }
+  // A problem of two lines makes the dialog taller: wrapped text does not grow a window by
+  // itself.
+  layout()->activate();
+  if (layout()->hasHeightForWidth()) {
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
   }
 }
 

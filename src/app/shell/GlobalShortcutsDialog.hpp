@@ -3,8 +3,9 @@
 // "Global Shortcuts": the keys that start and end a take while another app is in front, shown
 // and changed from the "Vorna" menu. One row per action (Record, Pause) with its keys in a key
 // field, and under it what the desktop made of them when it refused them ("Another app
-// already uses Ctrl+Alt+Shift+P."); above the rows, in plain words, where the keys work, or
-// that this desktop offers no global shortcuts (the fields are then disabled). A changed key
+// already uses Ctrl+Alt+Shift+P."); above the rows, in plain words, where the keys work and
+// which keys may be global (with Ctrl, Alt or Super, or a function key), or that this desktop
+// offers no global shortcuts (the fields are then disabled). A changed key
 // is kept in the settings and bound at once; "Restore Defaults" puts the defaults back. The
 // dialog reads the service's states and follows their changes. Main thread.
 
@@ -30,6 +31,7 @@ class GlobalShortcutsDialog final : public QDialog {
   QLabel& recordProblem() const { return *rows_[0].problem; }
   QLabel& pauseProblem() const { return *rows_[1].problem; }
   QLabel& reachText() const { return *reach_; }
+  QLabel& ruleText() const { return *rule_; }
   QPushButton& restoreDefaultsButton() const { return *restore_; }
 
  private:
@@ -45,6 +47,7 @@ class GlobalShortcutsDialog final : public QDialog {
   GlobalShortcutService& service_;
   std::vector<Row> rows_;
   QLabel* reach_ = nullptr;
+  QLabel* rule_ = nullptr;
   QPushButton* restore_ = nullptr;
 };
 

@@ -38,6 +38,7 @@
 #include "ui/workspace/FileDialogChoosers.hpp"
 #include "ui/workspace/PortalFileChoosers.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
+#include "ui/workspace/WaylandSessionInhibitor.hpp"
 #include "ui/workspace/WorkspaceNotices.hpp"
 #include "vorna/ApplicationId.hpp"
 #include "workspace/GlobalShortcutCommands.hpp"
@@ -63,7 +64,10 @@ struct VornaApplication::Parts {
   std::unique_ptr<DBusFileRevealer> desktopRevealer;
   FileRevealer* revealer = nullptr;  // the desktop's or the one the start was given
   std::unique_ptr<WorkspaceFileChoosers> choosers;
-  DBusSessionInhibitor inhibitor;
+  // The session kept awake through the desktop's services and, on Wayland, the compositor.
+  DBusSessionInhibitor desktopInhibitor;
+  WaylandSessionInhibitor compositorInhibitor;
+  SessionInhibitorGroup inhibitor{{&desktopInhibitor, &compositorInhibitor}};
   TrayStatusItemHost tray;
   std::unique_ptr<VornaMainWindow> window;
   std::unique_ptr<DBusNotifier> notifier;  // raises the window
@@ -229,6 +233,7 @@ std::unique_ptr<VornaApplication> VornaApplication::start(QApplication& applicat
   // The window opens where it was left (on the whole screen the first time) and remembers it.
   p.placement = new MainWindowPlacement(*p.window, p.settings);
   p.placement->restoreAndShow();
+  p.compositorInhibitor.setWindow(p.window->windowHandle());
   return std::unique_ptr<VornaApplication>(new VornaApplication(std::move(parts)));
 }
 

@@ -1,9 +1,13 @@
 #include "capture/portal/KGlobalAccelShortcuts.hpp"
 
+#include <qcoro/qcorodbuspendingcall.h>
+
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QPointer>
 #include <algorithm>
 
 namespace vorna::portal {
@@ -30,6 +34,21 @@ QString actionDescription(GlobalShortcutAction action) {
 
 QString keysText(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
 
+QString unreachableText() { return QStringLiteral("The desktop's global shortcuts cannot be reached."); }
+
+// The service gave no answer in time (or its connection ended before it did).
+bool unanswered(const QDBusMessage& answer) {
+  if (answer.type() != QDBusMessage::ErrorMessage) return false;
+  const QString error = answer.errorName();
+  return error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+         error == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+         error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+}
+
+bool replied(const QDBusMessage& answer) {
+  return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty();
+}
+
 // The service takes a combination as Qt's key and modifiers in one integer, and only the first
 // combination of a sequence is a global shortcut.
 QList<int> keyCodes(const QKeySequence& keys) {
@@ -39,10 +58,13 @@ QList<int> keyCodes(const QKeySequence& keys) {
 
 }  // namespace
 
-KGlobalAccelShortcuts::KGlobalAccelShortcuts(QDBusConnection bus, QString componentName)
-    : bus_(std::move(bus)), componentName_(std::move(componentName)) {}
+KGlobalAccelShortcuts::KGlobalAccelShortcuts(QDBusConnection bus, QString componentName,
+                                             std::chrono::milliseconds answerWait)
+    : bus_(std::move(bus)), componentName_(std::move(componentName)), answerWait_(answerWait) {}
 
 KGlobalAccelShortcuts::~KGlobalAccelShortcuts() {
+  // A bind still on the way finds itself overtaken and asks nothing more.
+  ++generation_;
   if (!componentPath_.isEmpty()) {
     bus_.disconnect(kService, componentPath_, kComponent, QStringLiteral("globalShortcutPressed"), this,
                     SLOT(handlePressed(QString, QString, qlonglong)));
@@ -55,6 +77,7 @@ KGlobalAccelShortcuts::~KGlobalAccelShortcuts() {
 }
 
 bool KGlobalAccelShortcuts::isOn(const QDBusConnection& bus) {
+  // Both questions go to the bus itself, which answers at once, never to the services.
   const QDBusConnectionInterface* names = bus.interface();
   if (names == nullptr) return false;
   const QDBusReply<QString> service = names->serviceOwner(kService);
@@ -73,37 +96,85 @@ QStringList KGlobalAccelShortcuts::actionID(GlobalShortcutAction action) const {
 }
 
 void KGlobalAccelShortcuts::bind(const std::vector<GlobalShortcut>& shortcuts) {
+  ++generation_;
+  states_.clear();
+  for (const GlobalShortcut& shortcut : shortcuts)
+    states_.push_back(GlobalShortcutState{shortcut.action, shortcut.keys, false, {}});
+  static_cast<void>(rebind(generation_, shortcuts));
+}
+
+QCoro::Task<QDBusMessage> KGlobalAccelShortcuts::ask(QDBusMessage call) {
+  QDBusConnection bus = bus_;
+  co_return co_await bus.asyncCall(call, static_cast<int>(answerWait_.count()));
+}
+
+QCoro::Task<> KGlobalAccelShortcuts::rebind(std::uint64_t generation, std::vector<GlobalShortcut> shortcuts) {
+  const QPointer<KGlobalAccelShortcuts> self(this);
+  const auto current = [&] { return self && self->isCurrent(generation); };
+  const auto unreachable = [&] {
+    states_.clear();
+    for (const GlobalShortcut& shortcut : shortcuts)
+      states_.push_back(GlobalShortcutState{shortcut.action, shortcut.keys, false, unreachableText()});
+    emit statesChanged();
+  };
+
   // Every action's keys are cleared first, so that keys moving from one action to the other
   // are never found held by the other.
-  for (GlobalShortcutAction action : registered_) {
+  const std::vector<GlobalShortcutAction> registered = registered_;
+  for (GlobalShortcutAction action : registered) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("setShortcut"));
     call << actionID(action) << QVariant::fromValue(QList<int>{}) << (kSetPresent | kNoAutoloading);
-    bus_.call(call);
+    const QDBusMessage cleared = co_await ask(call);
+    if (!current()) co_return;
+    if (unanswered(cleared)) {
+      unreachable();
+      co_return;
+    }
   }
-  states_.clear();
-  for (const GlobalShortcut& shortcut : shortcuts) states_.push_back(bindOne(shortcut));
+
+  std::vector<GlobalShortcutState> states;
+  for (const GlobalShortcut& shortcut : shortcuts) {
+    const std::optional<GlobalShortcutState> state = co_await bindOne(generation, shortcut);
+    if (!current()) co_return;
+    if (!state) {
+      unreachable();
+      co_return;
+    }
+    states.push_back(*state);
+  }
 
   if (componentPath_.isEmpty() && !registered_.empty()) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("getComponent"));
     call << componentName_;
-    const QDBusReply<QDBusObjectPath> path = bus_.call(call);
-    if (path.isValid()) {
-      componentPath_ = path.value().path();
+    const QDBusMessage path = co_await ask(call);
+    if (!current()) co_return;
+    if (replied(path) && componentPath_.isEmpty()) {
+      componentPath_ = qdbus_cast<QDBusObjectPath>(path.arguments().front()).path();
       bus_.connect(kService, componentPath_, kComponent, QStringLiteral("globalShortcutPressed"), this,
                    SLOT(handlePressed(QString, QString, qlonglong)));
     }
   }
+  states_ = std::move(states);
   emit statesChanged();
 }
 
-GlobalShortcutState KGlobalAccelShortcuts::bindOne(const GlobalShortcut& shortcut) {
+QCoro::Task<std::optional<GlobalShortcutState>> KGlobalAccelShortcuts::bindOne(std::uint64_t generation,
+                                                                               GlobalShortcut shortcut) {
   GlobalShortcutState state{shortcut.action, shortcut.keys, false, {}};
-  const QString unreachable = QStringLiteral("The desktop's global shortcuts cannot be reached.");
+  if (!isAllowedGlobalShortcut(shortcut.keys)) {
+    state.problem = globalShortcutWithoutModifierProblem(shortcut.keys);
+    co_return state;
+  }
+  const QPointer<KGlobalAccelShortcuts> self(this);
+  const auto current = [&] { return self && self->isCurrent(generation); };
+
   QDBusMessage registration = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("doRegister"));
   registration << actionID(shortcut.action);
-  if (bus_.call(registration).type() == QDBusMessage::ErrorMessage) {
-    state.problem = unreachable;
-    return state;
+  const QDBusMessage registered = co_await ask(registration);
+  if (!current() || unanswered(registered)) co_return std::nullopt;
+  if (registered.type() == QDBusMessage::ErrorMessage) {
+    state.problem = unreachableText();
+    co_return state;
   }
   if (std::find(registered_.begin(), registered_.end(), shortcut.action) == registered_.end())
     registered_.push_back(shortcut.action);
@@ -111,24 +182,26 @@ GlobalShortcutState KGlobalAccelShortcuts::bindOne(const GlobalShortcut& shortcu
   const QList<int> wanted = keyCodes(shortcut.keys);
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("setShortcut"));
   call << actionID(shortcut.action) << QVariant::fromValue(wanted) << (kSetPresent | kNoAutoloading);
-  const QDBusReply<QList<int>> given = bus_.call(call);
-  if (!given.isValid()) {
-    state.problem = unreachable;
-    return state;
+  const QDBusMessage given = co_await ask(call);
+  if (!current() || unanswered(given)) co_return std::nullopt;
+  if (!replied(given)) {
+    state.problem = unreachableText();
+    co_return state;
   }
-  if (wanted.isEmpty()) return state;
-  state.isBound = given.value().contains(wanted.front());
-  if (state.isBound) return state;
+  if (wanted.isEmpty()) co_return state;
+  state.isBound = qdbus_cast<QList<int>>(given.arguments().front()).contains(wanted.front());
+  if (state.isBound) co_return state;
 
   QDBusMessage available =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("isGlobalShortcutAvailable"));
   available << wanted.front() << componentName_;
-  const QDBusReply<bool> isAvailable = bus_.call(available);
-  state.problem = isAvailable.isValid() && !isAvailable.value()
+  const QDBusMessage isAvailable = co_await ask(available);
+  if (!current() || unanswered(isAvailable)) co_return std::nullopt;
+  state.problem = replied(isAvailable) && !isAvailable.arguments().front().toBool()
                       ? QStringLiteral("Another app already uses %1.").arg(keysText(shortcut.keys))
                       : QStringLiteral("The desktop did not give %1 to %2.")
                             .arg(keysText(shortcut.keys), globalShortcutActionName(shortcut.action));
-  return state;
+  co_return state;
 }
 
 void KGlobalAccelShortcuts::handlePressed(const QString& component, const QString& action, qlonglong) {

@@ -151,6 +151,10 @@ void PortalGlobalShortcuts::closeSession() {
 
 QCoro::Task<void> PortalGlobalShortcuts::rebind(std::uint64_t generation) {
   QPointer<PortalGlobalShortcuts> self(this);
+  // The connection is shared: a session this bind opened is closed on it also after this
+  // object has gone.
+  QDBusConnection bus = bus_;
+  const auto current = [&] { return self && generation == self->generation_; };
   closeSession();
   const std::vector<GlobalShortcut> wanted = wanted_;
   const auto fail = [&](const QString& problem) {
@@ -167,22 +171,24 @@ QCoro::Task<void> PortalGlobalShortcuts::rebind(std::uint64_t generation) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kShortcuts, QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), request->token()},
                         {QStringLiteral("session_handle_token"), newToken()}};
-    QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
+    QDBusPendingReply<QDBusObjectPath> reply = bus.asyncCall(call);
     co_await reply;
-    if (!self || generation != generation_) co_return;
     if (reply.isError()) {
-      fail(QStringLiteral("The desktop's global shortcuts cannot be reached."));
+      if (current()) fail(QStringLiteral("The desktop's global shortcuts cannot be reached."));
       co_return;
     }
+    // The portal opens the session once it has taken the call, and names it only in the
+    // request's answer: that answer is awaited also by a bind overtaken meanwhile (or one whose
+    // object went), which then closes the session at once.
     const PortalResponse response = co_await request->response();
-    if (!self) co_return;
     session = response.results.value(QStringLiteral("session_handle")).toString();
-    if (response.code != 0 || session.isEmpty()) {
-      if (generation == generation_) fail(QStringLiteral("The desktop refused global shortcuts."));
+    if (!current()) {
+      if (!session.isEmpty())
+        bus.asyncCall(QDBusMessage::createMethodCall(kService, session, kSession, QStringLiteral("Close")));
       co_return;
     }
-    if (generation != generation_) {
-      bus_.asyncCall(QDBusMessage::createMethodCall(kService, session, kSession, QStringLiteral("Close")));
+    if (response.code != 0 || session.isEmpty()) {
+      fail(QStringLiteral("The desktop refused global shortcuts."));
       co_return;
     }
     sessionPath_ = session;
@@ -190,7 +196,7 @@ QCoro::Task<void> PortalGlobalShortcuts::rebind(std::uint64_t generation) {
 
   QList<PortalShortcut> asked;
   for (const GlobalShortcut& shortcut : wanted) {
-    if (shortcut.keys.isEmpty()) continue;
+    if (shortcut.keys.isEmpty() || !isAllowedGlobalShortcut(shortcut.keys)) continue;
     asked.push_back(
         PortalShortcut{shortcutID(shortcut.action),
                        {{QStringLiteral("description"), shortcutDescription(shortcut.action)},
@@ -217,7 +223,9 @@ QCoro::Task<void> PortalGlobalShortcuts::rebind(std::uint64_t generation) {
   states_.clear();
   for (const GlobalShortcut& shortcut : wanted) {
     GlobalShortcutState state{shortcut.action, shortcut.keys, false, {}};
-    if (!shortcut.keys.isEmpty()) {
+    if (!isAllowedGlobalShortcut(shortcut.keys)) {
+      state.problem = globalShortcutWithoutModifierProblem(shortcut.keys);
+    } else if (!shortcut.keys.isEmpty()) {
       QString trigger;
       for (const PortalShortcut& answer : given) {
         if (answer.id == shortcutID(shortcut.action))

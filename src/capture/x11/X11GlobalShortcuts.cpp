@@ -94,6 +94,12 @@ void X11GlobalShortcuts::bind(const std::vector<GlobalShortcut>& shortcuts) {
       states_.push_back(state);
       continue;
     }
+    // A passive grab takes the combination from every client, also where it types text.
+    if (!isAllowedGlobalShortcut(shortcut.keys)) {
+      state.problem = globalShortcutWithoutModifierProblem(shortcut.keys);
+      states_.push_back(state);
+      continue;
+    }
     const QKeyCombination combination = shortcut.keys[0];
     const std::optional<std::uint32_t> keysym = keysymOf(combination.key());
     const std::optional<std::uint16_t> modifiers = keyboard.modifierMask(combination.keyboardModifiers());

@@ -19,7 +19,9 @@ class XcbConnection;
 // connection of its own. The server matches a grab's modifiers exactly, so each combination is
 // grabbed also with NumLock, CapsLock and both on. A grab another client holds is refused
 // with BadAccess: that combination's state then says so, and none of its variants stays
-// grabbed. Key presses are read from the connection's socket on the main thread.
+// grabbed. A combination that `isAllowedGlobalShortcut` refuses is never grabbed: the grab
+// would take that key from every client. Key presses are read from the connection's socket on
+// the main thread.
 class X11GlobalShortcuts final : public GlobalShortcutService {
   Q_OBJECT
 

@@ -25,6 +25,10 @@ const QString kLoginService = QStringLiteral("org.freedesktop.login1");
 // The flags of the portal and of GNOME's session manager: suspend and idle.
 constexpr uint kSuspendAndIdle = 4 | 8;
 
+// How long a service may take to answer before it counts as not there. Every service is asked
+// asynchronously; this only bounds how long a hold waits before it settles.
+constexpr int kAnswerWait = 5000;
+
 QString applicationName() {
   const QString name = QGuiApplication::applicationDisplayName();
   return name.isEmpty() ? QStringLiteral("Vorna") : name;
@@ -111,12 +115,12 @@ QCoro::Task<> DBusSessionInhibitor::acquire(std::uint64_t ticket, Activity activ
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     owner << kGnomeService;
-    const QDBusMessage gnome = co_await session.asyncCall(owner);
+    const QDBusMessage gnome = co_await session.asyncCall(owner, kAnswerWait);
     if (answered(gnome) && gnome.arguments().front().toBool()) {
       QDBusMessage inhibit =
           QDBusMessage::createMethodCall(kGnomeService, kGnomePath, kGnomeService, QStringLiteral("Inhibit"));
       inhibit << applicationID() << uint{0} << reasonText << kSuspendAndIdle;
-      const QDBusMessage cookie = co_await session.asyncCall(inhibit);
+      const QDBusMessage cookie = co_await session.asyncCall(inhibit, kAnswerWait);
       if (answered(cookie)) {
         held.gnomeCookie = cookie.arguments().front().toUInt();
         settle(held);
@@ -129,33 +133,38 @@ QCoro::Task<> DBusSessionInhibitor::acquire(std::uint64_t ticket, Activity activ
   QDBusMessage version = QDBusMessage::createMethodCall(
       kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   version << kPortalInhibit << QStringLiteral("version");
-  if (const QDBusMessage offered = co_await session.asyncCall(version); offered.type() == QDBusMessage::ReplyMessage) {
+  if (const QDBusMessage offered = co_await session.asyncCall(version, kAnswerWait);
+      offered.type() == QDBusMessage::ReplyMessage) {
     QDBusMessage inhibit =
         QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInhibit, QStringLiteral("Inhibit"));
     const QString token =
         QStringLiteral("vorna%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     inhibit << QString() << kSuspendAndIdle
             << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("reason"), reasonText}};
-    const QDBusMessage request = co_await session.asyncCall(inhibit);
-    if (answered(request)) {
-      held.portalRequest = request.arguments().front().value<QDBusObjectPath>();
-      settle(held);
-      co_return;
-    }
+    const QDBusMessage request = co_await session.asyncCall(inhibit, kAnswerWait);
+    if (answered(request)) held.portalRequest = request.arguments().front().value<QDBusObjectPath>();
   }
 
-  // Neither: the screen saver keeps the screen on, logind the machine awake.
+  // The screen saver keeps the screen on and unlocked: beside the portal too, whose backend may
+  // pass on only the machine's sleep (KDE's hands PowerDevil an inhibition of suspend alone,
+  // and KDE's screen saver service is what keeps the screen from dimming and locking).
   QDBusMessage screenSaver = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath, kScreenSaverService,
                                                             QStringLiteral("Inhibit"));
   screenSaver << applicationName() << reasonText;
-  if (const QDBusMessage cookie = co_await session.asyncCall(screenSaver); answered(cookie))
+  if (const QDBusMessage cookie = co_await session.asyncCall(screenSaver, kAnswerWait); answered(cookie))
     held.screenSaverCookie = cookie.arguments().front().toUInt();
+  if (!held.portalRequest.path().isEmpty()) {
+    settle(held);
+    co_return;
+  }
+
+  // Without the portal, logind keeps the machine awake.
   QDBusMessage login =
       QDBusMessage::createMethodCall(kLoginService, QStringLiteral("/org/freedesktop/login1"),
                                      QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
   login << QStringLiteral("idle:sleep") << applicationName() << reasonText << QStringLiteral("block");
   if (system.isConnected()) {
-    if (const QDBusMessage descriptor = co_await system.asyncCall(login); answered(descriptor))
+    if (const QDBusMessage descriptor = co_await system.asyncCall(login, kAnswerWait); answered(descriptor))
       held.loginInhibitor = descriptor.arguments().front().value<QDBusUnixFileDescriptor>();
   }
   settle(held);

@@ -9,16 +9,22 @@
 // - where the desktop portal offers `org.freedesktop.portal.Inhibit` (KDE Plasma, any
 //   sandbox), its Inhibit with the idle and suspend flags; the portal's request object is
 //   closed to release it, and the portal closes it itself when our bus connection ends;
+//   together with `org.freedesktop.ScreenSaver` where it runs: KDE's portal backend hands
+//   PowerDevil an inhibition of suspend only, and the screen is kept from dimming and locking
+//   by KDE's screen saver service (as KDE's own applications keep it), which passes an
+//   inhibition of the screen's settings and of suspend on to PowerDevil and keeps its own
+//   screen locker from locking;
 // - elsewhere, `org.freedesktop.ScreenSaver` on the session bus (idle: blanking and lock;
 //   released by UnInhibit, and by the service when our connection ends) together with
 //   logind's `org.freedesktop.login1.Manager.Inhibit` for "idle:sleep" on the system bus,
 //   which hands over a file descriptor: the inhibition lasts while it is open.
 // Each holds the reason of `SessionInhibitor::reason` and the application's display name.
-// A service that is missing or refuses is passed over in silence.
+// A service that is missing, refuses or does not answer within a few seconds is passed over in
+// silence.
 //
-// Main thread only. Asking is asynchronous; a hold that a later `hold` (or the destructor)
-// overtook while its answer was on the way is released as soon as that answer arrives (the
-// connections are shared, so that they outlive this object).
+// Main thread only. Asking is asynchronous and never blocks; a hold that a later `hold` (or the
+// destructor) overtook while its answer was on the way is released as soon as that answer
+// arrives (the connections are shared, so that they outlive this object).
 
 #include <qcoro/qcorotask.h>
 

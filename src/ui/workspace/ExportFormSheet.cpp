@@ -207,7 +207,7 @@ QWidget* ExportFormSheet::buildNameAndFolderRows() {
   folderButton_->setSymbol(QStringLiteral("folder"), 17);
   folderButton_->setColors(VornaPalette::withOpacity(VornaPalette::accent(), 0.1), VornaPalette::accent());
   folderButton_->setHelp(QStringLiteral("Choose Export Folder"));
-  connect(folderButton_, &QAbstractButton::clicked, this, &ExportFormSheet::chooseFolder);
+  connect(folderButton_, &QAbstractButton::clicked, this, [this] { static_cast<void>(chooseFolder()); });
   folderRow->addWidget(folder_);
   folderRow->addWidget(folderButton_);
   stack->addWidget(formRow(QStringLiteral("Export To"), folderField, rows));
@@ -377,12 +377,12 @@ QString ExportFormSheet::detailValue(int row) const {
 
 QRect ExportFormSheet::cardRect() const { return card_->geometry(); }
 
-void ExportFormSheet::chooseFolder() {
+QCoro::Task<> ExportFormSheet::chooseFolder() {
   const QPointer<ExportFormSheet> alive(this);
-  model_.exports().chooseFolder();
+  co_await model_.exports().chooseFolder();
   // The chooser has closed: the keys go to the form again (Escape, Return), not to the
   // window under it, which the form blocks.
-  if (!alive || !isVisible()) return;
+  if (!alive || !isVisible()) co_return;
   activateWindow();
   setFocus(Qt::OtherFocusReason);
 }

@@ -13,6 +13,8 @@
 // closes. The widget is the card with room round it for the card's shadow, painted over the
 // veil. Main thread only; the form lives no longer than the model.
 
+#include <qcoro/qcorotask.h>
+
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
@@ -56,8 +58,9 @@ class ExportFormSheet final : public QDialog {
   void dismiss();
   // Export and Return: `onExport` while a folder is set.
   void exportDraft();
-  // The folder button: the model's folder chooser, then the focus back on the form.
-  void chooseFolder();
+  // The folder button: the model's folder chooser, then, once it has closed, the focus back
+  // on the form. Returns at once; the task ends with the chooser.
+  QCoro::Task<> chooseFolder();
 
   QLineEdit& nameField() const { return *name_; }
   FormTextBox& folderBox() const { return *folder_; }

@@ -1,5 +1,7 @@
 #include "ui/workspace/FileDialogChoosers.hpp"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -28,23 +31,45 @@ QString imageNameFilter() {
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-// Shows `dialog` modally; the first chosen path, or none when it was cancelled. A parent
-// closed while the dialog was open takes the dialog with it: that counts as cancelled.
-// Otherwise the parent's window is active again afterwards, with the focus where it was.
-std::optional<std::filesystem::path> chosenPath(std::unique_ptr<QFileDialog> dialog) {
-  const QPointer<QFileDialog> alive(dialog.get());
-  const QPointer<QWidget> owner(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr);
-  const int result = dialog->exec();
-  if (!alive) {
-    (void)dialog.release();  // deleted with its parent
-    return std::nullopt;
+// How a shown dialog ended: its result, or Rejected when it went first (with its parent).
+class DialogEnd final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit DialogEnd(QDialog& dialog) {
+    connect(&dialog, &QDialog::finished, this, &DialogEnd::ended);
+    connect(&dialog, &QObject::destroyed, this, [this] { emit ended(QDialog::Rejected); });
   }
+
+ signals:
+  void ended(int result);
+};
+
+// Shows `dialog` window-modal over its parent; the first chosen path, or none when it was
+// cancelled. A parent closed while the dialog was open takes the dialog with it: that counts
+// as cancelled. Otherwise the parent's window is active again afterwards, with the focus where
+// it was.
+QCoro::Task<std::optional<std::filesystem::path>> chosenPath(std::unique_ptr<QFileDialog> owned) {
+  // Owned by its parent from here on, when it has one, and deleted here otherwise.
+  QPointer<QFileDialog> dialog(owned.release());
+  const QPointer<QWidget> owner(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr);
+  DialogEnd end(*dialog);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+  const int result = co_await qCoro(&end, &DialogEnd::ended);
+  if (!dialog) co_return std::nullopt;
+  const auto dispose = qScopeGuard([&] {
+    if (!owner)
+      delete dialog.data();
+    else
+      dialog->deleteLater();
+  });
   dialog->hide();
   if (owner && owner->isVisible()) owner->activateWindow();
-  if (result != QDialog::Accepted) return std::nullopt;
+  if (result != QDialog::Accepted) co_return std::nullopt;
   const QStringList chosen = dialog->selectedFiles();
-  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
-  return std::filesystem::path(chosen.front().toStdString());
+  if (chosen.isEmpty() || chosen.front().isEmpty()) co_return std::nullopt;
+  co_return std::filesystem::path(chosen.front().toStdString());
 }
 
 }  // namespace
@@ -96,13 +121,15 @@ std::unique_ptr<QFileDialog> FileDialogChoosers::makeWatermarkImageDialog(QWidge
   return dialog;
 }
 
-std::optional<std::filesystem::path> FileDialogChoosers::chooseExportFolder(
-    const std::optional<std::filesystem::path>& startFolder) {
+QCoro::Task<std::optional<std::filesystem::path>> FileDialogChoosers::chooseExportFolder(
+    std::optional<std::filesystem::path> startFolder) {
   return chosenPath(makeExportFolderDialog(owner(), startFolder));
 }
 
-std::optional<std::filesystem::path> FileDialogChoosers::chooseWatermarkImage() {
+QCoro::Task<std::optional<std::filesystem::path>> FileDialogChoosers::chooseWatermarkImage() {
   return chosenPath(makeWatermarkImageDialog(owner()));
 }
 
 }  // namespace vorna
+
+#include "FileDialogChoosers.moc"

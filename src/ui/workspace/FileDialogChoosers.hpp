@@ -6,9 +6,11 @@
 // - "Choose Watermark Image" with the button "Choose": one existing file, offered among the
 //   image formats QImageReader reads (one "Images" filter of all their name patterns); it
 //   opens in the user's Pictures folder, or the home folder when there is none.
-// A chooser is modal over the window that is active when it opens (the export form, for
-// one), else over `parent`; that window gets the focus back when the chooser closes. The
-// desktop's own dialog is used when the platform offers one. Main thread only.
+// A chooser is window-modal over the window that is active when it opens, else over
+// `parent`, and shown in front of it without an event loop of its own; that window gets the
+// focus back when the chooser closes. A window closed while its chooser is open takes the
+// chooser with it: that counts as cancelled. The desktop's own dialog is used when the
+// platform offers one. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -24,9 +26,9 @@ class FileDialogChoosers final : public WorkspaceFileChoosers {
  public:
   explicit FileDialogChoosers(QWidget* parent = nullptr) : parent_(parent) {}
 
-  std::optional<std::filesystem::path> chooseExportFolder(
-      const std::optional<std::filesystem::path>& startFolder) override;
-  std::optional<std::filesystem::path> chooseWatermarkImage() override;
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(
+      std::optional<std::filesystem::path> startFolder) override;
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override;
 
   // The dialogs as the choosers show them, set up and not yet shown.
   static std::unique_ptr<QFileDialog> makeExportFolderDialog(QWidget* parent,

@@ -1,12 +1,12 @@
 #include "ui/workspace/PortalFileChoosers.hpp"
 
+#include <qcoro/qcorodbuspendingcall.h>
+
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QUrl>
 #include <QWindow>
@@ -83,13 +83,24 @@ PortalFileChoosers::PortalFileChoosers(std::unique_ptr<WorkspaceFileChoosers> fa
   qDBusRegisterMetaType<QList<NameFilter>>();
 }
 
-bool PortalFileChoosers::portalRuns() const {
-  if (!bus_.isConnected() || bus_.interface() == nullptr) return false;
-  if (!bus_.interface()->isServiceRegistered(kPortalService).value()) return false;
+QCoro::Task<bool> PortalFileChoosers::portalRuns() const {
+  QDBusConnection bus = bus_;
+  if (!bus.isConnected()) co_return false;
+  // The portal's interface answers for its version where it offers a chooser; a bus without
+  // the portal answers at once that the name has no owner (nothing is started for it).
   QDBusMessage version = QDBusMessage::createMethodCall(
       kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   version << kFileChooser << QStringLiteral("version");
-  return bus_.call(version, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+  version.setAutoStartService(false);
+  const QDBusMessage answer = co_await bus.asyncCall(version, kAnswerWait);
+  co_return answer.type() == QDBusMessage::ReplyMessage;
+}
+
+bool PortalFileChoosers::portalAttachesDialogs() {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+  const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
+  return !(desktops.contains(QStringLiteral("KDE")) &&
+           qEnvironmentVariable("KDE_SESSION_VERSION") == QLatin1String("5"));
 }
 
 QVariantMap PortalFileChoosers::exportFolderOptions(const std::optional<std::filesystem::path>& startFolder) {
@@ -116,58 +127,49 @@ QVariantMap PortalFileChoosers::watermarkImageOptions() {
   };
 }
 
-std::optional<std::filesystem::path> PortalFileChoosers::chooseExportFolder(
-    const std::optional<std::filesystem::path>& startFolder) {
-  if (portalRuns()) {
-    if (auto chosen = openFile(QString::fromUtf8(kExportFolderTitle), exportFolderOptions(startFolder))) {
-      if (chosen->empty()) return std::nullopt;
-      return chosen;
-    }
-  }
-  return fallback_ ? fallback_->chooseExportFolder(startFolder) : std::nullopt;
+QCoro::Task<std::optional<std::filesystem::path>> PortalFileChoosers::chooseExportFolder(
+    std::optional<std::filesystem::path> startFolder) {
+  bool portal = false;
+  if (portalAttachesDialogs()) portal = co_await portalRuns();
+  std::optional<std::filesystem::path> chosen;
+  if (portal) chosen = co_await openFile(QString::fromUtf8(kExportFolderTitle), exportFolderOptions(startFolder));
+  if (!chosen && fallback_) chosen = co_await fallback_->chooseExportFolder(std::move(startFolder));
+  if (chosen && chosen->empty()) chosen.reset();
+  co_return chosen;
 }
 
-std::optional<std::filesystem::path> PortalFileChoosers::chooseWatermarkImage() {
-  if (portalRuns()) {
-    if (auto chosen = openFile(QString::fromUtf8(kWatermarkImageTitle), watermarkImageOptions())) {
-      if (chosen->empty()) return std::nullopt;
-      return chosen;
-    }
-  }
-  return fallback_ ? fallback_->chooseWatermarkImage() : std::nullopt;
+QCoro::Task<std::optional<std::filesystem::path>> PortalFileChoosers::chooseWatermarkImage() {
+  bool portal = false;
+  if (portalAttachesDialogs()) portal = co_await portalRuns();
+  std::optional<std::filesystem::path> chosen;
+  if (portal) chosen = co_await openFile(QString::fromUtf8(kWatermarkImageTitle), watermarkImageOptions());
+  if (!chosen && fallback_) chosen = co_await fallback_->chooseWatermarkImage();
+  if (chosen && chosen->empty()) chosen.reset();
+  co_return chosen;
 }
 
-std::optional<std::filesystem::path> PortalFileChoosers::openFile(const QString& title, const QVariantMap& options) {
+QCoro::Task<std::optional<std::filesystem::path>> PortalFileChoosers::openFile(QString title, QVariantMap options) {
   // The window the dialog belongs to, named for the portal until it answers.
   const QPointer<QWindow> owner(portal::activeTopLevelWindow());
   const portal::PortalParentWindow parent(owner.data());
-  portal::PortalRequest request(bus_);
-  QVariantMap withToken = options;
-  withToken.insert(QStringLiteral("handle_token"), request.token());
+  QDBusConnection bus = bus_;
+  portal::PortalRequest request(bus);
+  options.insert(QStringLiteral("handle_token"), request.token());
   QDBusMessage call =
       QDBusMessage::createMethodCall(kPortalService, kPortalPath, kFileChooser, QStringLiteral("OpenFile"));
-  call << parent.identifier() << title << withToken;
+  call << parent.identifier() << title << options;
 
-  QEventLoop loop;
-  bool refused = false;
-  QDBusPendingCallWatcher watcher(bus_.asyncCall(call));
-  QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* finished) {
-    if (!finished->isError()) return;
-    refused = true;
-    loop.quit();
-  });
-  QObject::connect(&request, &portal::PortalRequest::answered, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  const QDBusMessage taken = co_await bus.asyncCall(call, kAnswerWait);
+  if (taken.type() != QDBusMessage::ReplyMessage) co_return std::nullopt;
+  const portal::PortalResponse answer = co_await request.response();
   if (owner && owner->isVisible()) owner->requestActivate();
-  if (refused || !request.answer()) return std::nullopt;
 
-  const portal::PortalResponse& answer = *request.answer();
-  if (answer.code != 0) return std::filesystem::path();
+  if (answer.code != 0) co_return std::filesystem::path();
   const QStringList uris = answer.results.value(QStringLiteral("uris")).toStringList();
-  if (uris.isEmpty()) return std::filesystem::path();
+  if (uris.isEmpty()) co_return std::filesystem::path();
   const QUrl chosen(uris.front());
-  if (!chosen.isLocalFile()) return std::filesystem::path();
-  return std::filesystem::path(QFile::encodeName(chosen.toLocalFile()).toStdString());
+  if (!chosen.isLocalFile()) co_return std::filesystem::path();
+  co_return std::filesystem::path(QFile::encodeName(chosen.toLocalFile()).toStdString());
 }
 
 }  // namespace vorna

@@ -10,11 +10,16 @@
 // existing parent; the Pictures folder), given as the portal's `current_folder`.
 //
 // Where no portal runs (its name has no owner on the session bus, or it offers no file
-// chooser), or the portal fails to take the request, `fallback` (Qt's own dialog) chooses
-// instead. The portal's "cancelled" and "ended otherwise" both read as cancelled.
+// chooser, or it does not answer within `kAnswerWait`), or the portal fails to take the
+// request, `fallback` (Qt's own dialog, modal over our window) chooses instead. So it does
+// where the portal's dialog would not be attached to our window: KDE Plasma 5's portal backend
+// on Wayland takes no parent for its file dialog (it looks for the dialog's window before the
+// dialog has one), and one click on our window would hide the dialog behind it. The portal's "cancelled" and "ended
+// otherwise" both read as cancelled.
 //
-// Main thread only. Each call waits in a local event loop that leaves the user's input to the
-// application aside until the dialog closes (the desktop's dialog is modal over our window).
+// Main thread only. Every question to the portal is asynchronous: a call returns its task at
+// once, and the application goes on while the desktop's dialog is open (the dialog is modal
+// to our window, which the desktop keeps it in front of); the task ends with the answer.
 
 #include <QDBusConnection>
 #include <QPointer>
@@ -33,12 +38,17 @@ class PortalFileChoosers final : public WorkspaceFileChoosers {
   PortalFileChoosers(std::unique_ptr<WorkspaceFileChoosers> fallback,
                      QDBusConnection bus = QDBusConnection::sessionBus());
 
-  std::optional<std::filesystem::path> chooseExportFolder(
-      const std::optional<std::filesystem::path>& startFolder) override;
-  std::optional<std::filesystem::path> chooseWatermarkImage() override;
+  // How long the portal may take to say whether it offers a chooser, and to take a request.
+  static constexpr int kAnswerWait = 5000;
+
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(
+      std::optional<std::filesystem::path> startFolder) override;
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override;
 
   // Whether a portal with a file chooser runs on the bus now.
-  bool portalRuns() const;
+  QCoro::Task<bool> portalRuns() const;
+  // Whether the desktop's portal attaches its file dialog to our window (see above).
+  static bool portalAttachesDialogs();
 
   // The OpenFile call's options (without the handle token) for each chooser.
   static QVariantMap exportFolderOptions(const std::optional<std::filesystem::path>& startFolder);
@@ -47,7 +57,7 @@ class PortalFileChoosers final : public WorkspaceFileChoosers {
  private:
   // Asks the portal; none when it could not be asked (the fallback chooses then), else the
   // answer: the chosen path, or an empty path when the user cancelled.
-  std::optional<std::filesystem::path> openFile(const QString& title, const QVariantMap& options);
+  QCoro::Task<std::optional<std::filesystem::path>> openFile(QString title, QVariantMap options);
 
   std::unique_ptr<WorkspaceFileChoosers> fallback_;
   QDBusConnection bus_;

@@ -41,15 +41,15 @@ using test::runEventsUntil;
 // Hands out the images the test names, one per call.
 class QueuedImageChooser final : public WorkspaceFileChoosers {
  public:
-  std::optional<std::filesystem::path> chooseExportFolder(const std::optional<std::filesystem::path>&) override {
-    return std::nullopt;
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(std::optional<std::filesystem::path>) override {
+    co_return std::nullopt;
   }
-  std::optional<std::filesystem::path> chooseWatermarkImage() override {
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
     ++calls;
-    if (images.empty()) return std::nullopt;
+    if (images.empty()) co_return std::nullopt;
     auto next = images.front();
     images.erase(images.begin());
-    return next;
+    co_return next;
   }
   std::vector<std::filesystem::path> images;
   int calls = 0;

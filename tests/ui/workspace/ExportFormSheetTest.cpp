@@ -25,12 +25,14 @@ namespace {
 // makes them over its main window.
 class ChoosersOverTheScreen final : public WorkspaceFileChoosers {
  public:
-  std::optional<std::filesystem::path> chooseExportFolder(
-      const std::optional<std::filesystem::path>& startFolder) override {
-    return real ? real->chooseExportFolder(startFolder) : std::nullopt;
+  QCoro::Task<std::optional<std::filesystem::path>> chooseExportFolder(
+      std::optional<std::filesystem::path> startFolder) override {
+    if (!real) co_return std::nullopt;
+    co_return co_await real->chooseExportFolder(std::move(startFolder));
   }
-  std::optional<std::filesystem::path> chooseWatermarkImage() override {
-    return real ? real->chooseWatermarkImage() : std::nullopt;
+  QCoro::Task<std::optional<std::filesystem::path>> chooseWatermarkImage() override {
+    if (!real) co_return std::nullopt;
+    co_return co_await real->chooseWatermarkImage();
   }
   std::unique_ptr<FileDialogChoosers> real;
 };
@@ -221,6 +223,8 @@ TEST_F(ExportFormSheetTest, TheFolderChooserStartsInTheExportFolderAndHandsTheKe
       }
     });
     formClick(*form, form->folderButton());
+    ASSERT_TRUE(model->exports().isChoosingFile()) << "the chooser is open, the click has returned";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exports().isChoosingFile(); }, 10000));
     EXPECT_EQ(startedIn.toStdString(), out.string()) << "the chooser opens in the export folder";
     EXPECT_EQ(model->exports().exportDraftDirectory(), c.closing == Closing::choose ? chosen : out);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isActiveWindow(); }, 5000)) << "the form is active again";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -47,7 +48,7 @@ TEST_F(TempDirTest, TheExportFolderChooserOffersFoldersOnlyAndReturnsTheChosenOn
     dialog.selectFile(QString::fromStdString((dir / "Exports").string()));
     static_cast<QDialog&>(dialog).accept();
   });
-  EXPECT_EQ(choosers.chooseExportFolder(dir.path()), dir / "Exports");
+  EXPECT_EQ(QCoro::waitFor(choosers.chooseExportFolder(dir.path())), dir / "Exports");
   EXPECT_EQ(title, "Choose Export Folder");
   EXPECT_EQ(accept, "Export");
   EXPECT_EQ(mode, QFileDialog::Directory);
@@ -55,7 +56,7 @@ TEST_F(TempDirTest, TheExportFolderChooserOffersFoldersOnlyAndReturnsTheChosenOn
   EXPECT_FALSE(readOnly);
 
   onModalDialog([](QFileDialog& dialog) { dialog.reject(); });
-  EXPECT_FALSE(choosers.chooseExportFolder(dir.path()));
+  EXPECT_FALSE(QCoro::waitFor(choosers.chooseExportFolder(dir.path())));
 }
 
 // Where a chooser opens, read from the real dialog as it is shown.
@@ -88,14 +89,16 @@ TEST_F(TempDirTest, TheChoosersOpenInTheExportFolderAndInThePictures) {
   };
   for (const ExportCase& c : exportCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(choosers.chooseExportFolder(c.current)); }), folder(c.start));
+    EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(QCoro::waitFor(choosers.chooseExportFolder(c.current))); }),
+              folder(c.start));
   }
 
   // The pictures folder the desktop names, once it is there; the home folder before.
   test::writeFile(dir / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
-  EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(choosers.chooseWatermarkImage()); }), folder(dir.path()));
+  EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(QCoro::waitFor(choosers.chooseWatermarkImage())); }), folder(dir.path()));
   std::filesystem::create_directories(dir / "Bilder");
-  EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(choosers.chooseWatermarkImage()); }), folder(dir / "Bilder"));
+  EXPECT_EQ(startFolderOf([&] { EXPECT_FALSE(QCoro::waitFor(choosers.chooseWatermarkImage())); }),
+            folder(dir / "Bilder"));
 }
 
 TEST_F(TempDirTest, TheWatermarkChooserOffersOneExistingImageFile) {
@@ -116,7 +119,7 @@ TEST_F(TempDirTest, TheWatermarkChooserOffersOneExistingImageFile) {
     dialog.selectFile(QStringLiteral("Logo.png"));
     static_cast<QDialog&>(dialog).accept();
   });
-  EXPECT_EQ(choosers.chooseWatermarkImage(), dir / "Logo.png");
+  EXPECT_EQ(QCoro::waitFor(choosers.chooseWatermarkImage()), dir / "Logo.png");
   EXPECT_EQ(title, "Choose Watermark Image");
   EXPECT_EQ(accept, "Choose");
   EXPECT_EQ(mode, QFileDialog::ExistingFile);
@@ -130,7 +133,7 @@ TEST_F(TempDirTest, TheWatermarkChooserOffersOneExistingImageFile) {
   window->show();
   FileDialogChoosers owned(window);
   onModalDialog([window](QFileDialog&) { delete window; });
-  EXPECT_FALSE(owned.chooseWatermarkImage());
+  EXPECT_FALSE(QCoro::waitFor(owned.chooseWatermarkImage()));
 }
 
 }  // namespace
