@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -135,19 +136,28 @@ void AutosaveStatusBadge::paintEvent(QPaintEvent*) { paintSymbolBadge(*this, sym
 CaptureAlertBadge::CaptureAlertBadge(QWidget* parent) : QWidget(parent) {
   setAccessibleRole(*this, QAccessible::AlertMessage);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  renaming_ = new QTimer(this);
+  renaming_->setSingleShot(true);
+  renaming_->setInterval(kRenamingPause);
+  connect(renaming_, &QTimer::timeout, this, [this] {
+    if (accessibleName() != text_) followText();
+  });
   hide();
+}
+
+void CaptureAlertBadge::followText() {
+  setAccessibleName(text_);
+  renaming_->start();
 }
 
 void CaptureAlertBadge::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   // Its figures run on while a take records ("Dropped 3.4%", "Dropped 3.5%"): the name that
-  // assistive technology reads follows at once when the words change, else every two seconds
-  // at most, so that the badge floods nothing (the announcer says the news).
-  if (statusWords(text_) != statusWords(accessibleName()) || !named_.isValid() || named_.elapsed() >= 2000) {
-    setAccessibleName(text_);
-    named_.start();
-  }
+  // assistive technology reads follows at once when the words change, else once the renaming
+  // pause is over, with the latest figures, so that the badge floods nothing (the announcer
+  // says the news) and its name ends on what it shows.
+  if (statusWords(text_) != statusWords(accessibleName()) || !renaming_->isActive()) followText();
   setToolTip(text_);
   setVisible(!text_.isEmpty());
   updateGeometry();

@@ -6,11 +6,13 @@
 // they are given; a change of value repaints, an equal one does nothing.
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 
 #include "document/RecordingState.hpp"
+
+class QTimer;
 
 namespace vorna {
 
@@ -53,6 +55,8 @@ class CaptureAlertBadge final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaximumWidth = 420;
+  // Figures that run on rename the badge for assistive technology once a pause at most.
+  static constexpr std::chrono::milliseconds kRenamingPause{2000};
 
   explicit CaptureAlertBadge(QWidget* parent = nullptr);
 
@@ -66,8 +70,10 @@ class CaptureAlertBadge final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void followText();
+
   QString text_;
-  QElapsedTimer named_;  // since the accessible name was last set
+  QTimer* renaming_ = nullptr;  // the pause after a name change; the latest text follows it
 };
 
 class RecordingStatusBadge final : public QWidget {
