@@ -203,6 +203,16 @@ class Walk:
                         count += 1
         return count / max(end - start, 1e-3)
 
+    def event_times(self, event_type, start):
+        """When the program sent `event_type` since `start`, in order."""
+        times = []
+        with open(self.events) as f:
+            for line in f:
+                parts = line.strip().split(" ", 1)
+                if len(parts) == 2 and parts[1] == event_type and float(parts[0]) >= start:
+                    times.append(float(parts[0]))
+        return times
+
     def event_types(self, start, end):
         types = {}
         with open(self.events) as f:
@@ -276,8 +286,9 @@ class Walk:
         start, _ = self.step("Create Project", ["Return"], [r"Choose Source 1"], settle=0.5)
 
         # A display for Source 1, from its picker: the options are radio buttons.
-        self.step("open the Source 1 picker", ["space"], [r"Choose Source 1 dialog"], settle=0.5)
-        self.tab_to("to the display", r"Display 1.*radio button")
+        # The picker opens on its first option.
+        self.step("open the Source 1 picker", ["space"], [r"Choose Source 1 dialog", r"Display 1.*radio button"],
+                  settle=0.5)
         self.step("choose the display", ["space"], [r"Choose Source 1 push button"], settle=1.0)
 
         # The microphone, from its picker.
@@ -330,11 +341,15 @@ class Walk:
         self.tab_to("to Export", r"(^| )Export push button")
         # The card takes the focus: "Exporting dialog", then its Cancel.
         start, _ = self.step("export", ["space"], [r"\bExporting\b"])
-        steady = time.time()
         found = self.speech.wait_for(message(r"Export Complete\. Exported .*"), start, bound=120)
-        ended = found[0] if found else time.time()
+        # The run as the program told it: from a moment after the card took the focus (its
+        # Cancel) until the focus moved on to the result's Done.
+        focused = self.event_times("object:state-changed:focused", start)
+        steady = focused[0] + 1.0 if focused else start
+        ended = next((when for when in focused if when > steady), time.time())
         export_rate = self.event_rate(steady, ended)
         export_types = self.event_types(steady, ended)
+        print("The export ran %.1f s" % (ended - steady + 1.0), flush=True)
         print("AT-SPI events a second from Vorna while exporting: %.1f %r" % (export_rate, export_types[:6]),
               flush=True)
         check(found is not None, "export: heard 'Export Complete. Exported ...' (heard %r)"
@@ -344,7 +359,8 @@ class Walk:
         self.log.append(("the export's run and end", words))
         print("%-34s %s" % ("the export's run and end:", " | ".join(words)), flush=True)
         if found:
-            check(time.time() - found[0] < STEP_BOUND, "the export's end was heard when it happened")
+            check(found[0] - ended <= STEP_BOUND, "the export's end was heard when it happened (%.1f s after)"
+                  % (found[0] - ended))
         self.once("export", start, r"Export Complete")
         self.once("export", start, r"\bExporting\b")
         check(any(re.search(r"Done push button", w) for w in words), "the result card's Done has the focus")
@@ -353,10 +369,10 @@ class Walk:
         self.tab_to("to Open Folder", r"Open Folder push button")
         self.step("Open Folder", ["space"], [r"No file manager could open the folder .*Videos"])
         self.tab_to("to Done", r"Done push button")
-        self.step("Done", ["space"], [r"\w"], settle=1.0)
+        # The card goes; the focus is on the way home, the header's logo.
+        self.step("Done", ["space"], [r"Vorna push button"], settle=1.0)
 
         # Home, and the project opened again from its card.
-        self.tab_to("to Home", r"Vorna push button")
         self.step("Home", ["space"], [r"Create Project"], settle=1.0)
         self.tab_to("to the project's card", r"Untitled|Project|\d{4}", key="Tab")
         self.step("open the project", ["Return"], [r"Choose Source 1"], settle=1.0)

@@ -9,10 +9,15 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "ui/style/AccessibleParts.hpp"
 #include "ui/style/Announcer.hpp"
@@ -213,13 +218,108 @@ bool followsItsParentsEnabling(QAccessibleEvent* event) {
   return widget->parentWidget()->isEnabled() == widget->isEnabled();
 }
 
-// Passes every event on to the platform's bridge (AT-SPI), as Qt does without a handler, but
-// for those that `followsItsParentsEnabling`.
-void passOnToAssistiveTechnology(QAccessibleEvent* event) {
-  if (followsItsParentsEnabling(event)) return;
+void tellBridge(QAccessibleEvent* event) {
   QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
   if (QPlatformAccessibility* bridge = integration != nullptr ? integration->accessibility() : nullptr)
     bridge->notifyAccessibilityUpdate(event);
+}
+
+// The name, description and value changes of widgets without the focus, told once a pause at
+// most for each widget: what counts on by itself (a progress bar and its percent during an
+// export, a clock while a take records) would otherwise send tens of events a second, and a
+// screen reader whose queue grows long drops what comes next (Orca 43 drops name changes and
+// "showing" events, the announcements among them, past a hundred queued). A screen reader
+// reads the value when it handles the event, so the change held back is told once, at the
+// end of the pause, and it reads the latest. The focused widget's changes are told at once.
+class UnfocusedChanges final : public QObject {
+ public:
+  static constexpr qint64 kPauseMs = kUnfocusedChangePause.count();
+
+  static UnfocusedChanges& instance() {
+    static QPointer<UnfocusedChanges> changes;
+    if (!changes) changes = new UnfocusedChanges(QCoreApplication::instance());
+    return *changes;
+  }
+
+  // Whether `event` was held back or dropped (told later, or told already within the pause).
+  bool holdBack(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged &&
+        type != QAccessible::ValueChanged)
+      return false;
+    auto* widget = qobject_cast<QWidget*>(event->object());
+    if (widget == nullptr || event->child() >= 0 || widget->hasFocus()) return false;
+    const qint64 now = clock_.elapsed();
+    auto [it, added] = widgets_.try_emplace(widget);
+    Widget& entry = it->second;
+    if (added) {
+      connect(widget, &QObject::destroyed, this, [this, widget] { widgets_.erase(widget); });
+      entry.widget = widget;
+    }
+    entry.lastTold.try_emplace(type, -kPauseMs);
+    if (now - entry.lastTold[type] >= kPauseMs && !entry.held.contains(type)) {
+      entry.lastTold[type] = now;
+      return false;
+    }
+    entry.held.insert(type);
+    if (!timer_.isActive()) timer_.start();
+    return true;
+  }
+
+ private:
+  struct Widget {
+    QPointer<QWidget> widget;
+    std::map<QAccessible::Event, qint64> lastTold;
+    std::set<QAccessible::Event> held;
+  };
+
+  explicit UnfocusedChanges(QObject* parent) : QObject(parent) {
+    clock_.start();
+    timer_.setInterval(200);
+    connect(&timer_, &QTimer::timeout, this, &UnfocusedChanges::tellDue);
+  }
+
+  void tellDue() {
+    const qint64 now = clock_.elapsed();
+    bool waiting = false;
+    for (auto& [object, entry] : widgets_) {
+      for (auto type = entry.held.begin(); type != entry.held.end();) {
+        if (now - entry.lastTold[*type] < kPauseMs || !entry.widget) {
+          waiting = waiting || entry.widget;
+          ++type;
+          continue;
+        }
+        entry.lastTold[*type] = now;
+        tell(*entry.widget, *type);
+        type = entry.held.erase(type);
+      }
+    }
+    if (!waiting) timer_.stop();
+  }
+
+  static void tell(QWidget& widget, QAccessible::Event type) {
+    if (type == QAccessible::ValueChanged) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&widget);
+      QAccessibleValueInterface* value = iface != nullptr ? iface->valueInterface() : nullptr;
+      QAccessibleValueChangeEvent event(&widget, value != nullptr ? value->currentValue() : QVariant());
+      tellBridge(&event);
+      return;
+    }
+    QAccessibleEvent event(&widget, type);
+    tellBridge(&event);
+  }
+
+  QElapsedTimer clock_;
+  QTimer timer_;
+  std::map<QObject*, Widget> widgets_;
+};
+
+// Passes every event on to the platform's bridge (AT-SPI), as Qt does without a handler, but
+// for those that `followsItsParentsEnabling`, and the unfocused changes that come too fast.
+void passOnToAssistiveTechnology(QAccessibleEvent* event) {
+  if (followsItsParentsEnabling(event)) return;
+  if (UnfocusedChanges::instance().holdBack(event)) return;
+  tellBridge(event);
 }
 
 }  // namespace

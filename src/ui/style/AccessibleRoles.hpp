@@ -21,6 +21,9 @@
 // - A control that becomes enabled or disabled only because its section did is not told to
 //   assistive technology one by one: the section's change is (a burst of such events drowns
 //   a screen reader).
+// - The name, description and value changes of a widget without the focus are told once
+//   `kUnfocusedChangePause` at most, the latest at the pause's end: a bar or a clock that
+//   counts on by itself floods no screen reader. The focused widget's are told at once.
 //
 // `installVornaAccessibility` installs the interface factory and the event handler on the
 // application once (the application style installs it); every later call does nothing.
@@ -28,11 +31,14 @@
 
 #include <QAccessible>
 #include <QString>
+#include <chrono>
 
 class QApplication;
 class QWidget;
 
 namespace vorna {
+
+inline constexpr std::chrono::milliseconds kUnfocusedChangePause{2000};
 
 void installVornaAccessibility(QApplication& application);
 

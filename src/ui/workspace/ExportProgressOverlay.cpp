@@ -160,8 +160,8 @@ void ExportProgressOverlay::setValues(const ExportOverlayValues& values) {
   values_ = values;
   revealFailure_->hide();
   refresh();
-  // Said to a screen reader's user as the card shows it: the run's start, and its result.
-  if (started) announce(*this, title_->text());
+  // Said to a screen reader's user as the card shows it: the result. The run's start is said
+  // with the focus, which the card takes ("Exporting dialog").
   if (ended) announce(*this, title_->text() + QStringLiteral(". ") + QString::fromStdString(values_.status));
 }
 

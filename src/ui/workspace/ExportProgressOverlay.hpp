@@ -16,8 +16,9 @@
 //
 // When nothing on the desktop could open the folder for Open Folder, the card says so under
 // the file, naming the folder ("No file manager could open the folder /home/me/Videos."), until
-// its values change. The run's start, its result and that failure are also said to a screen
-// reader's user through the window's announcer (Announcer.hpp).
+// its values change. The run's result and that failure are also said to a screen reader's
+// user through the window's announcer (Announcer.hpp); its start is said with the focus the
+// card takes.
 //
 // A plain view of the values it is given; its three actions are its only way out.
 
