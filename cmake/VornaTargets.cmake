@@ -8,6 +8,12 @@ if(VORNA_SANITIZE)
   target_compile_options(vorna_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
   target_link_options(vorna_options INTERFACE -fsanitize=address,undefined)
+  # Every executable keeps the libraries it loads while it runs until it ends, so that the leak
+  # check at its exit still sees them (see KeepLibrariesLoaded.cpp). Its dlclose is exported,
+  # so that it takes the place of glibc's for every library the process loads.
+  set(executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+  target_sources(vorna_options INTERFACE "$<${executable}:${CMAKE_CURRENT_LIST_DIR}/KeepLibrariesLoaded.cpp>")
+  target_link_options(vorna_options INTERFACE "$<${executable}:LINKER:--export-dynamic-symbol=dlclose>")
 endif()
 if(VORNA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT VORNA_SANITIZE)

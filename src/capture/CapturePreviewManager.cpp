@@ -30,6 +30,7 @@ struct Operation {
   std::vector<SourceDefinition> sources;
   PreviewFrameHandler onFrame;
   PreviewFailureHandler onFailure;
+  PreviewNoticeHandler onNotice;
   std::shared_ptr<QPromise<PreviewFailures>> updated;
   // stopExcept / stopOne:
   std::set<SourceID> keep;
@@ -131,6 +132,18 @@ PreviewFailureHandler runtimeFailureHandler(std::weak_ptr<State> owner, SourceID
   };
 }
 
+// What a running preview says while it waits: told while its slot still holds that previewer.
+PreviewNoticeHandler runtimeNoticeHandler(std::weak_ptr<State> owner, SourceID slot, std::uint64_t serial,
+                                          PreviewNoticeHandler onNotice) {
+  return [owner, slot, serial, onNotice](SourceID, const std::string& message) {
+    const auto state = owner.lock();
+    if (!state || !onNotice) return;
+    const auto it = state->activePreviewers.find(slot);
+    if (it == state->activePreviewers.end() || it->second.serial != serial) return;
+    onNotice(slot, message);
+  };
+}
+
 // The update run: stops the slots no longer selected, then brings each selected slot in step.
 QCoro::Task<PreviewFailures> runUpdate(std::weak_ptr<State> owner, Operation update) {
   std::vector<SourceDefinition> selected;
@@ -165,7 +178,8 @@ QCoro::Task<PreviewFailures> runUpdate(std::weak_ptr<State> owner, Operation upd
       const auto state = lockOwner(owner);
       serial = state->nextSerial++;
       previewer = state->factory.makePreviewer(source, update.onFrame,
-                                               runtimeFailureHandler(owner, slot, serial, update.onFailure));
+                                               runtimeFailureHandler(owner, slot, serial, update.onFailure),
+                                               runtimeNoticeHandler(owner, slot, serial, update.onNotice));
     } catch (const AbandonedOperationError&) {
       throw;
     } catch (const std::exception& error) {
@@ -244,13 +258,15 @@ CapturePreviewManager::~CapturePreviewManager() {
 
 QCoro::Task<PreviewFailures> CapturePreviewManager::updatePreviews(std::vector<SourceDefinition> sources,
                                                                    PreviewFrameHandler onFrame,
-                                                                   PreviewFailureHandler onFailure) {
+                                                                   PreviewFailureHandler onFailure,
+                                                                   PreviewNoticeHandler onNotice) {
   // Updates still waiting are merged: only the latest bindings are worth starting.
   if (!state_->pending.empty() && state_->pending.back().kind == Operation::Kind::update) {
     Operation& waiting = state_->pending.back();
     waiting.sources = std::move(sources);
     waiting.onFrame = std::move(onFrame);
     waiting.onFailure = std::move(onFailure);
+    waiting.onNotice = std::move(onNotice);
     return settled(waiting.updated->future());
   }
   Operation operation;
@@ -258,6 +274,7 @@ QCoro::Task<PreviewFailures> CapturePreviewManager::updatePreviews(std::vector<S
   operation.sources = std::move(sources);
   operation.onFrame = std::move(onFrame);
   operation.onFailure = std::move(onFailure);
+  operation.onNotice = std::move(onNotice);
   operation.updated = startedPromise<PreviewFailures>();
   QFuture<PreviewFailures> done = operation.updated->future();
   enqueue(state_, std::move(operation));

@@ -43,9 +43,10 @@ class CapturePreviewManager {
   // caller passes source1 then source2; a binding without a kind is not selected). Ends with
   // the failure text of each slot whose previewer failed to start in this run ("Preview
   // unavailable." for an empty text); never fails as a whole. `onFrame` receives every
-  // picture and `onFailure` every later stop of a running preview, on the main thread.
+  // picture, `onFailure` every later stop of a running preview and `onNotice` what a running
+  // preview says while it waits for its source, on the main thread.
   QCoro::Task<PreviewFailures> updatePreviews(std::vector<SourceDefinition> sources, PreviewFrameHandler onFrame,
-                                              PreviewFailureHandler onFailure = {});
+                                              PreviewFailureHandler onFailure = {}, PreviewNoticeHandler onNotice = {});
   // Stops and removes every previewer whose slot is not in `keep`.
   QCoro::Task<void> stopPreviewsExcept(std::set<SourceID> keep);
   // Stops and removes the slot's previewer, if any.

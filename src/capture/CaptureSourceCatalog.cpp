@@ -78,6 +78,10 @@ std::vector<CaptureSourceOption> CaptureSourceCatalog::screenSourceOptions() con
   return options;
 }
 
+std::vector<ScreenSourceNote> CaptureSourceCatalog::screenSourceNotes() const {
+  return chooser_ != nullptr ? chooser_->chooserNotes() : std::vector<ScreenSourceNote>{};
+}
+
 std::vector<CaptureSourceOption> CaptureSourceCatalog::cameraSourceOptions() const {
   return cameraSourceOptions(cameras_->cameras());
 }

@@ -46,6 +46,9 @@ class CaptureSourceCatalog {
   std::vector<AudioInputDefinition> audioInputOptions(std::stop_token stop = {}) const;
   // Nothing where the platform lists its sources itself.
   ScreenSourceChooser* screenSourceChooser() const { return chooser_; }
+  // Why a kind of screen source is not offered on this desktop (`ScreenSourceChooser::
+  // chooserNotes`); none where the platform lists its sources itself.
+  std::vector<ScreenSourceNote> screenSourceNotes() const;
   // The content that `findShareableWindow` searches, or nothing when it cannot be had.
   std::optional<ShareableContent> shareableContent() const;
 

@@ -28,4 +28,9 @@ using PreviewFrameHandler = std::function<void(SourceID, const QImage&)>;
 // preview afterwards; the next update of the previews tries it again.
 using PreviewFailureHandler = std::function<void(SourceID, const std::string&)>;
 
+// Told on the main thread when a running preview waits for its source (the desktop sends no
+// picture of a window that other windows cover), with the text to show in place of the picture
+// meanwhile. The preview goes on; its next picture ends the wait.
+using PreviewNoticeHandler = std::function<void(SourceID, const std::string&)>;
+
 }  // namespace vorna

@@ -94,6 +94,10 @@ struct ScreenStreamHandlers {
   // Once, when the stream stops by itself (the window was destroyed or hidden, the display
   // server went away). The text is never empty. No frame follows.
   std::function<void(const std::string& message)> onStopped;
+  // When the source has sent no picture for a while and the stream goes on waiting for one (a
+  // Wayland desktop sends none of a window that other windows cover): what the user can do
+  // about it. The next frame ends the wait. Optional.
+  std::function<void(const std::string& message)> onWaiting;
 };
 
 // A running capture of one display or window with its own thread and its own connection to

@@ -23,8 +23,11 @@ std::pair<int, int> placeScreenContent(const std::uint8_t* source, int width, in
 inline constexpr const char* kScreenWindowClosedText = "The window was closed.";
 inline constexpr const char* kScreenWindowHiddenText = "The window was hidden.";
 inline constexpr const char* kScreenDisplayUnavailableText = "The display is no longer available.";
-// A shared source whose stream runs but never brings a picture (a Wayland desktop's).
+// A shared source whose stream runs but never brings a picture (a Wayland desktop's). A
+// desktop sends a window's picture only when it paints the window, and GNOME paints none that
+// other windows cover: the stream waits on, and this says what brings the picture.
 inline constexpr const char* kScreenDisplaySentNoPictureText = "The desktop sent no picture of the display.";
-inline constexpr const char* kScreenWindowSentNoPictureText = "The desktop sent no picture of the window.";
+inline constexpr const char* kScreenWindowSentNoPictureText =
+    "The desktop sent no picture of the window. Bring the window to the front.";
 
 }  // namespace vorna

@@ -20,13 +20,15 @@ std::optional<ScreenStreamSetup> setupFor(const SourceDefinition& source, Sharea
 }  // namespace
 
 ScreenSourcePreviewer::ScreenSourcePreviewer(const SourceDefinition& source, ScreenPreviewServices services,
-                                             PreviewFrameHandler onFrame, PreviewFailureHandler onFailure)
+                                             PreviewFrameHandler onFrame, PreviewFailureHandler onFailure,
+                                             PreviewNoticeHandler onNotice)
     : signature_(makeSourceSignature(source)),
       source_(source),
       sourceID_(source.id),
       services_(services),
       onFrame_(std::move(onFrame)),
       onFailure_(std::move(onFailure)),
+      onNotice_(std::move(onNotice)),
       mailbox_([this](QImage image) {
         if (!isStopped_ && onFrame_) onFrame_(sourceID_, image);
       }) {
@@ -50,6 +52,11 @@ void ScreenSourcePreviewer::start(StartCompletion completion) {
     handlers.onFrame = [this](ScreenFrame frame) { handleFrame(std::move(frame)); };
     handlers.onStopped = [this](const std::string& message) {
       queue_.post([this, message] { handleStreamStopped(message); });
+    };
+    handlers.onWaiting = [this](const std::string& message) {
+      queue_.post([this, message] {
+        if (!isStopped_ && onNotice_) onNotice_(sourceID_, message);
+      });
     };
     stream_ = services_.streams.start(setup_.filter, setup_.configuration, std::move(handlers));
     if (source_.kind == SourceKind::windowCapture) {

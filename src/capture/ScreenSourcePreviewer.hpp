@@ -51,8 +51,9 @@ class ScreenSourcePreviewer final : public SourcePreviewer {
   // `CapturePermissionError` when refused), reads the shareable content and sets the stream
   // up; throws `CapturePreviewError::sourceUnavailable` when the display or window is not
   // there and `ScreenCaptureStreamError` when the content cannot be read. Starts nothing.
+  // `onNotice` is told what the stream says while it waits for its source (`onWaiting`).
   ScreenSourcePreviewer(const SourceDefinition& source, ScreenPreviewServices services, PreviewFrameHandler onFrame,
-                        PreviewFailureHandler onFailure);
+                        PreviewFailureHandler onFailure, PreviewNoticeHandler onNotice = {});
   ~ScreenSourcePreviewer() override;
 
   const std::string& signature() const override { return signature_; }
@@ -79,6 +80,7 @@ class ScreenSourcePreviewer final : public SourcePreviewer {
   const ScreenPreviewServices services_;
   const PreviewFrameHandler onFrame_;
   const PreviewFailureHandler onFailure_;
+  const PreviewNoticeHandler onNotice_;
 
   ScreenStreamSetup setup_;
   Size currentContentSize_;

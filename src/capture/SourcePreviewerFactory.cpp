@@ -7,9 +7,11 @@ namespace vorna {
 
 std::shared_ptr<SourcePreviewer> CapturePreviewerFactory::makePreviewer(const SourceDefinition& source,
                                                                         PreviewFrameHandler onFrame,
-                                                                        PreviewFailureHandler onFailure) {
+                                                                        PreviewFailureHandler onFailure,
+                                                                        PreviewNoticeHandler onNotice) {
   if (source.kind == SourceKind::displayCapture || source.kind == SourceKind::windowCapture) {
-    return std::make_shared<ScreenSourcePreviewer>(source, services_, std::move(onFrame), std::move(onFailure));
+    return std::make_shared<ScreenSourcePreviewer>(source, services_, std::move(onFrame), std::move(onFailure),
+                                                   std::move(onNotice));
   }
   if (source.kind == SourceKind::cameraCapture) {
     services_.permissions.requestCameraAccess();

@@ -14,9 +14,11 @@ class SourcePreviewerFactory {
  public:
   virtual ~SourcePreviewerFactory() = default;
 
-  // A previewer, not started, or an exception whose text is the slot's failure text.
+  // A previewer, not started, or an exception whose text is the slot's failure text. `onNotice`
+  // is told what a running preview says while it waits for its source.
   virtual std::shared_ptr<SourcePreviewer> makePreviewer(const SourceDefinition& source, PreviewFrameHandler onFrame,
-                                                         PreviewFailureHandler onFailure) = 0;
+                                                         PreviewFailureHandler onFailure,
+                                                         PreviewNoticeHandler onNotice) = 0;
 };
 
 // Previewers by kind: a screen previewer for a display or window slot; for a camera slot,
@@ -30,7 +32,8 @@ class CapturePreviewerFactory final : public SourcePreviewerFactory {
       : services_(services), cameras_(cameras) {}
 
   std::shared_ptr<SourcePreviewer> makePreviewer(const SourceDefinition& source, PreviewFrameHandler onFrame,
-                                                 PreviewFailureHandler onFailure) override;
+                                                 PreviewFailureHandler onFailure,
+                                                 PreviewNoticeHandler onNotice) override;
 
  private:
   ScreenPreviewServices services_;

@@ -79,6 +79,10 @@ RecordingWorkspaceModel::RecordingWorkspaceModel(Services services, std::shared_
     connect(&export_, &WorkspaceExport::isExportingChanged, this, keepAwake);
   }
   restore_.restoreAutosave();
+  // The bindings start unbound; what the desktop shared for the project's slots is shared again,
+  // for the creator to bind, where the desktop kept it. The header holds the saved bindings
+  // until the first save.
+  sources_.restoreDesktopChoices(state_.projectMetadata.source1, state_.projectMetadata.source2);
 }
 
 RecordingWorkspaceModel::~RecordingWorkspaceModel() {

@@ -51,6 +51,9 @@ void RecordingWorkspaceModel::clearStaleRawFilePaths() {
 
 void RecordingWorkspaceModel::resetToNewProject() {
   restore_.forgetProject();  // the restore's answers concern the old project
+  // What the desktop shares for the old project's slots ends with it: its keys name that project.
+  sources_.releaseDesktopChoice(SourceID::source1);
+  sources_.releaseDesktopChoice(SourceID::source2);
   setRecordingState(RecordingState::idle);
   setElapsedTime(0);
   playback_.setPlaybackTime(0);

@@ -272,6 +272,7 @@ class RecordingWorkspaceModel::SourcesSide final : public SourcesWorkspace {
   }
   bool isCaptureActive() const override { return model_.isCaptureActive(); }
   void autosave(bool needsRecovery) override { model_.restore_.autosave(needsRecovery); }
+  Uuid projectID() const override { return model_.state_.projectMetadata.id; }
 
  private:
   RecordingWorkspaceModel& model_;

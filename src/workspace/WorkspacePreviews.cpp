@@ -45,13 +45,19 @@ QCoro::Task<void> WorkspacePreviews::refresh() {
   auto onFailure = whileAlive(*this, [](WorkspacePreviews& previews, SourceID slot, const std::string& text) {
     previews.handleFailure(slot, text);
   });
+  // A preview that waits for its source says why in place of the picture; it is not marked
+  // unavailable (it runs), and its next picture clears the text.
+  auto onNotice = whileAlive(*this, [](WorkspacePreviews& previews, SourceID slot, const std::string& text) {
+    if (previews.workspace_.binding(slot).kind) previews.showError(slot, text);
+  });
   std::vector<SourceDefinition> sources;
   sources.push_back(workspace_.binding(SourceID::source1));
   sources.push_back(workspace_.binding(SourceID::source2));
   std::optional<CapturePreviewManager::PreviewFailures> failures;
   const std::uint64_t failuresBefore = failureCount_;
   try {
-    failures = co_await manager_.updatePreviews(std::move(sources), std::move(onFrame), std::move(onFailure));
+    failures = co_await manager_.updatePreviews(std::move(sources), std::move(onFrame), std::move(onFailure),
+                                                std::move(onNotice));
   } catch (...) {
     // The workspace went while the previews were brought in step.
   }

@@ -22,13 +22,16 @@ namespace {
 constexpr int kAccessibilityPollAttempts = 20;
 constexpr std::chrono::milliseconds kAccessibilityPollInterval(500);
 
-// The key under which the desktop keeps a slot's choice.
-std::string desktopChoiceKey(SourceID slot) { return slot == SourceID::source1 ? "source1" : "source2"; }
+// The key under which the desktop keeps a slot's choice: the project's and the slot's, so that
+// a choice restores only its own project's source.
+std::string desktopChoiceKey(const SourcesWorkspace& workspace, SourceID slot) {
+  return workspace.projectID().toString() + (slot == SourceID::source1 ? "/source1" : "/source2");
+}
 
 // A picker entry that stands for the desktop's own dialog: see `selectSource`.
 QCoro::Task<void> chooseThroughDesktop(QPointer<WorkspaceSources> sources, SourcesWorkspace& workspace,
                                        ScreenSourceChooser& chooser, CaptureSourceOption entry, SourceID slot) {
-  const ScreenSourceChoice choice = co_await chooser.choose(std::move(entry), desktopChoiceKey(slot));
+  const ScreenSourceChoice choice = co_await chooser.choose(std::move(entry), desktopChoiceKey(workspace, slot));
   if (!sources) co_return;
   if (choice.outcome == ScreenSourceChoice::Outcome::failed ||
       (choice.outcome == ScreenSourceChoice::Outcome::chosen && !choice.option)) {
@@ -41,6 +44,14 @@ QCoro::Task<void> chooseThroughDesktop(QPointer<WorkspaceSources> sources, Sourc
   }
   co_await sources->refreshSourceOptions();
   if (sources) sources->selectSource(*choice.option, slot);
+}
+
+// A project's own source shared again through its kept token: see `restoreDesktopChoices`.
+QCoro::Task<void> restoreThroughDesktop(QPointer<WorkspaceSources> sources, ScreenSourceChooser& chooser,
+                                        SourceKind kind, std::string key) {
+  const ScreenSourceChoice choice = co_await chooser.restore(kind, std::move(key));
+  if (!sources || choice.outcome != ScreenSourceChoice::Outcome::chosen) co_return;
+  co_await sources->refreshSourceOptions();
 }
 
 }  // namespace
@@ -60,6 +71,9 @@ WorkspaceSources::~WorkspaceSources() = default;
 
 void WorkspaceSources::setSourceOptions(CaptureSourceOptions value) {
   storeIfChanged(state_.sourceOptions, std::move(value), [this] { emit sourceOptionsChanged(); });
+}
+void WorkspaceSources::setSourceOptionNotes(SourceOptionNotes value) {
+  storeIfChanged(state_.sourceOptionNotes, std::move(value), [this] { emit sourceOptionNotesChanged(); });
 }
 void WorkspaceSources::setAudioInputOptions(AudioInputOptions value) {
   storeIfChanged(state_.audioInputOptions, std::move(value), [this] { emit audioInputOptionsChanged(); });
@@ -127,13 +141,22 @@ void WorkspaceSources::selectSource(const CaptureSourceOption& option, SourceID 
   workspace_.refreshPreviews();
   // After the preview's update is queued, as a clear does: the slot now uses what it is bound
   // to (a source the other slot shares lives on), and what it used before is let go.
-  if (chooser != nullptr) chooser->bind(option, desktopChoiceKey(slot));
+  if (chooser != nullptr) chooser->bind(option, desktopChoiceKey(workspace_, slot));
   workspace_.autosave(workspace_.isCaptureActive());
 }
 
 void WorkspaceSources::releaseDesktopChoice(SourceID slot) {
   if (ScreenSourceChooser* chooser = resources_.catalog.screenSourceChooser()) {
-    chooser->release(desktopChoiceKey(slot));
+    chooser->release(desktopChoiceKey(workspace_, slot));
+  }
+}
+
+void WorkspaceSources::restoreDesktopChoices(const SourceDefinition& saved1, const SourceDefinition& saved2) {
+  ScreenSourceChooser* chooser = resources_.catalog.screenSourceChooser();
+  if (chooser == nullptr) return;
+  for (const auto& [slot, saved] : {std::pair(SourceID::source1, &saved1), std::pair(SourceID::source2, &saved2)}) {
+    if (saved->kind != SourceKind::displayCapture && saved->kind != SourceKind::windowCapture) continue;
+    restoreThroughDesktop(QPointer<WorkspaceSources>(this), *chooser, *saved->kind, desktopChoiceKey(workspace_, slot));
   }
 }
 
@@ -159,6 +182,7 @@ QCoro::Task<void> WorkspaceSources::refreshSourceOptions() {
   CaptureSourceOptions loaded = co_await std::move(options);
   if (!guard) co_return;
   setSourceOptions(std::move(loaded));
+  setSourceOptionNotes(resources_.catalog.screenSourceNotes());
   AudioInputOptions heard;
   try {
     heard = co_await settled(std::move(microphones));

@@ -37,6 +37,7 @@
 #include "document/CompositionState.hpp"
 #include "document/SourceDefinition.hpp"
 #include "document/SourceID.hpp"
+#include "document/Uuid.hpp"
 #include "workspace/WorkspaceClock.hpp"
 #include "workspace/WorkspaceState.hpp"
 
@@ -80,6 +81,8 @@ class SourcesWorkspace {
 
   virtual bool isCaptureActive() const = 0;
   virtual void autosave(bool needsRecovery) = 0;
+  // The open project's identifier, which the desktop's choices for its slots are kept under.
+  virtual Uuid projectID() const = 0;
 
  protected:
   ~SourcesWorkspace() = default;
@@ -89,6 +92,8 @@ class WorkspaceSources final : public QObject {
   Q_OBJECT
 
   Q_PROPERTY(CaptureSourceOptions sourceOptions READ sourceOptions WRITE setSourceOptions NOTIFY sourceOptionsChanged)
+  Q_PROPERTY(SourceOptionNotes sourceOptionNotes READ sourceOptionNotes WRITE setSourceOptionNotes NOTIFY
+                 sourceOptionNotesChanged)
   Q_PROPERTY(AudioInputOptions audioInputOptions READ audioInputOptions WRITE setAudioInputOptions NOTIFY
                  audioInputOptionsChanged)
   Q_PROPERTY(bool isRefreshingSourceOptions READ isRefreshingSourceOptions WRITE setIsRefreshingSourceOptions NOTIFY
@@ -113,11 +118,13 @@ class WorkspaceSources final : public QObject {
 
   // -- Observable state --
   const CaptureSourceOptions& sourceOptions() const { return state_.sourceOptions; }
+  const SourceOptionNotes& sourceOptionNotes() const { return state_.sourceOptionNotes; }
   const AudioInputOptions& audioInputOptions() const { return state_.audioInputOptions; }
   bool isRefreshingSourceOptions() const { return state_.isRefreshingSourceOptions; }
   std::optional<SourceID> activeControlledSource() const { return state_.activeControlledSource; }
   const std::string& windowStageStatus() const { return state_.windowStageStatus; }
   void setSourceOptions(CaptureSourceOptions value);
+  void setSourceOptionNotes(SourceOptionNotes value);
   void setAudioInputOptions(AudioInputOptions value);
   void setIsRefreshingSourceOptions(bool value);
   void setActiveControlledSource(std::optional<SourceID> value);
@@ -146,8 +153,9 @@ class WorkspaceSources final : public QObject {
   // An option that stands for the desktop's own dialog (a Wayland session) opens it instead:
   // the slot is bound to what the user chooses there, once the listing holds it; closing the
   // dialog binds nothing and shows screen capture as refused; a refusal or failure of the
-  // desktop binds nothing and says why. The choice kept for the slot may restore the source
-  // without the dialog.
+  // desktop binds nothing and says why. The dialog shows for every such pick, whatever the
+  // slot chose before; the desktop's token for the choice is kept for this project's slot
+  // (`restoreDesktopChoices`).
   void selectSource(const CaptureSourceOption& option, SourceID slot);
   // Unbinds `slot`, drops its picture, mark and error text, ends the desktop's sharing of what
   // was chosen for it in the desktop's dialog (a Wayland session), starts stopping its preview,
@@ -156,10 +164,19 @@ class WorkspaceSources final : public QObject {
   // task runs; the stop is queued before the refresh.
   void clearSource(SourceID slot);
   // The slot no longer uses a source the desktop shares: its sharing ends unless the other
-  // slot uses it too. The model calls it for both slots when it closes and when it goes.
+  // slot uses it too. The model calls it for both slots when it closes, when it goes and
+  // before it turns to a new project.
   void releaseDesktopChoice(SourceID slot);
+  // When a project opens: for each slot whose saved binding (`saved1`, `saved2`: the
+  // header's, as the package holds them) is a display or window chosen in the desktop's dialog,
+  // the desktop shares that source again without asking, through the token kept for this
+  // project's slot, and it is listed for the slots as any shared source is; the slots stay
+  // unbound until the creator binds them. A slot with no token kept asks nothing. Returns at
+  // once; the lists are read again once a source is shared.
+  void restoreDesktopChoices(const SourceDefinition& saved1, const SourceDefinition& saved2);
   // Lists the capturable sources (displays, then windows, then cameras) and the microphones
-  // again and stores both lists; the bindings stay as they are. `isRefreshingSourceOptions`
+  // again and stores both lists, with the notes on kinds this desktop does not share; the
+  // bindings stay as they are. `isRefreshingSourceOptions`
   // is true meanwhile, and a call made then returns at once and changes nothing. The lists
   // are read off the main thread. Window titles and application names are only shown:
   // nothing is ever built from them.
@@ -193,6 +210,7 @@ class WorkspaceSources final : public QObject {
 
  signals:
   void sourceOptionsChanged();
+  void sourceOptionNotesChanged();
   void audioInputOptionsChanged();
   void isRefreshingSourceOptionsChanged();
   void activeControlledSourceChanged();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/LiveSourcePreviewFrame.hpp"
+#include "capture/ScreenSourceChooser.hpp"
 #include "document/AudioInputDefinition.hpp"
 #include "document/AudioRecordingAsset.hpp"
 #include "document/CaptureSourceOption.hpp"
@@ -31,6 +32,7 @@ namespace vorna {
 
 // Property types spelled once, so the model's declarations stay readable.
 using CaptureSourceOptions = std::vector<CaptureSourceOption>;
+using SourceOptionNotes = std::vector<ScreenSourceNote>;
 using AudioInputOptions = std::vector<AudioInputDefinition>;
 using UuidSet = std::set<Uuid>;
 using RawRecordingAssets = std::vector<RawRecordingAsset>;
@@ -115,6 +117,8 @@ struct WorkspaceWaveformsState {
 // sources owner keeps (WorkspaceSources.hpp).
 struct WorkspaceSourcesState {
   CaptureSourceOptions sourceOptions;
+  // Why a kind of screen source has no entry on this desktop (ScreenSourceChooser.hpp).
+  SourceOptionNotes sourceOptionNotes;
   AudioInputOptions audioInputOptions;
   bool isRefreshingSourceOptions = false;
   std::optional<SourceID> activeControlledSource;

@@ -520,8 +520,8 @@ struct SilentFailureFactory final : SourcePreviewerFactory {
   struct Silent : std::exception {
     const char* what() const noexcept override { return ""; }
   };
-  std::shared_ptr<SourcePreviewer> makePreviewer(const SourceDefinition&, PreviewFrameHandler,
-                                                 PreviewFailureHandler) override {
+  std::shared_ptr<SourcePreviewer> makePreviewer(const SourceDefinition&, PreviewFrameHandler, PreviewFailureHandler,
+                                                 PreviewNoticeHandler) override {
     throw Silent();
   }
 };

@@ -3,7 +3,6 @@
 // and files, and the reports that reach the workspace.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -47,15 +46,20 @@ bool isColour(const Colour& c, int r, int g, int b) {
 
 class CaptureRecordingManagerTest : public test::RecordingManagerTest {
  protected:
-  // Releases `manager` from the event loop as soon as the microphone's start was asked for (after
-  // the access check, which runs off the main thread), before that start can finish.
-  void releaseOnceTheMicrophoneStarts(std::unique_ptr<CaptureRecordingManager>& manager) {
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (manager && !log().empty()) manager.reset();
-    });
-    poll.start(0);
-    ASSERT_TRUE(test::waitUntil([&] { return !manager; }));
+  // Releases `manager` the moment the microphone's start is asked for (after the access check,
+  // which runs off the main thread), while that start is still under way: the start can go on
+  // only once it has finished, and finds the manager gone then. Set before the start. (Released
+  // from the event loop instead, a start that finished first, on a main thread held up
+  // meanwhile, went on to the slots.)
+  void releaseWhenTheMicrophoneStarts(std::unique_ptr<CaptureRecordingManager>& manager) {
+    *recorders.started = [&manager](const std::string& name) {
+      if (name == "microphone") manager.reset();
+    };
+  }
+
+  void TearDown() override {
+    *recorders.started = nullptr;  // it may name a manager of the test's own
+    RecordingManagerTest::TearDown();
   }
 
   test::XTestWindows windows;
@@ -200,9 +204,10 @@ TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerDuringAStartFinishesWhatI
   auto r = request();
   r.audioInput = microphone();
   r.source1 = camera(kSlot1, "cam1");
+  releaseWhenTheMicrophoneStarts(own);
   QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
   EXPECT_FALSE(starting.isReady());  // waits for the microphone access check
-  releaseOnceTheMicrophoneStarts(own);
+  ASSERT_TRUE(test::waitUntil([&] { return !own; }));
   EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
   EXPECT_EQ(log(), (RecorderLog{"start microphone", "finish microphone", "finished microphone"}));
   EXPECT_TRUE(assetFiles().empty());
@@ -320,8 +325,9 @@ TEST_F(CaptureRecordingManagerTest, ReleasingTheManagerCancelsAStartThatIsStillR
   auto r = request();
   r.audioInput = microphone();
   r.source1 = camera(kSlot1, "cam1");
+  releaseWhenTheMicrophoneStarts(own);
   QCoro::Task<CaptureRecordingResult> starting = own->startRecording(r);
-  releaseOnceTheMicrophoneStarts(own);
+  ASSERT_TRUE(test::waitUntil([&] { return !own; }));
   EXPECT_THROW(test::awaitResult(std::move(starting)), AbandonedOperationError);
   ASSERT_TRUE(test::waitUntil([&] { return log().back() == "finished microphone"; }));
   EXPECT_EQ(std::count(log().begin(), log().end(), "start source1"), 0);

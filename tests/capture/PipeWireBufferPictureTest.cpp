@@ -1,5 +1,6 @@
-// What a PipeWire buffer shows: the crop region checked against the buffer, and the buffers
-// that show nothing (empty, too small, corrupted, memory that is not mapped).
+// What a PipeWire buffer shows: the crop region checked against the buffer, a window's
+// translucent margins left out, and the buffers that show nothing (empty, too small, corrupted, memory that is not
+// mapped).
 #include <gtest/gtest.h>
 #include <spa/buffer/meta.h>
 
@@ -136,6 +137,56 @@ TEST(PipeWireBufferPictureTest, ARegionWhosePictureWasPaintedLargerIsTakenAtTheP
     }
     test.crop.region = c.crop;
     const auto read = pipewire::readPipeWirePicture(test.build(true, true), format());
+    const auto* picture = std::get_if<PipeWirePicture>(&read);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixels, test.memory.data() + c.y * kStride + c.x * 4);
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+  }
+}
+
+// GNOME crops a window that draws its own title bar (a GTK app's) to its whole surface, with the
+// translucent margins in which it draws its shadow; the picture is the opaque window inside.
+TEST(PipeWireBufferPictureTest, TheTranslucentMarginsAroundAWindowAreLeftOut) {
+  struct Area {
+    int x, y, width, height;
+    std::uint8_t alpha;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Area> painted;  // in order, over the crop region {2, 2, 30, 24} of alpha 0x30
+    int x, y, width, height;    // the picture's region in the buffer
+  };
+  const Area window{6, 5, 22, 17, 0xff};
+  const Case cases[] = {
+      {"a window in its shadow's margins", {window}, 6, 5, 22, 17},
+      {"a window with rounded corners",
+       {window, {6, 5, 2, 2, 0x30}, {26, 5, 2, 2, 0x30}, {6, 20, 2, 2, 0x30}, {26, 20, 2, 2, 0x30}},
+       6,
+       5,
+       22,
+       17},
+      {"a pointer drawn over a margin", {window, {3, 3, 3, 3, 0xff}, {28, 12, 3, 3, 0xff}}, 6, 5, 22, 17},
+      {"a translucent window", {{6, 5, 22, 17, 0x80}}, 2, 2, 30, 24},
+      {"pixels whose fourth byte is padding left at zero", {{2, 2, 30, 24, 0x00}}, 2, 2, 30, 24},
+      {"a window with no margins", {{2, 2, 30, 24, 0xff}}, 2, 2, 30, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBuffer test;
+    std::vector<Area> areas{{2, 2, 30, 24, 0x30}};
+    areas.insert(areas.end(), c.painted.begin(), c.painted.end());
+    for (const Area& area : areas) {
+      for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+          std::uint8_t* pixel = test.memory.data() + y * kStride + x * 4;
+          std::fill_n(pixel, 3, std::uint8_t{0x80});
+          pixel[3] = area.alpha;
+        }
+      }
+    }
+    test.crop.region = spa_region{{2, 2}, {30, 24}};
+    const auto read = pipewire::readPipeWirePicture(test.build(true, true), format(SPA_VIDEO_FORMAT_BGRA));
     const auto* picture = std::get_if<PipeWirePicture>(&read);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixels, test.memory.data() + c.y * kStride + c.x * 4);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,15 +54,22 @@ struct ScriptedCapturePermissions : CapturePermissionService {
 // "start microphone", "finish source1", "finished source1", ... in the order they happened.
 using RecorderLog = std::vector<std::string>;
 
+// Called with a recorder's name ("microphone", "source1") once its start was asked for, while
+// that start is still under way; on the main thread.
+using RecorderStarted = std::function<void(const std::string& name)>;
+
 // A recorder that logs its calls and the end of its finish.
 class LoggedRecorder final : public SourceAssetRecorder {
  public:
-  LoggedRecorder(std::shared_ptr<SourceAssetRecorder> inner, std::string name, std::shared_ptr<RecorderLog> log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(std::move(log)) {}
+  LoggedRecorder(std::shared_ptr<SourceAssetRecorder> inner, std::string name, std::shared_ptr<RecorderLog> log,
+                 std::shared_ptr<RecorderStarted> started)
+      : inner_(std::move(inner)), name_(std::move(name)), log_(std::move(log)), started_(std::move(started)) {}
 
   QFuture<void> start() override {
     log_->push_back("start " + name_);
-    return inner_->start();
+    QFuture<void> starting = inner_->start();
+    if (*started_) (*started_)(name_);
+    return starting;
   }
   std::optional<WriterFinishStatus> fileStatus() const override { return inner_->fileStatus(); }
   QFuture<void> finish() override {
@@ -81,6 +89,7 @@ class LoggedRecorder final : public SourceAssetRecorder {
   std::shared_ptr<SourceAssetRecorder> inner_;
   std::string name_;
   std::shared_ptr<RecorderLog> log_;
+  std::shared_ptr<RecorderStarted> started_;
 };
 
 class LoggingRecorderFactory final : public CaptureRecorderFactory {
@@ -88,6 +97,8 @@ class LoggingRecorderFactory final : public CaptureRecorderFactory {
   explicit LoggingRecorderFactory(CaptureRecorderFactory& inner) : inner_(inner) {}
 
   std::shared_ptr<RecorderLog> log = std::make_shared<RecorderLog>();
+  // Told of every recorder's start while it is under way (nothing by default).
+  std::shared_ptr<RecorderStarted> started = std::make_shared<RecorderStarted>();
   // The timeline of the last take a recorder was made for.
   std::shared_ptr<const TakeTimeline> lastTake;
 
@@ -121,7 +132,7 @@ class LoggingRecorderFactory final : public CaptureRecorderFactory {
  private:
   static std::string slotName(SourceID slot) { return slot == SourceID::source1 ? "source1" : "source2"; }
   std::shared_ptr<SourceAssetRecorder> wrap(std::shared_ptr<SourceAssetRecorder> recorder, const std::string& name) {
-    return std::make_shared<LoggedRecorder>(std::move(recorder), name, log);
+    return std::make_shared<LoggedRecorder>(std::move(recorder), name, log, started);
   }
   CaptureRecorderFactory& inner_;
 };

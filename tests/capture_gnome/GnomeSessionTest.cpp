@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "document/PosixFileSystem.hpp"
 #include "document/ProjectStorageManager.hpp"
 #include "media/MediaClock.hpp"
+#include "support/BuildPaths.hpp"
 #include "support/FourColourWindow.hpp"
 #include "support/FrameColours.hpp"
 #include "support/MediaProbe.hpp"
@@ -172,23 +174,20 @@ class GnomeSessionTest : public test::TempDirTest {
     return taken;
   }
 
-  // Chooses the one window on the screen (one that shows the four colours) in GNOME's dialog,
-  // previews it as the canvas does, then records it for a second, until it has sent five
-  // pictures; checks that the preview, the take and the slot's live picture show it alone and
-  // whole, at `pixels`, with the four colours in `content` (in those pixels). `what` names the
-  // grabs kept for review.
-  void recordsTheWholeWindow(QSize pixels, QRect content, const QString& what) {
-    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
-    const auto showsTheWindow = [](const QImage& shown) {
+  // Shares the one window on the screen (one that shows `colour`, the four colours' top left
+  // by default) in GNOME's dialog for the key "gnome-" and `what`; none, with a failure, where it
+  // was not shared.
+  std::optional<ShareableWindow> shareTheOneWindow(const QString& what, QRgb colour = FourColourWindow::kTopLeft) {
+    const auto showsTheWindow = [colour](const QImage& shown) {
       for (int y = 0; y < shown.height(); y += 4) {
         for (int x = 0; x < shown.width(); x += 4) {
-          if (shows(shown.pixel(x, y), FourColourWindow::kTopLeft)) return true;
+          if (shows(shown.pixel(x, y), colour)) return true;
         }
       }
       return false;
     };
     EXPECT_TRUE(screen->waitFor(showsTheWindow)) << "the window never showed";
-    if (HasFailure()) return;
+    if (HasFailure()) return std::nullopt;
     test::runEventLoopFor(300);  // the window's opening animation
     const QImage before = screen->picture();
 
@@ -196,7 +195,7 @@ class GnomeSessionTest : public test::TempDirTest {
         toFuture(sources.choose(PortalSourceKind::window, "gnome-" + what.toStdString()));
     EXPECT_TRUE(screen->waitFor([&](const QImage& shown) { return changedFrom(before, shown); }))
         << "GNOME's dialog never showed";
-    if (HasFailure()) return;
+    if (HasFailure()) return std::nullopt;
     test::runEventLoopFor(300);  // the dialog's opening animation
     test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-%1-share-dialog").arg(what));
     // The window is the list's first row; the shell may list the dialog's own window after it, so
@@ -218,15 +217,26 @@ class GnomeSessionTest : public test::TempDirTest {
       test::saveGrabForReview(screen->picture(), QStringLiteral("gnome-%1-share-dialog-%2").arg(what).arg(++step));
     }
     EXPECT_TRUE(test::runEventsUntil([&] { return choice.isFinished(); }));
-    if (HasFailure()) return;
+    if (HasFailure()) return std::nullopt;
     EXPECT_EQ(choice.result().outcome, PortalOutcome::granted) << choice.result().failure.toStdString();
-    if (!choice.result().window) {
-      ADD_FAILURE() << "no window was chosen";
-      return;
-    }
+    if (!choice.result().window) ADD_FAILURE() << "no window was chosen";
+    return choice.result().window;
+  }
+
+  // Chooses the one window on the screen (one that shows the four colours) in GNOME's dialog,
+  // previews it as the canvas does, then records it for a second, until it has sent five
+  // pictures; checks that the preview, the take and the slot's live picture show it alone and
+  // whole, at `pixels`, with the four colours in `content` (in those pixels). `what` names the
+  // grabs kept for review.
+  void recordsTheWholeWindow(QSize pixels, QRect content, const QString& what) {
+    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+    const std::optional<ShareableWindow> shared = shareTheOneWindow(what);
+    if (!shared) return;
+    // GNOME names no shared window: it is numbered, so that two are told apart.
+    EXPECT_EQ(shared->title, std::optional<std::string>("Window 1"));
     source.kind = SourceKind::windowCapture;
     source.displayName = "Window";
-    source.windowID = choice.result().window->windowID;
+    source.windowID = shared->windowID;
     const QString scale = QString::number(test::gnomeSessionScale());
 
     // The slot's preview on the canvas, a stream of its own at the size the window is listed at.
@@ -441,14 +451,19 @@ TEST_F(GnomeSessionTest, ATakesStreamStartedRightAfterTheLivePictureHasItsFirstF
   EXPECT_TRUE(shows(qRgb(middle[2], middle[1], middle[0]), ScreenFiller::kBackground));
 }
 
-TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog) {
-  sharedDisplay("kept-display");
+// Choosing asks every time: GNOME's dialog shows again for a key whose choice GNOME keeps, so
+// that another display or window can be picked. The kept choice restores the display without
+// the dialog in another run of the app (a project's own source when it opens).
+TEST_F(GnomeSessionTest, ChoosingAlwaysShowsGnomesDialogAndTheKeptChoiceRestoresTheDisplayWithoutIt) {
+  sharedDisplay("project/kept-display");
+  ASSERT_TRUE(screen->waitFor(coveredByFiller));
+  sharedDisplay("project/kept-display");
   ASSERT_TRUE(screen->waitFor(coveredByFiller));
 
   // Another run of the app: its sources read the token from the settings.
   portal::PortalScreenSources later(QDBusConnection::sessionBus());
   bool dialogShown = false;
-  QFuture<portal::PortalChoice> again = toFuture(later.choose(PortalSourceKind::display, "kept-display"));
+  QFuture<portal::PortalChoice> again = toFuture(later.restore(PortalSourceKind::display, "project/kept-display"));
   ASSERT_TRUE(test::runEventsUntil([&] {
     dialogShown = dialogShown || !coveredByFiller(screen->picture());
     return again.isFinished();
@@ -477,6 +492,34 @@ TEST_F(GnomeSessionTest, TheKeptChoiceSharesTheSameDisplayAgainWithoutTheDialog)
   EXPECT_TRUE(shows(decoded.back(), monitorSize().width() / 2, monitorSize().height() / 2, ScreenFiller::kBackground));
 }
 
+// A display is listed and recorded at its size in pixels, which its stream gives: where the
+// session scales its framebuffers (a fractional scale) GNOME announces its logical size (1,280 x
+// 720 for 1,920 x 1,080 at 1.5), which is also the size its windows are laid out at.
+TEST_F(GnomeSessionTest, ADisplayIsListedAndRecordedAtItsSizeInPixels) {
+  const SourceDefinition display = sharedDisplay("gnome-display-pixels");
+  ASSERT_TRUE(display.displayID);
+  const QSize pixels = monitorSize() * (test::gnomeSessionScalesFramebuffers() ? test::gnomeSessionScale() : 1.0);
+  const std::optional<ShareableContent> content = sources.currentContent();
+  ASSERT_EQ(content->displays.size(), 1U);
+  EXPECT_EQ(content->displays.front().frame, Rect(0, 0, pixels.width(), pixels.height()));
+  filler->setMoving(true);
+  const Take taken = take(display, 1, 5);
+  ASSERT_FALSE(taken.path.empty());
+  const test::MediaInfo info = test::probeMedia(taken.path);
+  ASSERT_TRUE(info.video);
+  EXPECT_EQ(info.video->width, pixels.width());
+  EXPECT_EQ(info.video->height, pixels.height());
+  const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
+  ASSERT_FALSE(decoded.empty());
+  test::saveGrabForReview(imageOf(decoded.back()),
+                          QStringLiteral("gnome-display-take-at-scale-%1").arg(test::gnomeSessionScale()));
+  // The screen whole: the window that covers it, up to its corners.
+  const test::DecodedFrame& last = decoded.back();
+  for (const QPoint at : {QPoint(4, 4), QPoint(last.width - 5, last.height - 5)}) {
+    EXPECT_TRUE(shows(last, at.x(), at.y(), ScreenFiller::kBackground)) << at.x() << "," << at.y();
+  }
+}
+
 // GNOME's dialog lists the shell's windows; the one chosen there is recorded alone and whole, at
 // its own size in pixels (its logical size times its scale), not the monitor's, and the slot's
 // live picture shows it whole too. The filler is hidden meanwhile, so that the list holds one
@@ -503,7 +546,7 @@ TEST_F(GnomeSessionTest, AWindowChosenFromTheShellsListIsRecordedAloneAndWholeAt
 // with its frame at the scale of the monitor's framebuffer: where the session scales its
 // framebuffers (a fractional scale) at the monitor's scale rounded up (while it tells its region
 // at the window's own size), else at its own size. It is previewed and recorded whole at that
-// size.
+// size, but for the frame's translucent outline, a pixel wide, which is left out as a shadow is.
 TEST_F(GnomeSessionTest, AWindowOfAnX11ClientIsRecordedWholeAtThePixelSizeTheShellPaintsItAt) {
   const QByteArray display = qgetenv("VORNA_GNOME_SESSION_X11_DISPLAY");
   ASSERT_FALSE(display.isEmpty()) << "run under scripts/with-gnome-session --x11";
@@ -550,10 +593,93 @@ TEST_F(GnomeSessionTest, AWindowOfAnX11ClientIsRecordedWholeAtThePixelSizeTheShe
   repaint.start(50);
   const double scale = test::gnomeSessionScale();
   const int paintScale = test::gnomeSessionScalesFramebuffers() ? static_cast<int>(std::ceil(scale)) : 1;
-  const QSize pixels = QSize((*framed)[2], (*framed)[3]) * paintScale;
-  const QRect content((*placed)[0] * paintScale, (*placed)[1] * paintScale, size.width() * paintScale,
-                      size.height() * paintScale);
+  const int outline = paintScale;
+  const QSize pixels = QSize((*framed)[2], (*framed)[3]) * paintScale - QSize(2 * outline, 2 * outline);
+  const QRect content((*placed)[0] * paintScale - outline, (*placed)[1] * paintScale - outline,
+                      size.width() * paintScale, size.height() * paintScale);
   recordsTheWholeWindow(pixels, content, QStringLiteral("x11-window"));
+}
+
+// A GTK window that draws its own title bar (a header bar), as GNOME's apps do, draws its shadow
+// in invisible margins around it, which GNOME shares with the window. The take holds the window
+// the user sees: its header bar and its content up to its edges, with no dark band of shadow at
+// any side; GTK 3's and GTK 4's alike.
+TEST_F(GnomeSessionTest, AWindowThatDrawsItsOwnTitleBarIsRecordedWithoutItsShadowMargins) {
+  filler->hide();
+  const auto showFillerAgain = qScopeGuard([] { filler->showFullScreen(); });
+  static constexpr QRgb kContent = 0x30a050;
+  const QString script =
+      QString::fromStdString(test::sourceFolder()) + QStringLiteral("/../tests/capture_gnome/csd_window.py");
+  const auto showsContent = [](const QImage& shown) {
+    for (int y = 0; y < shown.height(); y += 4) {
+      for (int x = 0; x < shown.width(); x += 4) {
+        if (shows(shown.pixel(x, y), kContent)) return true;
+      }
+    }
+    return false;
+  };
+  for (const char* gtk : {"3", "4"}) {
+    SCOPED_TRACE(std::string("GTK ") + gtk);
+    // The window before has gone.
+    ASSERT_TRUE(screen->waitFor([&](const QImage& shown) { return !showsContent(shown); }));
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Debian's Python, for which python3-gi is installed.
+    app.start(QStringLiteral("/usr/bin/python3"),
+              {script, QString::fromLatin1(gtk), QStringLiteral("Shadowed %1").arg(gtk), QStringLiteral("320"),
+               QStringLiteral("180"), QStringLiteral("30a050")});
+    ASSERT_TRUE(app.waitForStarted());
+    const auto closeApp = qScopeGuard([&] {
+      app.kill();
+      app.waitForFinished();
+    });
+    const QString what = QStringLiteral("gtk%1-window").arg(gtk);
+    const std::optional<ShareableWindow> shared = shareTheOneWindow(what, kContent);
+    ASSERT_TRUE(shared);
+    SourceDefinition source = SourceDefinition::placeholder(SourceID::source1);
+    source.kind = SourceKind::windowCapture;
+    source.displayName = "Window 1";
+    source.windowID = shared->windowID;
+    frames = test::FrameLog();
+    const Take taken = take(source, 1, 5);
+    ASSERT_FALSE(taken.path.empty());
+    const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(taken.path);
+    ASSERT_FALSE(decoded.empty());
+    const test::DecodedFrame& last = decoded.back();
+    test::saveGrabForReview(imageOf(last),
+                            QStringLiteral("gnome-%1-take-at-scale-%2").arg(what).arg(test::gnomeSessionScale()));
+    // How far a dark band (the shadow's margin) reaches in from each edge, along the middle.
+    const auto dark = [&](int x, int y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * last.width + x) * 3;
+      return last.rgb[at] < 60 && last.rgb[at + 1] < 60 && last.rgb[at + 2] < 60;
+    };
+    const auto band = [&](int x, int y, int dx, int dy) {
+      int width = 0;
+      while (x >= 0 && y >= 0 && x < last.width && y < last.height && dark(x, y)) {
+        ++width;
+        x += dx;
+        y += dy;
+      }
+      return width;
+    };
+    const int left = band(0, last.height * 3 / 4, 1, 0);
+    const int right = band(last.width - 1, last.height * 3 / 4, -1, 0);
+    const int bottom = band(last.width / 2, last.height - 1, 0, -1);
+    const int top = band(last.width / 2, 0, 0, 1);
+    std::cerr << "GTK " << gtk << " at scale " << test::gnomeSessionScale() << ": " << last.width << " x "
+              << last.height << ", bands left " << left << ", right " << right << ", top " << top << ", bottom "
+              << bottom << "\n";
+    // A row or column the coding blends at the very edge is no band.
+    EXPECT_LE(left, 2);
+    EXPECT_LE(right, 2);
+    EXPECT_LE(top, 2);
+    EXPECT_LE(bottom, 2);
+    EXPECT_TRUE(shows(last, last.width / 2, last.height * 3 / 4, kContent));
+    EXPECT_TRUE(shows(last, 3, last.height * 3 / 4, kContent));
+    EXPECT_TRUE(shows(last, last.width - 4, last.height * 3 / 4, kContent));
+    EXPECT_TRUE(shows(last, last.width / 2, last.height - 4, kContent));
+    sources.release("gnome-" + what.toStdString());
+  }
 }
 
 // What the session's services logged since `from` (a byte offset), and the log's length.

@@ -25,6 +25,7 @@
 
 #include "KdeDesktop.hpp"
 #include "capture/CaptureRecordingManager.hpp"
+#include "capture/CaptureServices.hpp"
 #include "capture/EventLoopWait.hpp"
 #include "capture/GrantedCapturePermissions.hpp"
 #include "capture/LinuxCaptureRecorderFactory.hpp"
@@ -40,6 +41,7 @@
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 #include "support/WidgetGrabs.hpp"
+#include "workspace/WorkspaceTestSupport.hpp"
 
 namespace vorna {
 namespace {
@@ -90,9 +92,9 @@ ScreenCastNodes screenCastNodes() {
     if (mediaClass == QLatin1String("Stream/Output/Video") && name.startsWith(QLatin1String("kwin-screencast-"))) {
       found.kwin.push_back(name);
     }
-    if (mediaClass == QLatin1String("Stream/Input/Video") &&
-        properties[QStringLiteral("application.process.id")].toVariant().toLongLong() ==
-            QCoreApplication::applicationPid()) {
+    // Our readers reach PipeWire through the portal's connections, which PipeWire takes for the
+    // portal's own: they are known by the name our streams give themselves.
+    if (mediaClass == QLatin1String("Stream/Input/Video") && name == QLatin1String("vorna-screen")) {
       found.readers.push_back(name);
     }
   }
@@ -316,6 +318,80 @@ TEST_F(KdeScreenSharingTest, ADisplayThatSendsNoPictureEndsTheSlotWithItsTextAnd
     if (file.slot) {
       EXPECT_EQ(file.status, WriterFinishStatus::noFile);
     }
+  }
+}
+
+// A display asked for again while KDE's dialog is open (KDE's dialog is no modal one of ours, and
+// the pickers stay in reach) closes the open dialog: KDE shows one dialog at a time, the
+// earlier asks read cancelled and refuse nothing, and the last one shares.
+TEST_F(KdeScreenSharingTest, AskingAgainWhileKdesDialogIsOpenLeavesOneDialog) {
+  const auto dialogs = [] { return desktop->windows(QStringLiteral("Screen Sharing")).size(); };
+  std::vector<QFuture<portal::PortalChoice>> asks;
+  for (int ask = 0; ask < 5; ++ask) {
+    asks.push_back(toFuture(sources.choose(PortalSourceKind::display, "kde-asked-again")));
+    ASSERT_TRUE(test::runEventsUntil([&] { return dialogs() >= 1; })) << "KDE's dialog never showed";
+    // Long enough for a second dialog to show, where one would.
+    test::runEventLoopFor(700);
+    EXPECT_LE(dialogs(), 1U) << "after ask " << ask + 1;
+  }
+  for (std::size_t ask = 0; ask + 1 < asks.size(); ++ask) {
+    EXPECT_TRUE(test::runEventsUntil([&] { return asks[ask].isFinished(); }));
+    if (asks[ask].isFinished()) {
+      EXPECT_EQ(asks[ask].result().outcome, PortalOutcome::cancelled) << "ask " << ask + 1;
+    }
+  }
+  EXPECT_FALSE(sources.lastDialogCancelled());
+  // KDE lists "New Virtual Output" first, then the session's output, which it labels with nothing.
+  ASSERT_TRUE(desktop->shareInKdesDialog(QString())) << desktop->lastError().toStdString() << "\n" << portalLog();
+  ASSERT_TRUE(test::runEventsUntil([&] { return asks.back().isFinished(); }));
+  EXPECT_EQ(asks.back().result().outcome, PortalOutcome::granted) << asks.back().result().failure.toStdString() << "\n"
+                                                                  << portalLog();
+  EXPECT_EQ(dialogs(), 0U);
+  EXPECT_TRUE(test::runEventsUntil([] { return portalSessions().size() == 1; }))
+      << portalSessions().join(QLatin1Char(' ')).toStdString();
+  sources.release("kde-asked-again");
+  EXPECT_TRUE(test::runEventsUntil([] { return portalSessions().isEmpty(); }));
+}
+
+// After a take, while nothing records, KWin feeds one reader of the shared window: the slot's
+// live picture. The take's stream, stopped, reads no more and is no reader of it.
+TEST_F(KdeScreenSharingTest, AfterATakeOnlyTheLivePictureReadsTheWindow) {
+  const auto window = shownWindow(QStringLiteral("idle-reader"), QStringLiteral("Idle Reader"), QSize(320, 180));
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  CaptureServices capture(CaptureServices::linuxPlatform(kBounds));
+  test::ManualWorkspaceClock clock;
+  test::FixedStandardFolders folders{dir / "Movies"};
+  auto model = std::make_unique<RecordingWorkspaceModel>(
+      RecordingWorkspaceModel::Services{capture, clock, folders},
+      std::make_shared<ProjectStorageManager>(dir / "Idle.vorna", std::make_shared<PosixFileSystem>()));
+  const auto shutDown = qScopeGuard([&] { model.reset(); });
+  model->setIsRecordCountdownEnabled(false);
+  test::await(model->sources().refreshSourceOptions());
+  const CaptureSourceOptions& options = model->sources().sourceOptions();
+  const auto chooser = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
+    return option.displayName == "Choose a Window…";
+  });
+  ASSERT_NE(chooser, options.end());
+  model->sources().selectSource(*chooser, SourceID::source1);
+  ASSERT_TRUE(desktop->shareInKdesDialog(QStringLiteral("Idle Reader"))) << desktop->lastError().toStdString();
+  ASSERT_TRUE(test::runEventsUntil([&] { return model->source1().kind == SourceKind::windowCapture; }));
+  const auto live = [&] { return model->previews().sourcePreviewFrames().contains(SourceID::source1); };
+  ASSERT_TRUE(test::runEventsUntil(live));
+  EXPECT_EQ(screenCastNodes().readers.size(), 1U) << screenCastNodes().describe();
+
+  for (int take = 1; take <= 2; ++take) {
+    SCOPED_TRACE(take);
+    test::await(model->take().startRecording());
+    ASSERT_EQ(model->recordingState(), RecordingState::recording);
+    test::runEventLoopFor(1500);
+    test::await(model->take().pauseRecording());
+    // The live picture is back, and the take's stream is gone from PipeWire.
+    model->previews().setSourcePreviewFrames({});
+    ASSERT_TRUE(test::runEventsUntil(live));
+    test::runEventLoopFor(1000);
+    const ScreenCastNodes nodes = screenCastNodes();
+    EXPECT_EQ(nodes.readers.size(), 1U) << nodes.describe();
+    EXPECT_EQ(nodes.kwin.size(), 1U) << nodes.describe();
   }
 }
 

@@ -63,8 +63,8 @@ TEST(PortalPlatformTest, ThePickersChooseThroughTheDesktopsDialog) {
     const char* name;
   };
   // The test desktop names its display's stream and not its window's: the source takes the
-  // desktop's name where there is one, else its kind's.
-  const Case cases[] = {{"a named display", 0, "Built-in Display"}, {"an unnamed window", 1, "Window"}};
+  // desktop's name where there is one; a window named not is numbered.
+  const Case cases[] = {{"a named display", 0, "Built-in Display"}, {"an unnamed window", 1, "Window 1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ScreenSourceChoice choice =

@@ -373,7 +373,10 @@ TEST_F(PortalScreenStreamTest, APictureOfferedOnlyInGraphicsMemoryEndsTheStreamW
   }
 }
 
-TEST_F(PortalScreenStreamTest, AStopAskedForReportsNothingUpToTheStreamsEnd) {
+// A stream stopped reports nothing, and leaves the desktop's stream at once, before its owner
+// lets it go (a recorder is kept while its file is finished, a live picture while its stop is
+// handed back): the desktop feeds no reader that reads no more.
+TEST_F(PortalScreenStreamTest, AStopAskedForReportsNothingAndLeavesTheDesktopsStreamAtOnce) {
   for (const PortalSourceKind kind : {PortalSourceKind::display, PortalSourceKind::window}) {
     SCOPED_TRACE(kind == PortalSourceKind::window ? "a window" : "a display");
     PortalScreenCastSession session(bus);
@@ -382,7 +385,10 @@ TEST_F(PortalScreenStreamTest, AStopAskedForReportsNothingUpToTheStreamsEnd) {
     StreamLog log;
     auto stream = startStream(*result.grant, 64, 64, log);
     ASSERT_TRUE(log.waitForFrame([](const ScreenFrame&) { return true; }).has_value());
+    ASSERT_EQ(desktop.streamingStreams(), 1U);
     stream->stop();
+    EXPECT_TRUE(test::runEventsUntil([&] { return desktop.streamingStreams() == 0; }, std::chrono::seconds(3)))
+        << desktop.streamingStreams() << " streams read";
     stream.reset();
     std::lock_guard guard(log.lock);
     EXPECT_FALSE(log.stopMessage.has_value()) << *log.stopMessage;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QSize>
 #include <chrono>
 #include <memory>
 
@@ -104,32 +105,50 @@ TEST_F(PortalSourceConnectionsTest, TheNextStreamReadsThroughTheConnectionOpened
   EXPECT_EQ(ahead.frameCount, 0);
 }
 
-// The node's name and size as read when the source is chosen: the size is read from a picture
-// only where the desktop's word does not settle it.
-TEST_F(PortalSourceConnectionsTest, TheNodeIsProbedForItsSizeOnlyWhereTheDesktopsWordDoesNotSettleIt) {
+// The node's name and size in pixels as read when the source is chosen, from its first
+// picture, whatever the desktop says of the size.
+TEST_F(PortalSourceConnectionsTest, TheNodeIsProbedForItsSizeInPixels) {
   struct Case {
     const char* what;
     const char* desktop;
+    QSize announced;  // of a display; empty: its own size
     PortalSourceKind kind;
     std::optional<std::string> name;
     std::optional<pipewire::PipeWireSourceSize> size;
   };
   const Case cases[] = {
-      {"a display of the size the desktop gave", "test", PortalSourceKind::display, "Built-in Display", std::nullopt},
-      {"a window announced at its monitor's size", "gnome", PortalSourceKind::window, std::nullopt,
+      {"a display of the size the desktop gave",
+       "test",
+       {},
+       PortalSourceKind::display,
+       "Built-in Display",
+       pipewire::PipeWireSourceSize{640, 360, true}},
+      {"a display announced at its logical size", "gnome", QSize(427, 240), PortalSourceKind::display,
+       "Built-in Display", pipewire::PipeWireSourceSize{640, 360, true}},
+      {"a window announced at its monitor's size",
+       "gnome",
+       {},
+       PortalSourceKind::window,
+       std::nullopt,
        pipewire::PipeWireSourceSize{320, 240, true}},
-      {"a display of no size given", "kde", PortalSourceKind::display, std::nullopt,
+      {"a display of no size given",
+       "kde",
+       {},
+       PortalSourceKind::display,
+       std::nullopt,
        pipewire::PipeWireSourceSize{640, 360, true}},
   };
   SerialTaskQueue queue;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     desktop.answerAs(QString::fromLatin1(c.desktop));
+    desktop.announceDisplaySize(c.announced.width(), c.announced.height());
     portal::PortalScreenCastSession session(bus);
     portal::PortalScreenCastResult result = test::openPortal(session, c.kind);
     ASSERT_EQ(result.outcome, PortalOutcome::granted) << result.failure.toStdString();
     const portal::PortalSourceConnections connections(*result.grant, {});
-    std::optional<QFuture<portal::PortalNodeLook>> reading = connections.readLook(queue, bus, 2s, 2s);
+    std::optional<QFuture<portal::PortalNodeLook>> reading =
+        connections.readLook(queue, bus, 2s, 2s, QCoro::waitFor(session.openRemote()));
     ASSERT_TRUE(reading.has_value());
     const portal::PortalNodeLook look = QCoro::waitFor(settled(std::move(*reading)));
     EXPECT_EQ(look.name, c.name);

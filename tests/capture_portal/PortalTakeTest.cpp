@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSize>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "PortalTestSession.hpp"
 #include "capture/CaptureRecordingManager.hpp"
@@ -51,8 +53,7 @@ class PortalTakeTest : public test::TempDirTest {
   }
   void TearDown() override { test::awaitResult(manager.stopAll()); }
 
-  // Shares a source for `key` (through the desktop's dialog unless a token kept for the key
-  // restores it) and binds slot `slot` to it.
+  // Shares a source for `key` through the desktop's dialog and binds slot `slot` to it.
   SourceDefinition shared(SourceID slot, PortalSourceKind kind, const std::string& key) {
     const portal::PortalChoice choice = QCoro::waitFor(sources.choose(kind, key));
     EXPECT_EQ(choice.outcome, PortalOutcome::granted) << choice.failure.toStdString();
@@ -250,18 +251,49 @@ TEST_F(PortalTakeTest, ATakeStartedRightAfterTheLivePictureOfAStillScreenRecords
   }
 }
 
-TEST_F(PortalTakeTest, TheTokenKeptInTheSettingsSharesTheSameSourceAgainWithoutTheDialog) {
-  shared(SourceID::source1, PortalSourceKind::window, "kept-window");
+// Screen sources that go while a choice is under way (the workspace closed just after the
+// desktop's answer, while the chosen source is read for its size) end the choice as cancelled,
+// and the choice touches nothing of them after.
+TEST_F(PortalTakeTest, AChoiceThatOutlivesItsSourcesEndsAsCancelled) {
+  // A display that sends no picture is read for its size until the bound.
+  desktop.sendFrames(QStringLiteral("silent"));
+  auto doomed = std::make_unique<portal::PortalScreenSources>(
+      QDBusConnection::sessionBus(), portal::PortalSourceBounds{std::chrono::seconds(3), std::chrono::seconds(3)});
+  const uint dialogs = desktop.dialogCount();
+  QCoro::Task<portal::PortalChoice> choosing = doomed->choose(PortalSourceKind::display, "outlived-display");
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.dialogCount() > dialogs; }));
+  // The answer comes at once; the source is being read.
+  test::runEventLoopFor(300);
+  doomed.reset();
+  const portal::PortalChoice choice = QCoro::waitFor(std::move(choosing));
+  EXPECT_EQ(choice.outcome, PortalOutcome::cancelled);
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+}
+
+// The token kept for a key restores its source in another run of the application without the
+// dialog; a key with none kept asks nothing; a token the desktop no longer knows makes it ask,
+// and closing that dialog forgets the token and refuses nothing.
+TEST_F(PortalTakeTest, TheTokenKeptInTheSettingsRestoresTheSameSourceWithoutTheDialog) {
+  shared(SourceID::source1, PortalSourceKind::window, "project/kept-window");
   const uint dialogs = desktop.dialogCount();
   desktop.answerDialogWith(QStringLiteral("cancel"));
   portal::PortalScreenSources later(QDBusConnection::sessionBus());
-  const portal::PortalChoice again = QCoro::waitFor(later.choose(PortalSourceKind::window, "kept-window"));
+  const portal::PortalChoice again = QCoro::waitFor(later.restore(PortalSourceKind::window, "project/kept-window"));
   EXPECT_EQ(again.outcome, PortalOutcome::granted);
+  EXPECT_TRUE(again.window.has_value());
   EXPECT_EQ(desktop.dialogCount(), dialogs);
-  // Another source's key has no token: the desktop asks, and the user cancels.
-  const portal::PortalChoice other = QCoro::waitFor(later.choose(PortalSourceKind::window, "never-shared-window"));
+  // Another key has no token: nothing is asked.
+  const portal::PortalChoice other = QCoro::waitFor(later.restore(PortalSourceKind::window, "project/never-shared"));
   EXPECT_EQ(other.outcome, PortalOutcome::cancelled);
+  EXPECT_EQ(desktop.dialogCount(), dialogs);
+
+  portal::PortalRestoreTokens tokens;
+  tokens.setToken("project/stale", PortalSourceKind::display, QStringLiteral("0b5e2a8c-1f3d-4c6e-9a7b-2d4f6e8a0c1e"));
+  const portal::PortalChoice stale = QCoro::waitFor(later.restore(PortalSourceKind::display, "project/stale"));
+  EXPECT_EQ(stale.outcome, PortalOutcome::cancelled);
   EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+  EXPECT_FALSE(tokens.token("project/stale", PortalSourceKind::display).has_value());
+  EXPECT_FALSE(later.lastDialogCancelled());
 }
 
 }  // namespace
@@ -296,10 +328,14 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
     const char* pixels;
     const char* displayName;
     const char* windowName;
+    QSize announcedDisplay;  // empty: the display's own size
   };
+  // GNOME names no window: it is numbered. At a fractional scale it announces a display at its
+  // logical size, and the display is listed and recorded at its pixels' size all the same.
   const Case cases[] = {
-      {"KDE, with KWin's stream names, in BGRA", "kde", "BGRA", "Display", "Test Clock"},
-      {"GNOME", "gnome", "BGRx", "Built-in Display", "Window"},
+      {"KDE, with KWin's stream names, in BGRA", "kde", "BGRA", "Display", "Test Clock", {}},
+      {"GNOME", "gnome", "BGRx", "Built-in Display", "Window 1", {}},
+      {"GNOME at scale 1.5", "gnome", "BGRx", "Built-in Display", "Window 1", QSize(427, 240)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -307,7 +343,8 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
     desktop.sendPixels(QString::fromLatin1(c.pixels));
     desktop.setWindowSize(250, 250);
     desktop.setWindowApplication(QStringLiteral("org.vorna.TestClock"));
-    const std::string key = c.desktop;
+    desktop.announceDisplaySize(c.announcedDisplay.width(), c.announcedDisplay.height());
+    const std::string key = c.what;
     const portal::PortalChoice display = QCoro::waitFor(sources.choose(PortalSourceKind::display, key + "-display"));
     const portal::PortalChoice window = QCoro::waitFor(sources.choose(PortalSourceKind::window, key + "-window"));
     ASSERT_TRUE(display.display && window.window);
@@ -351,6 +388,8 @@ TEST_F(PortalTakeTest, ATakeOfSourcesSharedAsKdeAndGnomeShareThemHasTheirOwnSize
                               QStringLiteral("portal-take-%1-%2").arg(c.desktop, i == 0 ? "display" : "window"));
       expectBarsAlone(last);
     }
+    sources.release(key + "-display");
+    sources.release(key + "-window");
   }
 }
 
@@ -395,10 +434,22 @@ class PortalSilentTakeTest : public PortalTakeTest {
 };
 
 // A desktop that agrees on a stream and never sends a picture (KDE's virtual output): the take
-// says of each slot that the desktop sent no picture, and writes no file for it.
-TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
+// says of the display's slot that the desktop sent no picture; the window's slot waits for its
+// window's first picture (a desktop sends none of a window behind others) and says nothing.
+// Neither writes a file.
+TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoOfTheDisplayAndWaitsForTheWindow) {
   desktop.sendFrames(QStringLiteral("silent"));
-  // KDE tells no size: the display is listed at the size of the format it agreed.
+  // With no picture to tell it, a display is listed at the size of the format agreed, its size in
+  // pixels, also where GNOME announces its logical size (at a fractional scale).
+  desktop.answerAs(QStringLiteral("gnome"));
+  desktop.announceDisplaySize(427, 240);
+  shared(SourceID::source1, PortalSourceKind::display, "silent-scaled-display");
+  ASSERT_EQ(sources.currentContent()->displays.size(), 1U);
+  EXPECT_EQ(sources.currentContent()->displays.front().frame, Rect(0, 0, 640, 360));
+  sources.release("silent-scaled-display");
+  ASSERT_TRUE(test::runEventsUntil([&] { return sources.currentContent()->displays.empty(); }));
+  desktop.announceDisplaySize(0, 0);
+  // KDE tells no size.
   desktop.answerAs(QStringLiteral("kde"));
   auto r = request();
   r.source1 = shared(SourceID::source1, PortalSourceKind::display, "silent-display");
@@ -408,11 +459,14 @@ TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
   EXPECT_EQ(content->displays.front().frame, Rect(0, 0, 640, 360));
   const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
   ASSERT_EQ(result.rawAssets.size(), 2U);
-  ASSERT_TRUE(test::waitUntil([&] { return reports.reports.size() >= 2; }, 10'000));
-  std::map<SourceID, std::string> texts;
-  for (const auto& report : reports.reports) texts[report.slot] = report.message;
-  EXPECT_EQ(texts[SourceID::source1], "The desktop sent no picture of the display.");
-  EXPECT_EQ(texts[SourceID::source2], "The desktop sent no picture of the window.");
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }, 10'000));
+  // Well past the window's bound.
+  test::runEventLoopFor(1500);
+  ASSERT_EQ(reports.reports.size(), 1U);
+  EXPECT_EQ(reports.reports.front().slot, SourceID::source1);
+  EXPECT_EQ(reports.reports.front().message, "The desktop sent no picture of the display.");
+  // The window is still shared.
+  EXPECT_EQ(sources.currentContent()->windows.size(), 1U);
   const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
   for (const CaptureFileOutcome& file : stopped.files) {
     if (file.slot) {
@@ -420,6 +474,36 @@ TEST_F(PortalSilentTakeTest, ATakeOfSourcesThatSendNoPictureSaysSoForEachSlot) {
     }
   }
   EXPECT_EQ(frames.count(SourceID::source1) + frames.count(SourceID::source2), 0);
+}
+
+// A window the desktop sends no picture of yet (GNOME's, behind other windows): the take starts
+// beside a display that sends, says nothing of the window, and records the window from its first
+// picture once the desktop sends it; the display is recorded throughout.
+TEST_F(PortalSilentTakeTest, ATakeOfAWindowThatSendsNoPictureYetRecordsItFromItsFirstPicture) {
+  auto r = request();
+  r.source1 = shared(SourceID::source1, PortalSourceKind::display, "waiting-display");
+  desktop.sendFrames(QStringLiteral("silent"));
+  r.source2 = shared(SourceID::source2, PortalSourceKind::window, "waiting-window");
+  const CaptureRecordingResult result = test::awaitResult(manager.startRecording(r));
+  ASSERT_EQ(result.rawAssets.size(), 2U);
+  // Well past the bounds.
+  test::runEventLoopFor(1500);
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+  EXPECT_EQ(frames.count(SourceID::source2), 0);
+  EXPECT_GT(frames.count(SourceID::source1), 0);
+  desktop.sendPictures();
+  ASSERT_TRUE(test::waitUntil([&] { return frames.count(SourceID::source2) >= 10; }));
+  const CaptureStopResult stopped = test::awaitResult(manager.stopAll());
+  for (const CaptureFileOutcome& file : stopped.files) EXPECT_EQ(file.status, WriterFinishStatus::complete);
+  EXPECT_TRUE(reports.reports.empty()) << reports.reports.front().message;
+  for (const RawRecordingAsset& asset : result.rawAssets) {
+    SCOPED_TRACE(asset.relativePath);
+    const std::vector<test::DecodedFrame> decoded = test::decodeVideoFrames(store.packageURL() / asset.relativePath);
+    ASSERT_FALSE(decoded.empty());
+    // The window's first frame is its first picture.
+    expectBarsAlone(decoded.front());
+    expectBarsAlone(decoded.back());
+  }
 }
 
 }  // namespace

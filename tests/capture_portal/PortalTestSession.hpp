@@ -27,6 +27,7 @@ class TestScreenCastDesktop {
     sendFrames(QStringLiteral("steady"));
     answerAs(QStringLiteral("test"));
     setDisplaySize(640, 360);
+    announceDisplaySize(0, 0);
     setWindowSize(320, 240);
     setWindowApplication(QStringLiteral("org.freedesktop.weston.simple-egl"));
     letStreamsOutliveClose(false);
@@ -47,9 +48,16 @@ class TestScreenCastDesktop {
   // size and cropped from its buffers).
   void answerAs(const QString& desktop) { control_.call(QStringLiteral("AnswerAs"), desktop); }
   void setDisplaySize(int width, int height) { control_.call(QStringLiteral("SetDisplaySize"), width, height); }
+  // The size the desktop announces for the displays shared from now on, where it is not their
+  // own (GNOME announces its logical size); 0 x 0: their own.
+  void announceDisplaySize(int width, int height) {
+    control_.call(QStringLiteral("SetAnnouncedDisplaySize"), width, height);
+  }
   void setWindowSize(int width, int height) { control_.call(QStringLiteral("SetWindowSize"), width, height); }
   void setWindowApplication(const QString& id) { control_.call(QStringLiteral("SetWindowApplication"), id); }
   void stopSharing() { control_.call(QStringLiteral("StopStreams")); }
+  // The silent sources shared so far start sending, as a window brought to the front does.
+  void sendPictures() { control_.call(QStringLiteral("SendPictures")); }
   // As a desktop slow to end them: the streams of the sessions the app closes from now on go
   // on until this is set back, which ends them.
   void letStreamsOutliveClose(bool on) { control_.call(QStringLiteral("SetStreamsOutliveClose"), on); }

@@ -92,6 +92,15 @@ class PortalWorkspaceTest : public test::TempDirTest {
   std::map<SourceID, qint64> lastPicture;
   std::map<SourceID, int> pictures;
 
+  // Where the settings keep the token of the project's `slot`, for `kind` ("display", "window";
+  // none: of no kind, as an earlier version kept it).
+  QString tokenKey(SourceID slot, const char* kind) {
+    const std::string key =
+        model->projectMetadata().id.toString() + (slot == SourceID::source1 ? "/source1" : "/source2");
+    return QStringLiteral("ScreenSharingRestoreTokens/") + QString::fromLatin1(QByteArray::fromStdString(key).toHex()) +
+           (kind != nullptr ? QLatin1Char('-') + QString::fromLatin1(kind) : QString());
+  }
+
   CaptureSourceOption entry(const std::string& name) {
     const CaptureSourceOptions& options = model->sources().sourceOptions();
     const auto found = std::find_if(options.begin(), options.end(),
@@ -112,9 +121,9 @@ TEST_F(PortalWorkspaceTest, PickingAChooserEntryBindsTheSlotToTheSourceChosenInT
     const char* name;
   };
   const Case cases[] = {
-      // The test desktop names its display's stream and not its window's.
+      // The test desktop names its display's stream and not its window's: the window is numbered.
       {"Choose a Display…", SourceID::source1, SourceKind::displayCapture, "Built-in Display"},
-      {"Choose a Window…", SourceID::source2, SourceKind::windowCapture, "Window"},
+      {"Choose a Window…", SourceID::source2, SourceKind::windowCapture, "Window 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -288,12 +297,11 @@ TEST_F(PortalWorkspaceTest, BindingASlotToAListedSourceEndsTheSharingItChoseBefo
 }
 
 // A choice made for a slot that was cleared while the desktop asked is dropped, and leaves the
-// slot's kept token as it was: the next choice restores what the user last kept, or asks.
+// slot's kept token as it was: the project's next opening restores what the user last kept.
 TEST_F(PortalWorkspaceTest, AChoiceDroppedWhileTheDesktopAsksLeavesTheKeptToken) {
   ASSERT_TRUE(desktop.reachable());
   test::await(model->sources().refreshSourceOptions());
-  const QString key = QStringLiteral("ScreenSharingRestoreTokens/") +
-                      QString::fromLatin1(QByteArray("source1").toHex()) + QStringLiteral("-display");
+  const QString key = tokenKey(SourceID::source1, "display");
   struct Case {
     const char* what;
     bool tokenKept;
@@ -321,20 +329,109 @@ TEST_F(PortalWorkspaceTest, AChoiceDroppedWhileTheDesktopAsksLeavesTheKeptToken)
   }
 }
 
-// The desktop's tokens are kept per slot and kind: a window chosen for a slot is not what
-// "Choose a Display…" gives it next.
-TEST_F(PortalWorkspaceTest, AWindowsTokenDoesNotRestoreADisplay) {
+// "Choose a Display…" and "Choose a Window…" ask every time, whatever the slot chose before and
+// whatever token is kept: a creator can always pick another display or window.
+TEST_F(PortalWorkspaceTest, ChoosingAsksEveryTimeWhateverTokenIsKept) {
+  ASSERT_TRUE(desktop.reachable());
+  test::await(model->sources().refreshSourceOptions());
+  const uint dialogs = desktop.dialogCount();
+  int asked = 0;
+  for (const char* entryName : {"Choose a Window…", "Choose a Display…", "Choose a Window…", "Choose a Display…"}) {
+    SCOPED_TRACE(entryName);
+    const SourceKind kind =
+        std::string_view(entryName) == "Choose a Window…" ? SourceKind::windowCapture : SourceKind::displayCapture;
+    choose(entryName, SourceID::source1, kind);
+    EXPECT_EQ(desktop.dialogCount(), dialogs + ++asked);
+  }
+  // Also after Clear Source.
+  model->sources().clearSource(SourceID::source1);
+  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  EXPECT_EQ(desktop.dialogCount(), dialogs + ++asked);
+  EXPECT_TRUE(QSettings().contains(tokenKey(SourceID::source1, "display")));
+  EXPECT_TRUE(QSettings().contains(tokenKey(SourceID::source1, "window")));
+}
+
+// When a project opens, the displays and windows its slots were bound to (the desktop's
+// choices, kept per project and slot) are shared again without the dialog and listed for the
+// slots, which stay unbound until the creator binds them; another project restores nothing of
+// them. Tokens an earlier version kept for a slot of every project are forgotten.
+TEST_F(PortalWorkspaceTest, AProjectsOwnSourcesAreSharedAgainWithoutTheDialogWhenItOpens) {
+  ASSERT_TRUE(desktop.reachable());
+  // An earlier version's token for slot 1 of every project.
+  const QString unscoped = QStringLiteral("ScreenSharingRestoreTokens/") +
+                           QString::fromLatin1(QByteArray("source1").toHex()) + QStringLiteral("-display");
+  QSettings().setValue(unscoped, QStringLiteral("0b5e2a8c-1f3d-4c6e-9a7b-2d4f6e8a0c1e"));
+  test::await(model->sources().refreshSourceOptions());
+  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
+  choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
+  test::await(model->autosaveFinished());
+  model.reset();
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+
+  // The application again: its sources read the tokens from the settings.
+  capture = waylandServices();
+  EXPECT_FALSE(QSettings().contains(unscoped));
+  const uint dialogs = desktop.dialogCount();
+  model = std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*capture, clock, folders}, store);
+  countPictures();
+  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 2; }))
+      << desktop.openSessions() << " sessions open";
+  EXPECT_EQ(desktop.dialogCount(), dialogs);
+  EXPECT_FALSE(model->source1().kind.has_value());
+  EXPECT_FALSE(model->source2().kind.has_value());
+  const CaptureSourceCatalog catalog = capture->makeSourceCatalog();
+  ASSERT_TRUE(test::runEventsUntil([&] {
+    const std::optional<ShareableContent> content = catalog.shareableContent();
+    return content && content->displays.size() == 1 && content->windows.size() == 1;
+  }));
+  ASSERT_TRUE(test::runEventsUntil([&] { return !model->sources().isRefreshingSourceOptions(); }));
+  test::await(model->sources().refreshSourceOptions());
+  const CaptureSourceOptions& listed = model->sources().sourceOptions();
+  const auto shared = [&](SourceKind kind) {
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const CaptureSourceOption& option) {
+      return option.kind == kind && (option.displayID || option.windowID);
+    });
+    return found == listed.end() ? CaptureSourceOption{} : *found;
+  };
+  const CaptureSourceOption display = shared(SourceKind::displayCapture);
+  const CaptureSourceOption window = shared(SourceKind::windowCapture);
+  ASSERT_TRUE(display.displayID && window.windowID);
+  EXPECT_EQ(window.displayName, "Window 1");
+  model->sources().selectSource(display, SourceID::source1);
+  model->sources().selectSource(window, SourceID::source2);
+  EXPECT_TRUE(
+      test::runEventsUntil([&] { return pictures[SourceID::source1] >= 2 && pictures[SourceID::source2] >= 2; }));
+  EXPECT_EQ(desktop.dialogCount(), dialogs);
+  EXPECT_EQ(desktop.openSessions(), 2U);
+
+  // Another project has nothing of them: nothing is shared when it opens.
+  test::await(model->autosaveFinished());
+  model.reset();
+  ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+  auto other = std::make_unique<RecordingWorkspaceModel>(
+      RecordingWorkspaceModel::Services{*capture, clock, folders},
+      std::make_shared<ProjectStorageManager>(dir / "Other.vorna", std::make_shared<PosixFileSystem>()));
+  test::runEventLoopFor(300);
+  EXPECT_EQ(desktop.openSessions(), 0U);
+  EXPECT_EQ(desktop.dialogCount(), dialogs);
+}
+
+// Each window the desktop names not is numbered, so that the slots' pickers tell them apart:
+// the lowest number no other shared window has.
+TEST_F(PortalWorkspaceTest, WindowsTheDesktopNamesNotAreNumbered) {
   ASSERT_TRUE(desktop.reachable());
   test::await(model->sources().refreshSourceOptions());
   choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
-  const uint dialogs = desktop.dialogCount();
-  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
-  EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
-  EXPECT_EQ(model->source1().displayName, "Built-in Display");
-  // Each kind's own token restores it without the dialog.
+  choose("Choose a Window…", SourceID::source2, SourceKind::windowCapture);
+  EXPECT_EQ(model->source1().displayName, "Window 1");
+  EXPECT_EQ(model->source2().displayName, "Window 2");
+  test::await(model->sources().refreshSourceOptions());
+  EXPECT_EQ(entry("Window 1").windowID, model->source1().windowID);
+  EXPECT_EQ(entry("Window 2").windowID, model->source2().windowID);
+  // Slot 1's window is let go: its number is free for the next.
+  model->sources().clearSource(SourceID::source1);
   choose("Choose a Window…", SourceID::source1, SourceKind::windowCapture);
-  choose("Choose a Display…", SourceID::source1, SourceKind::displayCapture);
-  EXPECT_EQ(desktop.dialogCount(), dialogs + 1);
+  EXPECT_EQ(model->source1().displayName, "Window 1");
 }
 
 // A huge token in the settings file (written by hand, or by a broken earlier run) neither
@@ -342,10 +439,8 @@ TEST_F(PortalWorkspaceTest, AWindowsTokenDoesNotRestoreADisplay) {
 TEST_F(PortalWorkspaceTest, AHugeRestoreTokenFallsBackToTheDialogAndIsReplaced) {
   ASSERT_TRUE(desktop.reachable());
   test::await(model->sources().refreshSourceOptions());
-  const QString hexKey = QString::fromLatin1(QByteArray("source1").toHex());
   // The slot's token under its key of either form: one per slot, and one per slot and kind.
-  const QStringList keys{QStringLiteral("ScreenSharingRestoreTokens/") + hexKey,
-                         QStringLiteral("ScreenSharingRestoreTokens/") + hexKey + QStringLiteral("-display")};
+  const QStringList keys{tokenKey(SourceID::source1, nullptr), tokenKey(SourceID::source1, "display")};
   // 64 MB silenced the pickers; the bound is a length, so larger ones (150 MB) go the same way.
   for (const int megabytes : {64}) {
     SCOPED_TRACE(megabytes);
@@ -374,34 +469,60 @@ TEST_F(PortalWorkspaceTest, AHugeRestoreTokenFallsBackToTheDialogAndIsReplaced) 
   }
 }
 
-// A desktop that agrees on a stream and never sends a picture (KDE's virtual output): the
-// slot is bound, then says so in its words and reads as unavailable.
+// A desktop that agrees on a stream and never sends a picture: the slot is bound, then says so
+// in its words. A display (KDE's virtual output) reads as unavailable and is shared no longer. A
+// window (GNOME's, behind other windows) is waited for: its slot says how to bring its picture,
+// stays available and shared.
 TEST_F(PortalWorkspaceTest, ASourceThatSendsNoPictureSaysSoOnItsSlot) {
   ASSERT_TRUE(desktop.reachable());
   desktop.sendFrames(QStringLiteral("silent"));
   const auto quick =
       waylandServices(portal::PortalSourceBounds{std::chrono::milliseconds(300), std::chrono::milliseconds(600)});
-  auto workspace =
-      std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*quick, clock, folders}, store);
-  test::await(workspace->sources().refreshSourceOptions());
-  const CaptureSourceOptions& options = workspace->sources().sourceOptions();
-  const auto chooser = std::find_if(options.begin(), options.end(), [](const CaptureSourceOption& option) {
-    return option.displayName == "Choose a Display…";
-  });
-  ASSERT_NE(chooser, options.end());
-  workspace->sources().selectSource(*chooser, SourceID::source1);
-  ASSERT_TRUE(test::runEventsUntil(
-      [&] { return workspace->previews().sourcePreviewErrorMessages().contains(SourceID::source1); }));
-  EXPECT_EQ(workspace->previews().sourcePreviewErrorMessages().at(SourceID::source1),
-            "The desktop sent no picture of the display.");
-  EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
-  EXPECT_TRUE(workspace->sources().isSourceUnavailable(SourceID::source1));
-  // Given up on, the source is shared no longer: the desktop sees its session closed at once,
-  // with the slot still bound to it.
-  EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }))
-      << desktop.openSessions() << " sessions open";
-  EXPECT_EQ(workspace->source1().kind, SourceKind::displayCapture);
-  workspace.reset();
+  struct Case {
+    const char* entry;
+    SourceKind kind;
+    const char* text;
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"Choose a Display…", SourceKind::displayCapture, "The desktop sent no picture of the display.", true},
+      {"Choose a Window…", SourceKind::windowCapture,
+       "The desktop sent no picture of the window. Bring the window to the front.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }));
+    auto workspace =
+        std::make_unique<RecordingWorkspaceModel>(RecordingWorkspaceModel::Services{*quick, clock, folders}, store);
+    test::await(workspace->sources().refreshSourceOptions());
+    const CaptureSourceOptions& options = workspace->sources().sourceOptions();
+    const auto chooser = std::find_if(options.begin(), options.end(),
+                                      [&](const CaptureSourceOption& option) { return option.displayName == c.entry; });
+    ASSERT_NE(chooser, options.end());
+    workspace->sources().selectSource(*chooser, SourceID::source1);
+    ASSERT_TRUE(test::runEventsUntil(
+        [&] { return workspace->previews().sourcePreviewErrorMessages().contains(SourceID::source1); }));
+    EXPECT_EQ(workspace->previews().sourcePreviewErrorMessages().at(SourceID::source1), c.text);
+    EXPECT_EQ(workspace->source1().kind, c.kind);
+    EXPECT_EQ(workspace->sources().isSourceUnavailable(SourceID::source1), c.givenUp);
+    if (c.givenUp) {
+      // Given up on, the source is shared no longer: the desktop sees its session closed at
+      // once, with the slot still bound to it.
+      EXPECT_TRUE(test::runEventsUntil([&] { return desktop.openSessions() == 0; }))
+          << desktop.openSessions() << " sessions open";
+    } else {
+      test::runEventLoopFor(600);
+      EXPECT_EQ(desktop.openSessions(), 1U);
+      // The window in front: its picture shows, and the text goes.
+      desktop.sendPictures();
+      EXPECT_TRUE(test::runEventsUntil([&] {
+        return workspace->previews().sourcePreviewFrames().contains(SourceID::source1) &&
+               !workspace->previews().sourcePreviewErrorMessages().contains(SourceID::source1);
+      }));
+    }
+    EXPECT_EQ(workspace->source1().kind, c.kind);
+    workspace.reset();
+  }
 }
 
 // Slot 2 bound to the display slot 1 shows: over a still screen the desktop sends its picture

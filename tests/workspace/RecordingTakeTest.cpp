@@ -162,6 +162,10 @@ TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPa
   model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source2);
   useMicrophone();
   ASSERT_TRUE(runEventsUntil([&] { return !model->previewManager().isBusy(); }));
+  // The choices' own saves are on disk before the cases count saves: on a busy machine the last
+  // one was still being written as the cases began, and was counted in the microphone's, the
+  // first case that waits (for the sound server's answer).
+  model->finishAutosaveNow();
   const TimelineProject timeline = model->timeline();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

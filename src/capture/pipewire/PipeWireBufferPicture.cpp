@@ -17,8 +17,7 @@ bool markedCorrupted(const spa_buffer& buffer) {
   return header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
 }
 
-// The region of a `width` x `height` picture that the buffer's crop metadata leaves visible:
-// the whole picture without one (or with one that lies wholly outside it).
+// A part of a `width` x `height` picture.
 struct Region {
   int x = 0;
   int y = 0;
@@ -26,18 +25,19 @@ struct Region {
   int height = 0;
 };
 
-Region visibleRegion(const spa_buffer& buffer, int width, int height) {
-  const Region whole{0, 0, width, height};
+// The buffer's crop region, clipped to the picture; none without one (or with one that lies
+// wholly outside the picture).
+std::optional<Region> cropRegion(const spa_buffer& buffer, int width, int height) {
   const auto* crop = static_cast<const spa_meta_region*>(
       spa_buffer_find_meta_data(&buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
-  if (crop == nullptr || !spa_meta_region_is_valid(crop)) return whole;
+  if (crop == nullptr || !spa_meta_region_is_valid(crop)) return std::nullopt;
   const std::int64_t left = std::clamp<std::int64_t>(crop->region.position.x, 0, width);
   const std::int64_t top = std::clamp<std::int64_t>(crop->region.position.y, 0, height);
   const std::int64_t right =
       std::clamp<std::int64_t>(std::int64_t{crop->region.position.x} + crop->region.size.width, 0, width);
   const std::int64_t bottom =
       std::clamp<std::int64_t>(std::int64_t{crop->region.position.y} + crop->region.size.height, 0, height);
-  if (right <= left || bottom <= top) return whole;
+  if (right <= left || bottom <= top) return std::nullopt;
   return Region{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                 static_cast<int>(bottom - top)};
 }
@@ -115,6 +115,47 @@ Region paintedRegion(const std::uint8_t* origin, std::size_t stride, int width, 
                 static_cast<int>(std::min<std::int64_t>(std::int64_t{crop.height} * factor, height))};
 }
 
+// GNOME's window streams (mutter 43) crop a window to its whole surface: with the invisible
+// margins around it in which a client that draws its own title bar (a GTK app) draws its shadow,
+// 26 pixels a side at scale 1. They carry the surface's alpha in the pixels' fourth byte, the
+// shadow translucent and the window opaque. The window the user sees is the smallest rectangle
+// that holds every row and every column of the region in which most samples are opaque (fourth
+// byte 0xff): rounded corners, and the pointer drawn over a margin, fill no row or column. A
+// region whose middle row is not so (a producer whose fourth byte is padding left at zero, or
+// a translucent window) is kept as it is.
+constexpr int kOpacitySamples = 64;
+
+bool mostlyOpaque(const std::uint8_t* origin, std::size_t stride, int x, int y, int length, bool alongRow) {
+  const int samples = std::min(kOpacitySamples, length);
+  int opaque = 0;
+  for (int i = 0; i < samples; ++i) {
+    const int along = (2 * i + 1) * length / (2 * samples);
+    const int px = alongRow ? x + along : x;
+    const int py = alongRow ? y : y + along;
+    if (origin[static_cast<std::size_t>(py) * stride + static_cast<std::size_t>(px) * kBytesPerPixel + 3] == 0xff) {
+      ++opaque;
+    }
+  }
+  return 2 * opaque > samples;
+}
+
+Region opaqueRegion(const std::uint8_t* origin, std::size_t stride, const Region& region) {
+  const auto row = [&](int y) { return mostlyOpaque(origin, stride, region.x, y, region.width, true); };
+  if (region.width < 2 || region.height < 2 || !row(region.y + region.height / 2)) return region;
+  int top = region.y;
+  while (!row(top)) ++top;
+  int bottom = region.y + region.height - 1;
+  while (!row(bottom)) --bottom;
+  const int height = bottom - top + 1;
+  const auto column = [&](int x) { return mostlyOpaque(origin, stride, x, top, height, false); };
+  if (!column(region.x + region.width / 2)) return region;
+  int left = region.x;
+  while (!column(left)) ++left;
+  int right = region.x + region.width - 1;
+  while (!column(right)) --right;
+  return Region{left, top, right - left + 1, height};
+}
+
 std::variant<PipeWirePicture, PipeWireBufferFault> readSharedMemory(const spa_buffer& buffer, int width, int height,
                                                                     CapturedPixelOrder order) {
   const spa_data& plane = buffer.datas[0];
@@ -133,7 +174,10 @@ std::variant<PipeWirePicture, PipeWireBufferFault> readSharedMemory(const spa_bu
   }
 
   const auto* origin = static_cast<const std::uint8_t*>(plane.data) + chunk->offset;
-  const Region region = paintedRegion(origin, stride, width, height, visibleRegion(buffer, width, height));
+  const std::optional<Region> cropped = cropRegion(buffer, width, height);
+  Region region = paintedRegion(origin, stride, width, height, cropped.value_or(Region{0, 0, width, height}));
+  // Only a window is cropped out of its buffer; a display's buffer has no margins.
+  if (cropped) region = opaqueRegion(origin, stride, region);
   return PipeWirePicture{
       .pixels =
           origin + static_cast<std::size_t>(region.y) * stride + static_cast<std::size_t>(region.x) * kBytesPerPixel,

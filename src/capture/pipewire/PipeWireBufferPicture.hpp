@@ -45,8 +45,11 @@ std::optional<CapturedPixelOrder> pipeWirePixelOrder(spa_video_format format);
 // a whole multiple of its size (GNOME gives a window that draws at scale 1, such as an X11
 // window, the region of its own size while it paints it at the monitor's scale) is taken at
 // the size the buffer shows it at: the largest multiple, up to 4, whose added parts show
-// content past the region, where the buffer's bytes are zero past that picture. A cursor carried as metadata would
-// be read here too; the streams ask the portal for the cursor drawn into the picture instead.
+// content past the region, where the buffer's bytes are zero past that picture. Within a crop
+// region, the margins around a window whose pixels carry its surface's alpha (GNOME's, whose
+// region holds a client-drawn window's shadow) are left out: the picture is the part whose rows
+// and columns are mostly opaque. A cursor carried as metadata would be read here too; the
+// streams ask the portal for the cursor drawn into the picture instead.
 std::variant<PipeWirePicture, PipeWireBufferFault> readPipeWirePicture(const spa_buffer& buffer,
                                                                        const spa_video_info_raw& format);
 

@@ -4,7 +4,8 @@
 
 namespace vorna::pipewire {
 
-PipeWireNodeShare::PipeWireNodeShare(int width, int height) : width_(width), height_(height) {}
+PipeWireNodeShare::PipeWireNodeShare(int width, int height, bool picturesFillFormat)
+    : picturesFillFormat_(picturesFillFormat), width_(width), height_(height) {}
 
 void PipeWireNodeShare::publish(const ScreenFrame& frame) {
   const std::lock_guard lock(lock_);
@@ -39,9 +40,13 @@ void PipeWireNodeShare::stopWaiting(std::uint64_t ticket) {
 void PipeWireNodeShare::learnSize(const PipeWireSourceSize& size) {
   if (size.width <= 0 || size.height <= 0) return;
   const std::lock_guard lock(lock_);
-  if (!size.fromPicture && width_ > 0 && height_ > 0) return;
+  // A format's size stands where nothing better is known: the desktop's word, for a node whose
+  // pictures fill the format, is not.
+  const bool known = width_ > 0 && height_ > 0 && (sizeFromReader_ || !picturesFillFormat_);
+  if (!size.fromPicture && known) return;
   width_ = size.width;
   height_ = size.height;
+  sizeFromReader_ = true;
 }
 
 std::pair<int, int> PipeWireNodeShare::size() const {

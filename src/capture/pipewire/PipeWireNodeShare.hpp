@@ -24,9 +24,12 @@ namespace vorna::pipewire {
 //   its first. Held as the reader delivered it: a copy of the frame, sharing its pixels.
 // - Whether any reader of the node had a picture: only a node none of whose readers ever had
 //   one is said to send no picture.
-// - The source's size, learnt from what the readers tell: a picture's size stands, a format's
-//   size only where nothing better is known (a window shared inside its monitor's buffer is
-//   smaller than the format, and the desktop's word for it is the size).
+// - The source's size in pixels, learnt from what the readers tell: a picture's size stands; a
+//   format's size stands over the desktop's word for a node whose pictures fill its format (a
+//   display: GNOME's word is its size in logical pixels, 1712 x 962 for a monitor of 2560 x
+//   1440 at scale 1.5), and otherwise only where nothing better is known (a window shared
+//   inside its monitor's buffer is smaller than the format, and the desktop's word for it is
+//   the size).
 // - A reader giving up on a node none of whose readers had a picture (none came, or none could
 //   be read): told once to the owner, which ends the sharing.
 //
@@ -34,8 +37,9 @@ namespace vorna::pipewire {
 // they must return quickly and must not call back into the share.
 class PipeWireNodeShare {
  public:
-  // `width` x `height`: the desktop's word for the source's size (0 for none).
-  explicit PipeWireNodeShare(int width = 0, int height = 0);
+  // `width` x `height`: the desktop's word for the source's size (0 for none). `picturesFillFormat`:
+  // the node's pictures are the size of its format (a display's).
+  explicit PipeWireNodeShare(int width = 0, int height = 0, bool picturesFillFormat = false);
   PipeWireNodeShare(const PipeWireNodeShare&) = delete;
   PipeWireNodeShare& operator=(const PipeWireNodeShare&) = delete;
 
@@ -65,10 +69,12 @@ class PipeWireNodeShare {
 
  private:
   mutable std::mutex lock_;
-  std::optional<ScreenFrame> last_;                         // guarded by lock_
-  bool pictureSeen_ = false;                                // guarded by lock_
+  std::optional<ScreenFrame> last_;  // guarded by lock_
+  bool pictureSeen_ = false;         // guarded by lock_
+  const bool picturesFillFormat_;
   int width_;                                               // guarded by lock_
   int height_;                                              // guarded by lock_
+  bool sizeFromReader_ = false;                             // guarded by lock_
   std::uint64_t nextTicket_ = 1;                            // guarded by lock_
   std::map<std::uint64_t, std::function<void()>> waiting_;  // guarded by lock_
   std::function<void()> onGiveUp_;                          // guarded by lock_

@@ -39,14 +39,15 @@ class PipeWireVideoReader;
 //   `agreementBound` after the start. A node that agrees on its format and buffers and then
 //   sends no picture that can be read within `pictureBound` (a compositor that never renders
 //   the output it shares) stops the stream with a text saying the desktop sent no picture of
-//   the display or window. A requested stop reports nothing.
+//   the display; of a window, whose picture comes once it is painted, it says so to
+//   `onWaiting` and goes on waiting. A requested stop reports nothing.
 // - The source's size, as the format and then the pictures tell it, goes to `onSourceSize` and
 //   to the node's share, where there is one.
 // - With a node share, a stream whose own first picture has not come starts with the last
 //   picture another reader of the node had, and a stream that gives up on its node (no
 //   picture, none readable) tells the share (see `PipeWireVideoReader`).
-// - A stream that stopped by itself is unlinked from its node at once, before its owner
-//   destroys it.
+// - A stream that stopped, by itself or by `stop`, is unlinked from its node at once, before
+//   its owner destroys it.
 //
 // `update` and `stop` are called from the owner's thread; handlers run on the stream's thread.
 class PipeWireScreenCaptureStream final : public ScreenCaptureStream {

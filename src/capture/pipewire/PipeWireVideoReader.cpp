@@ -162,6 +162,7 @@ PipeWireVideoReader::PipeWireVideoReader(int fd, std::uint32_t nodeId, ScreenCon
 PipeWireVideoReader::~PipeWireVideoReader() { release(); }
 
 void PipeWireVideoReader::release() {
+  finished_ = true;
   // No wake-up comes from the share once this returns.
   if (waitTicket_) options_.share->stopWaiting(*std::exchange(waitTicket_, std::nullopt));
   disconnect();
@@ -195,6 +196,13 @@ void PipeWireVideoReader::disconnect() {
     registry_ = nullptr;
   }
   if (core_ != nullptr) {
+    // The stream's end is sent before the connection closes: a connection shared with the
+    // source's other readers (the grant's) stays open, and the daemon would keep the stream
+    // linked, fed by the desktop, until the next reader on it said hello. Nothing is delivered
+    // meanwhile (`finished_` is set).
+    pw_loop_enter(loop_);
+    pw_loop_iterate(loop_, 0);
+    pw_loop_leave(loop_);
     spa_hook_remove(&coreListener_);
     pw_core_disconnect(core_);
     core_ = nullptr;
@@ -208,9 +216,11 @@ void PipeWireVideoReader::run(const std::stop_token& stopToken) {
     pw_loop_iterate(loop_, -1);
   }
   pw_loop_leave(loop_);
-  // Stopped by itself: the link to the desktop's stream goes now, not when the owner gets to
-  // destroying the reader. The loop stays for `wake`.
-  if (finished_) disconnect();
+  // Stopped, by itself or by its owner: the link to the desktop's stream goes now, not when the
+  // owner gets to destroying the reader, so that the desktop feeds no reader that reads no more.
+  // Nothing is delivered or told from here on. The loop stays for `wake`.
+  finished_ = true;
+  disconnect();
 }
 
 void PipeWireVideoReader::wake() { pw_loop_signal_event(loop_, wakeEvent_); }
@@ -303,6 +313,13 @@ void PipeWireVideoReader::onPictureTimeout(void* data, std::uint64_t) {
   // Another reader of the node had a picture: the desktop sends, only not to a reader that
   // joined its running stream, and this one waits for the next.
   if (self->options_.share && self->options_.share->pictureSeen()) return;
+  // A window is painted, and sent, once it is in view: the reader waits for it, and says how to
+  // bring it. The window's source is not given up on: a take of it starts, and records from the
+  // window's first picture.
+  if (self->kind_ == ScreenContentFilter::Kind::window) {
+    if (self->handlers_.onWaiting) self->handlers_.onWaiting(noPictureText(self->kind_));
+    return;
+  }
   self->stopWith(noPictureText(self->kind_));
   if (self->options_.share) self->options_.share->giveUp(noPictureText(self->kind_));
 }

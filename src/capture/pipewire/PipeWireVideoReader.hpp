@@ -35,16 +35,21 @@ namespace vorna::pipewire {
 //
 // A stream whose format and buffers are not agreed within `agreementBound` of connecting (or
 // of a new format) stops with a text saying the picture cannot be read: PipeWire itself says
-// nothing to a reader whose link failed for want of a common format or memory type. One whose
-// buffers are agreed but that brings no readable picture within `pictureBound` of that stops
-// with a text saying the desktop sent no picture: PipeWire has nothing to say of it either.
+// nothing to a reader whose link failed for want of a common format or memory type. A reader of
+// a display whose buffers are agreed but that brings no readable picture within `pictureBound`
+// of that stops with a text saying the desktop sent no picture: PipeWire has nothing to say of
+// it either. A reader of a window goes on waiting instead, and tells `onWaiting` what brings
+// the picture (a desktop paints, and sends, no window that other windows cover).
 // With a node share (`PipeWireStreamOptions::share`), a reader whose own first picture has not
 // come takes the node's last picture from the other readers (at its start, or when the node's
 // first picture comes to another): it fills the reader's next slot, from the frame time origin
 // on where there is one (the picture stood before the reader came), and the picture bound
-// then no longer applies. Giving up on the node (either bound passed) is told to the share.
-// A reader that stopped by itself disconnects from PipeWire at once: the desktop sees its
-// stream unlinked without waiting for the owner to destroy the reader.
+// then no longer applies. Giving up on the node (a bound passed where the reader stops) is told
+// to the share.
+// A reader that stopped, by itself or at its owner's request, disconnects from PipeWire at
+// once: the desktop sees its stream unlinked without waiting for the owner to destroy the
+// reader (a recorder's or a live picture's, kept a while after its stop), and feeds no reader
+// that reads no more.
 class PipeWireVideoReader {
  public:
   // The most slots filled with the last picture at once after the loop was held up.

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QRandomGenerator>
 
@@ -37,6 +39,14 @@ QCoro::Task<PortalResponse> PortalRequest::response() {
 void PortalRequest::handleResponse(uint response, const QVariantMap& results) {
   if (response_) return;
   response_ = PortalResponse{response, results};
+  emit answered();
+}
+
+void PortalRequest::withdraw() {
+  if (response_) return;
+  bus_.asyncCall(QDBusMessage::createMethodCall(kPortalService, path_, QStringLiteral("org.freedesktop.portal.Request"),
+                                                QStringLiteral("Close")));
+  response_ = PortalResponse{};
   emit answered();
 }
 

@@ -33,6 +33,9 @@ class PortalRequest : public QObject {
   QCoro::Task<PortalResponse> response();
   // The answer once it came (`answered` was emitted), else none.
   const std::optional<PortalResponse>& answer() const { return response_; }
+  // Withdraws the request, unless it was answered: the portal is asked to close it (the
+  // desktop's dialog goes with it), and it reads as ended otherwise (code 2) at once.
+  void withdraw();
 
  signals:
   void answered();

@@ -54,6 +54,13 @@ QCoro::Task<std::optional<uint>> readUintProperty(QDBusConnection bus, const QSt
   co_return ok ? std::optional<uint>(value) : std::nullopt;
 }
 
+// Where the portal makes the session of the handle token `token` for the caller on `bus`.
+QString sessionPathFor(const QDBusConnection& bus, const QString& token) {
+  QString sender = bus.baseService().mid(1);
+  sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+  return QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(sender, token);
+}
+
 struct StartedStream {
   std::uint32_t nodeId = 0;
   int width = 0;
@@ -89,10 +96,27 @@ std::optional<StartedStream> firstStream(const QVariant& value) {
 
 PortalScreenCastSession::PortalScreenCastSession(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-PortalScreenCastSession::~PortalScreenCastSession() {
+PortalScreenCastSession::~PortalScreenCastSession() { closePortalSession(); }
+
+void PortalScreenCastSession::closePortalSession() {
   if (sessionPath_.isEmpty()) return;
   bus_.disconnect(kService, sessionPath_, kSession, QStringLiteral("Closed"), this, SLOT(handleClosed()));
   bus_.asyncCall(QDBusMessage::createMethodCall(kService, sessionPath_, kSession, QStringLiteral("Close")));
+  sessionPath_.clear();
+}
+
+void PortalScreenCastSession::close() {
+  closedByApplication_ = true;
+  if (pending_ != nullptr) pending_->withdraw();
+  closePortalSession();
+}
+
+QCoro::Task<std::optional<PortalResponse>> PortalScreenCastSession::answerOf(PortalRequest& request) {
+  pending_ = &request;
+  const PortalResponse response = co_await request.response();
+  pending_ = nullptr;
+  if (closedByApplication_) co_return std::nullopt;
+  co_return response;
 }
 
 QCoro::Task<PortalScreenCastOffer> PortalScreenCastSession::offer(QDBusConnection bus) {
@@ -112,9 +136,15 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::fail(const QString&
 QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKind kind,
                                                                   std::optional<QString> restoreToken,
                                                                   QString parentWindow) {
+  const PortalScreenCastResult closedMeanwhile{PortalOutcome::cancelled, std::nullopt, {}};
   const PortalScreenCastOffer offered = co_await offer(bus_);
+  if (closedByApplication_) co_return closedMeanwhile;
   if (!(kind == PortalSourceKind::display ? offered.displays : offered.windows)) {
-    co_return co_await fail(QString::fromLatin1(kNoPortal));
+    // A desktop that shares the other kind says so; one that shares nothing has no portal.
+    const char* text = kNoPortal;
+    if (offered.displays) text = kDisplaysOnlyText;
+    if (offered.windows) text = kWindowsOnlyText;
+    co_return co_await fail(QString::fromLatin1(text));
   }
 
   // CreateSession
@@ -127,10 +157,18 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
                         {QStringLiteral("session_handle_token"), sessionToken}};
     QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
     co_await reply;
+    if (closedByApplication_) co_return closedMeanwhile;
     if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
-    const PortalResponse response = co_await request->response();
-    if (response.code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
-    sessionPath_ = response.results.value(QStringLiteral("session_handle")).toString();
+    const std::optional<PortalResponse> response = co_await answerOf(*request);
+    if (!response) {
+      // The portal makes the session before it answers: one it made meanwhile, at the path its
+      // handle token gives it, is closed too.
+      sessionPath_ = sessionPathFor(bus_, sessionToken);
+      closePortalSession();
+      co_return closedMeanwhile;
+    }
+    if (response->code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
+    sessionPath_ = response->results.value(QStringLiteral("session_handle")).toString();
     if (sessionPath_.isEmpty()) co_return co_await fail(QString::fromLatin1(kRefused));
     bus_.connect(kService, sessionPath_, kSession, QStringLiteral("Closed"), this, SLOT(handleClosed()));
   }
@@ -150,11 +188,13 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
     call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << options;
     QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
     co_await reply;
+    if (closedByApplication_) co_return closedMeanwhile;
     if (reply.isError() && withToken) continue;
     if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
-    const PortalResponse response = co_await request->response();
-    if (response.code == 1) co_return PortalScreenCastResult{PortalOutcome::cancelled, std::nullopt, {}};
-    if (response.code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
+    const std::optional<PortalResponse> response = co_await answerOf(*request);
+    if (!response) co_return closedMeanwhile;
+    if (response->code == 1) co_return PortalScreenCastResult{PortalOutcome::cancelled, std::nullopt, {}};
+    if (response->code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
     break;
   }
 
@@ -168,17 +208,19 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
          << QVariantMap{{QStringLiteral("handle_token"), request->token()}};
     QDBusPendingReply<QDBusObjectPath> reply = bus_.asyncCall(call);
     co_await reply;
+    if (closedByApplication_) co_return closedMeanwhile;
     if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
-    const PortalResponse response = co_await request->response();
-    if (response.code == 1) co_return PortalScreenCastResult{PortalOutcome::cancelled, std::nullopt, {}};
-    if (response.code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
-    const std::optional<StartedStream> stream = firstStream(response.results.value(QStringLiteral("streams")));
+    const std::optional<PortalResponse> response = co_await answerOf(*request);
+    if (!response) co_return closedMeanwhile;
+    if (response->code == 1) co_return PortalScreenCastResult{PortalOutcome::cancelled, std::nullopt, {}};
+    if (response->code != 0) co_return co_await fail(QString::fromLatin1(kRefused));
+    const std::optional<StartedStream> stream = firstStream(response->results.value(QStringLiteral("streams")));
     if (!stream) co_return co_await fail(QString::fromLatin1(kNoStream));
     // The kind asked for stands: the stream's `source_type` is not trusted to say it.
     grant.nodeId = stream->nodeId;
     grant.width = stream->width;
     grant.height = stream->height;
-    const QString token = response.results.value(QStringLiteral("restore_token")).toString();
+    const QString token = response->results.value(QStringLiteral("restore_token")).toString();
     if (!token.isEmpty()) grant.restoreToken = token;
   }
 
@@ -188,6 +230,7 @@ QCoro::Task<PortalScreenCastResult> PortalScreenCastSession::open(PortalSourceKi
     call << QVariant::fromValue(QDBusObjectPath(sessionPath_)) << QVariantMap();
     QDBusPendingReply<QDBusUnixFileDescriptor> reply = bus_.asyncCall(call);
     co_await reply;
+    if (closedByApplication_) co_return closedMeanwhile;
     if (reply.isError()) co_return co_await fail(callFailure(reply.error()));
     if (!reply.value().isValid()) co_return co_await fail(QString::fromLatin1(kUnreachable));
     grant.pipeWire = reply.value();

@@ -9,9 +9,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "capture/portal/PortalRequest.hpp"
+
 namespace vorna::portal {
 
 enum class PortalSourceKind { display, window };
+
+// Why a desktop that shares one kind of source does not share the other (xdg-desktop-portal-wlr
+// shares outputs only).
+inline constexpr const char* kDisplaysOnlyText = "This desktop shares displays only.";
+inline constexpr const char* kWindowsOnlyText = "This desktop shares windows only.";
 
 // What the desktop's screen cast portal offers.
 struct PortalScreenCastOffer {
@@ -63,9 +70,17 @@ class PortalScreenCastSession : public QObject {
   // Asks for one source of `kind`; call once per session. A user who closes the dialog
   // without choosing gives `cancelled`; a stale, unknown or oversized token (longer than
   // `kMaxRestoreTokenLength`) makes the desktop ask. `parentWindow` names the window the
-  // desktop's dialog belongs to ("x11:<id>", "wayland:<handle>"), empty for none.
+  // desktop's dialog belongs to ("x11:<id>", "wayland:<handle>"), empty for none. A kind the
+  // desktop does not offer fails at once, saying which kind it shares, if any.
   QCoro::Task<PortalScreenCastResult> open(PortalSourceKind kind, std::optional<QString> restoreToken,
                                            QString parentWindow = {});
+
+  // Ends the session now, from our side: a request still unanswered is withdrawn (the desktop
+  // closes its dialog), the portal session is closed, and an `open` in progress gives
+  // `cancelled` without another call to the portal. `closed` is not emitted.
+  void close();
+  // Whether `close` was called.
+  bool isClosedByApplication() const { return closedByApplication_; }
 
   // Another connection to the PipeWire remote of the session's stream, once `open` granted it
   // (OpenPipeWireRemote again); none when the portal refuses or the session is gone. Streams
@@ -87,8 +102,15 @@ class PortalScreenCastSession : public QObject {
  private:
   QCoro::Task<PortalScreenCastResult> fail(const QString& text);
 
+  // Waits for `request`'s answer; none when the session was closed from our side meanwhile.
+  QCoro::Task<std::optional<PortalResponse>> answerOf(PortalRequest& request);
+  // Closes the portal session, if one is open, without telling.
+  void closePortalSession();
+
   QDBusConnection bus_;
   QString sessionPath_;
+  bool closedByApplication_ = false;
+  PortalRequest* pending_ = nullptr;  // the request whose answer `open` waits for
 };
 
 }  // namespace vorna::portal

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "capture/CaptureSourceCatalog.hpp"
 #include "capture/ScreenContentPlacement.hpp"
@@ -35,10 +36,14 @@ constexpr const char* kWindowName = "Window";
 // How long the desktop's name for a node is waited for before the source is named by its kind.
 constexpr std::chrono::milliseconds kNameTimeout{2000};
 
+// What a window the desktop does not name is listed as: "Window 1", "Window 2", ...
+std::string numberedWindowName(int number) { return std::string(kWindowName) + " " + std::to_string(number); }
+
 // A shared source as the content lists it. A window's title is the desktop's name for it, else
-// its kind: the portal gives no title. The size is the one last learnt (`Shared::connections`).
+// its number (`windowNumber`, from 1), else its kind: the portal gives no title. The size is
+// the one last learnt (`Shared::connections`).
 void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, const std::optional<std::string>& name,
-              ShareableContent& content) {
+              int windowNumber, ShareableContent& content) {
   const Rect frame(0, 0, std::max(width, 0), std::max(height, 0));
   if (kind == PortalSourceKind::display) {
     content.displays.push_back(ShareableDisplay{id, frame});
@@ -46,7 +51,7 @@ void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, co
   }
   ShareableWindow window;
   window.windowID = id;
-  window.title = name.value_or(kWindowName);
+  window.title = name ? *name : windowNumber > 0 ? numberedWindowName(windowNumber) : std::string(kWindowName);
   window.frame = frame;
   window.isOnScreen = true;
   window.isChosenByUser = true;
@@ -54,6 +59,17 @@ void describe(std::uint32_t id, PortalSourceKind kind, int width, int height, co
 }
 
 }  // namespace
+
+void PortalRestoreTokens::forgetUnscoped() {
+  QSettings settings;
+  settings.beginGroup(kTokenGroup);
+  for (const QString& key : settings.childKeys()) {
+    // "<hex of the source key>" or "<hex>-display" / "<hex>-window".
+    const QByteArray sourceKey = QByteArray::fromHex(key.section(QLatin1Char('-'), 0, 0).toLatin1());
+    if (!sourceKey.contains('/')) settings.remove(key);
+  }
+  settings.endGroup();
+}
 
 std::optional<QString> PortalRestoreTokens::token(const std::string& sourceKey, PortalSourceKind kind) const {
   QSettings settings;
@@ -79,6 +95,7 @@ constexpr const char* kChooseWindowID = "portal-choose-window";
 
 PortalScreenSources::PortalScreenSources(QDBusConnection bus, PortalSourceBounds bounds)
     : bus_(std::move(bus)), bounds_(bounds), names_(std::make_unique<SerialTaskQueue>()) {
+  tokens_.forgetUnscoped();
   QCoro::connect(offer(), this, [this](const PortalScreenCastOffer& offered) {
     const std::lock_guard lock(mutex_);
     offer_ = offered;
@@ -105,14 +122,22 @@ std::vector<CaptureSourceOption> PortalScreenSources::chooserOptions() const {
   return options;
 }
 
+std::vector<ScreenSourceNote> PortalScreenSources::chooserNotes() const {
+  const std::lock_guard lock(mutex_);
+  if (!offer_) return {};
+  if (offer_->displays && !offer_->windows) return {{SourceKind::windowCapture, kDisplaysOnlyText}};
+  if (offer_->windows && !offer_->displays) return {{SourceKind::displayCapture, kWindowsOnlyText}};
+  return {};
+}
+
 bool PortalScreenSources::isChooserOption(const CaptureSourceOption& option) const {
   return option.id == kChooseDisplayID || option.id == kChooseWindowID;
 }
 
-QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption chooserOption, std::string sourceKey) {
-  const PortalSourceKind kind =
-      chooserOption.kind == SourceKind::windowCapture ? PortalSourceKind::window : PortalSourceKind::display;
-  const PortalChoice chosen = co_await choose(kind, std::move(sourceKey));
+namespace {
+
+// A choice of the portal's as the catalogue lists it.
+ScreenSourceChoice sourceChoice(const PortalChoice& chosen) {
   ScreenSourceChoice choice;
   choice.failure = chosen.failure.toStdString();
   if (chosen.outcome == PortalOutcome::cancelled) choice.outcome = ScreenSourceChoice::Outcome::cancelled;
@@ -125,7 +150,21 @@ QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption 
     choice.outcome = ScreenSourceChoice::Outcome::chosen;
     choice.option = CaptureSourceCatalog::windowOption(*chosen.window);
   }
-  co_return choice;
+  return choice;
+}
+
+PortalSourceKind portalKind(SourceKind kind) {
+  return kind == SourceKind::windowCapture ? PortalSourceKind::window : PortalSourceKind::display;
+}
+
+}  // namespace
+
+QCoro::Task<ScreenSourceChoice> PortalScreenSources::choose(CaptureSourceOption chooserOption, std::string sourceKey) {
+  co_return sourceChoice(co_await choose(portalKind(chooserOption.kind), std::move(sourceKey)));
+}
+
+QCoro::Task<ScreenSourceChoice> PortalScreenSources::restore(SourceKind kind, std::string sourceKey) {
+  co_return sourceChoice(co_await restore(portalKind(kind), std::move(sourceKey)));
 }
 
 PortalScreenSources::~PortalScreenSources() {
@@ -137,14 +176,46 @@ PortalScreenSources::~PortalScreenSources() {
 QCoro::Task<PortalScreenCastOffer> PortalScreenSources::offer() { return PortalScreenCastSession::offer(bus_); }
 
 QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std::string sourceKey) {
+  return share(kind, std::move(sourceKey), Asking::user);
+}
+
+QCoro::Task<PortalChoice> PortalScreenSources::restore(PortalSourceKind kind, std::string sourceKey) {
+  return share(kind, std::move(sourceKey), Asking::restore);
+}
+
+QCoro::Task<PortalChoice> PortalScreenSources::share(PortalSourceKind kind, std::string sourceKey, Asking asking) {
+  const PortalChoice cancelled{PortalOutcome::cancelled, std::nullopt, std::nullopt, {}, std::nullopt};
+  std::optional<QString> token;
+  if (asking == Asking::restore) {
+    token = tokens_.token(sourceKey, kind);
+    if (!token) co_return cancelled;
+  }
   const std::uint64_t ask = ++asks_[sourceKey];
+  // The sources may go while the desktop is asked: the choice then ends with nothing.
+  const QPointer<PortalScreenSources> alive(this);
   auto session = std::make_unique<PortalScreenCastSession>(bus_);
+  if (asking == Asking::user) {
+    // One dialog at a time: the one still open for an earlier choice goes.
+    if (asking_) asking_->close();
+    asking_ = session.get();
+  }
   // The parent's name stays valid while the desktop's dialog is up, and is let go with its answer.
   PortalParentWindow parent(activeTopLevelWindow());
-  PortalScreenCastResult result = co_await session->open(kind, tokens_.token(sourceKey, kind), parent.identifier());
+  PortalScreenCastResult result = co_await session->open(kind, token, parent.identifier());
   parent = PortalParentWindow();
+  // Closed for a later choice: neither the user's answer nor a refusal.
+  if (!alive || session->isClosedByApplication()) co_return cancelled;
+  if (asking_ == session.get()) asking_ = nullptr;
   PortalChoice choice{result.outcome, std::nullopt, std::nullopt, result.failure, std::nullopt};
-  if (result.outcome == PortalOutcome::cancelled) lastDialogCancelled_ = true;
+  if (result.outcome == PortalOutcome::cancelled) {
+    // The user closed a dialog they did not ask for: the desktop no longer knew the token,
+    // which is let go so that it does not ask again.
+    if (asking == Asking::restore) {
+      if (asks_[sourceKey] == ask) tokens_.setToken(sourceKey, kind, std::nullopt);
+    } else {
+      lastDialogCancelled_ = true;
+    }
+  }
   if (result.outcome != PortalOutcome::granted) co_return choice;
   lastDialogCancelled_ = false;
 
@@ -156,20 +227,28 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
     QMetaObject::invokeMethod(
         this, [this, id] { openReadyRemote(id); }, Qt::QueuedConnection);
   });
+  // Connections of their own: the probe's, which goes with it, and one for the first stream,
+  // which so neither shares the grant's with a reader that went before it.
+  const std::optional<QDBusUnixFileDescriptor> probeRemote = co_await session->openRemote();
+  const std::optional<QDBusUnixFileDescriptor> ready = co_await session->openRemote();
+  if (!alive) co_return cancelled;
+  if (ready) connections.offerReadyRemote(*ready);
   PortalNodeLook look;
   std::optional<QFuture<PortalNodeLook>> reading =
-      connections.readLook(*names_, bus_, kNameTimeout, bounds_.firstPicture);
+      connections.readLook(*names_, bus_, kNameTimeout, bounds_.firstPicture, probeRemote);
   if (reading) look = co_await settled(std::move(*reading));
+  if (!alive) co_return cancelled;
   if (asks_[sourceKey] != ask) {
     // Released, or chosen or bound again, while the desktop was asked: the session closes
     // with this, and the token kept stays, since the choice that stands is another one.
-    co_return PortalChoice{PortalOutcome::cancelled, std::nullopt, std::nullopt, {}, std::nullopt};
+    co_return cancelled;
   }
   // The token given replaces the one kept (a desktop that gives none keeps nothing: the one
   // kept was used up or refused).
   tokens_.setToken(sourceKey, kind, grant.restoreToken);
   choice.name = look.name;
-  Shared shared{std::move(session), std::move(grant), look.name, std::move(connections)};
+  const int windowNumber = kind == PortalSourceKind::window && !look.name ? freeWindowNumber() : 0;
+  Shared shared{std::move(session), std::move(grant), look.name, windowNumber, std::move(connections)};
   const std::shared_ptr<pipewire::PipeWireNodeShare>& node = shared.connections.share();
   if (look.size) node->learnSize(*look.size);
   // A stream giving up on the source ends it, on the main thread while the sources exist
@@ -180,13 +259,24 @@ QCoro::Task<PortalChoice> PortalScreenSources::choose(PortalSourceKind kind, std
   });
   const auto [width, height] = node->size();
   ShareableContent described;
-  describe(id, kind, width, height, shared.name, described);
+  describe(id, kind, width, height, shared.name, shared.windowNumber, described);
   if (!described.displays.empty()) choice.display = described.displays.front();
   if (!described.windows.empty()) choice.window = described.windows.front();
   // The desktop ending the session ends the source; its streams stop on their own.
   connect(shared.session.get(), &PortalScreenCastSession::closed, this, [this, id] { end(id); });
   keep(id, sourceKey, std::move(shared));
   co_return choice;
+}
+
+int PortalScreenSources::freeWindowNumber() const {
+  std::set<int> taken;
+  {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [id, source] : shared_) taken.insert(source.windowNumber);
+  }
+  int number = 1;
+  while (taken.count(number) != 0) ++number;
+  return number;
 }
 
 void PortalScreenSources::bind(const CaptureSourceOption& option, const std::string& sourceKey) {
@@ -262,7 +352,7 @@ std::optional<ShareableContent> PortalScreenSources::currentContent() {
   const std::lock_guard lock(mutex_);
   for (const auto& [id, source] : shared_) {
     const auto [width, height] = source.connections.share()->size();
-    describe(id, source.grant.kind, width, height, source.name, content);
+    describe(id, source.grant.kind, width, height, source.name, source.windowNumber, content);
   }
   return content;
 }

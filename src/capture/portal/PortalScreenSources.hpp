@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -28,14 +29,18 @@ namespace vorna::portal {
 
 // Where the desktop's restore tokens are kept: the application's settings (QSettings), one
 // token per source key and kind (a window's token must not restore a display), never the
-// project, so a project opened on another machine stays valid. A kept token longer than
-// `PortalScreenCastSession::kMaxRestoreTokenLength` reads as none, so the desktop asks and the
-// next choice replaces it.
+// project, so a project opened on another machine stays valid. The workspace's keys name the
+// project and the slot ("<project>/source1"), so a token restores only its own project's
+// source. A kept token longer than `PortalScreenCastSession::kMaxRestoreTokenLength` reads as
+// none, so the desktop asks and the next choice replaces it.
 class PortalRestoreTokens {
  public:
   std::optional<QString> token(const std::string& sourceKey, PortalSourceKind kind) const;
   // None removes the token kept.
   void setToken(const std::string& sourceKey, PortalSourceKind kind, const std::optional<QString>& token);
+  // Removes the tokens kept for keys without a project ("source1"), which an earlier version
+  // kept for a slot of every project alike.
+  void forgetUnscoped();
 };
 
 // How long shared sources are waited for; tests shorten them.
@@ -61,8 +66,15 @@ struct PortalChoice {
 // an identifier of its own, until the desktop ends the sharing. The shared sources are the
 // shareable content; a stream started on one reads its PipeWire node. A source is named as the
 // desktop shows it to the user (`portalSourceName`: a window by its application's desktop
-// entry, else by its title, else by its application's id), else "Display" or "Window"; the
-// name is read off the main thread.
+// entry, else by its title, else by its application's id), else "Display", and a window the
+// desktop names not at all (GNOME's) "Window 1", "Window 2" and so on, by the lowest number no
+// other shared window has; the name is read off the main thread.
+//
+// Choosing always asks: the desktop's dialog shows for every choice, whatever token is kept,
+// and the token it gives is kept for the key and kind. A kept token is used only to restore
+// the key's source without asking (`restore`: a project's own source when it opens). The
+// desktop shows one dialog of ours at a time: a choice asked for while the dialog of another
+// is open closes that one (its choice reads cancelled, and says nothing of refused access).
 //
 // A source's size is what its PipeWire stream shows, not only what the desktop says of it:
 // KDE says nothing of it, and GNOME gives a window the size of its monitor, whose buffers hold
@@ -91,8 +103,9 @@ struct PortalChoice {
 // sharing indicator goes off with the last one. The desktop's dialog belongs to the window
 // `PortalParentWindow` names.
 //
-// Main thread only, but for `currentContent` and `chooserOptions`, which the source listing
-// reads on its own thread. The streams it started may outlive it.
+// Main thread only, but for `currentContent`, `chooserOptions` and `chooserNotes`, which the
+// source listing reads on its own thread. The streams it started may outlive it, and so may a
+// choice still under way, which then ends as cancelled.
 class PortalScreenSources final : public QObject,
                                   public ShareableContentProvider,
                                   public ScreenCaptureStreamFactory,
@@ -108,17 +121,23 @@ class PortalScreenSources final : public QObject,
   // (nothing offered when no portal answers). Any thread.
   std::optional<PortalScreenCastOffer> offered() const;
 
-  // Shares one source of `kind` for `sourceKey`: without asking when the token kept for the
-  // key still restores it, else through the desktop's dialog. The new token is kept, unless
-  // the key was released or chosen or bound again meanwhile: such a choice is dropped (its
-  // outcome reads cancelled) and leaves the kept token as it was.
+  // Shares one source of `kind` for `sourceKey` through the desktop's dialog. The new token is
+  // kept, unless the key was released or chosen or bound again meanwhile: such a choice is
+  // dropped (its outcome reads cancelled) and leaves the kept token as it was.
   QCoro::Task<PortalChoice> choose(PortalSourceKind kind, std::string sourceKey);
+  // Shares again, as `choose` does, the source the token kept for `sourceKey` and `kind`
+  // restores, without the dialog where the desktop still knows it; cancelled, asking nothing,
+  // where no token is kept. A dialog the desktop shows for a token it no longer knows and that
+  // the user closes forgets the token, and refuses nothing.
+  QCoro::Task<PortalChoice> restore(PortalSourceKind kind, std::string sourceKey);
   void bind(const CaptureSourceOption& option, const std::string& sourceKey) override;
   void release(const std::string& sourceKey) override;
 
   std::vector<CaptureSourceOption> chooserOptions() const override;
   bool isChooserOption(const CaptureSourceOption& option) const override;
+  std::vector<ScreenSourceNote> chooserNotes() const override;
   QCoro::Task<ScreenSourceChoice> choose(CaptureSourceOption chooserOption, std::string sourceKey) override;
+  QCoro::Task<ScreenSourceChoice> restore(SourceKind kind, std::string sourceKey) override;
 
   // Whether the user closed the desktop's dialog the last time it was shown, choosing nothing:
   // screen capture reads as refused until a source is chosen again.
@@ -136,10 +155,19 @@ class PortalScreenSources final : public QObject,
                                              ScreenStreamHandlers handlers) override;
 
  private:
+  // How `share` asks the desktop.
+  enum class Asking {
+    user,     // the user asked: the dialog shows
+    restore,  // with the kept token: the dialog shows only where the desktop no longer knows it
+  };
+  // `choose` and `restore`.
+  QCoro::Task<PortalChoice> share(PortalSourceKind kind, std::string sourceKey, Asking asking);
+
   struct Shared {
     std::unique_ptr<PortalScreenCastSession> session;
     PortalScreenCastGrant grant;      // its node, kind and size; its remote is the connections'
     std::optional<std::string> name;  // the desktop's name for the source, where it gives one
+    int windowNumber = 0;             // a window the desktop names not: its number, from 1
     // Its connections, its readers, and what its streams share. The share's size is the one
     // last learnt: a stream's picture, else the format agreed where the desktop said none, else
     // the desktop's word (0 for none).
@@ -155,6 +183,8 @@ class PortalScreenSources final : public QObject,
   void end(std::uint32_t id);
   // Opens a connection for the next stream of shared source `id`, unless it has one or has ended.
   void openReadyRemote(std::uint32_t id);
+  // The lowest number, from 1, that no shared window has.
+  int freeWindowNumber() const;
 
   QDBusConnection bus_;
   const PortalSourceBounds bounds_;
@@ -169,6 +199,8 @@ class PortalScreenSources final : public QObject,
   // moved on while the desktop was asked is dropped. Main thread.
   std::map<std::string, std::uint64_t> asks_;
   std::unique_ptr<SerialTaskQueue> names_;  // where the nodes' names and sizes are read
+  // The session of the choice whose dialog the user was asked last, while it is unanswered.
+  QPointer<PortalScreenCastSession> asking_;
 };
 
 }  // namespace vorna::portal

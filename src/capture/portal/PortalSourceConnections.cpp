@@ -33,22 +33,16 @@ PortalSourceConnections::PortalSourceConnections(PortalScreenCastGrant& grant, s
     : grantRemote_(std::exchange(grant.pipeWire, QDBusUnixFileDescriptor())),
       nodeId_(grant.nodeId),
       kind_(grant.kind),
-      sizeKnown_(grant.kind == PortalSourceKind::display && grant.width > 0 && grant.height > 0),
       readyRemoteTaken_(std::move(readyRemoteTaken)),
-      share_(std::make_shared<pipewire::PipeWireNodeShare>(grant.width, grant.height)) {}
+      share_(std::make_shared<pipewire::PipeWireNodeShare>(grant.width, grant.height,
+                                                           grant.kind == PortalSourceKind::display)) {}
 
-std::optional<QFuture<PortalNodeLook>> PortalSourceConnections::readLook(SerialTaskQueue& queue,
-                                                                         const QDBusConnection& bus,
-                                                                         std::chrono::milliseconds nameTimeout,
-                                                                         std::chrono::milliseconds probeBound) const {
+std::optional<QFuture<PortalNodeLook>> PortalSourceConnections::readLook(
+    SerialTaskQueue& queue, const QDBusConnection& bus, std::chrono::milliseconds nameTimeout,
+    std::chrono::milliseconds probeBound, const std::optional<QDBusUnixFileDescriptor>& probeRemote) const {
   const int nameFd = duplicateCloseOnExec(grantRemote_);
   if (nameFd < 0) return std::nullopt;
-  // A display the desktop gave a size for is that size; a window may be announced at the
-  // monitor's size and sent cropped (GNOME), and KDE gives no size: those are read from a
-  // picture. The probe is a reader of its own, so it is left out where it tells nothing: over a
-  // still screen a desktop sends its picture once per start of the stream, and a reader that
-  // comes while the probe's start is still running may get none.
-  const int probeFd = sizeKnown_ ? -1 : duplicateCloseOnExec(grantRemote_);
+  const int probeFd = probeRemote ? duplicateCloseOnExec(*probeRemote) : -1;
   auto promise = startedPromise<PortalNodeLook>();
   QFuture<PortalNodeLook> future = promise->future();
   // The task's captures are plain values: it holds nothing of this.

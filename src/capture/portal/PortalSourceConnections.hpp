@@ -54,12 +54,18 @@ class PortalSourceConnections {
   PortalSourceConnections(PortalScreenCastGrant& grant, std::function<void()> readyRemoteTaken);
 
   // Reads the desktop's name for the node (`portalSourceName`, waiting up to `nameTimeout` for
-  // each answer; KWin is asked for a window's title on `bus`) and, where the desktop's word does
-  // not settle it, its size (up to `probeBound` for a first picture), on `queue`. None when the
-  // grant's remote cannot be copied: nothing is read, and nothing is known.
+  // each answer; KWin is asked for a window's title on `bus`) and its size in pixels
+  // (`probePipeWireSourceSize`: a display's format, up to `probeBound` for a window's first
+  // picture), on `queue`: the desktop's word does not settle it (GNOME gives a window the size
+  // of its monitor and a display its logical size, KDE gives none). The size is read through
+  // `probeRemote`, a connection of the probe's own (none: the size is not read), which it
+  // closes: its reader leaves the desktop's stream as it ends, so that the stream starts afresh,
+  // with its picture, for the reader after it. None when the grant's remote cannot be copied:
+  // nothing is read, and nothing is known.
   std::optional<QFuture<PortalNodeLook>> readLook(SerialTaskQueue& queue, const QDBusConnection& bus,
                                                   std::chrono::milliseconds nameTimeout,
-                                                  std::chrono::milliseconds probeBound) const;
+                                                  std::chrono::milliseconds probeBound,
+                                                  const std::optional<QDBusUnixFileDescriptor>& probeRemote) const;
 
   // Keeps `remote` for the next stream, unless one is kept already.
   void offerReadyRemote(const QDBusUnixFileDescriptor& remote);
@@ -79,8 +85,6 @@ class PortalSourceConnections {
   QDBusUnixFileDescriptor grantRemote_;
   std::uint32_t nodeId_;
   PortalSourceKind kind_;
-  // The desktop gave a display's size: its stream shows that size, and no probe is needed.
-  bool sizeKnown_;
   std::optional<QDBusUnixFileDescriptor> readyRemote_;
   std::function<void()> readyRemoteTaken_;
   std::shared_ptr<pipewire::PipeWireNodeShare> share_;

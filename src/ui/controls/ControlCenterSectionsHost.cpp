@@ -31,6 +31,7 @@ SourceControlsInputs readSourceControlsInputs(Model& model, SourceID slot) {
   inputs.source = slot == SourceID::source1 ? model.source1() : model.source2();
   inputs.composition = model.compositionState();
   inputs.sourceOptions = model.sources().sourceOptions();
+  inputs.sourceOptionNotes = model.sources().sourceOptionNotes();
   inputs.isRefreshingSourceOptions = model.sources().isRefreshingSourceOptions();
   const auto& errors = model.previews().sourcePreviewErrorMessages();
   if (const auto error = errors.find(slot); error != errors.end())
@@ -209,8 +210,9 @@ void installControlCenterSections(ControlCenterView& view, Model& model) {
               {&Model::source1Changed, &Model::source2Changed, &Model::compositionStateChanged, &Model::timelineChanged,
                &Model::recordingStateChanged});
     refreshOn(*card, model.sources(),
-              {&WorkspaceSources::sourceOptionsChanged, &WorkspaceSources::isRefreshingSourceOptionsChanged,
-               &WorkspaceSources::activeControlledSourceChanged, &WorkspaceSources::windowStageStatusChanged});
+              {&WorkspaceSources::sourceOptionsChanged, &WorkspaceSources::sourceOptionNotesChanged,
+               &WorkspaceSources::isRefreshingSourceOptionsChanged, &WorkspaceSources::activeControlledSourceChanged,
+               &WorkspaceSources::windowStageStatusChanged});
     refreshOn(*card, model.previews(),
               {&WorkspacePreviews::sourcePreviewFramesChanged, &WorkspacePreviews::sourcePreviewErrorMessagesChanged});
     refreshOn(*card, model.playback(), {&WorkspacePlayback::playbackTimeChanged});

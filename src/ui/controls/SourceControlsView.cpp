@@ -193,9 +193,9 @@ void SourceControlsView::showInputs(const SourceControlsInputs& inputs) {
   // The picker shows the options, the refresh and the binding; a live frame changes none.
   SourcePickerContent* picker = pickerContent();
   if (picker &&
-      (first || inputs.sourceOptions != before.sourceOptions ||
+      (first || inputs.sourceOptions != before.sourceOptions || inputs.sourceOptionNotes != before.sourceOptionNotes ||
        inputs.isRefreshingSourceOptions != before.isRefreshingSourceOptions || inputs.source != before.source)) {
-    picker->showState(inputs.sourceOptions, inputs.isRefreshingSourceOptions, inputs.source);
+    picker->showState(inputs.sourceOptions, inputs.isRefreshingSourceOptions, inputs.source, inputs.sourceOptionNotes);
     popover_->reposition();
   }
   shown_ = inputs;
@@ -220,7 +220,7 @@ void SourceControlsView::setSourcePickerPresented(bool presented) {
   auto* popover = new Popover(SourcePickerContent::kWidth, this);
   auto* content = new SourcePickerContent(sourceID_);
   const SourceControlsInputs inputs = readInputs();
-  content->showState(inputs.sourceOptions, inputs.isRefreshingSourceOptions, inputs.source);
+  content->showState(inputs.sourceOptions, inputs.isRefreshingSourceOptions, inputs.source, inputs.sourceOptionNotes);
   connect(content, &SourcePickerContent::refreshRequested, this, &SourceControlsView::refreshInPicker);
   connect(content, &SourcePickerContent::optionChosen, this, &SourceControlsView::optionChosen);
   connect(content, &SourcePickerContent::clearRequested, this, &SourceControlsView::clearChosen);

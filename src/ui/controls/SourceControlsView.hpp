@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "capture/ScreenSourceChooser.hpp"
 #include "document/CaptureSourceOption.hpp"
 #include "document/CompositionState.hpp"
 #include "document/SourceDefinition.hpp"
@@ -49,6 +50,8 @@ struct SourceControlsInputs {
   SourceDefinition source;
   CompositionState composition;
   std::vector<CaptureSourceOption> sourceOptions;
+  // Why a kind of screen source has no entry on this desktop, said in its section.
+  std::vector<ScreenSourceNote> sourceOptionNotes;
   bool isRefreshingSourceOptions = false;
   // The slot's live-preview error, and whether its settings can be opened on this desktop.
   std::optional<QString> previewError;

@@ -78,7 +78,7 @@ SourcePickerContent::SourcePickerContent(SourceID slot, QWidget* parent) : QWidg
 }
 
 void SourcePickerContent::showState(const std::vector<CaptureSourceOption>& options, bool isRefreshing,
-                                    const SourceDefinition& source) {
+                                    const SourceDefinition& source, const std::vector<ScreenSourceNote>& notes) {
   refresh_->setSymbol(refreshSymbol(isRefreshing));
   refresh_->setEnabled(!isRefreshing);
 
@@ -90,14 +90,17 @@ void SourcePickerContent::showState(const std::vector<CaptureSourceOption>& opti
   clear_->setVisible(!isEmpty);
   clear_->setEnabled(source.kind.has_value());
 
-  if (!hasShownOptions_ || options != shownOptions_) rebuildSections(options);
+  if (!hasShownOptions_ || options != shownOptions_ || notes != shownNotes_) rebuildSections(options, notes);
   for (SourcePickerOptionRow* row : rows_) row->setSelected(row->option().matches(source));
 }
 
-void SourcePickerContent::rebuildSections(const std::vector<CaptureSourceOption>& options) {
+void SourcePickerContent::rebuildSections(const std::vector<CaptureSourceOption>& options,
+                                          const std::vector<ScreenSourceNote>& notes) {
   shownOptions_ = options;
+  shownNotes_ = notes;
   hasShownOptions_ = true;
   rows_.clear();
+  notes_.clear();
   sectionTitles_.clear();
   QLayout* column = sections_->layout();
   while (QLayoutItem* item = column->takeAt(0)) {
@@ -106,25 +109,36 @@ void SourcePickerContent::rebuildSections(const std::vector<CaptureSourceOption>
   }
   for (const Section& section : kSections) {
     QWidget* block = nullptr;
+    const auto sectionBlock = [&] {
+      if (block) return block;
+      block = new QWidget(sections_);
+      // One of the options is chosen: radio buttons, in a group named by the section.
+      setAccessibleChoiceGroup(*block, QString::fromLatin1(section.title));
+      auto* stack = new QVBoxLayout(block);
+      stack->setContentsMargins(0, 0, 0, 0);
+      stack->setSpacing(8);
+      stack->addWidget(makeControlLabel(QString::fromLatin1(section.title),
+                                        textFont(TextStyle::caption, TextWeight::semibold), secondaryTextColor(),
+                                        block));
+      column->addWidget(block);
+      sectionTitles_.append(QString::fromLatin1(section.title));
+      return block;
+    };
     for (const CaptureSourceOption& option : options) {
       if (option.kind != section.kind) continue;
-      if (!block) {
-        block = new QWidget(sections_);
-        // One of the options is chosen: radio buttons, in a group named by the section.
-        setAccessibleChoiceGroup(*block, QString::fromLatin1(section.title));
-        auto* stack = new QVBoxLayout(block);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
-        stack->addWidget(makeControlLabel(QString::fromLatin1(section.title),
-                                          textFont(TextStyle::caption, TextWeight::semibold), secondaryTextColor(),
-                                          block));
-        column->addWidget(block);
-        sectionTitles_.append(QString::fromLatin1(section.title));
-      }
-      auto* row = new SourcePickerOptionRow(option, false, block);
+      auto* row = new SourcePickerOptionRow(option, false, sectionBlock());
       block->layout()->addWidget(row);
       rows_.push_back(row);
       connect(row, &QAbstractButton::clicked, this, [this, row] { emit optionChosen(row->option()); });
+    }
+    for (const ScreenSourceNote& note : notes) {
+      if (note.kind != section.kind) continue;
+      QLabel* text =
+          makeControlLabel(QString::fromStdString(note.text), textFont(TextStyle::caption2, TextWeight::medium),
+                           secondaryTextColor(), sectionBlock());
+      text->setWordWrap(true);
+      block->layout()->addWidget(text);
+      notes_.push_back(text);
     }
   }
 }

@@ -214,6 +214,12 @@ void TestPatternSource::onParamChanged(void* data, std::uint32_t id, const spa_p
   pw_stream_update_params(self->stream_, params, 3);
 }
 
+void TestPatternSource::sendPictures() {
+  pw_thread_loop_lock(loop_);
+  sendsPictures_ = true;
+  pw_thread_loop_unlock(loop_);
+}
+
 bool TestPatternSource::sendsOnTick() {
   const std::int64_t tick = ticks_++;
   switch (mode_) {
@@ -222,7 +228,7 @@ bool TestPatternSource::sendsOnTick() {
     case TestPatternMode::bursts:
       return (tick / 18) % 2 == 0;
     case TestPatternMode::silent:
-      return false;
+      return sendsPictures_;
     default:
       return true;
   }

@@ -27,7 +27,8 @@ enum class TestPatternMode {
   dmaBufOnly,         // buffers offered only as DMA-BUF
   mandatoryModifier,  // formats offered only with a modifier that must be agreed
   silent,             // format and buffers agreed, then never a buffer, as a compositor that
-                      // never renders the output it shares
+                      // never renders the output it shares, or (until `sendPictures`) one that
+                      // sends no picture of a window while it is not painted
 };
 
 // The mode of a name ("steady", "still", "cropped", "faulty", "bursts", "dmabuf", "modifier",
@@ -74,6 +75,9 @@ class TestPatternSource {
   // Offers the new size only, as a resized window does; the reader follows. With a placement
   // the buffers stay as they are and only the picture in them changes.
   void resize(int width, int height);
+  // A silent source sends a whole buffer every 33 ms from now on, as a desktop sends a window's
+  // pictures once the window is brought to the front and paints.
+  void sendPictures();
 
  private:
   static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error);
@@ -103,8 +107,9 @@ class TestPatternSource {
   int negotiatedWidth_ = 0;  // of the buffers
   int negotiatedHeight_ = 0;
   bool streaming_ = false;
-  std::int64_t ticks_ = 0;  // timer ticks since streaming started
-  std::int64_t sent_ = 0;   // buffers sent
+  bool sendsPictures_ = false;  // a silent source woken by `sendPictures`
+  std::int64_t ticks_ = 0;      // timer ticks since streaming started
+  std::int64_t sent_ = 0;       // buffers sent
   std::uint32_t nodeId_ = SPA_ID_INVALID;
 };
 

@@ -109,6 +109,13 @@ struct Settings {
   uint lastTypes = 0;
   int displayWidth = 640;
   int displayHeight = 360;
+  // The size the desktop announces for a display, where it differs from its pixels (GNOME
+  // announces its logical size at a fractional scale); 0: its own.
+  int announcedDisplayWidth = 0;
+  int announcedDisplayHeight = 0;
+  // What the desktop offers (AvailableSourceTypes), read once when the backend starts:
+  // VORNA_TEST_SCREENCAST_SOURCE_TYPES (1 monitors, 2 windows), else both.
+  uint availableSourceTypes = kMonitor | kWindow;
   int windowWidth = 320;
   int windowHeight = 240;
   // How the desktop answers and names its streams: "test" (a size and position for each
@@ -171,7 +178,7 @@ class ScreenCastBackend : public QObject, protected QDBusContext {
 
  public:
   ScreenCastBackend(QDBusConnection bus, Settings& settings) : bus_(std::move(bus)), settings_(settings) {}
-  uint availableSourceTypes() const { return kMonitor | kWindow; }
+  uint availableSourceTypes() const { return settings_.availableSourceTypes; }
   uint availableCursorModes() const { return 1 | 2; }  // hidden, embedded
   uint version() const { return 4; }
 
@@ -189,6 +196,12 @@ class ScreenCastBackend : public QObject, protected QDBusContext {
     }
     for (const auto& source : settings_.outlivingClose) streaming += source->streaming() ? 1 : 0;
     return streaming;
+  }
+  // Every silent stream starts sending (`TestPatternSource::sendPictures`).
+  void sendPictures() {
+    for (Session* session : sessions_) {
+      for (auto& source : session->sources) source->sendPictures();
+    }
   }
   // The user stops sharing from the desktop's indicator: the streams end, then the session.
   void stopStreams() {
@@ -285,8 +298,10 @@ class ScreenCastBackend : public QObject, protected QDBusContext {
     QVariantMap properties;
     properties.insert(QStringLiteral("source_type"), settings_.reportEveryStreamAsWindow ? kWindow : type);
     if (!kde) {
-      const IntPair announced =
-          gnome ? IntPair{settings_.displayWidth, settings_.displayHeight} : IntPair{width, height};
+      IntPair announced = gnome ? IntPair{settings_.displayWidth, settings_.displayHeight} : IntPair{width, height};
+      if (monitor && settings_.announcedDisplayWidth > 0) {
+        announced = IntPair{settings_.announcedDisplayWidth, settings_.announcedDisplayHeight};
+      }
       properties.insert(QStringLiteral("size"), QVariant::fromValue(announced));
       properties.insert(QStringLiteral("position"), QVariant::fromValue(IntPair{0, 0}));
     }
@@ -336,6 +351,11 @@ class Control : public QObject {
     settings_.displayWidth = width;
     settings_.displayHeight = height;
   }
+  // The size announced for the displays shared from now on (0 x 0: their own).
+  void SetAnnouncedDisplaySize(int width, int height) {
+    settings_.announcedDisplayWidth = width;
+    settings_.announcedDisplayHeight = height;
+  }
   // The size of the windows shared from now on.
   void SetWindowSize(int width, int height) {
     settings_.windowWidth = width;
@@ -346,6 +366,7 @@ class Control : public QObject {
   // The application id of the windows KDE shares from now on.
   void SetWindowApplication(const QString& id) { settings_.windowApplicationID = id; }
   void StopStreams() { backend_.stopStreams(); }
+  void SendPictures() { backend_.sendPictures(); }
   // See `Settings::streamsOutliveClose`.
   void SetStreamsOutliveClose(bool on) {
     settings_.streamsOutliveClose = on;
@@ -376,6 +397,9 @@ int main(int argc, char** argv) {
   qDBusRegisterMetaType<RestoreData>();
   QDBusConnection bus = QDBusConnection::sessionBus();
   vorna::test::Settings settings;
+  bool typesGiven = false;
+  const uint types = qEnvironmentVariableIntValue("VORNA_TEST_SCREENCAST_SOURCE_TYPES", &typesGiven);
+  if (typesGiven) settings.availableSourceTypes = types;
   vorna::test::ScreenCastBackend backend(bus, settings);
   vorna::test::Control control(settings, backend);
   const auto flags = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;

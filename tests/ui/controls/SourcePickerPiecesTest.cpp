@@ -6,6 +6,7 @@
 #include "ControlsTestSupport.hpp"
 #include "ui/controls/FittedTextLabel.hpp"
 #include "ui/controls/IconTileButton.hpp"
+#include "ui/controls/SourcePickerContent.hpp"
 #include "ui/controls/SourcePickerOptionRow.hpp"
 #include "ui/controls/SourcePreviewErrorView.hpp"
 
@@ -87,6 +88,46 @@ TEST(SourcePickerOptionRow, MarkedByTheCaptureIdentifierNotTheOptionID) {
   EXPECT_TRUE(SourcePickerOptionRow(renamed, renamed.matches(bound)).isSelected());
   CaptureSourceOption otherWindow = windowOption("Same title", 8);
   EXPECT_FALSE(SourcePickerOptionRow(otherWindow, otherWindow.matches(bound)).isSelected());
+}
+
+// A desktop that shares displays only (Sway's): the Windows section says so where "Choose a
+// Window…" would be, and the text is not a row that can be chosen.
+TEST(SourcePickerContent, AKindTheDesktopDoesNotShareShowsWhyInItsSection) {
+  CaptureSourceOption chooseDisplay;
+  chooseDisplay.id = "portal-choose-display";
+  chooseDisplay.kind = SourceKind::displayCapture;
+  chooseDisplay.displayName = "Choose a Display…";
+  CaptureSourceOption camera;
+  camera.id = "camera-lavfi";
+  camera.kind = SourceKind::cameraCapture;
+  camera.displayName = "Test Camera";
+  camera.detail = "Camera";
+  camera.deviceID = "lavfi";
+  SourcePickerContent content(SourceID::source1);
+  content.showState({chooseDisplay, camera}, false, SourceDefinition::placeholder(SourceID::source1),
+                    {{SourceKind::windowCapture, "This desktop shares displays only."}});
+  showOnPanel(content, {SourcePickerContent::kWidth, content.sizeHint().height()});
+  test::saveGrabForReview(grabOf(content), "source-picker-displays-only");
+  EXPECT_EQ(content.sectionTitles(), QStringList({"Displays", "Windows", "Cameras"}));
+  ASSERT_EQ(content.optionRows().size(), 2U);
+  ASSERT_EQ(content.noteLabels().size(), 1U);
+  QLabel* note = content.noteLabels().front();
+  EXPECT_EQ(note->text(), "This desktop shares displays only.");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  // Between the display's row and the camera's, and shown whole.
+  const auto top = [&](QWidget* widget) { return widget->mapTo(&content, QPoint(0, 0)).y(); };
+  EXPECT_GT(top(note), top(content.optionRows()[0]));
+  EXPECT_LT(top(note), top(content.optionRows()[1]));
+  EXPECT_GE(note->height(), note->sizeHint().height());
+  // A click on it chooses nothing.
+  QSignalSpy chosen(&content, &SourcePickerContent::optionChosen);
+  QTest::mouseClick(note, Qt::LeftButton);
+  EXPECT_EQ(chosen.count(), 0);
+  // Without the note, the section goes.
+  content.showState({chooseDisplay, camera}, false, SourceDefinition::placeholder(SourceID::source1));
+  EXPECT_EQ(content.sectionTitles(), QStringList({"Displays", "Cameras"}));
+  EXPECT_TRUE(content.noteLabels().empty());
 }
 
 }  // namespace
