@@ -188,9 +188,9 @@ void WorkspaceExport::finish(ExportMode mode, FileURLs files, std::exception_ptr
   workspace_.setRecordingState(savedState);
 }
 
-void WorkspaceExport::revealResults() {
+void WorkspaceExport::revealResults(FileRevealer::RevealFailed failed) {
   if (state_.exportedVideoURLs.empty() || !services_.revealer) return;
-  services_.revealer->reveal(state_.exportedVideoURLs);
+  services_.revealer->revealReportingFailure(state_.exportedVideoURLs, std::move(failed));
 }
 
 QCoro::Task<> WorkspaceExport::stopForClosing() {

@@ -160,8 +160,9 @@ class WorkspaceExport final : public QObject {
   // be dropped: the run goes on. A run refused at the start changes nothing.
   QCoro::Task<> start();
   // Shows the exported files in the file manager: one file selected, or the folder of the
-  // first of several. Nothing when there are none.
-  void revealResults();
+  // first of several. Nothing when there are none. `failed` hears of the folder when nothing
+  // could show it (FileRevealer.hpp).
+  void revealResults(FileRevealer::RevealFailed failed = {});
   // The export's part of closing the workspace: asks a running export to stop and completes
   // once that run has ended ("Export cancelled", the state restored, the renderer's temporary
   // files removed). Completes at once when no export runs.

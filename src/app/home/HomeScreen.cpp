@@ -23,6 +23,7 @@
 #include "document/ListingStop.hpp"
 #include "document/ProjectLibraryStore.hpp"
 #include "ui/style/InWindowSheet.hpp"
+#include "ui/style/ScreenFocus.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaLogo.hpp"
@@ -99,6 +100,8 @@ HomeScreen::HomeScreen(std::shared_ptr<ProjectLibraryStore> libraryStore, VornaU
   page->addWidget(scrollArea_, 1);
 
   connect(createButton_, &QPushButton::clicked, this, &HomeScreen::createProject);
+  // The screen opens on Create Project.
+  setScreenFocus(*this, *createButton_);
   connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, grid_, &ProjectGrid::relayout);
   grid_->onOpen = [this](const std::string& id) { openProject(id); };
   grid_->onToggleSelection = [this](const std::string& id) { toggleSelection(id); };

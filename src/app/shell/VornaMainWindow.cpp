@@ -14,6 +14,7 @@
 #include "app/shell/MainWindowPlacement.hpp"
 #include "app/shell/VornaRootView.hpp"
 #include "app/update/VornaUpdateManager.hpp"
+#include "ui/style/AccessibleAnnouncer.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/workspace/RecordingWorkspaceView.hpp"
 #include "ui/workspace/WorkspaceOverlay.hpp"
@@ -55,6 +56,9 @@ VornaMainWindow::VornaMainWindow(VornaRootView* root, VornaUpdateManager& update
     : QMainWindow(parent), root_(root), updateManager_(updateManager), info_(info) {
   setWindowTitle(QStringLiteral("Vorna"));
   setCentralWidget(root_);
+  // What the screens say by themselves to a screen reader's user (Announcer.hpp).
+  announcer_ = new AccessibleAnnouncer(*this);
+  announcer_->setParent(this);
 
   appMenu_ = menuBar()->addMenu(QStringLiteral("Vorna"));
   appMenu_->setToolTipsVisible(true);

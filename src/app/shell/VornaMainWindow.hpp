@@ -25,6 +25,7 @@ class QMenu;
 
 namespace vorna {
 
+class AccessibleAnnouncer;
 class AppInfo;
 class GlobalShortcutService;
 class VornaRootView;
@@ -86,6 +87,7 @@ class VornaMainWindow final : public QMainWindow {
   QAction* quit_ = nullptr;
   QAction* globalShortcuts_ = nullptr;
   QWidget* menuVeil_ = nullptr;
+  AccessibleAnnouncer* announcer_ = nullptr;
   QMetaObject::Connection pageOverlay_;
   QPointer<QWidget> sizedPage_;  // the page whose own minimum is `pageMinimum_`
   QSize pageMinimum_;

@@ -10,6 +10,7 @@
 #include "app/menubar/VornaMenuBarProjectBridge.hpp"
 #include "app/update/VornaUpdateManager.hpp"
 #include "concurrency/StoppedThreads.hpp"
+#include "ui/style/ScreenFocus.hpp"
 #include "workspace/RecordingWorkspaceModel.hpp"
 
 namespace vorna {
@@ -95,6 +96,10 @@ void VornaRootView::setPage(QWidget* page) {
     old->deleteLater();
   }
   page_->show();
+  // The new screen's first control takes the focus, once the screen's click is over.
+  QTimer::singleShot(0, page_, [page = QPointer<QWidget>(page_)] {
+    if (page) focusScreen(*page);
+  });
   emit pageChanged();
 }
 

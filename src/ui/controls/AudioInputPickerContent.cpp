@@ -7,6 +7,7 @@
 #include "ui/controls/AudioInputPickerOptionRow.hpp"
 #include "ui/controls/ContentUnavailableLabelView.hpp"
 #include "ui/controls/ControlText.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/PopoverScrollList.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
@@ -34,6 +35,8 @@ AudioInputPickerContent::AudioInputPickerContent(QWidget* parent) : QWidget(pare
                                            this);
   column->addWidget(empty_);
   list_ = new QWidget;
+  // One of the microphones is chosen: radio buttons, in a group.
+  setAccessibleChoiceGroup(*list_, QStringLiteral("Microphones"));
   auto* list = new QVBoxLayout(list_);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(8);

@@ -73,6 +73,8 @@ void AudioInputSectionView::refreshNow() {
   const QString name = hasInput ? QString::fromStdString(inputs.selectedAudioInput->displayName) : QString();
   section_->setSubtitle(hasInput ? name : QStringLiteral("Off"));
   name_->setText(hasInput ? name : QStringLiteral("No Audio"));
+  // The chosen input is the picker's value: a screen reader says it with the button.
+  if (picker_->accessibleDescription() != name_->text()) picker_->setAccessibleDescription(name_->text());
   picker_->setSymbol(inputs.isRefreshingSourceOptions ? QStringLiteral("arrow.triangle.2.circlepath")
                                                       : QStringLiteral("mic"));
   picker_->setEnabled(!inputs.isRefreshingSourceOptions);

@@ -128,7 +128,8 @@ QWidget* ControlCenterView::makeHeader() {
   recordingRow_ = new RecordingControlsRow(header);
   recording->addWidget(recordingRow_);
   progress_ = new QProgressBar(header);
-  progress_->setRange(0, 1000);
+  // Whole percents: the bar moves (and tells assistive technology) once a percent.
+  progress_->setRange(0, 100);
   progress_->setTextVisible(false);
   progress_->setFixedHeight(6);
   progress_->hide();
@@ -220,7 +221,7 @@ void ControlCenterView::refreshNow() {
 
   elapsedTime_->setText(inputs.elapsedTimeText);
   if (progress_->isHidden() == inputs.isExporting) progress_->setVisible(inputs.isExporting);
-  setProgressBarValue(*progress_, static_cast<int>(std::lround(clampedProgress(inputs.exportProgress) * 1000)));
+  setProgressBarValue(*progress_, static_cast<int>(std::trunc(clampedProgress(inputs.exportProgress) * 100)));
   recordingRow_->showInputs(inputs, attention);
   // An answer that came after the popover opened (the sound server's about the microphone).
   if (permissionPopover_) showPermissionTiles(inputs.permissionItems);

@@ -6,6 +6,7 @@
 #include "ui/controls/LabeledValueButton.hpp"
 #include "ui/controls/PopupControlGroup.hpp"
 #include "ui/controls/PopupOptionButton.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/TextStyles.hpp"
 
 namespace vorna {
@@ -27,6 +28,11 @@ LayoutControlsView::LayoutControlsView(const ControlCenterActions& actions, QWid
 
   popupSwitch_ = new LabeledValueButton(QStringLiteral("Popup"), QStringLiteral("rectangle.inset.filled"), this);
   popupSwitch_->setValue(QStringLiteral("Off"));
+  // A switch, checked while the layout has a popup as its value says: a check box to assistive
+  // technology, whatever interface was made before it became checkable.
+  popupSwitch_->setCheckable(true);
+  setAccessibleRole(*popupSwitch_, QAccessible::CheckBox);
+  popupSwitch_->setAccessibleName(QStringLiteral("Popup"));
   connect(popupSwitch_, &QAbstractButton::clicked, this, [this] { call(actions_.togglePopup); });
   column->addWidget(popupSwitch_);
 
@@ -104,6 +110,7 @@ PopupOptionButton* LayoutControlsView::addOption(PopupControlGroup& group, const
 void LayoutControlsView::setComposition(const CompositionState& composition) {
   const bool hasPopup = composition.popup.has_value();
   popupSwitch_->setValue(hasPopup ? QStringLiteral("On") : QStringLiteral("Off"));
+  popupSwitch_->setChecked(hasPopup);
   if (groups_->isHidden() == hasPopup) groups_->setVisible(hasPopup);
   if (!hasPopup) return;
   for (const Option& option : selection_) option.button->setSelected(option.isSelected(*composition.popup));

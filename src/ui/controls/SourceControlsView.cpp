@@ -163,6 +163,8 @@ void SourceControlsView::showInputs(const SourceControlsInputs& inputs) {
   if (first || inputs.source != before.source || inputs.isRefreshingSourceOptions != before.isRefreshingSourceOptions ||
       composition.isVisible(sourceID_) != before.composition.isVisible(sourceID_)) {
     name_->setText(QString::fromStdString(inputs.source.displayName));
+    // The chosen source is the picker's value: a screen reader says it with the button.
+    if (picker_->accessibleDescription() != name_->text()) picker_->setAccessibleDescription(name_->text());
     picker_->setSymbol(pickerSymbol(inputs));
     picker_->setEnabled(!inputs.isRefreshingSourceOptions);
     visibility_->setSymbol(composition.isVisible(sourceID_) ? QStringLiteral("eye") : QStringLiteral("eye.slash"));

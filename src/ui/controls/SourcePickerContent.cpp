@@ -8,6 +8,7 @@
 #include "ui/controls/ContentUnavailableLabelView.hpp"
 #include "ui/controls/ControlText.hpp"
 #include "ui/controls/SourcePickerOptionRow.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/PopoverScrollList.hpp"
 #include "ui/style/StyledButton.hpp"
 #include "ui/style/SymbolIconLabel.hpp"
@@ -111,6 +112,8 @@ void SourcePickerContent::rebuildSections(const std::vector<CaptureSourceOption>
     const auto sectionBlock = [&] {
       if (block) return block;
       block = new QWidget(sections_);
+      // One of the options is chosen: radio buttons, in a group named by the section.
+      setAccessibleChoiceGroup(*block, QString::fromLatin1(section.title));
       auto* stack = new QVBoxLayout(block);
       stack->setContentsMargins(0, 0, 0, 0);
       stack->setSpacing(8);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +18,8 @@ namespace vorna {
 namespace {
 
 const char* const kPartsProperty = "vornaAccessibleParts";
+// How often the changed descriptions of unfocused parts are told, at most.
+constexpr std::chrono::milliseconds kDescriptionInterval{4000};
 
 // The parts of one widget and the interfaces made for them; a child of the widget, so it
 // goes with it and takes the interfaces along.
@@ -26,6 +29,9 @@ class PartsRegistry final : public QObject {
       : QObject(&widget), widget_(widget), role_(role), source_(std::move(source)) {
     widget.installEventFilter(this);
     if (repainted != nullptr && repainted != &widget) repainted->installEventFilter(this);
+    describeLater_.setSingleShot(true);
+    describeLater_.setInterval(kDescriptionInterval);
+    connect(&describeLater_, &QTimer::timeout, this, [this] { tellDescriptions(); });
   }
   ~PartsRegistry() override {
     for (const auto& [key, id] : ids_) QAccessible::deleteAccessibleInterface(id);
@@ -66,6 +72,15 @@ class PartsRegistry final : public QObject {
   void update();
 
  protected:
+  // The descriptions that changed since they were last told, of the parts still there.
+  void tellDescriptions() {
+    for (const QString& key : std::exchange(describedLater_, {})) {
+      if (!ids_.contains(key) || indexOf(key) < 0) continue;
+      QAccessibleEvent event(interfaceOf(key), QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Paint:
@@ -114,6 +129,9 @@ class PartsRegistry final : public QObject {
   bool observed_ = false;  // read by assistive technology once at least
   std::map<QString, QAccessible::Id> ids_;
   std::vector<QAccessible::Id> leaving_;
+  // Parts whose description changed and is yet to be told (see update).
+  std::set<QString> describedLater_;
+  QTimer describeLater_;
 };
 
 // What of `widget` its window shows, in the widget's coordinates: its rectangle cut by those
@@ -254,8 +272,16 @@ void PartsRegistry::update() {
       QAccessible::updateAccessibility(&event);
     }
     if (old->second->description != part.description) {
-      QAccessibleEvent event(iface, QAccessible::DescriptionChanged);
-      QAccessible::updateAccessibility(&event);
+      // The focused part's new description is told at once; another's (a chunk growing while
+      // a take records) once a while, with its latest value.
+      if (part.current && widget_.hasFocus()) {
+        QAccessibleEvent event(iface, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+        describedLater_.erase(part.key);
+      } else {
+        describedLater_.insert(part.key);
+        if (!describeLater_.isActive()) describeLater_.start();
+      }
     }
   }
   // The keyboard moved to another part while the widget has the focus.

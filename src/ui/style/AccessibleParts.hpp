@@ -13,9 +13,11 @@
 //   the interface of a part that went is deleted one turn of the event loop later, so that
 //   no pointer handed out in the same turn dangles.
 // - `updateAccessibleParts` tells assistive technology what changed since it last read the
-//   parts: parts added and removed, a part selected or no longer, and the current part (the
-//   one the keyboard moved to) when the widget has the focus. It does nothing until the parts
-//   were first read, so a widget that nobody reads pays only for the call.
+//   parts: parts added and removed, a part selected or no longer, a name or a description
+//   changed, and the current part (the one the keyboard moved to) when the widget has the
+//   focus. The description of a part that has not the focus is told at most every four
+//   seconds, with its latest value: a chunk that grows while a take records floods nothing. It does nothing until the
+//   parts were first read, so a widget that nobody reads pays only for the call.
 // - A part that lists actions has an action interface: assistive technology reads the names
 //   and does one, and `setAccessiblePartActions`'s handler does it as the widget's pointer
 //   or keys would.

@@ -1,14 +1,26 @@
 #include "ui/style/AccessibleRoles.hpp"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
+#include <map>
+#include <set>
 
 #include "ui/style/AccessibleParts.hpp"
+#include "ui/style/Announcer.hpp"
 
 namespace vorna {
 
@@ -67,6 +79,24 @@ class RoleWidgetInterface final : public QAccessibleWidget {
       state.checkable = button->isCheckable();
       state.checked = button->isChecked();
     }
+    return state;
+  }
+};
+
+// A top-level window, active to assistive technology while it has the keyboard focus. Qt's
+// own says a window is active as long as the application counts it so, also while a popup
+// (a popover, which takes the keyboard by its grab) holds the focus; and as the popup takes
+// the focus Qt tells the change of the window's active state, which a screen reader reads
+// as the window's activation: it would leave the popover for the window while the keys stay
+// in the popover.
+class WindowInterface final : public QAccessibleWidget {
+ public:
+  explicit WindowInterface(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (state.active && focus != nullptr && focus != widget()->windowHandle()) state.active = false;
     return state;
   }
 };
@@ -132,8 +162,14 @@ QAccessibleInterface* makeInterface(const QString&, QObject* object) {
     if (parent != nullptr && parent->property(kChoiceGroupProperty).toBool()) return new ChoiceButtonInterface(button);
   }
   const QVariant role = object->property(kRoleProperty);
-  if (!role.isValid()) return nullptr;
-  return new RoleWidgetInterface(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+  auto* widget = static_cast<QWidget*>(object);
+  if (!role.isValid()) {
+    // A plain top-level window: active while it has the focus.
+    if (widget->isWindow() && widget->windowType() == Qt::Window && !qobject_cast<QDialog*>(widget))
+      return new WindowInterface(widget);
+    return nullptr;
+  }
+  return new RoleWidgetInterface(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 
 // An interface made before the widget's part was known (Qt makes one as soon as a name or a
@@ -165,6 +201,127 @@ class ChoiceGroupWatcher final : public QObject {
   }
 };
 
+// Whether `event` only tells that a widget followed its parent in becoming enabled or
+// disabled: disabling a section disables each control in it, and Qt tells each, a burst of a
+// hundred or more events that has a screen reader drop what comes next (Orca 43 ignores most
+// events while its queue is that long: the countdown and "Recording" went unsaid). The
+// change of the section itself is told, and a control's own.
+bool followsItsParentsEnabling(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::StateChanged) return false;
+  QAccessible::State changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+  if (!changed.disabled) return false;
+  changed.disabled = false;
+  const QAccessible::State none;
+  if (std::memcmp(&changed, &none, sizeof changed) != 0) return false;
+  const auto* widget = qobject_cast<const QWidget*>(event->object());
+  if (widget == nullptr || widget->isWindow() || widget->parentWidget() == nullptr) return false;
+  return widget->parentWidget()->isEnabled() == widget->isEnabled();
+}
+
+void tellBridge(QAccessibleEvent* event) {
+  QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+  if (QPlatformAccessibility* bridge = integration != nullptr ? integration->accessibility() : nullptr)
+    bridge->notifyAccessibilityUpdate(event);
+}
+
+// The name, description and value changes of widgets without the focus, told once a pause at
+// most for each widget: what counts on by itself (a progress bar and its percent during an
+// export, a clock while a take records) would otherwise send tens of events a second, and a
+// screen reader whose queue grows long drops what comes next (Orca 43 drops name changes and
+// "showing" events, the announcements among them, past a hundred queued). A screen reader
+// reads the value when it handles the event, so the change held back is told once, at the
+// end of the pause, and it reads the latest. The focused widget's changes are told at once.
+class UnfocusedChanges final : public QObject {
+ public:
+  static constexpr qint64 kPauseMs = kUnfocusedChangePause.count();
+
+  static UnfocusedChanges& instance() {
+    static QPointer<UnfocusedChanges> changes;
+    if (!changes) changes = new UnfocusedChanges(QCoreApplication::instance());
+    return *changes;
+  }
+
+  // Whether `event` was held back or dropped (told later, or told already within the pause).
+  bool holdBack(QAccessibleEvent* event) {
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged &&
+        type != QAccessible::ValueChanged)
+      return false;
+    auto* widget = qobject_cast<QWidget*>(event->object());
+    if (widget == nullptr || event->child() >= 0 || widget->hasFocus()) return false;
+    const qint64 now = clock_.elapsed();
+    auto [it, added] = widgets_.try_emplace(widget);
+    Widget& entry = it->second;
+    if (added) {
+      connect(widget, &QObject::destroyed, this, [this, widget] { widgets_.erase(widget); });
+      entry.widget = widget;
+    }
+    entry.lastTold.try_emplace(type, -kPauseMs);
+    if (now - entry.lastTold[type] >= kPauseMs && !entry.held.contains(type)) {
+      entry.lastTold[type] = now;
+      return false;
+    }
+    entry.held.insert(type);
+    if (!timer_.isActive()) timer_.start();
+    return true;
+  }
+
+ private:
+  struct Widget {
+    QPointer<QWidget> widget;
+    std::map<QAccessible::Event, qint64> lastTold;
+    std::set<QAccessible::Event> held;
+  };
+
+  explicit UnfocusedChanges(QObject* parent) : QObject(parent) {
+    clock_.start();
+    timer_.setInterval(200);
+    connect(&timer_, &QTimer::timeout, this, &UnfocusedChanges::tellDue);
+  }
+
+  void tellDue() {
+    const qint64 now = clock_.elapsed();
+    bool waiting = false;
+    for (auto& [object, entry] : widgets_) {
+      for (auto type = entry.held.begin(); type != entry.held.end();) {
+        if (now - entry.lastTold[*type] < kPauseMs || !entry.widget) {
+          waiting = waiting || entry.widget;
+          ++type;
+          continue;
+        }
+        entry.lastTold[*type] = now;
+        tell(*entry.widget, *type);
+        type = entry.held.erase(type);
+      }
+    }
+    if (!waiting) timer_.stop();
+  }
+
+  static void tell(QWidget& widget, QAccessible::Event type) {
+    if (type == QAccessible::ValueChanged) {
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&widget);
+      QAccessibleValueInterface* value = iface != nullptr ? iface->valueInterface() : nullptr;
+      QAccessibleValueChangeEvent event(&widget, value != nullptr ? value->currentValue() : QVariant());
+      tellBridge(&event);
+      return;
+    }
+    QAccessibleEvent event(&widget, type);
+    tellBridge(&event);
+  }
+
+  QElapsedTimer clock_;
+  QTimer timer_;
+  std::map<QObject*, Widget> widgets_;
+};
+
+// Passes every event on to the platform's bridge (AT-SPI), as Qt does without a handler, but
+// for those that `followsItsParentsEnabling`, and the unfocused changes that come too fast.
+void passOnToAssistiveTechnology(QAccessibleEvent* event) {
+  if (followsItsParentsEnabling(event)) return;
+  if (UnfocusedChanges::instance().holdBack(event)) return;
+  tellBridge(event);
+}
+
 }  // namespace
 
 void installVornaAccessibility(QApplication& application) {
@@ -172,6 +329,7 @@ void installVornaAccessibility(QApplication& application) {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(&makeInterface);
+  QAccessible::installUpdateHandler(&passOnToAssistiveTechnology);
   // A bridge that started with the application already holds Qt's own root; it asks again
   // once that one is gone.
   QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&application);
@@ -194,8 +352,16 @@ void setAccessibleChoiceGroup(QWidget& group, const QString& name) {
 
 void setAccessibleStatus(QWidget& widget, const QString& text, AccessibleStatusKind kind) {
   setAccessibleRole(widget, kind == AccessibleStatusKind::alert ? QAccessible::AlertMessage : QAccessible::StatusBar);
-  // Setting the name sends the name change that a screen reader announces.
-  if (widget.accessibleName() != text) widget.setAccessibleName(text);
+  if (widget.accessibleName() == text) return;
+  // The first text is what the screen opens with, not news.
+  const bool first = widget.accessibleName().isEmpty();
+  widget.setAccessibleName(text);
+  if (first || !widget.isVisible()) return;
+  // A screen reader leaves a name change of an unfocused object unsaid: the window's
+  // announcer says it, the summary's dots read as pauses.
+  QString spoken = text;
+  spoken.replace(QStringLiteral(" \u00B7 "), QStringLiteral(", "));
+  announce(widget, spoken);
 }
 
 }  // namespace vorna

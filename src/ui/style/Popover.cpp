@@ -63,10 +63,14 @@ void Popover::showFor(QWidget* anchor) {
   reposition();
   show();
   raise();
-  activateWindow();
+  // Not activated: a popup takes the keyboard by its grab, and asking the window manager to
+  // activate a window it does not manage has it give the activation back to the main window,
+  // which a screen reader then announces while the keys go on to the popover.
   if (!content_) return;
-  // Into the popover: its chosen option, else its first control, else the content.
+  // Into the popover: its chosen option, else its first option (a picker's list comes after
+  // its header's buttons), else its first control, else the content.
   QWidget* first = nullptr;
+  QWidget* firstOption = nullptr;
   QWidget* chosen = nullptr;
   for (QWidget* child : content_->findChildren<QWidget*>()) {
     if (!child->isVisibleTo(this) || !child->isEnabled() || (child->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) {
@@ -74,9 +78,12 @@ void Popover::showFor(QWidget* anchor) {
     }
     if (first == nullptr) first = child;
     const auto* button = qobject_cast<QAbstractButton*>(child);
-    if (chosen == nullptr && button != nullptr && button->isCheckable() && button->isChecked()) chosen = child;
+    if (button == nullptr || !button->isCheckable()) continue;
+    if (firstOption == nullptr) firstOption = child;
+    if (chosen == nullptr && button->isChecked()) chosen = child;
   }
-  QWidget* target = chosen != nullptr ? chosen : first != nullptr ? first : content_;
+  QWidget* target = chosen != nullptr ? chosen : firstOption;
+  if (target == nullptr) target = first != nullptr ? first : content_;
   target->setFocus(Qt::PopupFocusReason);
 }
 

@@ -96,8 +96,11 @@ void addBlocks(PartList& list, const TimelineLaneRow& row) {
       const ActionGroupRange& range = ranges->items[i];
       const bool isSelected =
           selected && std::find(range.blockIDs.begin(), range.blockIDs.end(), *selected) != range.blockIDs.end();
-      list.add(QStringLiteral("range:%1:%2").arg(text(std::string(rawValue(*row.group))), text(range.id())), name,
-               range.start, range.end, blockRect(c.scale, row, range.start, range.end, i, ranges->items.size()),
+      // Keyed by the take it belongs to (one range a take): a range that grows while the take
+      // records stays one part.
+      list.add(QStringLiteral("range:%1:%2")
+                   .arg(text(std::string(rawValue(*row.group))), text(range.firstBlock.segmentID.toString())),
+               name, range.start, range.end, blockRect(c.scale, row, range.start, range.end, i, ranges->items.size()),
                !range.blockIDs.empty(), isSelected,
                targetOf(std::nullopt, range.blockIDs.empty() ? std::nullopt : std::optional(range.firstBlock),
                         std::nullopt));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/VornaPalette.hpp"
 
@@ -87,6 +88,8 @@ void FormPanelButton::setTitleFont(const QFont& font) {
 
 void FormPanelButton::setDetail(const QString& text, const QFont& font, const QColor& color) {
   if (text == detail_ && font == detailFont_ && color == detailColor_) return;
+  // The second line is the button's value (the preset's size): said with the button.
+  if (text != detail_) setAccessibleDescription(text);
   detail_ = text;
   detailFont_ = font;
   detailColor_ = color;
@@ -139,7 +142,7 @@ void FormPanelButton::paintEvent(QPaintEvent*) {
   }
 }
 
-FormTextBox::FormTextBox(QWidget* parent) : QWidget(parent) {}
+FormTextBox::FormTextBox(QWidget* parent) : QWidget(parent) { setAccessibleRole(*this, QAccessible::StaticText); }
 
 void FormTextBox::setText(const QString& text, const QColor& color) {
   if (text == text_ && color == color_) return;
@@ -169,6 +172,7 @@ MiddleElidedLabel::MiddleElidedLabel(int lines, QWidget* parent) : QWidget(paren
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  setAccessibleRole(*this, QAccessible::StaticText);
 }
 
 void MiddleElidedLabel::setText(const QString& text) {

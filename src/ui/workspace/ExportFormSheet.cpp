@@ -337,6 +337,10 @@ void ExportFormSheet::refresh() {
   } else {
     folder_->setText(QStringLiteral("Choose a folder"), workspaceSecondaryTextColor());
   }
+  // The folder is the folder button's value: Tab reaches the button, and a screen reader says
+  // the folder with it.
+  if (folderButton_->accessibleDescription() != folder_->text())
+    folderButton_->setAccessibleDescription(folder_->text());
   folderButton_->setEnabled(!model_.exports().isExporting());
 
   const ExportPreset selectedPreset = model_.exports().exportDraftPreset();

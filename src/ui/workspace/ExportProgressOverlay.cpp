@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/style/Announcer.hpp"
 #include "ui/style/FittedText.hpp"
 #include "ui/style/ProgressBarValue.hpp"
 #include "ui/style/StyledButton.hpp"
@@ -21,7 +22,8 @@ namespace vorna {
 namespace {
 
 constexpr int kRowWidth = 280;
-constexpr int kBarSteps = 1000;
+// Whole percents: the bar moves (and tells assistive technology) once a percent.
+constexpr int kBarSteps = 100;
 
 void setTextColor(QWidget& widget, const QColor& color) {
   QPalette palette = widget.palette();
@@ -71,6 +73,16 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   percent_->setAlignment(Qt::AlignCenter);
   setTextColor(*percent_, VornaPalette::accent());
 
+  revealFailure_ = new QLabel(&card());
+  revealFailure_->setObjectName(QStringLiteral("revealFailure"));
+  revealFailure_->setFont(textFont(TextStyle::caption, TextWeight::medium));
+  revealFailure_->setAlignment(Qt::AlignCenter);
+  revealFailure_->setWordWrap(true);
+  revealFailure_->setTextFormat(Qt::PlainText);
+  revealFailure_->setFixedWidth(kRowWidth);
+  setTextColor(*revealFailure_, VornaPalette::systemOrange());
+  revealFailure_->hide();
+
   dragItem_ = new ExportedFileDragItem(&card());
   dragItem_->setFixedWidth(kRowWidth);
 
@@ -112,9 +124,18 @@ ExportProgressOverlay::ExportProgressOverlay(std::function<void()> onReveal, std
   stack.addWidget(bar_, 0, Qt::AlignHCenter);
   stack.addWidget(percent_);
   stack.addWidget(dragItem_, 0, Qt::AlignHCenter);
+  stack.addWidget(revealFailure_, 0, Qt::AlignHCenter);
   stack.addWidget(buttons_, 0, Qt::AlignHCenter);
   stack.addWidget(cancel_, 0, Qt::AlignHCenter);
   refresh();
+}
+
+void ExportProgressOverlay::showRevealFailure(const std::filesystem::path& folder) {
+  revealFailure_->setText(withBreakOpportunities(QStringLiteral("No file manager could open the folder ") +
+                                                 QString::fromStdString(folder.string()) + QLatin1Char('.')));
+  revealFailure_->show();
+  relayoutCard();
+  announce(*this, revealFailure_->text().remove(QChar(0x200B)));
 }
 
 void ExportProgressOverlay::cancel() {
@@ -133,9 +154,15 @@ QWidget* ExportProgressOverlay::preferredFocus() const {
 void ExportProgressOverlay::setValues(const ExportOverlayValues& values) {
   if (values == values_) return;
   // A new run can be cancelled again.
-  if (values.isExporting && !values_.isExporting) cancel_->setEnabled(true);
+  const bool started = values.isExporting && !values_.isExporting;
+  const bool ended = !values.isExporting && values_.isExporting;
+  if (started) cancel_->setEnabled(true);
   values_ = values;
+  revealFailure_->hide();
   refresh();
+  // Said to a screen reader's user as the card shows it: the result. The run's start is said
+  // with the focus, which the card takes ("Exporting dialog").
+  if (ended) announce(*this, title_->text() + QStringLiteral(". ") + QString::fromStdString(values_.status));
 }
 
 void ExportProgressOverlay::refresh() {
@@ -159,7 +186,8 @@ void ExportProgressOverlay::refresh() {
     icon_->setColor(VornaPalette::systemOrange());
     title_->setText(QStringLiteral("Export Failed"));
   }
-  card().setAccessibleName(title_->text());
+  // A name set again is a change told to assistive technology: only a new one is set.
+  if (card().accessibleName() != title_->text()) card().setAccessibleName(title_->text());
   status_->setText(withBreakOpportunities(QString::fromStdString(values_.status)));
   const double progress = std::isfinite(values_.progress) ? std::clamp(values_.progress, 0.0, 1.0) : 0.0;
   setProgressBarValue(*bar_, static_cast<int>(std::lround(progress * kBarSteps)));

@@ -14,6 +14,12 @@
 // running export as Cancel does, and closes a result as Done does; Return on the card closes
 // a result.
 //
+// When nothing on the desktop could open the folder for Open Folder, the card says so under
+// the file, naming the folder ("No file manager could open the folder /home/me/Videos."), until
+// its values change. The run's result and that failure are also said to a screen reader's
+// user through the window's announcer (Announcer.hpp); its start is said with the focus the
+// card takes.
+//
 // A plain view of the values it is given; its three actions are its only way out.
 
 #include <QString>
@@ -56,6 +62,8 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
                         QWidget* parent);
 
   void setValues(const ExportOverlayValues& values);
+  // Open Folder found nothing to open `folder` with.
+  void showRevealFailure(const std::filesystem::path& folder);
   const ExportOverlayValues& values() const { return values_; }
 
   SymbolIconLabel& icon() const { return *icon_; }
@@ -67,6 +75,7 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   StyledButton& openFolderButton() const { return *openFolder_; }
   StyledButton& cancelButton() const { return *cancel_; }
   ExportedFileDragItem& dragItem() const { return *dragItem_; }
+  QLabel& revealFailure() const { return *revealFailure_; }
 
  protected:
   QWidget* preferredFocus() const override;
@@ -84,6 +93,7 @@ class ExportProgressOverlay final : public WorkspaceOverlay {
   QLabel* status_ = nullptr;
   QProgressBar* bar_ = nullptr;
   QLabel* percent_ = nullptr;
+  QLabel* revealFailure_ = nullptr;
   QWidget* buttons_ = nullptr;
   StyledButton* done_ = nullptr;
   StyledButton* openFolder_ = nullptr;

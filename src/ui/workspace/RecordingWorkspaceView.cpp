@@ -6,13 +6,17 @@
 #include "ui/canvas/PreviewCanvasView.hpp"
 #include "ui/controls/ControlCenterModelHost.hpp"
 #include "ui/controls/ControlCenterView.hpp"
+#include "ui/controls/SourceControlsView.hpp"
 #include "ui/style/InWindowSheet.hpp"
+#include "ui/style/ScreenFocus.hpp"
+#include "ui/style/StyledButton.hpp"
 #include "ui/style/VornaPalette.hpp"
 #include "ui/timeline/TimelineModelBinding.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
 #include "ui/workspace/ExportProgressOverlay.hpp"
 #include "ui/workspace/RecoveryDialogOverlay.hpp"
+#include "ui/workspace/WorkspaceAnnouncements.hpp"
 #include "ui/workspace/WorkspaceHeaderView.hpp"
 #include "ui/workspace/WorkspaceScreenGeometry.hpp"
 #include "workspace/CaptureAlert.hpp"
@@ -34,11 +38,23 @@ RecordingWorkspaceView::RecordingWorkspaceView(RecordingWorkspaceModel& model, s
   connectControlCenter(*controlCenter_, model);
   timeline_ = new TimelinePlaceholderView(columns_);
   timelineBinding_ = std::make_unique<TimelineModelBinding>(model, *timeline_);
+  // What changes by itself is said to a screen reader's user (a child: goes with the screen).
+  new WorkspaceAnnouncements(model, *this);
+  // The screen opens on Source 1's picker, the first thing to choose.
+  for (SourceControlsView* card : controlCenter_->findChildren<SourceControlsView*>()) {
+    if (card->sourceID() == SourceID::source1 && card->pickerButton() != nullptr)
+      setScreenFocus(*this, *card->pickerButton());
+  }
 
   QPointer<RecordingWorkspaceModel> guard(&model);
   exportOverlay_ = new ExportProgressOverlay(
-      [guard] {
-        if (guard) guard->exports().revealResults();
+      [this, guard] {
+        // Told on the card when nothing could open the folder.
+        QPointer<ExportProgressOverlay> overlay(exportOverlay_);
+        if (guard)
+          guard->exports().revealResults([overlay](const std::filesystem::path& folder) {
+            if (overlay) overlay->showRevealFailure(folder);
+          });
       },
       [guard] {
         if (guard) guard->exports().setIsExportResultPresented(false);

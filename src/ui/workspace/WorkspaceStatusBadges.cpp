@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "ui/style/SymbolIcons.hpp"
 #include "ui/style/TextStyles.hpp"
 #include "ui/style/VornaPalette.hpp"
+#include "ui/workspace/WorkspaceAnnouncements.hpp"
 
 namespace vorna {
 
@@ -135,13 +137,28 @@ void AutosaveStatusBadge::paintEvent(QPaintEvent*) { paintSymbolBadge(*this, sym
 CaptureAlertBadge::CaptureAlertBadge(QWidget* parent) : QWidget(parent) {
   setAccessibleRole(*this, QAccessible::AlertMessage);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  renaming_ = new QTimer(this);
+  renaming_->setSingleShot(true);
+  renaming_->setInterval(kRenamingPause);
+  connect(renaming_, &QTimer::timeout, this, [this] {
+    if (accessibleName() != text_) followText();
+  });
   hide();
+}
+
+void CaptureAlertBadge::followText() {
+  setAccessibleName(text_);
+  renaming_->start();
 }
 
 void CaptureAlertBadge::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text_);
+  // Its figures run on while a take records ("Dropped 3.4%", "Dropped 3.5%"): the name that
+  // assistive technology reads follows at once when the words change, else once the renaming
+  // pause is over, with the latest figures, so that the badge floods nothing (the announcer
+  // says the news) and its name ends on what it shows.
+  if (statusWords(text_) != statusWords(accessibleName()) || !renaming_->isActive()) followText();
   setToolTip(text_);
   setVisible(!text_.isEmpty());
   updateGeometry();

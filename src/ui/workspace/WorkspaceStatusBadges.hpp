@@ -8,8 +8,11 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 
 #include "document/RecordingState.hpp"
+
+class QTimer;
 
 namespace vorna {
 
@@ -53,6 +56,8 @@ class CaptureAlertBadge final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMaximumWidth = 420;
+  // Figures that run on rename the badge for assistive technology once a pause at most.
+  static constexpr std::chrono::milliseconds kRenamingPause{2000};
 
   explicit CaptureAlertBadge(QWidget* parent = nullptr);
 
@@ -66,7 +71,10 @@ class CaptureAlertBadge final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void followText();
+
   QString text_;
+  QTimer* renaming_ = nullptr;  // the pause after a name change; the latest text follows it
 };
 
 class RecordingStatusBadge final : public QWidget {

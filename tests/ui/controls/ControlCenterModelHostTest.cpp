@@ -187,7 +187,7 @@ TEST_F(ControlCenterOnModel, RecordingRowAndGateFollowTheModelInEachState) {
     EXPECT_EQ(row.exportButton()->isEnabled(), state.exportButton);
     EXPECT_EQ(view->exportProgressBar()->isVisible(), state.progress);
     if (state.progress) {
-      EXPECT_EQ(view->exportProgressBar()->value(), 400);
+      EXPECT_EQ(view->exportProgressBar()->value(), 40) << "whole percents";
     }
     for (QWidget* section :
          {view->sourcePair(), view->audioSlot(), static_cast<QWidget*>(view->layoutSection()), view->shapesSlot()})

@@ -114,7 +114,7 @@ TEST_F(ControlCenterFixture, AGatedSectionIsDrawnAtReducedOpacity) {
 
 TEST_F(ControlCenterFixture, ExportProgressIsShownClamped) {
   for (auto [progress, shown] : std::vector<std::pair<double, int>>{
-           {0.25, 250}, {-3, 0}, {7, 1000}, {std::numeric_limits<double>::quiet_NaN(), 0}, {1.0 / 0.0, 0}}) {
+           {0.25, 25}, {0.259, 25}, {-3, 0}, {7, 100}, {std::numeric_limits<double>::quiet_NaN(), 0}, {1.0 / 0.0, 0}}) {
     apply([&](ControlCenterInputs& i) {
       i.isExporting = true;
       i.exportProgress = progress;

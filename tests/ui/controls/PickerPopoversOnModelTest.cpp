@@ -213,6 +213,55 @@ TEST_F(PickersOnScreen, TheAudioPickerFitsTheScreenAndScrollsItsList) {
   });
 }
 
+// A picker opens with the keyboard on an option, not on the buttons of its header: on the
+// chosen one, else on the first, so that the arrows and Space choose at once and a screen
+// reader says the option.
+TEST_F(PickersOnScreen, APickerOpensOnItsChosenOptionElseOnItsFirst) {
+  ASSERT_TRUE(windows.connected());
+  windows.create(test::uniqueTitle("Window to choose"), 1500, 800, 320, 180);
+  SourceControlsView& first = card(SourceID::source1);
+  ASSERT_FALSE(model->source1().kind.has_value());
+  std::optional<CaptureSourceOption> chosen;
+  untilUninterrupted([&] {
+    first.setSourcePickerPresented(false);
+    view->activateWindow();
+    settle();
+    QTest::mouseClick(first.pickerButton(), Qt::LeftButton);
+    if (!runEventsUntil([&] { return first.pickerContent() != nullptr; })) return false;
+    settle();
+    QPointer<SourcePickerContent> picker = first.pickerContent();
+    if (!picker || !QTest::qWaitForWindowExposed(first.pickerPopover())) return false;
+    EXPECT_GE(picker->optionRows().size(), 2u);
+    if (picker->optionRows().size() < 2) return true;
+    EXPECT_EQ(QApplication::focusWidget(), picker->optionRows().front()) << "nothing chosen: the first option";
+    // The second option is chosen; the picker opens on it next time.
+    SourcePickerOptionRow* second = picker->optionRows()[1];
+    chosen = second->option();
+    QTest::mouseClick(second, Qt::LeftButton);
+    return true;
+  });
+  ASSERT_TRUE(chosen.has_value());
+  settle();
+  untilUninterrupted([&] {
+    first.setSourcePickerPresented(false);
+    view->activateWindow();
+    settle();
+    QTest::mouseClick(first.pickerButton(), Qt::LeftButton);
+    if (!runEventsUntil([&] { return first.pickerContent() != nullptr; })) return false;
+    settle();
+    QPointer<SourcePickerContent> picker = first.pickerContent();
+    if (!picker || !QTest::qWaitForWindowExposed(first.pickerPopover())) return false;
+    auto* focused = qobject_cast<SourcePickerOptionRow*>(QApplication::focusWidget());
+    EXPECT_NE(focused, nullptr) << "the chosen option has the focus";
+    if (focused != nullptr) {
+      EXPECT_TRUE(focused->isChecked());
+      EXPECT_EQ(focused->option().id, chosen->id);
+    }
+    first.setSourcePickerPresented(false);
+    return true;
+  });
+}
+
 // Opening a picker by its button leaves the panel where the user scrolled it, for the audio
 // picker as for the source pickers and the permission popover.
 TEST_F(PickersOnScreen, OpeningAPickerNeverScrollsThePanel) {

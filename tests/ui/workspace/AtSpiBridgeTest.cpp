@@ -7,7 +7,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <iostream>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "WorkspaceScreenTestSupport.hpp"
+#include "ui/style/AccessibleRoles.hpp"
 #include "ui/timeline/TimelineArea.hpp"
 #include "ui/timeline/TimelinePlaceholderView.hpp"
 #include "ui/workspace/ExportFormSheet.hpp"
@@ -25,6 +31,8 @@
 
 namespace vorna::test {
 namespace {
+
+constexpr int UnfocusedChangePause = static_cast<int>(kUnfocusedChangePause.count());
 
 // The role names AT-SPI gives the roles of the form's objects.
 std::string atspiRoleName(const QAccessibleInterface& iface) {
@@ -179,6 +187,75 @@ TEST_F(AtSpiBridgeTest, TheExportFormAndTheTimelinesChunksReadOverTheBridgeAsQAc
   EXPECT_TRUE(wasTold(QAccessible::StateChanged, "Chunk 1")) << "selected";
   EXPECT_TRUE(wasTold(QAccessible::StateChanged, "Chunk 2")) << "no longer selected";
   EXPECT_FALSE(wasTold(QAccessible::Focus, "Chunk 2"));
+}
+
+// A progress bar that counts on while the focus is elsewhere (an export's bar and its
+// percent, under the card's Cancel) tells a screen reader of its value once a pause at most,
+// and last of the value it ends on: a hundred changes in a second would fill the queue of a
+// screen reader, which then drops what comes next. Counted as a screen reader receives them,
+// by a real AT-SPI listener (tests/screen_reader/count_atspi_events.py).
+TEST_F(AtSpiBridgeTest, AnUnfocusedBarCountingOnIsToldOnceAPauseAndLastOfItsEnd) {
+  const QString counter = qEnvironmentVariable("VORNA_ATSPI_COUNTER");
+  ASSERT_FALSE(counter.isEmpty()) << "VORNA_ATSPI_COUNTER names the event counter";
+  QWidget window;
+  auto* focus = new QPushButton(QStringLiteral("Cancel"), &window);
+  auto* bar = new QProgressBar(&window);
+  bar->setRange(0, 100);
+  bar->setGeometry(10, 50, 200, 20);
+  window.resize(240, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  focus->setFocus();
+
+  QTemporaryDir dir;
+  const QString events = dir.filePath(QStringLiteral("events"));
+  QProcess listener;
+  listener.start(QStringLiteral("/usr/bin/python3"), {counter, QCoreApplication::applicationName(), events});
+  ASSERT_TRUE(listener.waitForStarted(5000));
+  // The value changes the listener received, by time (seconds since the epoch).
+  const auto told = [&] {
+    std::vector<double> times;
+    QFile file(events);
+    if (!file.open(QIODevice::ReadOnly)) return times;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      if (line.endsWith("object:property-change:accessible-value")) times.push_back(line.split(' ').at(0).toDouble());
+    }
+    return times;
+  };
+  // The bridge learns of a new listener over the bus, a moment after it listens: a change now
+  // and then until one reaches it.
+  int value = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        bar->setValue(++value % 2);
+        return !told().empty();
+      },
+      20000))
+      << "no value change reached the listener";
+  // A pause passes: the next change is told at once.
+  QTest::qWait(UnfocusedChangePause + 500);
+  const double started = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  for (int percent = 1; percent <= 100; ++percent) {
+    bar->setValue(percent);
+    QTest::qWait(10);
+  }
+  const double ended = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+  // The end is told within a pause.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<double> times = told();
+        return !times.empty() && times.back() >= ended;
+      },
+      10000))
+      << "the value the bar ended on was never told";
+  std::size_t during = 0;
+  for (double when : told())
+    if (when >= started) ++during;
+  const double seconds = ended - started + UnfocusedChangePause / 1000.0;
+  std::cout << "100 values in " << ended - started << " s were told " << during << " times\n";
+  EXPECT_LE(during, static_cast<std::size_t>(seconds / (UnfocusedChangePause / 1000.0)) + 2);
+  listener.terminate();
+  listener.waitForFinished(5000);
 }
 
 }  // namespace

@@ -125,6 +125,17 @@ TEST_F(ExportOverlayScreenTest, ARealExportRunsToItsResultAndOpenFolderShowsTheF
       QStringList{
           QUrl::fromLocalFile(QString::fromStdString(model->exports().exportedVideoURLs()[0].string())).toString()});
 
+  // Nothing could open the folder: the card says so under the file, whole, above its buttons.
+  overlay().showRevealFailure("/home/someone/Videos/Vorna exports");
+  QLabel& failure = overlay().revealFailure();
+  QTRY_VERIFY(failure.isVisible());
+  const QRect line(failure.mapTo(&overlay().card(), QPoint(0, 0)), failure.size());
+  const QRect buttons(overlay().doneButton().mapTo(&overlay().card(), QPoint(0, 0)), overlay().doneButton().size());
+  EXPECT_TRUE(overlay().card().rect().contains(line));
+  EXPECT_LE(line.bottom(), buttons.top()) << "the line sits above the buttons";
+  EXPECT_GE(failure.height(), failure.heightForWidth(failure.width()));
+  saveGrabForReview(grab(), "workspace-export-reveal-failure");
+
   click(overlay().doneButton());
   EXPECT_FALSE(overlay().isVisible());
   EXPECT_FALSE(model->exports().isExportResultPresented());

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QTest>
 #include <memory>
 
 #include "capture/CaptureServices.hpp"
 #include "document/PosixFileSystem.hpp"
+#include "support/DesktopOpener.hpp"
 #include "support/PrivateSessionBus.hpp"
 #include "support/RecordingFileManager.hpp"
 #include "support/TempDir.hpp"
@@ -14,19 +14,6 @@
 
 namespace vorna {
 namespace {
-
-// Records the folders opened through QDesktopServices while it lives.
-class OpenedFolders : public QObject {
-  Q_OBJECT
-
- public:
-  OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-  ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.append(url); }
-};
 
 // The workspace's "Show in File Manager" after an export, through the desktop's file manager
 // on a private session bus.
@@ -41,7 +28,6 @@ class ExportRevealTest : public test::TempDirTest {
   }
 
   test::PrivateSessionBus bus;
-  OpenedFolders openings;
   CaptureServices capture{CaptureServices::linuxPlatform()};
   SteadyWorkspaceClock clock;
   QtStandardFolders folders;
@@ -53,6 +39,7 @@ TEST_F(ExportRevealTest, OneFileIsSelectedAndChunksShowTheirFolder) {
   DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
   auto model = makeModel(revealer);
   const auto out = dir / "Exports";
+  const auto openings = test::DesktopOpener::recording(dir / "opener");
 
   model->exports().setExportedVideoURLs({out / "B.mp4"});
   model->exports().revealResults();
@@ -67,19 +54,31 @@ TEST_F(ExportRevealTest, OneFileIsSelectedAndChunksShowTheirFolder) {
   EXPECT_EQ(fileManager.shownItems[1],
             QStringList{QUrl::fromLocalFile(QString::fromStdString(out.string())).toString()});
   EXPECT_TRUE(fileManager.shownFolders.isEmpty());
-  EXPECT_TRUE(openings.opened.isEmpty());
+  EXPECT_TRUE(openings.opened().empty());
 }
 
 TEST_F(ExportRevealTest, WithoutAFileManagerTheFolderOpens) {
   DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
   auto model = makeModel(revealer);
+  const auto openings = test::DesktopOpener::recording(dir / "opener");
   model->exports().setExportedVideoURLs({dir / "Exports" / "B.mp4"});
   model->exports().revealResults();
-  QTRY_COMPARE(openings.opened.size(), 1);
-  EXPECT_EQ(openings.opened[0], QUrl::fromLocalFile(QString::fromStdString((dir / "Exports").string())));
+  QTRY_COMPARE(openings.opened().size(), 1u);
+  EXPECT_EQ(openings.opened()[0],
+            QUrl::fromLocalFile(QString::fromStdString((dir / "Exports").string())).toString().toStdString());
+}
+
+// With nothing on the desktop to open folders, the caller hears which folder could not open.
+TEST_F(ExportRevealTest, WithNothingToOpenTheFolderTheCallerHearsOfIt) {
+  DBusFileRevealer revealer(bus.connect(QStringLiteral("app")));
+  auto model = makeModel(revealer);
+  const auto bare = test::DesktopOpener::bare(dir / "opener");
+  model->exports().setExportedVideoURLs({dir / "Exports" / "B.mp4"});
+  std::vector<std::filesystem::path> failed;
+  model->exports().revealResults([&](const std::filesystem::path& folder) { failed.push_back(folder); });
+  QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1u, 20000);
+  EXPECT_EQ(failed[0], dir / "Exports");
 }
 
 }  // namespace
 }  // namespace vorna
-
-#include "ExportRevealTest.moc"

@@ -176,5 +176,23 @@ TEST_F(WorkspaceHeaderTest, TheFrameLossBadgeShowsTheLostFramesAndGoesWithThem) 
   QTRY_VERIFY_WITH_TIMEOUT(badge.isHidden(), 5000);
 }
 
+// A take losing frames counts on in the badge many times a second: assistive technology is
+// told the new figures once a pause at most, new words at once, and the name ends on the
+// figures the badge shows once they stop.
+TEST_F(WorkspaceHeaderTest, TheFrameLossBadgesNameFollowsItsFiguresWithoutFloodingAndEndsOnTheLast) {
+  CaptureAlertBadge badge;
+  badge.setText(QStringLiteral("Dropped 3.4%"));
+  EXPECT_EQ(badge.accessibleName(), QStringLiteral("Dropped 3.4%"));
+  badge.setText(QStringLiteral("Dropped 3.5%"));
+  badge.setText(QStringLiteral("Dropped 3.6%"));
+  EXPECT_EQ(badge.text(), QStringLiteral("Dropped 3.6%"));
+  EXPECT_EQ(badge.accessibleName(), QStringLiteral("Dropped 3.4%"));
+  // The figures stop: the name follows them after the pause.
+  QTRY_COMPARE_WITH_TIMEOUT(badge.accessibleName(), QStringLiteral("Dropped 3.6%"), 10000);
+  // New words are told at once.
+  badge.setText(QStringLiteral("Take dropped 3.7%"));
+  EXPECT_EQ(badge.accessibleName(), QStringLiteral("Take dropped 3.7%"));
+}
+
 }  // namespace
 }  // namespace vorna::test
