@@ -64,11 +64,17 @@ class Speech:
     # words, then the voice Orca chose.
     LINE = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d+) - SPEECH OUTPUT: '(.*)'\s*(\{[^{}]*\})?\s*(voice=\S+)?\s*$")
 
+    # "12:00:01.234567 - ORCA: Changing locusOfFocus from [push button | A] to [push button | B]. ...":
+    # Orca moves on to a new focus, whose presentation follows.
+    FOCUS = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d+) - ORCA: Changing locusOfFocus from .* to (.*)\. Notify: ")
+
     def __init__(self, path):
         self.path = path
         self.offset = 0
         self.pending = ""
         self.said = []
+        # What Orca did, in the order it did it: ("said", when, text) or ("focus", when, object).
+        self.sequence = []
 
     def poll(self):
         try:
@@ -83,15 +89,23 @@ class Speech:
         today = datetime.date.today()
         for line in lines:
             match = self.LINE.match(line)
+            kind = "said"
             if not match:
-                continue
+                match = self.FOCUS.match(line)
+                kind = "focus"
+                if not match:
+                    continue
             h, m, s, frac, text = match.groups()[:5]
             stamp = datetime.datetime.combine(today, datetime.time(int(h), int(m), int(s)))
             when = stamp.timestamp() + float("0." + frac)
             if when > time.time() + 3600:  # said before midnight
                 when -= 86400
+            if kind == "focus":
+                self.sequence.append((kind, when, text))
+                continue
             # Focus speech ends its sentence with a full stop; a message is said as it is.
             self.said.append((when, text.strip().rstrip(".")))
+            self.sequence.append((kind, when, self.said[-1][1]))
 
     def since(self, start):
         self.poll()
@@ -121,6 +135,49 @@ class Speech:
             if time.time() > deadline:
                 return None
             time.sleep(0.05)
+
+    def echoes(self, echo):
+        """How many times Orca has echoed the key `echo` so far."""
+        self.poll()
+        return sum(1 for kind, _, text in self.sequence if kind == "said" and text.strip().lower() == echo)
+
+    def focus_after_echo(self, echo, count, bound=STEP_BOUND):
+        """The words of the new focus a key press brought, the press Orca echoed as the
+        `count`th `echo`: all that was said after that echo once Orca has moved its focus after
+        it and presented the new one. The program holds each key until Orca answers for it,
+        and Orca answers only between the events it presents, so under load a press's focus
+        is heard late, after the clock has moved on; what came before the press's echo, or
+        before Orca's move after it, belongs to earlier presses. Waited for up to `bound`;
+        None when Orca did not echo the press."""
+        deadline = time.time() + bound
+        echoed = focused = None
+        while time.time() < deadline:
+            self.poll()
+            if echoed is None:
+                seen = 0
+                for index, (kind, _, text) in enumerate(self.sequence):
+                    if kind == "said" and text.strip().lower() == echo:
+                        seen += 1
+                        if seen == count:
+                            echoed = index
+                            break
+            if echoed is not None and focused is None:
+                focused = next((index for index in range(echoed + 1, len(self.sequence))
+                                if self.sequence[index][0] == "focus"), None)
+            if focused is not None:
+                after = [(when, text) for kind, when, text in self.sequence[focused + 1:] if kind == "said"
+                         and text.strip().lower() not in KEY_ECHOES]
+                # The presentation is said at once; quiet for a moment after it, it is whole.
+                if after and time.time() - self.sequence[-1][1] >= 0.3:
+                    break
+            time.sleep(0.05)
+        if echoed is None:
+            return None
+        # Up to the next press's echo, should there be one already.
+        end = next((index for index in range(echoed + 1, len(self.sequence)) if self.sequence[index][0] == "said"
+                    and self.sequence[index][2].strip().lower() == echo), len(self.sequence))
+        return [text for kind, _, text in self.sequence[echoed + 1:end]
+                if kind == "said" and text.strip().lower() not in KEY_ECHOES]
 
     def wait_quiet(self, start, quiet=1.0, bound=STEP_BOUND):
         """Waits until nothing has been said for `quiet` seconds (and at least `quiet` since `start`)."""
@@ -246,23 +303,24 @@ class Walk:
         print("%-34s %s" % (name + ":", " | ".join(words)), flush=True)
         return start, heard_all
 
+    # What Orca echoes for the keys tab_to presses: for Shift+Tab, the Shift that comes first.
+    TAB_ECHOES = {"Tab": "tab", "shift+Tab": "left shift"}
+
     def tab_to(self, name, pattern, limit=40, key="Tab"):
-        """Presses `key` until Orca says something that matches `pattern`."""
+        """Presses `key` until Orca says something that matches `pattern`, reading after each
+        press only what that press brought (Speech.focus_after_echo): under load Orca presents
+        a focus late, and a walk that read by the clock would take an earlier press's words
+        for this one's and act on the wrong control."""
         regex = re.compile(pattern, re.IGNORECASE)
+        echo = self.TAB_ECHOES[key]
         start = time.time()
         for _ in range(limit):
-            pressed = time.time()
+            # Every earlier press of the key has been echoed: the next echo is this press's.
+            count = self.speech.echoes(echo) + 1
             self.key(key)
-            # What the new focus says: the first words after the key's echo.
-            deadline = time.time() + STEP_BOUND
-            words = []
-            while time.time() < deadline:
-                words = self.speech.words_since(pressed)
-                if words:
-                    break
-                time.sleep(0.05)
-            self.speech.wait_quiet(pressed, 0.3)
-            words = self.speech.words_since(pressed)
+            words = self.speech.focus_after_echo(echo, count)
+            check(words is not None, "%s: Orca echoed the press of %s (heard %r)" % (
+                name, key, self.speech.words_since(start)), fatal=True)
             if regex.search(" ".join(words)):
                 heard = self.speech.words_since(start)
                 self.log.append((name, heard))
