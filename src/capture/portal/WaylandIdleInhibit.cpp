@@ -18,15 +18,12 @@ struct WaylandIdleInhibit::Connection {
   wl_surface* surface = nullptr;
   wl_event_queue* queue = nullptr;
   wl_registry* registry = nullptr;
-  wl_callback* sync = nullptr;
   zwp_idle_inhibit_manager_v1* manager = nullptr;
   zwp_idle_inhibitor_v1* inhibitor = nullptr;
-  bool synced = false;
 
   ~Connection() {
     if (inhibitor != nullptr) zwp_idle_inhibitor_v1_destroy(inhibitor);
     if (manager != nullptr) zwp_idle_inhibit_manager_v1_destroy(manager);
-    if (sync != nullptr) wl_callback_destroy(sync);
     if (registry != nullptr) wl_registry_destroy(registry);
     if (queue != nullptr) {
       // The destroy requests go out now, not with the toolkit's next flush.
@@ -50,9 +47,6 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
 void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
 
-void onSynced(void* data, wl_callback*, std::uint32_t) { static_cast<Connection*>(data)->synced = true; }
-const wl_callback_listener kSyncListener{onSynced};
-
 }  // namespace
 
 WaylandIdleInhibit::WaylandIdleInhibit(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
@@ -69,19 +63,9 @@ std::unique_ptr<WaylandIdleInhibit> WaylandIdleInhibit::inhibit(wl_display* disp
   connection->queue = wl_display_create_queue(display);
   if (connection->queue == nullptr) return nullptr;
 
-  // The globals, on our queue: a wrapper of the display carries the queue to the registry and
-  // the sync, whose answer comes after every global was announced.
-  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  if (wrapped == nullptr) return nullptr;
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), connection->queue);
-  connection->registry = wl_display_get_registry(wrapped);
-  connection->sync = wl_display_sync(wrapped);
-  wl_proxy_wrapper_destroy(wrapped);
-  if (connection->registry == nullptr || connection->sync == nullptr) return nullptr;
-  wl_registry_add_listener(connection->registry, &kRegistryListener, connection.get());
-  wl_callback_add_listener(connection->sync, &kSyncListener, connection.get());
+  // The globals, on our queue.
   Connection& c = *connection;
-  if (!dispatchQueueUntil(c.display, c.queue, deadline, [&c] { return c.synced; })) return nullptr;
+  if (!announceGlobals(c.display, c.queue, kRegistryListener, &c, deadline, c.registry)) return nullptr;
   if (c.manager == nullptr) return nullptr;
 
   // The inhibitor has no events: it holds from the request on, sent at once.

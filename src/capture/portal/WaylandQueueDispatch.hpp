@@ -8,6 +8,8 @@
 
 struct wl_display;
 struct wl_event_queue;
+struct wl_registry;
+struct wl_registry_listener;
 
 namespace vorna::portal {
 
@@ -17,5 +19,12 @@ namespace vorna::portal {
 // on the calling thread.
 bool dispatchQueueUntil(wl_display* display, wl_event_queue* queue, std::chrono::steady_clock::time_point deadline,
                         const std::function<bool()>& done);
+
+// Makes a registry of `display` on `queue`, with `listener` and `data`, and dispatches `queue`
+// until every global was announced to it (a sync's answer comes after them) or `deadline`. The
+// registry, null where it could not be made, is the caller's to destroy before the queue; false
+// at the deadline or on a broken connection.
+bool announceGlobals(wl_display* display, wl_event_queue* queue, const wl_registry_listener& listener, void* data,
+                     std::chrono::steady_clock::time_point deadline, wl_registry*& registry);
 
 }  // namespace vorna::portal

@@ -16,12 +16,10 @@ struct WaylandToplevelExport::Connection {
   wl_display* display = nullptr;
   wl_event_queue* queue = nullptr;
   wl_registry* registry = nullptr;
-  wl_callback* sync = nullptr;
   zxdg_exporter_v2* exporterV2 = nullptr;
   zxdg_exporter_v1* exporterV1 = nullptr;
   zxdg_exported_v2* exportedV2 = nullptr;
   zxdg_exported_v1* exportedV1 = nullptr;
-  bool synced = false;
   QString handle;
 
   ~Connection() {
@@ -29,7 +27,6 @@ struct WaylandToplevelExport::Connection {
     if (exportedV1 != nullptr) zxdg_exported_v1_destroy(exportedV1);
     if (exporterV2 != nullptr) zxdg_exporter_v2_destroy(exporterV2);
     if (exporterV1 != nullptr) zxdg_exporter_v1_destroy(exporterV1);
-    if (sync != nullptr) wl_callback_destroy(sync);
     if (registry != nullptr) wl_registry_destroy(registry);
     if (queue != nullptr) {
       // The destroy requests go out now, not with the toolkit's next flush.
@@ -56,9 +53,6 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
 }
 void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
-
-void onSynced(void* data, wl_callback*, std::uint32_t) { static_cast<Connection*>(data)->synced = true; }
-const wl_callback_listener kSyncListener{onSynced};
 
 void onHandleV2(void* data, zxdg_exported_v2*, const char* handle) {
   static_cast<Connection*>(data)->handle = QString::fromUtf8(handle);
@@ -87,19 +81,9 @@ std::unique_ptr<WaylandToplevelExport> WaylandToplevelExport::exportSurface(wl_d
   connection->queue = wl_display_create_queue(display);
   if (connection->queue == nullptr) return nullptr;
 
-  // The globals, on our queue: a wrapper of the display carries the queue to the registry and
-  // the sync, whose answer comes after every global was announced.
-  auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-  if (wrapped == nullptr) return nullptr;
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), connection->queue);
-  connection->registry = wl_display_get_registry(wrapped);
-  connection->sync = wl_display_sync(wrapped);
-  wl_proxy_wrapper_destroy(wrapped);
-  if (connection->registry == nullptr || connection->sync == nullptr) return nullptr;
-  wl_registry_add_listener(connection->registry, &kRegistryListener, connection.get());
-  wl_callback_add_listener(connection->sync, &kSyncListener, connection.get());
+  // The globals, on our queue.
   Connection& c = *connection;
-  if (!dispatchQueueUntil(c.display, c.queue, deadline, [&c] { return c.synced; })) return nullptr;
+  if (!announceGlobals(c.display, c.queue, kRegistryListener, &c, deadline, c.registry)) return nullptr;
 
   // The export: its handle event follows the request.
   if (c.exporterV2 != nullptr) {
