@@ -52,7 +52,7 @@ class PrivatePulseDaemon {
       const std::string pipe = std::string("module-pipe-source source_name=") + kPipeSourceName +
                                " file=" + pipePath().string() + " format=s16le rate=44100 channels=2";
       const std::string log = (directory_ / "daemon.log").string();
-      std::freopen(log.c_str(), "w", stderr);
+      if (std::freopen(log.c_str(), "w", stderr) == nullptr) ::_exit(126);
       ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                "--disallow-exit", "--log-target=stderr", "-L", native.c_str(), "-L", sine.c_str(), "-L", sink.c_str(),
                "-L", tone.c_str(), "-L", pipe.c_str(), static_cast<char*>(nullptr));
