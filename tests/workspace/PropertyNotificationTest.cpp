@@ -52,6 +52,8 @@ std::vector<ChangeCase> changeCases() {
       {"source2", QVariant::fromValue(SourceDefinition::placeholder(SourceID::source1))},
       {"selectedAudioInput", QVariant::fromValue(std::optional<AudioInputDefinition>({"mic", "Microphone"}))},
       {"sourceOptions", QVariant::fromValue(CaptureSourceOptions{option})},
+      {"sourceOptionNotes",
+       QVariant::fromValue(SourceOptionNotes{{SourceKind::windowCapture, "This desktop shares displays only."}})},
       {"audioInputOptions", QVariant::fromValue(AudioInputOptions{{"mic", "Microphone"}})},
       {"isRefreshingSourceOptions", QVariant::fromValue(true)},
       {"timeline", QVariant::fromValue(timeline)},

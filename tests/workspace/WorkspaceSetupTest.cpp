@@ -217,6 +217,7 @@ TEST_F(WorkspaceSetupTest, EveryPropertyIsAQtPropertyWithGetterSetterAndSignal) 
                                           "audioWaveformSamples",
                                           "audioWaveformDurations",
                                           "sourceOptions",
+                                          "sourceOptionNotes",
                                           "audioInputOptions",
                                           "isRefreshingSourceOptions",
                                           "activeControlledSource",

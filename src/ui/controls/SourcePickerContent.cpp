@@ -137,6 +137,8 @@ void SourcePickerContent::rebuildSections(const std::vector<CaptureSourceOption>
           makeControlLabel(QString::fromStdString(note.text), textFont(TextStyle::caption2, TextWeight::medium),
                            secondaryTextColor(), sectionBlock());
       text->setWordWrap(true);
+      // Whole, however many lines it wraps to: the list scrolls rather than clip it.
+      text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
       block->layout()->addWidget(text);
       notes_.push_back(text);
     }
