@@ -119,7 +119,8 @@ TEST(SourcePickerContent, AKindTheDesktopDoesNotShareShowsWhyInItsSection) {
   const auto top = [&](QWidget* widget) { return widget->mapTo(&content, QPoint(0, 0)).y(); };
   EXPECT_GT(top(note), top(content.optionRows()[0]));
   EXPECT_LT(top(note), top(content.optionRows()[1]));
-  EXPECT_GE(note->height(), note->sizeHint().height());
+  // A wrapped label needs the height of its lines at the width it has.
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
   // A click on it chooses nothing.
   QSignalSpy chosen(&content, &SourcePickerContent::optionChosen);
   QTest::mouseClick(note, Qt::LeftButton);
