@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <cmath>
 
 #include "WaylandWorkspaceTestSupport.hpp"
 #include "ui/controls/ControlCenterView.hpp"
@@ -38,9 +39,14 @@ TEST_F(WaylandExportProgressTest, AtEveryStepBothBarsOnTheMonitorShowTheirValue)
   struct Bar {
     const char* what;
     QProgressBar& bar;
+    // The share the bar fills at a progress: each bar moves in whole percents, the overlay's to
+    // the nearest, the control center's to the one reached.
+    double (*whole)(double);
   };
-  const Bar bars[] = {{"the overlay's bar", overlay.bar()},
-                      {"the control center's bar", *screen->controlCenter().exportProgressBar()}};
+  const Bar bars[] = {
+      {"the overlay's bar", overlay.bar(), [](double progress) { return std::round(progress * 100) / 100; }},
+      {"the control center's bar", *screen->controlCenter().exportProgressBar(),
+       [](double progress) { return std::trunc(progress * 100) / 100; }}};
   // The fill as the monitor shows it: the control center's under the overlay's veil.
   const QRgb fill = VornaPalette::accent().rgb();
   const QRgb veiled = qRgb(qRed(fill) * 42 / 100, qGreen(fill) * 42 / 100, qBlue(fill) * 42 / 100);
@@ -65,7 +71,7 @@ TEST_F(WaylandExportProgressTest, AtEveryStepBothBarsOnTheMonitorShowTheirValue)
           for (const Bar& bar : bars) {
             const QRect onScreen = onMonitor(bar.bar);
             const double share = paintedShare(shown, onScreen, &bar == &bars[0] ? fill : veiled);
-            if (std::abs(share - progress) * onScreen.width() > 3)
+            if (std::abs(share - bar.whole(progress)) * onScreen.width() > 3)
               report += std::string(bar.what) + " shows " + std::to_string(share * 100) + " %; ";
           }
           return report.empty();
