@@ -9,9 +9,11 @@
 
 namespace vorna {
 
-// What an open camera stream tells its owner. Both run on the stream's own reading thread, one
+// What an open camera stream tells its owner. All run on the stream's own reading thread, one
 // call at a time, and must not call back into the stream.
 struct CameraStreamHandlers {
+  // Once, as the reading thread starts, before it reads: the owner may note which thread reads.
+  std::function<void()> onReadingStarted;
   // Every decoded picture, stamped with the media clock, in the camera's own layout and size
   // (YUV frames carry their colour matrix).
   std::function<void(VideoFrame)> onFrame;

@@ -10,6 +10,7 @@
 #include "capture/FrameImage.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
 #include "concurrency/Promises.hpp"
+#include "concurrency/ThreadScheduling.hpp"
 #include "media/MediaClock.hpp"
 
 namespace vorna {
@@ -244,14 +245,33 @@ void SharedCameraCaptureSession::checkForStall() {
   // stream's thread had no chance to deliver either, so only a check on time gives a verdict.
   const std::int64_t sinceLastCheck = now - std::exchange(lastStallCheckAt_, now);
   if (sinceLastCheck > kStarvedCheckGapUs) return;
-  const std::int64_t silent = now - lastFrameAt_.load();
-  const bool stalled = silent > std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count();
+  const std::int64_t lastFrame = lastFrameAt_.load();
+  const bool silent =
+      now - lastFrame > std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count();
+  const bool keptFromRunning = readerKeptFromRunning(now, lastFrame);  // runs at every check
+  const bool stalled = silent && !keptFromRunning;
   if (!stalled) {
     stallReported_ = false;
   } else if (!stallReported_) {
     stallReported_ = true;
     notifyInterruption(kCameraInterruptedMessage);
   }
+}
+
+bool SharedCameraCaptureSession::readerKeptFromRunning(std::int64_t now, std::int64_t lastFrame) {
+  // The reading thread waits on the camera asleep. Runnable now, it is either working or
+  // waiting for a processor; and its finished waits for one since the last frame (taken from
+  // the first check after that frame) are time it could not take the pictures the camera had
+  // ready. Either way the silence is the machine's, not the camera's.
+  const std::optional<ThreadScheduling> reader = threadScheduling(readerThread_.load());
+  if (!reader) return false;
+  if (lastFrame != starvationBaseline_.frameAt || readerThread_.load() != starvationBaseline_.thread) {
+    starvationBaseline_ = {lastFrame, readerThread_.load(), reader->waitedMicroseconds};
+  }
+  if (reader->runnable) return true;
+  const std::int64_t waited = reader->waitedMicroseconds - starvationBaseline_.waited;
+  return now - lastFrame - waited <=
+         std::chrono::duration_cast<std::chrono::microseconds>(kInterruptionTimeout).count();
 }
 
 std::size_t SharedCameraCaptureSession::writerCount() const {
@@ -270,7 +290,9 @@ void SharedCameraCaptureSession::openStream() {
   // A stream that stopped by itself is closed before it is opened again.
   stream_->stop();
   lastFrameAt_.store(MediaClock::nowMicroseconds());
+  readerThread_.store(0);
   CameraStreamHandlers handlers;
+  handlers.onReadingStarted = [this] { readerThread_.store(currentThreadId()); };
   handlers.onFrame = [this](VideoFrame frame) { distributeFrame(std::move(frame)); };
   handlers.onStopped = [this](std::optional<std::string> errorText) {
     streamAlive_.store(false);

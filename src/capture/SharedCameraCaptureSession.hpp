@@ -54,7 +54,8 @@ struct CameraSessionStatistics {
 //
 // Reports: a stream that stops by itself reaches every slot's interruption handler with the
 // platform's text or "Camera capture stopped unexpectedly."; no frame for about 2 s (while
-// the stream runs) reaches them as "Camera capture was interrupted.", once per stall; a slot
+// the stream runs, not counting the time a busy machine kept the stream's reading thread
+// waiting for a processor) reaches them as "Camera capture was interrupted.", once per stall; a slot
 // whose writer fails hears "Camera recording output could not be attached.". All on the main
 // thread. The session itself neither stops nor finishes anything on a report.
 //
@@ -142,6 +143,9 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   void publishClients();
   bool inUse() const;
   void checkForStall();
+  // Whether the reading thread's silence since the frame at `lastFrame` is owed to a busy
+  // machine that kept it from running (see the implementation).
+  bool readerKeptFromRunning(std::int64_t now, std::int64_t lastFrame);
   void notifySlot(SourceID slot, const std::string& message);
 
   // Task-queue side.
@@ -161,12 +165,19 @@ class SharedCameraCaptureSession : public std::enable_shared_from_this<SharedCam
   int pendingRecordingStarts_ = 0;
   bool stallReported_ = false;
   std::int64_t lastStallCheckAt_ = 0;  // media clock
+  struct StarvationBaseline {
+    std::int64_t frameAt = 0;  // media clock
+    int thread = 0;
+    std::int64_t waited = 0;  // the thread's wait for a processor then, microseconds
+  };
+  StarvationBaseline starvationBaseline_;
 
   mutable std::mutex writerLock_;
   std::map<SourceID, std::shared_ptr<SampleBufferAssetWriter>> activeWriters_;  // guarded by writerLock_
 
   std::atomic<bool> streamAlive_{false};
   std::atomic<std::int64_t> lastFrameAt_{0};  // media clock
+  std::atomic<int> readerThread_{0};          // the reading thread's kernel id
   std::atomic<int> clientsForFrames_{0};      // clients_.size(), for the stream thread
   std::atomic<unsigned> clientSlots_{0};      // the slots of clients_, bit 0 source1, bit 1 source2
   const std::shared_ptr<const LivePictureSizes> livePictureSizes_;

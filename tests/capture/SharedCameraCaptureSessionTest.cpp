@@ -1,14 +1,24 @@
 // The shared camera session on the real libavdevice stream (lavfi test source): previews and
 // recordings sharing one camera, its life in the registry, and its reports.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "CameraTestSupport.hpp"
+#include "RecordingTestSupport.hpp"
 #include "WriterTestSupport.hpp"
 #include "capture/CaptureRecordingError.hpp"
 #include "capture/SharedCameraCaptureSession.hpp"
 #include "capture/SharedCameraSessionRegistry.hpp"
+#include "concurrency/ThreadScheduling.hpp"
 #include "support/MediaProbe.hpp"
 #include "support/TempDir.hpp"
 
@@ -288,6 +298,79 @@ TEST_F(SharedCameraSessionTest, ACameraWithoutFramesForTwoSecondsIsInterruptedOn
   waitForFrames(*recorder.session(), 5);  // frames come back
   EXPECT_GT(recorder.session()->statistics().framesReceived, received);
   EXPECT_EQ(reports.reports.size(), 1u);
+  test::await(recorder.stopRecording());
+}
+
+// The id of this process's thread named `name`, 0 when there is none.
+int threadNamed(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string text;
+    if (std::getline(comm, text) && text == name) return std::stoi(task.path().filename().string());
+  }
+  return 0;
+}
+
+// Keeps one thread from running, as a busy machine does: the thread is moved onto one processor
+// beside busy threads that always go first (it is put in the idle scheduling class) until the
+// starvation ends. The rest of the process runs on as before.
+class Starvation {
+ public:
+  explicit Starvation(int threadId) : thread_(threadId) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    allowed_ = allowed;
+    int cpu = 0;
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+      if (CPU_ISSET(i, &allowed)) cpu = i;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    for (int i = 0; i < 8; ++i) {
+      busy_.emplace_back([this, one] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        while (running_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+    const sched_param idle{};
+    EXPECT_EQ(sched_setscheduler(thread_, SCHED_IDLE, &idle), 0);
+    EXPECT_EQ(sched_setaffinity(thread_, sizeof one, &one), 0);
+  }
+  ~Starvation() {
+    running_.store(false);
+    for (auto& thread : busy_) thread.join();
+    sched_setaffinity(thread_, sizeof allowed_, &allowed_);
+  }
+
+ private:
+  int thread_;
+  cpu_set_t allowed_{};
+  std::atomic<bool> running_{true};
+  std::vector<std::thread> busy_;
+};
+
+// The camera delivers on while the reading thread is kept from running for seconds: its
+// pictures come late, the camera has not stopped, and a take must not end for it.
+TEST_F(SharedCameraSessionTest, ACameraWhoseReadingThreadIsStarvedIsNotInterrupted) {
+  backend.add("cam", test::testPattern(64, 36));
+  auto recorder = recording(kSlot1);
+  test::await(recorder.startRecording(dir / "starved.mov"));
+  waitForFrames(*recorder.session(), 10);
+  const int reader = threadNamed("camera-read");
+  ASSERT_NE(reader, 0);
+  const auto before = threadScheduling(reader);
+  ASSERT_TRUE(before);
+  {
+    Starvation starved(reader);
+    test::runEventLoopFor(5000);
+  }
+  waitForFrames(*recorder.session(), 10);  // pictures come again
+  const auto waited = threadScheduling(reader)->waitedMicroseconds - before->waitedMicroseconds;
+  ASSERT_GT(waited, 2'500'000) << "the reading thread was not kept from running";
+  for (const auto& report : reports.reports) ADD_FAILURE() << report.message;
   test::await(recorder.stopRecording());
 }
 

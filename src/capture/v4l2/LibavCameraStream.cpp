@@ -42,6 +42,7 @@ void LibavCameraStream::read(std::stop_token stop, CameraStreamHandlers handlers
   // A picture read late waits in the device's few buffers; once they are full, pictures are lost.
   nameCurrentThread("camera-read");
   raiseThreadPriority(ThreadPriority::capture);
+  if (handlers.onReadingStarted) handlers.onReadingStarted();
   while (!stop.stop_requested()) {
     LiveVideoRead next;
     try {
