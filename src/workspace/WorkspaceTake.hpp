@@ -312,9 +312,13 @@ class WorkspaceTake final : public QObject {
   // segment where the shortest that plays ends, when that is before its end, cutting what
   // follows (`timelineEndingSegmentWithItsMedia`; no file plays: the segment goes, unless one
   // could not be read: then it stays as it is); the take's records go as `dropTakeRecords`
-  // says (the files stay) and the cursor moves to the end. Saves nothing. Nothing when every
-  // file ended whole.
+  // says (the files stay) and the cursor moves to the end. Saves nothing. Otherwise only the
+  // records of files never made go (`forgetFilesNeverMade`).
   QCoro::Task<void> endTakeWhereItsMediaEnd(std::optional<Uuid> segmentID, CaptureStopResult stopped);
+  // The records of the take's files that were never made (their recorder got nothing before
+  // the stop: a take paused before its camera's first picture) go; the take stays as it ran.
+  // A record of no file would be taken for a file lost from the package when it opens again.
+  void forgetFilesNeverMade(const Uuid& segmentID, const CaptureStopResult& stopped);
 
   TakeWorkspace& workspace_;
   WorkspaceClock& clock_;

@@ -164,8 +164,9 @@ QCoro::Task<void> WorkspaceTake::stopForClosing() {
   QPointer<WorkspaceTake> guard(this);
   // The take's stop lasts until its files are closed: a Pause meanwhile waits for it.
   std::optional<RunningTake::Stop> takeStop;
+  std::optional<Uuid> take;
   if (workspace_.recordingState() == RecordingState::recording) {
-    closeOpenSegment();
+    take = closeOpenSegment();
     takeStop = take_.beginStop();  // the take's clock stops
     workspace_.changeTimeline([elapsed = workspace_.elapsedTime()](TimelineProject& timeline) {
       timeline.duration = elapsed;
@@ -183,6 +184,7 @@ QCoro::Task<void> WorkspaceTake::stopForClosing() {
   }
   if (!guard) co_return;
   recordTakeFrameCounts(stopped);
+  if (take) forgetFilesNeverMade(*take, stopped);
   workspace_.setCaptureStatus(kRawCaptureStoppedStatus);
   takeStop.reset();  // the take has ended
 }
@@ -204,6 +206,7 @@ std::optional<Uuid> WorkspaceTake::closeOpenSegment() {
 }
 
 QCoro::Task<void> WorkspaceTake::endTakeWhereItsMediaEnd(std::optional<Uuid> segmentID, CaptureStopResult stopped) {
+  if (segmentID) forgetFilesNeverMade(*segmentID, stopped);
   const bool failed = std::any_of(stopped.files.begin(), stopped.files.end(), [](const CaptureFileOutcome& file) {
     return file.status == WriterFinishStatus::failed;
   });
@@ -233,6 +236,23 @@ QCoro::Task<void> WorkspaceTake::endTakeWhereItsMediaEnd(std::optional<Uuid> seg
   workspace_.keepTakeRecords(std::move(raw), std::move(audio));
   workspace_.setElapsedTime(workspace_.timeline().duration);
   workspace_.setPlaybackTime(workspace_.timeline().duration);
+}
+
+void WorkspaceTake::forgetFilesNeverMade(const Uuid& segmentID, const CaptureStopResult& stopped) {
+  const auto neverMade = [&](const std::optional<Uuid>& of, const std::string& path) {
+    return of == segmentID &&
+           std::any_of(stopped.files.begin(), stopped.files.end(), [&](const CaptureFileOutcome& file) {
+             return file.status == WriterFinishStatus::noFile && file.relativePath == path;
+           });
+  };
+  RawRecordingAssets raw = workspace_.rawAssets();
+  AudioRecordingAssets audio = workspace_.audioAssets();
+  const std::size_t forgotten =
+      std::erase_if(raw,
+                    [&](const RawRecordingAsset& asset) { return neverMade(asset.segmentID, asset.relativePath); }) +
+      std::erase_if(audio,
+                    [&](const AudioRecordingAsset& asset) { return neverMade(asset.segmentID, asset.relativePath); });
+  if (forgotten > 0) workspace_.keepTakeRecords(std::move(raw), std::move(audio));
 }
 
 QCoro::Task<CaptureStopResult> WorkspaceTake::stopCapture() {

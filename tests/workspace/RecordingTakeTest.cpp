@@ -170,10 +170,51 @@ TEST_F(RecordingTakeTest, APauseWhileTheTakeIsStartingEndsItAsSoonAsItRecords) {
   EXPECT_GE(states.count(), 3) << "countdown, recording, paused";
   ASSERT_EQ(model->timeline().segments.size(), 1U);
   EXPECT_FALSE(model->timeline().segments[0].isOpen());
-  ASSERT_EQ(model->rawAssets().size(), 1U);
-  ASSERT_EQ(model->audioAssets().size(), 1U);
-  EXPECT_TRUE(std::filesystem::exists(packageFile(model->rawAssets()[0].relativePath)));
+  // The camera's file, when its first picture came before the pause; without one, no record.
+  ASSERT_LE(model->rawAssets().size(), 1U);
+  for (const RawRecordingAsset& asset : model->rawAssets()) {
+    EXPECT_TRUE(std::filesystem::exists(packageFile(asset.relativePath))) << asset.relativePath;
+  }
+  EXPECT_LE(model->audioAssets().size(), 1U);
   EXPECT_FALSE(savedNeedsRecovery());
+}
+
+// A take paused before its camera's first picture (Pause pressed as the take starts, a camera
+// slow to deliver): the camera's recorder made no file, and its record goes with it, while the
+// take keeps its place and its other files. A record of no file would be taken for a file lost
+// from the package, and the project would ask for recovery each time it opens.
+TEST_F(RecordingTakeTest, ATakePausedBeforeItsCamerasFirstPictureKeepsNoRecordOfTheFileNeverMade) {
+  // The camera gives its first ten pictures as it opens (the live picture's), and the next
+  // one six seconds later.
+  capture.cameras->add(test::kTestCameraID,
+                       "testsrc2=size=320x180:rate=30,format=yuyv422,setpts='PTS+if(gte(N,10),6/TB,0)',"
+                       "realtime=limit=100");
+  model->sources().selectSource(option(SourceKind::displayCapture), SourceID::source1);
+  model->sources().selectSource(option(SourceKind::cameraCapture), SourceID::source2);
+  test::runEventLoopFor(1000);
+  record();
+  ASSERT_EQ(model->recordingState(), RecordingState::recording);
+  ASSERT_EQ(model->rawAssets().size(), 2U);
+  const std::string display = model->rawAssets()[0].relativePath;
+  ASSERT_TRUE(runEventsUntil([&] { return std::filesystem::exists(packageFile(display)); }));
+  clock.advance(std::chrono::milliseconds(500));
+  pause();
+
+  ASSERT_EQ(model->timeline().segments.size(), 1U);
+  EXPECT_DOUBLE_EQ(*model->timeline().segments[0].endTime, 0.5) << "the take keeps its place";
+  ASSERT_EQ(model->rawAssets().size(), 1U);
+  EXPECT_EQ(model->rawAssets()[0].relativePath, display);
+  EXPECT_EQ(model->source2().rawFilePath, std::nullopt);
+  EXPECT_FALSE(savedNeedsRecovery());
+  const auto saved = store->load();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->rawAssets.size(), 1U);
+
+  model.reset();
+  model = makeModel(clock);
+  EXPECT_EQ(model->restore().missingRecoveredAssetCount(), 0);
+  EXPECT_FALSE(model->restore().hasRecoveredAutosave());
+  EXPECT_EQ(model->timeline().segments.size(), 1U);
 }
 
 TEST_F(RecordingTakeTest, RefusedPermissionsStopTheStartWithTheirTextsMarksAndPanes) {

@@ -183,6 +183,7 @@ struct TakeCapture {
   std::unique_ptr<CaptureServices> services;
   ScriptedPermissionService* permissions = nullptr;
   GatedMicrophones* microphones = nullptr;
+  LavfiCameraBackend* cameras = nullptr;  // the test camera's graph may be changed before it opens
 };
 
 // With `gatedMicrophones` false, the microphones are the platform's own, as the application
@@ -202,6 +203,7 @@ inline TakeCapture makeTakeCapture(bool gatedMicrophones = true) {
       std::make_unique<FixedCameraDevices>(std::vector<CameraDevice>{{kTestCameraID, kTestCameraName}});
   auto cameras = std::make_unique<LavfiCameraBackend>();
   cameras->add(kTestCameraID, testPattern());
+  made.cameras = cameras.get();
   platform.cameras = std::move(cameras);
   made.services = std::make_unique<CaptureServices>(std::move(platform));
   return made;
