@@ -3,9 +3,46 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace vorna {
+
+namespace {
+
+// The contexts of the queues, until each is deleted.
+std::mutex contextsLock;
+std::set<QObject*>& liveContexts() {
+  static std::set<QObject*> contexts;
+  return contexts;
+}
+
+// The application that `dropUndeliveredFunctions` is registered with.
+const QCoreApplication* routineFor = nullptr;
+
+// Run as the application ends (a post routine), before it deletes the events still posted.
+// It deletes them holding the lock that posting takes, so a function whose destruction posts
+// (a promise dropped unfinished tells its future's watchers) would wait for that lock for
+// ever, and the process would never end. A function posted after the event loop stopped - a
+// camera closing as the window went - is therefore destroyed here, where posting works. What
+// it holds may hold a queue, which then goes with it.
+void dropUndeliveredFunctions() {
+  routineFor = nullptr;
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<QPointer<QObject>> contexts;
+    {
+      std::lock_guard guard(contextsLock);
+      contexts.assign(liveContexts().begin(), liveContexts().end());
+    }
+    for (const QPointer<QObject>& context : contexts) {
+      if (context) QCoreApplication::removePostedEvents(context);
+    }
+  }
+}
+
+}  // namespace
 
 struct MainThreadQueue::Handle::Inbox {
   std::mutex lock;
@@ -38,7 +75,21 @@ void MainThreadQueue::Handle::post(std::function<void()> function) const {
 MainThreadQueue::MainThreadQueue() : handle_(std::make_shared<Handle::Inbox>()) {
   auto* context = new QObject();
   // The context lives on the main thread, so queued functions run there.
-  if (QCoreApplication* app = QCoreApplication::instance()) context->moveToThread(app->thread());
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    context->moveToThread(app->thread());
+    if (routineFor != app) {
+      qAddPostRoutine(dropUndeliveredFunctions);
+      routineFor = app;
+    }
+  }
+  {
+    std::lock_guard guard(contextsLock);
+    liveContexts().insert(context);
+  }
+  QObject::connect(context, &QObject::destroyed, [context] {
+    std::lock_guard guard(contextsLock);
+    liveContexts().erase(context);
+  });
   handle_.inbox_->context = context;
 }
 
