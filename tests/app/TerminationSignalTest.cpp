@@ -64,8 +64,12 @@ bool sendCloseButtonMessage(xcb_window_t window) {
   message.type = atom("WM_PROTOCOLS");
   message.data.data32[0] = atom("WM_DELETE_WINDOW");
   message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-  const bool sent = xcb_flush(connection) > 0 && message.type != XCB_ATOM_NONE;
+  const xcb_void_cookie_t sending = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                           reinterpret_cast<const char*>(&message));
+  // Checked: the server has taken the request before the connection closes.
+  xcb_generic_error_t* error = xcb_request_check(connection, sending);
+  const bool sent = error == nullptr && message.type != XCB_ATOM_NONE;
+  std::free(error);
   xcb_disconnect(connection);
   return sent;
 }
@@ -137,7 +141,9 @@ TEST_F(TerminationSignalHelper, WorksUntilTheSignal) {
   }
   const fs::path packageFolder = package();
   ASSERT_FALSE(packageFolder.empty());
-  writeFile(ready, std::to_string(app->window().winId()));
+  // Whole or not at all: the test reads the window's id as soon as the file is there.
+  writeFile(std::string(ready) + ".part", std::to_string(app->window().winId()));
+  fs::rename(std::string(ready) + ".part", ready);
 
   QTimer lost;
   lost.setSingleShot(true);
