@@ -381,12 +381,12 @@ class Walk:
 
         # Select, split, select the second part, delete, undo.
         # The chunk takes the focus: Orca says it with its range.
-        self.step("select (A)", ["a"], [r"Chunk 1 From 0 seconds to \d+ seconds"], settle=0.5)
+        self.step("select (A)", ["a"], [r"Chunk 1 From 0 seconds to \d+ seconds?"], settle=0.5)
         start, _ = self.step("split (X)", ["x"], [r"2 chunks"], settle=0.5)
         self.once("split", start, r"2 chunks")
         self.step("to the next chunk (Up)", ["Up"], [message(r"00:\d\d / 00:\d\d")], settle=0.5)
         self.key("Right")
-        self.step("select the second part (A)", ["a"], [r"Chunk 2 From \d+ seconds to \d+ seconds"], settle=0.5)
+        self.step("select the second part (A)", ["a"], [r"Chunk 2 From \d+ seconds? to \d+ seconds?"], settle=0.5)
         start, _ = self.step("delete", ["Delete"], [message(r"1 chunk, 00:\d\d")], settle=0.5)
         self.once("delete", start, r"1 chunk")
         start, _ = self.step("undo (Ctrl+Z)", ["ctrl+z"], [message(r"2 chunks, 00:\d\d")], settle=0.5)
