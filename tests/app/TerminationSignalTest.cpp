@@ -64,8 +64,8 @@ bool sendCloseButtonMessage(xcb_window_t window) {
   message.type = atom("WM_PROTOCOLS");
   message.data.data32[0] = atom("WM_DELETE_WINDOW");
   message.data.data32[1] = XCB_CURRENT_TIME;
-  const xcb_void_cookie_t sending = xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                                                           reinterpret_cast<const char*>(&message));
+  const xcb_void_cookie_t sending =
+      xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   // Checked: the server has taken the request before the connection closes.
   xcb_generic_error_t* error = xcb_request_check(connection, sending);
   const bool sent = error == nullptr && message.type != XCB_ATOM_NONE;
