@@ -77,7 +77,17 @@ SharedCameraCaptureSessionLease SharedCameraCaptureSession::acquireLease(SharedC
     session->publishClients();
     session->onEmpty_ = registry.unregisterAction(deviceID, session.get());
   }
-  if (onInterruption) session->interruptionHandlers_[source.id] = std::move(onInterruption);
+  if (onInterruption) {
+    session->interruptionHandlers_[source.id] = std::move(onInterruption);
+    // A stall is reported once: one that began before this recording (the camera fell silent
+    // while only previews used it) is told to it as well, not left for it to find in its file.
+    if (session->stallReported_) {
+      session->mainThread_.post([weak = std::weak_ptr(session), slot = source.id] {
+        const std::shared_ptr<SharedCameraCaptureSession> held = weak.lock();
+        if (held && held->stallReported_) held->notifySlot(slot, kCameraInterruptedMessage);
+      });
+    }
+  }
   return SharedCameraCaptureSessionLease(session, clientID, source.id);
 }
 

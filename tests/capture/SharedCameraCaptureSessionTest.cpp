@@ -301,6 +301,22 @@ TEST_F(SharedCameraSessionTest, ACameraWithoutFramesForTwoSecondsIsInterruptedOn
   test::await(recorder.stopRecording());
 }
 
+// A camera that fell silent while only a live picture used it: a recording that starts during
+// the stall hears of it, though the stall began (and was reported to no one) before.
+TEST_F(SharedCameraSessionTest, ARecordingStartedDuringAStallHearsOfIt) {
+  backend.add("cam", "testsrc2=size=64x36:rate=30,format=yuyv422,setpts='PTS+if(gte(N,10),6/TB,0)',realtime=limit=10");
+  auto shown = preview(kSlot1);
+  test::await(shown.startPreview());
+  test::runEventLoopFor(3000);  // past the stall's report, which no recording heard
+  auto recorder = recording(kSlot1);
+  test::await(recorder.startRecording(dir / "silent.mov"));
+  ASSERT_TRUE(test::waitUntil([&] { return !reports.reports.empty(); }, 2000)) << "the recording heard nothing";
+  EXPECT_EQ(reports.reports[0].slot, kSlot1);
+  EXPECT_EQ(reports.reports[0].message, "Camera capture was interrupted.");
+  test::await(recorder.stopRecording());
+  test::await(shown.stopPreview());
+}
+
 // The id of this process's thread named `name`, 0 when there is none.
 int threadNamed(const std::string& name) {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {

@@ -194,10 +194,12 @@ TEST_F(RecordingTakeTest, ATakePausedBeforeItsCamerasFirstPictureKeepsNoRecordOf
   test::runEventLoopFor(1000);
   record();
   ASSERT_EQ(model->recordingState(), RecordingState::recording);
+  clock.advance(std::chrono::milliseconds(500));
   ASSERT_EQ(model->rawAssets().size(), 2U);
   const std::string display = model->rawAssets()[0].relativePath;
   ASSERT_TRUE(runEventsUntil([&] { return std::filesystem::exists(packageFile(display)); }));
-  clock.advance(std::chrono::milliseconds(500));
+  // The take ends by the Pause, or before it by the camera's silence ("Camera capture was
+  // interrupted."), as a busy machine may let that come first: either way it ends the same.
   pause();
 
   ASSERT_EQ(model->timeline().segments.size(), 1U);
