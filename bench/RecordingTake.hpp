@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/AudioAssetRecorder.hpp"
 #include "capture/CameraSourceAssetRecorder.hpp"
@@ -76,6 +77,9 @@ struct RecordingTakeResult {
   double screenFinishSeconds = 0;    // from the take's stop until the screen's file is closed
   VideoWriterStatistics cameraWriter;
   std::int64_t cameraFramesReceived = 0;  // by the session, over its whole life
+  // What the recorders reported during the take, each with the seconds into the take it came
+  // at ("screen: ...", "camera: ...", "microphone: ..."): in the application, each ends the take.
+  std::vector<std::string> interruptions;
   std::int64_t livePicturesScreen = 0;
   std::int64_t livePicturesCamera = 0;
   std::int64_t largestLivePicturePixels = 0;
@@ -213,11 +217,23 @@ inline RecordingTakeResult recordTake(const RecordingTakeFiles& files, int secon
     wall.start();
     // Every file follows the take's timeline, as the application's recording manager makes it.
     const auto take = std::make_shared<TakeTimeline>(MediaClock::nowMicroseconds());
-    auto microphone = AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, {}, take);
+    const auto reported = [&result, &wall](const char* who) {
+      return [&result, &wall, who](const std::string& message) {
+        result.interruptions.push_back(std::to_string(static_cast<double>(wall.elapsed()) / 1000.0) + " s " + who +
+                                       ": " + message);
+      };
+    };
+    const auto reportedBySlot = [reported](const char* who) {
+      return [report = reported(who)](SourceID, const std::string& message) { report(message); };
+    };
+    auto microphone =
+        AudioAssetRecorder::create(microphones, {"vorna_test_sine", "Sine"}, files.audio, reported("microphone"), take);
     ScreenSourceAssetRecorder screen(display, files.screen, {permissions, content, screens, drawnSizes, encoderPresets},
-                                     onFrame, {}, take);
+                                     onFrame, reportedBySlot("screen"), take);
     CameraSourceAssetRecorder cameraRecorder(
-        files.camera, SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false, {}),
+        files.camera,
+        SharedCameraCaptureSession::acquireLease(cameras, camera, onFrame, /*forPreview=*/false,
+                                                 reportedBySlot("camera")),
         take);
     const auto session = cameraRecorder.lease().session();
 

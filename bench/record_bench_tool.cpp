@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(take.cameraFramesReceived),
                 static_cast<long long>(take.cameraWriter.encodedFrames),
                 static_cast<long long>(take.cameraWriter.droppedFrames));
+    std::printf("interruptions: %s\n", take.interruptions.empty() ? "none" : "");
+    for (const std::string& interruption : take.interruptions) std::printf("  %s\n", interruption.c_str());
     std::printf("live pictures: %lld screen, %lld camera, largest %lld pixels\n",
                 static_cast<long long>(take.livePicturesScreen), static_cast<long long>(take.livePicturesCamera),
                 static_cast<long long>(take.largestLivePicturePixels));
