@@ -513,10 +513,13 @@ TEST_F(GnomeSessionTest, ADisplayIsListedAndRecordedAtItsSizeInPixels) {
   ASSERT_FALSE(decoded.empty());
   test::saveGrabForReview(imageOf(decoded.back()),
                           QStringLiteral("gnome-display-take-at-scale-%1").arg(test::gnomeSessionScale()));
-  // The screen whole: the window that covers it, up to its corners.
+  // The screen whole: the window that covers it, up to its corners, where its moving bar may
+  // be passing (a tenth of the width, across the screen once a second).
   const test::DecodedFrame& last = decoded.back();
   for (const QPoint at : {QPoint(4, 4), QPoint(last.width - 5, last.height - 5)}) {
-    EXPECT_TRUE(shows(last, at.x(), at.y(), ScreenFiller::kBackground)) << at.x() << "," << at.y();
+    EXPECT_TRUE(shows(last, at.x(), at.y(), ScreenFiller::kBackground) ||
+                shows(last, at.x(), at.y(), ScreenFiller::kBar))
+        << at.x() << "," << at.y();
   }
 }
 
