@@ -177,10 +177,12 @@ TEST_F(StalledSoundServerTakeTest, AServerThatStandsStillForThreeSecondsMidTakeL
       continue;
     }
     ASSERT_FALSE(gaps.empty());
-    // Never more than the device lost. What its pipe held when the server stopped comes in one
-    // burst once it runs again, and where that burst is placed decides how much of the loss
-    // the file shows as a gap: up to the pipe's length less.
-    EXPECT_LE(soundMissing(gaps), lost + 0.15);
+    // What the device lost, give or take what its pipe held when the server stopped: that comes
+    // in one burst once the server runs again, stamped by the server as read then (it cannot
+    // know when the device captured it), and where it lands decides how much of the stall the
+    // file shows as a gap: up to the pipe's length less, or, where the burst's stamps overlap
+    // the sound read after it and part of it gives way, up to the pipe's length more.
+    EXPECT_LE(soundMissing(gaps), lost + held + 0.05);
     EXPECT_GE(soundMissing(gaps), lost - held - 0.05);
     // The device's sound is lost once the pipe it writes into is full: a third of a second later.
     for (const SoundGap& gap : gaps) {
