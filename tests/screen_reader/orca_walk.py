@@ -30,8 +30,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 # How long a step may take to be heard: a bound against a hang, with room for a loaded machine.
 STEP_BOUND = 20.0
-# Steady recording and exporting send at most this many AT-SPI events a second.
+# Steady recording and exporting send at most this many AT-SPI events a second, over a span of
+# at least RATE_SPAN seconds: a flood is what fills Orca's queue (20-45 events a second did),
+# while a short export's few fixed events (its last percent and its result said) are none.
 EVENT_RATE_BOUND = 5.0
+RATE_SPAN = 3.0
 # Key names Orca echoes as they are typed; they are not what the program said.
 KEY_ECHOES = {"tab", "return", "space", "right", "left", "up", "down", "delete", "escape",
               "control", "shift", "left control", "left shift", "s", "a", "x", "e", "t", "z"}
@@ -258,7 +261,7 @@ class Walk:
                 if len(parts) == 2 and parts[1].startswith("object:"):
                     if start <= float(parts[0]) < end:
                         count += 1
-        return count / max(end - start, 1e-3)
+        return count / max(end - start, RATE_SPAN)
 
     def event_times(self, event_type, start):
         """When the program sent `event_type` since `start`, in order."""
