@@ -254,12 +254,16 @@ TEST_F(ControlCenterOnModel, RecordStartsATakeOnceAndPausePausesIt) {
   EXPECT_TRUE(row.pauseButton()->isEnabled());
   EXPECT_FALSE(row.countdownSwitch()->isEnabled());
 
+  // The camera's first picture is in the take's file (a record of a file never made goes).
+  ASSERT_EQ(model->rawAssets().size(), 1U);
+  const std::filesystem::path cameraFile = store->packageURL() / model->rawAssets()[0].relativePath;
+  ASSERT_TRUE(test::runEventsUntil([&] { return std::filesystem::exists(cameraFile); }));
   clock.advance(std::chrono::milliseconds(1500));
   QTest::mouseClick(row.pauseButton(), Qt::LeftButton);
   ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(model->timeline().segments.size(), 1U) << "one take";
-  EXPECT_FALSE(model->rawAssets().empty());
+  EXPECT_EQ(model->rawAssets().size(), 1U);
   EXPECT_TRUE(row.recordButton()->isEnabled());
   EXPECT_FALSE(row.pauseButton()->isEnabled());
   EXPECT_TRUE(row.exportButton()->isEnabled());
@@ -288,7 +292,10 @@ TEST_F(ControlCenterOnModel, APausePressedRightAfterRecordEndsTheTakeOnceItRecor
   EXPECT_GE(states.count(), 2) << "recording, then paused";
   ASSERT_EQ(model->timeline().segments.size(), 1U) << "one take";
   EXPECT_FALSE(model->timeline().segments[0].isOpen());
-  EXPECT_FALSE(model->rawAssets().empty());
+  // The camera's file, when its first picture came before the Pause; without one, no record.
+  for (const RawRecordingAsset& asset : model->rawAssets()) {
+    EXPECT_TRUE(std::filesystem::exists(store->packageURL() / asset.relativePath)) << asset.relativePath;
+  }
   QCoreApplication::processEvents();
   EXPECT_FALSE(row.pauseButton()->isEnabled());
   EXPECT_TRUE(row.recordButton()->isEnabled());
