@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "ControlsTestSupport.hpp"
 #include "ui/controls/AudioInputPickerContent.hpp"
@@ -218,7 +219,9 @@ TEST_F(PickersOnScreen, TheAudioPickerFitsTheScreenAndScrollsItsList) {
 // reader says the option.
 TEST_F(PickersOnScreen, APickerOpensOnItsChosenOptionElseOnItsFirst) {
   ASSERT_TRUE(windows.connected());
-  windows.create(test::uniqueTitle("Window to choose"), 1500, 800, 320, 180);
+  // The test's own window: the shared X server lists other tests' windows too, which may go
+  // before the picker opens again.
+  const xcb_window_t own = windows.create(test::uniqueTitle("Window to choose"), 1500, 800, 320, 180);
   SourceControlsView& first = card(SourceID::source1);
   ASSERT_FALSE(model->source1().kind.has_value());
   std::optional<CaptureSourceOption> chosen;
@@ -234,10 +237,15 @@ TEST_F(PickersOnScreen, APickerOpensOnItsChosenOptionElseOnItsFirst) {
     EXPECT_GE(picker->optionRows().size(), 2u);
     if (picker->optionRows().size() < 2) return true;
     EXPECT_EQ(QApplication::focusWidget(), picker->optionRows().front()) << "nothing chosen: the first option";
-    // The second option is chosen; the picker opens on it next time.
-    SourcePickerOptionRow* second = picker->optionRows()[1];
-    chosen = second->option();
-    QTest::mouseClick(second, Qt::LeftButton);
+    // The test's window, not the first option, is chosen; the picker opens on it next time.
+    const auto rows = picker->optionRows();
+    const auto ownRow = std::find_if(rows.begin(), rows.end(),
+                                     [own](SourcePickerOptionRow* row) { return row->option().windowID == own; });
+    EXPECT_NE(ownRow, rows.end()) << "the test's window is listed";
+    if (ownRow == rows.end()) return true;
+    EXPECT_NE(*ownRow, rows.front());
+    chosen = (*ownRow)->option();
+    QTest::mouseClick(*ownRow, Qt::LeftButton);
     return true;
   });
   ASSERT_TRUE(chosen.has_value());
