@@ -225,15 +225,21 @@ TEST_F(PickersOnScreen, APickerOpensOnItsChosenOptionElseOnItsFirst) {
   SourceControlsView& first = card(SourceID::source1);
   ASSERT_FALSE(model->source1().kind.has_value());
   std::optional<CaptureSourceOption> chosen;
-  untilUninterrupted([&] {
+  // Opens the picker afresh by a click on its button; none when the window lost its turn.
+  const auto openPicker = [&]() -> QPointer<SourcePickerContent> {
     first.setSourcePickerPresented(false);
     view->activateWindow();
     settle();
     QTest::mouseClick(first.pickerButton(), Qt::LeftButton);
-    if (!runEventsUntil([&] { return first.pickerContent() != nullptr; })) return false;
+    if (!runEventsUntil([&] { return first.pickerContent() != nullptr; })) return nullptr;
     settle();
     QPointer<SourcePickerContent> picker = first.pickerContent();
-    if (!picker || !QTest::qWaitForWindowExposed(first.pickerPopover())) return false;
+    if (!picker || !QTest::qWaitForWindowExposed(first.pickerPopover())) return nullptr;
+    return picker;
+  };
+  untilUninterrupted([&] {
+    const QPointer<SourcePickerContent> picker = openPicker();
+    if (!picker) return false;
     EXPECT_GE(picker->optionRows().size(), 2u);
     if (picker->optionRows().size() < 2) return true;
     EXPECT_EQ(QApplication::focusWidget(), picker->optionRows().front()) << "nothing chosen: the first option";
@@ -251,14 +257,7 @@ TEST_F(PickersOnScreen, APickerOpensOnItsChosenOptionElseOnItsFirst) {
   ASSERT_TRUE(chosen.has_value());
   settle();
   untilUninterrupted([&] {
-    first.setSourcePickerPresented(false);
-    view->activateWindow();
-    settle();
-    QTest::mouseClick(first.pickerButton(), Qt::LeftButton);
-    if (!runEventsUntil([&] { return first.pickerContent() != nullptr; })) return false;
-    settle();
-    QPointer<SourcePickerContent> picker = first.pickerContent();
-    if (!picker || !QTest::qWaitForWindowExposed(first.pickerPopover())) return false;
+    if (!openPicker()) return false;
     auto* focused = qobject_cast<SourcePickerOptionRow*>(QApplication::focusWidget());
     EXPECT_NE(focused, nullptr) << "the chosen option has the focus";
     if (focused != nullptr) {
