@@ -19,14 +19,17 @@ bool isSize(double bytes) { return std::isfinite(bytes) && bytes > 0; }
 // keeps their edges at these quantisers; ultrafast's other tools left out (sub-pixel search, more partitions, intra 4 x
 // 4 and 8 x 8) saved 0 to 4 % for their time. CABAC's time grows with the bytes it writes, up to half of ultrafast's on
 // noise, so the fastest coding keeps ultrafast's own entropy coding.
+//
+// This table and the candidates' names are built once and never destroyed: a measurement reads
+// them on a thread of its own, which may still run while the process ends and its statics go.
 const std::array<RecordingCoding, 4>& codings() {
-  static const std::array<RecordingCoding, 4> all{{
+  static const auto* const all = new std::array<RecordingCoding, 4>{{
       {"veryfast", "veryfast", 24, 0.9, ""},
       {"superfast", "superfast", 24, 0.9, ""},
       {"ultrafast-cabac", "ultrafast", 23.5, 0.9, "cabac=1:deblock=0,0:aq-mode=1"},
       {"ultrafast", "ultrafast", 25, 0.9, ""},
   }};
-  return all;
+  return *all;
 }
 
 }  // namespace
@@ -51,12 +54,12 @@ bool useRecordingCoding(VideoEncoderSettings& settings, std::string_view name) {
 }
 
 std::span<const std::string> recordingPresetCandidates() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const RecordingCoding& coding : codings()) out.push_back(coding.name);
+  static const auto* const names = [] {
+    auto* out = new std::vector<std::string>();
+    for (const RecordingCoding& coding : codings()) out->push_back(coding.name);
     return out;
   }();
-  return names;
+  return *names;
 }
 
 double recordingEncodeBudgetSeconds(double framesPerSecond, double share) {

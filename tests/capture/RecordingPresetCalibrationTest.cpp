@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -260,6 +261,24 @@ TEST(RecordingPresetCalibration, TheTakesFileIsCodedWithTheMeasuredPreset) {
     for (const std::string& setting : c.stated)
       EXPECT_NE(options.find(" " + setting + " "), std::string::npos) << c.what << ": " << setting << " in " << options;
   }
+}
+
+// A measurement may still be running on its thread as the process ends: its owner was held past
+// the event loop's end (a preview whose start was under way when its workspace went). The
+// process ends cleanly: what the measurement reads is still there while the statics go.
+TEST(RecordingPresetCalibration, AMeasurementRunningAsTheProcessEndsReadsNothingThatWent) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The candidates are read once before, as a take's writer does.
+        static_cast<void>(recordingPresetCandidates());
+        static auto* const held = new RecordingPresetCalibration(
+            RecordingPresetCalibration::Options{.framesPerPreset = 1, .budgetSeconds = 10});
+        held->offer(pagePicture(640, 360));
+        std::this_thread::sleep_for(50ms);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
