@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,6 +30,30 @@
 
 namespace vorna {
 namespace {
+
+// Counts the times `widget` loses the focus because its window lost the activation.
+class FocusLosses : public QObject {
+ public:
+  explicit FocusLosses(QWidget& widget) : widget_(&widget) { widget.installEventFilter(this); }
+  ~FocusLosses() override {
+    if (widget_) widget_->removeEventFilter(this);
+  }
+  FocusLosses(const FocusLosses&) = delete;
+  FocusLosses& operator=(const FocusLosses&) = delete;
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason) {
+      ++count;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+};
 
 // The panel over the real workspace model with the test capture services and a package in
 // a temporary folder.
@@ -326,6 +353,27 @@ TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
            (modal ? modal->metaObject()->className() : "none") + ", window active " +
            std::to_string(view->isActiveWindow());
   };
+  // Space on the focused button, as a keyboard user presses it. A button lets go of a press
+  // when its window loses the activation before the key comes up (Qt's buttons take the focus
+  // loss for the user's moving away); the X server is shared with other tests, whose windows
+  // may take the activation between the two events. A press let go so is made again; any
+  // other press that clicks nothing fails.
+  const auto pressSpace = [&](QAbstractButton* button) {
+    for (int press = 0; press < 5; ++press) {
+      QSignalSpy clicks(button, &QAbstractButton::clicked);
+      FocusLosses losses(*button);
+      QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+      if (!clicks.isEmpty()) return;
+      if (losses.count == 0) {
+        ADD_FAILURE() << "Space on " << button->accessibleName().toStdString() << " clicked nothing";
+        return;
+      }
+      view->activateWindow();
+      static_cast<void>(QTest::qWaitForWindowActive(view.get(), 2000));
+      button->setFocus(Qt::TabFocusReason);
+    }
+    ADD_FAILURE() << "the window lost the activation at each press";
+  };
   for (const bool countdown : {false, true}) {
     SCOPED_TRACE(countdown ? "with the countdown" : "without the countdown");
     model->setIsRecordCountdownEnabled(countdown);
@@ -333,7 +381,7 @@ TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
     ASSERT_TRUE(test::runEventsUntil([&] { return row.recordButton()->isEnabled(); }));
     row.recordButton()->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(focused(), row.recordButton());
-    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    pressSpace(row.recordButton());
     ASSERT_TRUE(test::runEventsUntil([&] {
       if (countdown) clock.advance(std::chrono::milliseconds(200));
       return model->recordingState() == RecordingState::recording;
@@ -343,7 +391,7 @@ TEST_F(ControlCenterOnModel, TheFocusFollowsTheTakeFromRecordToPauseAndBack) {
     EXPECT_EQ(focused(), row.pauseButton()) << "the focus is on " << focused()->accessibleName().toStdString();
 
     clock.advance(std::chrono::milliseconds(1500));
-    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    pressSpace(row.pauseButton());
     ASSERT_TRUE(test::runEventsUntil([&] { return model->recordingState() == RecordingState::paused; })) << takeState();
     QCoreApplication::processEvents();
     ASSERT_TRUE(row.recordButton()->isEnabled());
