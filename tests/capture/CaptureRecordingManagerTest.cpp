@@ -129,7 +129,8 @@ TEST_F(CaptureRecordingManagerTest, TakeWithMicrophoneAndBothSlotsWritesThreeCom
   EXPECT_EQ(screenInfo.video->width, 1920);
   EXPECT_EQ(screenInfo.video->height, 1080);
   EXPECT_GT(screenInfo.video->frameCount, 5);
-  EXPECT_TRUE(isColour(colourAt(screen, 1700, 880), 255, 0, 255));
+  const Colour seen = colourAt(screen, 1700, 880);
+  EXPECT_TRUE(isColour(seen, 255, 0, 255)) << seen.r << " " << seen.g << " " << seen.b;
 
   const auto cameraFile = assets() / "3F2504E0-source2-cameraCapture.mov";
   EXPECT_EQ(test::majorBrand(cameraFile), "qt  ");
