@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,15 +30,11 @@
 namespace vorna {
 namespace {
 
-// Counts the times `widget` loses the focus because its window lost the activation.
+// Counts the times `widget` loses the focus because its window lost the activation. Qt drops
+// the filter from the widget as the counter goes.
 class FocusLosses : public QObject {
  public:
-  explicit FocusLosses(QWidget& widget) : widget_(&widget) { widget.installEventFilter(this); }
-  ~FocusLosses() override {
-    if (widget_) widget_->removeEventFilter(this);
-  }
-  FocusLosses(const FocusLosses&) = delete;
-  FocusLosses& operator=(const FocusLosses&) = delete;
+  explicit FocusLosses(QWidget& widget) { widget.installEventFilter(this); }
   int count = 0;
 
  protected:
@@ -50,9 +45,6 @@ class FocusLosses : public QObject {
     }
     return QObject::eventFilter(watched, event);
   }
-
- private:
-  QPointer<QWidget> widget_;
 };
 
 // The panel over the real workspace model with the test capture services and a package in
